@@ -9,14 +9,40 @@
 #include <functional>
 #include <string>
 
-// A message box the store asks the UI thread to open.
+#include <vector>
+
+// A window of the platform layer as the store keeps it; 0 is none.
+using WindowHandle = uintptr_t;
+
+// A message box the store asks the UI thread to open. Each text is a
+// language key or a literal text; the key wins when it is not empty.
 struct MessageBoxRequest {
+  WindowHandle owner = 0;        // 0: the main window
   std::string titleKey;
+  std::u16string titleText;
   std::string contentKey;        // a language key; empty when contentText is used
   std::u16string contentText;    // literal content text
+  std::string detailKey;         // the error box's detail line
+  std::u16string detailText;
+  // When either key is set both buttons take their keys, else both take
+  // their literal texts.
   std::string firstButtonKey;    // "btn_no", answer 0; empty hides the button
   std::string secondButtonKey;   // "btn_yes", answer 1
+  std::u16string firstButtonText;
+  std::u16string secondButtonText;
+  bool swapButtons = false;      // the two buttons exchange their looks
   std::function<void(int32_t)> continuation;  // receives the answer; may be empty
+};
+
+// The radio-choice box: every text is a language key; the first option is
+// preselected.
+struct OptionsBoxRequest {
+  std::string contentKey;
+  std::u16string groupName;
+  std::vector<std::string> optionKeys;
+  std::string buttonKey;
+  int32_t selectedIndex = 0;
+  std::function<void(int32_t)> continuation;  // receives the chosen index
 };
 
 struct StoreHooks {
@@ -36,4 +62,15 @@ struct StoreHooks {
   std::function<void(MessageBoxRequest)> requestMessageBox;
   // Re-applies the speed limit of mode 0 (game) or 1 (pre-download).
   std::function<void(int32_t mode)> applySpeedLimit;
+};
+
+// What the relay to the main window needs of the window layer; called on the
+// UI thread only.
+struct WindowHooks {
+  // SendMessage to a window of this process; the result is ignored.
+  std::function<void(WindowHandle window, uint32_t message, uint64_t wParam, int64_t lParam)>
+      sendMessage;
+  // Sets the named property of |window| to the window itself, or removes it.
+  std::function<void(WindowHandle window, const std::u16string& name)> setSelfProperty;
+  std::function<void(WindowHandle window, const std::u16string& name)> removeProperty;
 };
