@@ -1,0 +1,484 @@
+// GoogleTest first: Xlib defines macros (None, Bool) that its headers use as names.
+#include <gtest/gtest.h>
+
+#include "platform/x11/x11_backend.h"
+
+#include <X11/Xatom.h>
+#include <X11/extensions/XTest.h>
+#include <X11/extensions/shape.h>
+#include <X11/keysym.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/window/pixel_ops.h"
+#include "tests/platform/recording_client.h"
+
+extern char** environ;
+
+namespace platform::x11 {
+namespace {
+
+using platform::testing::RecordedMessage;
+using platform::testing::RecordingClient;
+
+constexpr int kWaitMs = 5000;
+
+// Dispatches the back-end's events until `done` holds; false when it does not
+// within the time-out.
+// `extra_fd` (a child's pidfd) also wakes the wait.
+bool PumpUntil(X11Backend& backend, const std::function<bool()>& done, int timeout_ms = kWaitMs, int extra_fd = -1) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+  for (;;) {
+    backend.DispatchEvents();
+    if (done()) return true;
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+    if (left <= 0) return false;
+    int wait = static_cast<int>(left);
+    const int next = backend.NextTimeoutMs();
+    if (next >= 0 && next < wait) wait = next;
+    pollfd fds[2] = {{backend.EventDescriptor(), POLLIN, 0}, {extra_fd, POLLIN, 0}};
+    poll(fds, extra_fd >= 0 ? 2 : 1, wait);
+  }
+}
+
+// A child process running the peer program.
+class Peer {
+ public:
+  explicit Peer(std::vector<std::string> args) {
+    args.insert(args.begin(), PLATFORM_IPC_PEER);
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    started_ = posix_spawn(&pid_, argv[0], nullptr, nullptr, argv.data(), environ) == 0;
+    if (started_) pidfd_ = static_cast<int>(syscall(SYS_pidfd_open, pid_, 0));
+  }
+  ~Peer() {
+    if (pidfd_ >= 0) close(pidfd_);
+    if (started_ && !exited_) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+  bool started() const { return started_; }
+  // Checked while pumping: the peer may wait for our answer.
+  bool Exited() {
+    if (!exited_) {
+      int status = 0;
+      if (waitpid(pid_, &status, WNOHANG) == pid_) {
+        exited_ = true;
+        code_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+      }
+    }
+    return exited_;
+  }
+  int code() const { return code_; }
+  // Readable once the child has exited.
+  int exit_fd() const { return pidfd_; }
+
+ private:
+  pid_t pid_ = 0;
+  bool started_ = false;
+  bool exited_ = false;
+  int code_ = -1;
+  int pidfd_ = -1;
+};
+
+class X11BackendTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const char* display = std::getenv("DISPLAY");
+    if (!display || !*display) GTEST_SKIP() << "needs an X display (the test script runs xvfb-run)";
+    backend_ = X11Backend::Open(X11Backend::Options{});
+    ASSERT_NE(backend_, nullptr);
+    backend_->SetClient(&client_);
+  }
+
+  NativeWindow ShowWindow(const Rect& rect, const std::string& class_name = "PlatformTestWindow") {
+    NativeWindowParams params;
+    params.class_name = class_name;
+    params.title = u"test";
+    params.rect = rect;
+    const NativeWindow window = backend_->CreateNativeWindow(params);
+    EXPECT_NE(window, 0u);
+    backend_->ShowNativeWindow(window, ShowCommand::kShowNormal);
+    // Mapped and exposed: now it can be painted.
+    EXPECT_TRUE(PumpUntil(*backend_, [&] {
+      for (const auto& inv : client_.invalidations) {
+        if (inv.first == window) return true;
+      }
+      return false;
+    }));
+    return window;
+  }
+
+  bool WaitFor(uint32_t message, size_t count = 1) {
+    return PumpUntil(*backend_, [&] { return client_.Only({message}).size() >= count; });
+  }
+
+  std::unique_ptr<X11Backend> backend_;
+  RecordingClient client_;
+};
+
+// A premultiplied picture with every kind of pixel: opaque, translucent,
+// fully transparent.
+std::vector<uint32_t> TestPicture(int width, int height) {
+  std::vector<uint32_t> pixels(static_cast<size_t>(width) * height);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      const uint32_t a = static_cast<uint32_t>((x * 255) / (width - 1));
+      const uint32_t r = (a * static_cast<uint32_t>(y % 7)) / 6;
+      const uint32_t g = (a * static_cast<uint32_t>(x % 5)) / 4;
+      const uint32_t b = a / 2;
+      pixels[static_cast<size_t>(y) * width + x] = (a << 24) | (r << 16) | (g << 8) | b;
+    }
+  }
+  return pixels;
+}
+
+std::vector<uint32_t> ReadBack(Display* display, NativeWindow window, int width, int height) {
+  XImage* image = XGetImage(display, static_cast<Window>(window), 0, 0, static_cast<unsigned>(width),
+                            static_cast<unsigned>(height), AllPlanes, ZPixmap);
+  std::vector<uint32_t> pixels;
+  if (!image) return pixels;
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) pixels.push_back(static_cast<uint32_t>(XGetPixel(image, x, y)));
+  }
+  XDestroyImage(image);
+  return pixels;
+}
+
+class X11PresentTest : public X11BackendTest, public ::testing::WithParamInterface<PresentMode> {};
+
+TEST_P(X11PresentTest, PixelsReadBackEqualThePresentedBufferWithItsAlpha) {
+  backend_.reset();
+  X11Backend::Options options;
+  options.present_mode = GetParam();
+  backend_ = X11Backend::Open(options);
+  ASSERT_NE(backend_, nullptr);
+  backend_->SetClient(&client_);
+  const int width = 67;
+  const int height = 41;
+  const NativeWindow window = ShowWindow(Rect{30, 40, 30 + width, 40 + height});
+  const std::vector<uint32_t> picture = TestPicture(width, height);
+  backend_->Present(window, PresentBuffer{picture.data(), width, height, width * 4, 255});
+  EXPECT_EQ(backend_->UsingSharedMemory(window), GetParam() != PresentMode::kPutImage);
+  EXPECT_EQ(ReadBack(backend_->display(), window, width, height), picture);
+
+  // A constant alpha scales the whole premultiplied picture.
+  backend_->Present(window, PresentBuffer{picture.data(), width, height, width * 4, 100});
+  std::vector<uint32_t> faded;
+  for (uint32_t p : picture) faded.push_back(ScalePixel(p, 100));
+  EXPECT_EQ(ReadBack(backend_->display(), window, width, height), faded);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, X11PresentTest,
+                         ::testing::Values(PresentMode::kSharedMemory, PresentMode::kPutImage));
+
+class XTestInput {
+ public:
+  XTestInput() : display_(XOpenDisplay(nullptr)) {}
+  ~XTestInput() {
+    if (display_) XCloseDisplay(display_);
+  }
+  void MoveTo(int x, int y) {
+    XTestFakeMotionEvent(display_, -1, x, y, CurrentTime);
+    XFlush(display_);
+  }
+  void Button(unsigned button, bool down) {
+    XTestFakeButtonEvent(display_, button, down ? True : False, CurrentTime);
+    XFlush(display_);
+  }
+  void Key(KeySym keysym, bool down) {
+    XTestFakeKeyEvent(display_, XKeysymToKeycode(display_, keysym), down ? True : False, CurrentTime);
+    XFlush(display_);
+  }
+  Display* display() const { return display_; }
+
+ private:
+  Display* display_;
+};
+
+TEST_F(X11BackendTest, SyntheticClickArrivesAsButtonDownAndUpAtTheClientPoint) {
+  const NativeWindow window = ShowWindow(Rect{200, 150, 400, 300});
+  XTestInput input;
+  input.MoveTo(237, 171);
+  input.Button(1, true);
+  input.Button(1, false);
+  ASSERT_TRUE(WaitFor(WM_LBUTTONUP));
+  const auto m = client_.Only({WM_NCHITTEST, WM_LBUTTONDOWN, WM_LBUTTONUP});
+  ASSERT_EQ(m.size(), 3u);
+  EXPECT_EQ(GetXLParam(m[0].lparam), 237);  // the hit test gets the screen point
+  EXPECT_EQ(GetYLParam(m[0].lparam), 171);
+  EXPECT_EQ(m[1].message, WM_LBUTTONDOWN);
+  EXPECT_EQ(m[1].window, window);
+  EXPECT_EQ(GetXLParam(m[1].lparam), 37);
+  EXPECT_EQ(GetYLParam(m[1].lparam), 21);
+  EXPECT_TRUE(m[1].wparam & MK_LBUTTON);
+  EXPECT_EQ(m[2].message, WM_LBUTTONUP);
+  EXPECT_EQ(GetXLParam(m[2].lparam), 37);
+
+  // A second click right away is a double click.
+  input.Button(1, true);
+  input.Button(1, false);
+  ASSERT_TRUE(WaitFor(WM_LBUTTONUP, 2));
+  EXPECT_TRUE(client_.Has(WM_LBUTTONDBLCLK));
+
+  // The wheel: +120 a notch away from the user, the point on the screen.
+  input.Button(4, true);
+  input.Button(4, false);
+  input.Button(5, true);
+  input.Button(5, false);
+  ASSERT_TRUE(WaitFor(WM_MOUSEWHEEL, 2));
+  const auto wheel = client_.Only({WM_MOUSEWHEEL});
+  EXPECT_EQ(GetWheelDelta(wheel[0].wparam), 120);
+  EXPECT_EQ(GetWheelDelta(wheel[1].wparam), -120);
+  EXPECT_EQ(GetXLParam(wheel[0].lparam), 237);
+}
+
+TEST_F(X11BackendTest, CaptionDragMovesTheWindowWithoutAWindowManager) {
+  if (backend_->HasWindowManager()) GTEST_SKIP() << "a window manager drives the move";
+  const NativeWindow window = ShowWindow(Rect{100, 100, 300, 200});
+  client_.hit_test = HTCAPTION;
+  XTestInput input;
+  input.MoveTo(150, 110);
+  input.Button(1, true);
+  ASSERT_TRUE(WaitFor(WM_NCLBUTTONDOWN));
+  input.MoveTo(180, 130);
+  input.Button(1, false);
+  ASSERT_TRUE(PumpUntil(*backend_, [&] { return backend_->GetWindowRect(window) == Rect{130, 120, 330, 220}; }));
+  EXPECT_FALSE(client_.Has(WM_LBUTTONDOWN));
+  ASSERT_TRUE(WaitFor(WM_MOVE));
+}
+
+TEST_F(X11BackendTest, KeysArriveAsVirtualKeysAndText) {
+  const NativeWindow window = ShowWindow(Rect{10, 10, 110, 110});
+  ASSERT_TRUE(PumpUntil(*backend_, [&] { return backend_->GetFocus() == window; }));
+  EXPECT_TRUE(client_.Has(WM_SETFOCUS));
+  XTestInput input;
+  input.Key(XK_Shift_L, true);
+  input.Key(XK_a, true);
+  input.Key(XK_a, false);
+  input.Key(XK_Shift_L, false);
+  ASSERT_TRUE(WaitFor(WM_KEYUP, 2));
+  const auto keys = client_.Only({WM_KEYDOWN, WM_KEYUP, WM_CHAR});
+  ASSERT_EQ(keys.size(), 5u);
+  EXPECT_EQ(keys[0].message, WM_KEYDOWN);
+  EXPECT_EQ(keys[0].wparam, VK_SHIFT);
+  EXPECT_EQ(keys[1].message, WM_KEYDOWN);
+  EXPECT_EQ(keys[1].wparam, static_cast<WPARAM>('A'));
+  EXPECT_EQ(keys[2].message, WM_CHAR);
+  EXPECT_EQ(keys[2].wparam, static_cast<WPARAM>('A'));  // shifted
+  EXPECT_EQ(keys[3].message, WM_KEYUP);
+  EXPECT_EQ(keys[4].wparam, VK_SHIFT);
+  EXPECT_FALSE(backend_->IsKeyDown(VK_SHIFT));
+}
+
+TEST_F(X11BackendTest, CapturedMouseReportsOutsidePointsRelativeToTheCapturingWindow) {
+  const NativeWindow window = ShowWindow(Rect{500, 500, 600, 600});
+  XTestInput input;
+  input.MoveTo(550, 550);
+  ASSERT_TRUE(WaitFor(WM_MOUSEMOVE));
+  backend_->SetCapture(window);
+  EXPECT_EQ(backend_->GetCapture(), window);
+  input.MoveTo(450, 470);
+  input.Button(3, true);
+  input.Button(3, false);
+  ASSERT_TRUE(WaitFor(WM_RBUTTONUP));
+  const auto down = client_.Only({WM_RBUTTONDOWN});
+  ASSERT_EQ(down.size(), 1u);
+  EXPECT_EQ(down[0].window, window);
+  EXPECT_EQ(GetXLParam(down[0].lparam), -50);
+  EXPECT_EQ(GetYLParam(down[0].lparam), -30);
+  backend_->ReleaseCapture();
+  EXPECT_EQ(backend_->GetCapture(), 0u);
+  ASSERT_TRUE(WaitFor(WM_CAPTURECHANGED));
+}
+
+TEST_F(X11BackendTest, LeavingTheWindowFiresAnArmedLeaveOnce) {
+  const NativeWindow window = ShowWindow(Rect{700, 100, 800, 200});
+  XTestInput input;
+  input.MoveTo(750, 150);
+  ASSERT_TRUE(WaitFor(WM_MOUSEMOVE));
+  backend_->TrackMouse(window, TME_LEAVE | TME_HOVER, 50);
+  ASSERT_TRUE(WaitFor(WM_MOUSEHOVER));
+  const auto hover = client_.Only({WM_MOUSEHOVER});
+  EXPECT_EQ(GetXLParam(hover[0].lparam), 50);
+  EXPECT_EQ(GetYLParam(hover[0].lparam), 50);
+  input.MoveTo(900, 150);
+  ASSERT_TRUE(WaitFor(WM_MOUSELEAVE));
+  input.MoveTo(750, 150);
+  input.MoveTo(900, 150);
+  input.MoveTo(760, 150);
+  // Events come in order: the third move proves the second leave was seen,
+  // and without arming again it fires nothing.
+  ASSERT_TRUE(WaitFor(WM_MOUSEMOVE, 3));
+  EXPECT_EQ(client_.Only({WM_MOUSELEAVE}).size(), 1u);
+}
+
+TEST_F(X11BackendTest, MaximiseAndRestoreWithoutAWindowManager) {
+  if (backend_->HasWindowManager()) GTEST_SKIP() << "the window manager decides the maximised size";
+  const NativeWindow window = ShowWindow(Rect{40, 30, 240, 130});
+  const auto monitor = MonitorNearestPoint(backend_->GetMonitors(), Point{140, 80});
+  ASSERT_TRUE(monitor.has_value());
+  backend_->ShowNativeWindow(window, ShowCommand::kMaximize);
+  EXPECT_TRUE(backend_->IsMaximized(window));
+  ASSERT_TRUE(PumpUntil(*backend_, [&] {
+    const auto sizes = client_.Only({WM_SIZE});
+    return !sizes.empty() && sizes.back().wparam == SIZE_MAXIMIZED &&
+           GetXLParam(sizes.back().lparam) == monitor->work.Width();
+  }));
+  EXPECT_EQ(backend_->GetWindowRect(window), monitor->work);
+  backend_->ShowNativeWindow(window, ShowCommand::kRestore);
+  EXPECT_FALSE(backend_->IsMaximized(window));
+  ASSERT_TRUE(PumpUntil(*backend_, [&] {
+    const auto sizes = client_.Only({WM_SIZE});
+    return sizes.back().wparam == SIZE_RESTORED && GetXLParam(sizes.back().lparam) == 200;
+  }));
+  EXPECT_EQ(backend_->GetWindowRect(window), (Rect{40, 30, 240, 130}));
+  backend_->ShowNativeWindow(window, ShowCommand::kHide);
+  EXPECT_FALSE(backend_->IsVisible(window));
+}
+
+TEST_F(X11BackendTest, WindowManagerCloseArrivesAsSystemClose) {
+  const NativeWindow window = ShowWindow(Rect{0, 0, 50, 50});
+  // What a window manager sends when its close button is pressed.
+  Display* other = XOpenDisplay(nullptr);
+  ASSERT_NE(other, nullptr);
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = static_cast<Window>(window);
+  event.xclient.message_type = XInternAtom(other, "WM_PROTOCOLS", False);
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = static_cast<long>(XInternAtom(other, "WM_DELETE_WINDOW", False));
+  event.xclient.data.l[1] = CurrentTime;
+  XSendEvent(other, static_cast<Window>(window), False, NoEventMask, &event);
+  XCloseDisplay(other);
+  ASSERT_TRUE(WaitFor(WM_SYSCOMMAND));
+  const auto sys = client_.Only({WM_SYSCOMMAND});
+  EXPECT_EQ(sys[0].window, window);
+  EXPECT_EQ(sys[0].wparam, SC_CLOSE);
+  EXPECT_FALSE(client_.Has(WM_CLOSE));
+}
+
+TEST_F(X11BackendTest, SecondProcessFindsTheWindowByPropertyAndPostsBothParametersIntact) {
+  const NativeWindow window = ShowWindow(Rect{0, 0, 40, 40});
+  backend_->SetSharedProperty(window, "_PLATFORM_TEST_OWNER", window);
+  Peer peer({"post", "_PLATFORM_TEST_OWNER", "2026", "0xF123456789ABCDEF", "-81985529216486895"});
+  ASSERT_TRUE(peer.started());
+  ASSERT_TRUE(PumpUntil(*backend_, [&] { return peer.Exited() && client_.Has(2026); }, kWaitMs, peer.exit_fd()));
+  EXPECT_EQ(peer.code(), 0);
+  const auto m = client_.Only({2026});
+  ASSERT_EQ(m.size(), 1u);
+  EXPECT_EQ(m[0].window, window);
+  EXPECT_EQ(m[0].wparam, 0xF123456789ABCDEFull);
+  EXPECT_EQ(m[0].lparam, -81985529216486895ll);
+}
+
+TEST_F(X11BackendTest, SecondProcessFindsTheWindowByClass) {
+  const NativeWindow window = ShowWindow(Rect{0, 0, 40, 40}, "UnityWndClassTest");
+  Peer peer({"post-class", "UnityWndClassTest", "1034", "7", "-1"});
+  ASSERT_TRUE(PumpUntil(*backend_, [&] { return peer.Exited() && client_.Has(1034); }, kWaitMs, peer.exit_fd()));
+  EXPECT_EQ(peer.code(), 0);
+  const auto m = client_.Only({1034});
+  EXPECT_EQ(m[0].window, window);
+  EXPECT_EQ(m[0].lparam, -1);
+}
+
+TEST_F(X11BackendTest, PropertyRemovedIsNoLongerFound) {
+  const NativeWindow window = ShowWindow(Rect{0, 0, 40, 40});
+  backend_->SetSharedProperty(window, "_PLATFORM_TEST_GONE", window);
+  EXPECT_EQ(backend_->GetSharedProperty(window, "_PLATFORM_TEST_GONE"), window);
+  backend_->RemoveSharedProperty(window, "_PLATFORM_TEST_GONE");
+  EXPECT_FALSE(backend_->GetSharedProperty(window, "_PLATFORM_TEST_GONE").has_value());
+  Peer peer({"post", "_PLATFORM_TEST_GONE", "2026", "0", "0"});
+  ASSERT_TRUE(PumpUntil(*backend_, [&] { return peer.Exited(); }, kWaitMs, peer.exit_fd()));
+  EXPECT_EQ(peer.code(), 2);
+}
+
+TEST_F(X11BackendTest, CopyDataRoundTripDeliversPayloadAndAnswer) {
+  const NativeWindow window = ShowWindow(Rect{0, 0, 40, 40});
+  backend_->SetSharedProperty(window, "_PLATFORM_TEST_COPY", window);
+  client_.copy_data_result = 77;
+  Peer peer({"copydata", "_PLATFORM_TEST_COPY", "0x1122334455667788", "balloon text"});
+  ASSERT_TRUE(PumpUntil(*backend_, [&] { return peer.Exited(); }, kWaitMs, peer.exit_fd()));
+  EXPECT_EQ(peer.code(), 0);
+  const auto m = client_.Only({WM_COPYDATA});
+  ASSERT_EQ(m.size(), 1u);
+  EXPECT_EQ(m[0].payload, "balloon text");
+  EXPECT_EQ(m[0].data_kind, 0x1122334455667788ull);
+  EXPECT_NE(m[0].wparam, 0u);  // the sender's window
+}
+
+TEST_F(X11BackendTest, CopyDataWithALyingSizeIsRefused) {
+  const NativeWindow window = ShowWindow(Rect{0, 0, 40, 40});
+  backend_->SetSharedProperty(window, "_PLATFORM_TEST_LIE", window);
+  for (const char* claimed : {"4000", "3", "4294967295"}) {
+    Peer peer({"copydata", "_PLATFORM_TEST_LIE", "0", "twelve bytes", claimed});
+    ASSERT_TRUE(PumpUntil(*backend_, [&] { return peer.Exited(); }, kWaitMs, peer.exit_fd()));
+    EXPECT_EQ(peer.code(), 3) << claimed;
+  }
+  EXPECT_FALSE(client_.Has(WM_COPYDATA));
+}
+
+TEST_F(X11BackendTest, RoundShapeCutsTheCorners) {
+  const NativeWindow window = ShowWindow(Rect{0, 0, 100, 60});
+  backend_->SetRoundShape(window, Size{20, 20});
+  int count = 0;
+  int ordering = 0;
+  XRectangle* rects = XShapeGetRectangles(backend_->display(), static_cast<Window>(window), ShapeBounding, &count,
+                                          &ordering);
+  ASSERT_NE(rects, nullptr);
+  bool corner = false;
+  bool middle = false;
+  for (int i = 0; i < count; ++i) {
+    const XRectangle& r = rects[i];
+    auto contains = [&](int x, int y) { return x >= r.x && x < r.x + r.width && y >= r.y && y < r.y + r.height; };
+    corner = corner || contains(0, 0);
+    middle = middle || contains(50, 30);
+  }
+  XFree(rects);
+  EXPECT_FALSE(corner);
+  EXPECT_TRUE(middle);
+}
+
+TEST_F(X11BackendTest, MonitorsAndDpi) {
+  const auto monitors = backend_->GetMonitors();
+  ASSERT_FALSE(monitors.empty());
+  int primaries = 0;
+  for (const MonitorInfo& m : monitors) {
+    EXPECT_FALSE(m.monitor.IsEmpty());
+    EXPECT_EQ(Intersect(m.work, m.monitor), m.work);
+    primaries += m.primary ? 1 : 0;
+  }
+  EXPECT_EQ(primaries, 1);
+  X11Backend::Options options;
+  options.dpi_override = 144;
+  auto scaled = X11Backend::Open(options);
+  ASSERT_NE(scaled, nullptr);
+  EXPECT_EQ(scaled->GetDpi(), 144);
+}
+
+TEST_F(X11BackendTest, AnXErrorDoesNotEndTheProgram) {
+  // Drawing into a window that does not exist.
+  const NativeWindow window = ShowWindow(Rect{0, 0, 10, 10});
+  XDestroyWindow(backend_->display(), static_cast<Window>(window));
+  const uint32_t pixel = 0xFFFFFFFF;
+  backend_->Present(window, PresentBuffer{&pixel, 1, 1, 4, 255});
+  backend_->SetRoundShape(window, Size{4, 4});
+  XSync(backend_->display(), False);
+  backend_->DispatchEvents();
+  SUCCEED();
+}
+
+}  // namespace
+}  // namespace platform::x11
