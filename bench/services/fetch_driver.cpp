@@ -1,41 +1,48 @@
-// Fetches one file with the download manager, as the launcher's worker does
-// (the pump called on a 2 ms tick), and checks its MD5.
-//   services_fetch_driver MIRROR URLPATH LOCALFILE MD5 SIZE
-// Exit status 0 when the file arrived with the expected digest.
+// Fetches files with the download manager, all queued at once, as the
+// launcher's worker does (the pump called on a 2 ms tick), each checked
+// against its MD5.
+//   services_fetch_driver MIRROR (URLPATH LOCALFILE MD5 SIZE)...
+// Exit status 0 when every file arrived with its expected digest.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <thread>
-#include <algorithm>
 
 #include "project/Launcher/services/download_manager.h"
 
 int main(int argc, char** argv) {
-  if (argc != 6) {
-    std::fprintf(stderr, "usage: %s MIRROR URLPATH LOCALFILE MD5 SIZE\n", argv[0]);
+  if (argc < 6 || (argc - 2) % 4 != 0) {
+    std::fprintf(stderr, "usage: %s MIRROR (URLPATH LOCALFILE MD5 SIZE)...\n", argv[0]);
     return 2;
   }
   DownloadHost host;
   DownloadManager manager;
   manager.Init(&host);
   manager.SetMirrors({argv[1]});
-  const int64_t size = std::strtoll(argv[5], nullptr, 10);
-  manager.SetJob(size);
-  bool done = false;
-  int32_t result = -100;
-  std::string message;
+  int64_t total = 0;
+  int pending = 0;
+  bool failed = false;
   const auto start = std::chrono::steady_clock::now();
-  manager.DownloadFile(argv[2], argv[3], argv[4], size,
-                       [&](int32_t, int32_t r, std::string, std::string text) {
-                         done = true;
-                         result = r;
-                         message = std::move(text);
-                       },
-                       nullptr, 0);
+  for (int i = 2; i + 3 < argc; i += 4) {
+    const int64_t size = std::strtoll(argv[i + 3], nullptr, 10);
+    total += size;
+    ++pending;
+    manager.DownloadFile(argv[i], argv[i + 1], argv[i + 2], size,
+                         [&](int32_t, int32_t r, std::string path, std::string text) {
+                           --pending;
+                           if (r == 0) return;
+                           failed = true;
+                           std::fprintf(stderr, "download of %s failed: %d %s\n", path.c_str(),
+                                        r, text.c_str());
+                         },
+                         nullptr, 0);
+  }
+  manager.SetJob(total);
   // The launcher's worker pumps on a repeating 2 ms tick.
   auto tick = std::chrono::steady_clock::now();
-  while (!done) {
+  while (pending > 0) {
     manager.PumpTransfers();
     tick += std::chrono::milliseconds(2);
     std::this_thread::sleep_until(tick);
@@ -43,10 +50,8 @@ int main(int argc, char** argv) {
   }
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  if (result != 0) {
-    std::fprintf(stderr, "download failed: %d %s\n", result, message.c_str());
-    return 1;
-  }
-  std::fprintf(stderr, "downloaded %lld bytes in %.2f s\n", static_cast<long long>(size), seconds);
+  if (failed) return 1;
+  std::fprintf(stderr, "downloaded %lld bytes in %.2f s\n", static_cast<long long>(total),
+               seconds);
   return 0;
 }
