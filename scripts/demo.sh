@@ -8,8 +8,9 @@
 #      game is updated through patches, started (the stand-in game records how
 #      it was started), and the idle poll reports the pre-download.
 # The flow runs without windows and tells what it does. With an X display
-# the launcher program itself is then started against the publisher, showing
-# its window, until the window is closed or Ctrl-C.
+# the launcher program itself is then started against the publisher, which
+# now serves 10077_0_3: its window offers the update, until the window is
+# closed or Ctrl-C.
 # Everything happens in a temporary folder (HOME and the XDG folders too);
 # the publisher is stopped and the folder removed at the end.
 set -euo pipefail
@@ -42,6 +43,8 @@ stop_publisher() {
 }
 cleanup() {
   stop_publisher
+  # A game the window started outlives the launcher: end it with the folder.
+  pkill -f "$work/app/" 2>/dev/null || true
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -98,14 +101,18 @@ if [[ -n "${DISPLAY:-}" ]] && xdpyinfo >/dev/null 2>&1; then
   echo
   echo "== 3. The launcher's window against the publisher (close its window or press Ctrl-C)"
   # The publisher serves this very program as the launcher, so that its
-  # self-check finds it current.
-  start_publisher 10077_0_2 "$port" --launcher-program "$launcher_bin"
+  # self-check finds it current, and 10077_0_3 as the game: the window offers
+  # the update, which takes the pre-downloaded files.
+  start_publisher 10077_0_3 "$port" --launcher-program "$launcher_bin"
   mkdir -p "$work/window/save"
   cp "$launcher_bin" "$work/window/launcher.exe"
   # The installed game's settings (its folder) and the gate settings naming
   # this publisher; the launcher's own version map as the publisher serves it.
   cp "$work/app/save/"*.json "$work/window/save/"
   cp "$work/content/launcher/$launcher_version/launcher_version_map.txt" "$work/window/"
+  # Automatic update off, so that the window waits for the player's click on
+  # its update button instead of updating and starting the game at once.
+  sed -i 's/"autoUpdate" : true/"autoUpdate" : false/' "$work/window/save/EnvConfig.json"
   "$work/window/launcher.exe" || true
   stop_publisher
 else
