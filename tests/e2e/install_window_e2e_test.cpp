@@ -632,6 +632,11 @@ TEST_F(InstallWindowE2eTest, TheNextVersionIsPreDownloadedFromTheMainWindow) {
   std::string error;
   ASSERT_TRUE(publisher::InstallTree(generated_.GameFolder(publisher::kGameVersion2), DefaultGamePath(), &error))
       << error;
+  // Mirrors named in the settings file replace every server list the
+  // launcher is given, the pre-download's too (it would then read the
+  // current game's map and never see a next version): here the gate alone
+  // names the mirrors.
+  std::ofstream(folder_.File("prog/save/setting.json"), std::ios::trunc) << publisher_->SettingJson(false);
   // A new file of the next version stops half-way until released.
   const std::string stalled = "/predl/Data/dlc_2.assets";
   testsrv::Fault stall;
