@@ -5,7 +5,10 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <cstdint>
+#include <cstdlib>
 #include <mutex>
+#include <optional>
 
 namespace platform {
 namespace {
@@ -40,6 +43,26 @@ bool IsExistingFolder(const std::string& path, struct stat* st) {
   return stat(path.c_str(), st) == 0 && S_ISDIR(st->st_mode);
 }
 
+// The byte count of LAUNCHER_FREE_SPACE_BYTES; none when it is unset or not
+// a plain decimal number that fits 64 bits.
+std::optional<uint64_t> ReadFreeSpaceOverride() {
+  const char* text = std::getenv(kFreeSpaceOverrideVariable);
+  if (text == nullptr || *text == '\0') return std::nullopt;
+  uint64_t value = 0;
+  for (const char* c = text; *c != '\0'; ++c) {
+    if (*c < '0' || *c > '9') return std::nullopt;
+    const uint64_t digit = static_cast<uint64_t>(*c - '0');
+    if (value > (UINT64_MAX - digit) / 10) return std::nullopt;
+    value = value * 10 + digit;
+  }
+  return value;
+}
+
+const std::optional<uint64_t>& FreeSpaceOverride() {
+  static const std::optional<uint64_t> value = ReadFreeSpaceOverride();
+  return value;
+}
+
 bool StatvfsQuery(const std::string& path, DiskSpace* out) {
   std::string folder = NearestExistingFolder(path);
   if (folder.empty()) return false;
@@ -47,6 +70,10 @@ bool StatvfsQuery(const std::string& path, DiskSpace* out) {
   if (statvfs(folder.c_str(), &vfs) != 0) return false;
   out->total = static_cast<uint64_t>(vfs.f_blocks) * vfs.f_frsize;
   out->available = static_cast<uint64_t>(vfs.f_bavail) * vfs.f_frsize;
+  if (const std::optional<uint64_t>& available = FreeSpaceOverride()) {
+    out->available = *available;
+    if (out->total < *available) out->total = *available;
+  }
   return true;
 }
 

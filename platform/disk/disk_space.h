@@ -17,7 +17,13 @@ struct DiskSpace {
 // statvfs on the nearest existing ancestor of `path` (the path itself when it
 // exists). A path that does not exist yet still reports the space of the file
 // system it would be created on.
+//
+// When the environment names a byte count in LAUNCHER_FREE_SPACE_BYTES
+// (decimal digits only), a query that succeeds reports that many bytes as
+// available instead: end-to-end tests show a small disk to a launcher they
+// start. Read once, at the first query.
 bool QueryDiskSpace(const std::string& path, DiskSpace* out);
+inline constexpr char kFreeSpaceOverrideVariable[] = "LAUNCHER_FREE_SPACE_BYTES";
 
 // The nearest existing folder that is `path` or one of its ancestors; a
 // relative path is taken from the current folder. Empty when none exists.

@@ -76,6 +76,38 @@ TEST_F(StoreRequestsTest, WithoutAUiThreadABoxAnswersNotShownAtOnce) {
   EXPECT_FALSE(store_.messageBoxOpen());
 }
 
+// A message the worker posts reaches the window after the values it reports
+// were published: the handler reads the pre-download's version and size and
+// the activity address the worker wrote before posting, with no tick between.
+TEST_F(StoreRequestsTest, AWorkerMessageArrivesAfterTheValuesItReportsArePublished) {
+  StoreUiView seen;
+  WindowHooks hooks;
+  hooks.sendMessage = [this, &seen](WindowHandle, uint32_t message, uint64_t, int64_t) {
+    if (message == kMsgPreDownloadStatus) seen = store_.UiView();
+  };
+  store_.SetWindowHooks(hooks);
+  OpenMainWindow();
+  RegisteredTestThread worker{kThreadMisc};
+  ASSERT_TRUE(worker.Start());
+  ASSERT_TRUE(RunOn(kThreadMisc, [this] {
+    store_.preDownloadVersion = "10077_0_3";
+    store_.preDownloadSize = 123456;
+    store_.activityAddress = "http://127.0.0.1/activity/";
+    store_.PostToMainWindow(kMsgPreDownloadStatus, 1, 0);
+  }));
+  Settle();
+  EXPECT_EQ(seen.preDownloadVersion, "10077_0_3");
+  EXPECT_EQ(seen.preDownloadSize, 123456u);
+  EXPECT_EQ(seen.activityAddress, "http://127.0.0.1/activity/");
+  ASSERT_TRUE(RunOn(kThreadMisc, [this] {
+    store_.preDownloadVersion.clear();
+    store_.preDownloadSize = 0;
+    store_.activityAddress.clear();
+    store_.PublishUiView();
+  }));
+  worker.Stop();
+}
+
 TEST_F(StoreRequestsTest, OneOfTwoOpenBoxesClosingLeavesABoxOpen) {
   OpenMainWindow();
   MessageBoxRequest request;

@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -43,6 +44,10 @@ constexpr char kGameFolderName[] = "Valdrenth Game";
 // stall is released: the download is seen in the middle.
 constexpr int64_t kStallAfter = 64 * 1024;
 constexpr char kProgramPath[] = "/dlc/KVOR.exe";
+// The disk layer's override of the free space it reports.
+constexpr char kFreeSpaceVariable[] = "LAUNCHER_FREE_SPACE_BYTES";
+// The launcher's answer to the game's question for the pre-download's state.
+constexpr uint32_t kPreDownloadActionReply = 2527;
 
 bool IsRegistered(const std::string& line) { return line.rfind("main_window_registered", 0) == 0; }
 // Moves the pointer to the centre of the control's rectangle.
@@ -76,6 +81,65 @@ std::string Lines(const LauncherProcess& launcher) {
 
 bool StartsWith(const std::string& text, const std::string& prefix) { return text.rfind(prefix, 0) == 0; }
 
+// The pixels of the screen inside the control's rectangle drawn in the
+// colour 0xRRGGBB (a glyph's full pixels; its edges fade into the ground).
+int PixelsOfColour(const Json::Value& control, uint32_t colour) {
+  const Json::Value& rect = control["rect"];
+  if (rect.size() != 4) return 0;
+  const int width = rect[2].asInt() - rect[0].asInt();
+  const int height = rect[3].asInt() - rect[1].asInt();
+  if (width <= 0 || height <= 0) return 0;
+  Display* display = XOpenDisplay(nullptr);
+  if (display == nullptr) return 0;
+  XImage* image = XGetImage(display, DefaultRootWindow(display), rect[0].asInt(), rect[1].asInt(),
+                            static_cast<unsigned>(width), static_cast<unsigned>(height), AllPlanes, ZPixmap);
+  int count = 0;
+  if (image != nullptr) {
+    for (int y = 0; y < height; ++y) {
+      for (int x = 0; x < width; ++x) {
+        const unsigned long pixel = XGetPixel(image, x, y);
+        const int r = static_cast<int>((pixel >> 16) & 0xff);
+        const int g = static_cast<int>((pixel >> 8) & 0xff);
+        const int b = static_cast<int>(pixel & 0xff);
+        const auto near = [](int value, uint32_t wanted) { return std::abs(value - static_cast<int>(wanted & 0xff)) <= 24; };
+        if (near(r, colour >> 16) && near(g, colour >> 8) && near(b, colour)) ++count;
+      }
+    }
+    XDestroyImage(image);
+  }
+  XCloseDisplay(display);
+  return count;
+}
+
+// The stand-in game started in |folder| as a player would start it beside
+// the launcher; ended (and reaped) with the object.
+class StandInGame {
+ public:
+  explicit StandInGame(const std::string& folder) {
+    const std::string program = folder + "/KVOR.exe";
+    ::chmod(program.c_str(), 0755);
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      if (::chdir(folder.c_str()) != 0) ::_exit(126);
+      char* const argv[] = {const_cast<char*>(program.c_str()), nullptr};
+      ::execv(program.c_str(), argv);
+      ::_exit(127);
+    }
+  }
+  ~StandInGame() {
+    if (pid_ <= 0) return;
+    ::kill(pid_, SIGTERM);
+    int status = 0;
+    ::waitpid(pid_, &status, 0);
+  }
+  bool started() const { return pid_ > 0; }
+  // Makes the game ask the launcher for the pre-download's state again.
+  bool AskPreDownloadState() const { return pid_ > 0 && ::kill(pid_, SIGUSR1) == 0; }
+
+ private:
+  pid_t pid_ = -1;
+};
+
 // Declared after the launcher it watches: when the test has failed by the
 // end of its body, the screen is saved while the launcher still shows it.
 class ScreenshotOnFailure {
@@ -90,54 +154,62 @@ class ScreenshotOnFailure {
 
 // The stand-in game's record, through a FIFO opened before the launcher
 // starts: its first line says the game has started (its arguments, folder
-// and process id). The game is ended with the fixture.
+// and process id), the later ones what the launcher sent its window. The
+// game is ended with the fixture.
 class GameRecord {
  public:
   explicit GameRecord(const std::string& path) {
     ::mkfifo(path.c_str(), 0600);
     fd_ = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    // A writer of our own: the game opens and closes the FIFO for every
+    // line, and without a writer the reader would see an end each time.
+    if (fd_ >= 0) keepOpen_ = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
   }
   ~GameRecord() {
     if (pid_ > 0) ::kill(pid_, SIGKILL);
+    if (keepOpen_ >= 0) ::close(keepOpen_);
     if (fd_ >= 0) ::close(fd_);
   }
   // The first record line, parsed; null when none came in |timeout|.
   Json::Value WaitForStart(std::chrono::milliseconds timeout) {
+    Json::Value record = WaitFor([](const Json::Value& r) { return r.isMember("pid"); }, timeout);
+    if (record.isMember("pid")) pid_ = static_cast<pid_t>(record["pid"].asInt64());
+    return record;
+  }
+  // The next record line that satisfies |test| (earlier ones are passed);
+  // null when none came in |timeout|.
+  Json::Value WaitFor(const std::function<bool(const Json::Value&)>& test, std::chrono::milliseconds timeout) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
-    std::string text;
-    while (text.find('\n') == std::string::npos) {
+    for (;;) {
+      for (size_t end = text_.find('\n'); end != std::string::npos; end = text_.find('\n')) {
+        const std::string line = text_.substr(0, end);
+        text_.erase(0, end + 1);
+        Json::Value record;
+        std::istringstream in(line);
+        Json::CharReaderBuilder reader;
+        std::string error;
+        if (Json::parseFromStream(reader, in, &record, &error) && test(record)) return record;
+      }
       const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
       if (left.count() <= 0 || fd_ < 0) return Json::Value();
       pollfd p{fd_, POLLIN, 0};
       if (::poll(&p, 1, static_cast<int>(left.count())) <= 0) return Json::Value();
       char buffer[4096];
       const ssize_t n = ::read(fd_, buffer, sizeof buffer);
-      if (n > 0) text.append(buffer, static_cast<size_t>(n));
+      if (n > 0) text_.append(buffer, static_cast<size_t>(n));
     }
-    Json::Value record;
-    std::istringstream in(text.substr(0, text.find('\n')));
-    Json::CharReaderBuilder reader;
-    std::string error;
-    if (!Json::parseFromStream(reader, in, &record, &error)) return Json::Value();
-    if (record.isMember("pid")) pid_ = static_cast<pid_t>(record["pid"].asInt64());
-    return record;
   }
 
  private:
   int fd_ = -1;
+  int keepOpen_ = -1;
   pid_t pid_ = -1;
+  std::string text_;
 };
 
 class InstallWindowE2eTest : public LauncherOnDisplayTest {
  protected:
   void SetUp() override {
-#if defined(__SANITIZE_THREAD__)
-    // Known: the main window's panels still read some of the store's values
-    // that the worker writes during these flows (the gate's answer, the
-    // remote version) directly rather than from the published view; until
-    // they all go through the view, ThreadSanitizer stops the launcher here.
-    GTEST_SKIP() << "the panels' direct reads of worker values race under ThreadSanitizer";
-#endif
     LauncherOnDisplayTest::SetUp();
     if (IsSkipped()) return;
     std::string error;
@@ -166,6 +238,7 @@ class InstallWindowE2eTest : public LauncherOnDisplayTest {
   void TearDown() override {
     if (!oldPath_.empty()) ::setenv("PATH", oldPath_.c_str(), 1);
     ::unsetenv("KVOR_RECORD");
+    ::unsetenv(kFreeSpaceVariable);
     if (gate_ >= 0) ::close(gate_);
     if (publisher_) publisher_->Stop();
   }
@@ -311,11 +384,8 @@ class InstallWindowE2eTest : public LauncherOnDisplayTest {
   int gate_ = -1;
 };
 
-// Disabled until the main window takes clicks again after the install-path
-// dialog closes (and the dialog after its picker answers): a click that
-// closes or disables a window leaves the next clicks unanswered, so pause,
-// a second change and the start are never pressed. The pre-download test
-// also waits in vain for the before panel on an installed game.
+// A fresh install from the main window: the install-path dialog and its
+// picker, the download with pause and continue, the check, and the start.
 TEST_F(InstallWindowE2eTest, AFreshInstallThroughTheWindowEndsWithTheGameRunning) {
   InstallPickerStub();
   testsrv::Fault stall;
@@ -510,12 +580,63 @@ TEST_F(InstallWindowE2eTest, APickerThatChoosesNothingChangesNothingAndHangsNoth
   }
 }
 
-// The next version's pre-download from the main window: the before panel,
-// the confirmation with its sizes, the download panel, the finished panel.
-TEST_F(InstallWindowE2eTest, DISABLED_TheNextVersionIsPreDownloadedFromTheMainWindow) {
+// The free-space label of the install-path dialog: red below the 4 GiB an
+// install needs, grey from there up, on the label and on the screen.
+TEST_F(InstallWindowE2eTest, TheFreeSpaceLabelTurnsRedOnASmallDisk) {
+  // The skin's "red" and "graya2".
+  constexpr uint32_t kRed = 0xE5484D;
+  constexpr uint32_t kGrey = 0xA2A9B2;
+  struct Case {
+    const char* freeBytes;
+    const char* shown;
+    const char* colour;
+    uint32_t drawn;
+    uint32_t notDrawn;
+  };
+  for (const Case& c : {Case{"3758096384", " 3.50G", "red", kRed, kGrey},
+                        Case{"4294967296", " 4.00G", "graya2", kGrey, kRed}}) {
+    SCOPED_TRACE(c.freeBytes);
+    ::setenv(kFreeSpaceVariable, c.freeBytes, 1);
+    LauncherProcess launcher(folder_, {}, true);
+    ScreenshotOnFailure screenshot;
+    ASSERT_TRUE(launcher.started());
+    WaitForGetGame(launcher);
+    ASSERT_TRUE(OpenInstallPathDialog(launcher));
+    const auto free = DumpUntil(launcher, "lable_free_space",
+                                [](const Json::Value& l) { return LaidOut(l) && !l["text"].asString().empty(); },
+                                kDialog);
+    ASSERT_TRUE(free);
+    const std::string text = (*free)["text"].asString();
+    EXPECT_EQ(text.substr(text.size() - std::string(c.shown).size()), c.shown) << text;
+    EXPECT_EQ((*free)["text_color"].asString(), c.colour);
+    // The player sees it in that colour on the screen, and not in the other
+    // (the dialog fades in, so the text's pixels are waited for).
+    const uint32_t drawn = c.drawn;
+    const auto shown = DumpUntil(launcher, "lable_free_space",
+                                 [drawn](const Json::Value& l) { return PixelsOfColour(l, drawn) > 20; }, kDialog);
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(PixelsOfColour(*shown, c.notDrawn), 0);
+    const auto close = ui_driver::FindControl(Dump(launcher), "btn_close", kDialog);
+    ASSERT_TRUE(close);
+    ASSERT_TRUE(ui_driver::ClickCentre(*close));
+    ASSERT_TRUE(DumpUntilGone(launcher, kDialog));
+    ExitLauncher(launcher);
+  }
+}
+
+// The next version's pre-download from the main window, beside the running
+// game: the before panel, the confirmation with its sizes, the download
+// panel with its pop-up, the finished panel; the game hears the states 1
+// (offered), 3 (downloading) and 4 (finished) when it asks.
+TEST_F(InstallWindowE2eTest, TheNextVersionIsPreDownloadedFromTheMainWindow) {
   std::string error;
   ASSERT_TRUE(publisher::InstallTree(generated_.GameFolder(publisher::kGameVersion2), DefaultGamePath(), &error))
       << error;
+  // Mirrors named in the settings file replace every server list the
+  // launcher is given, the pre-download's too (it would then read the
+  // current game's map and never see a next version): here the gate alone
+  // names the mirrors.
+  std::ofstream(folder_.File("prog/save/setting.json"), std::ios::trunc) << publisher_->SettingJson(false);
   // A new file of the next version stops half-way until released.
   const std::string stalled = "/predl/Data/dlc_2.assets";
   testsrv::Fault stall;
@@ -528,8 +649,22 @@ TEST_F(InstallWindowE2eTest, DISABLED_TheNextVersionIsPreDownloadedFromTheMainWi
   ASSERT_TRUE(launcher.WaitForLine(IsRegistered, kTimeout));
   ASSERT_TRUE(DumpUntil(launcher, "btn_game", [](const Json::Value& c) {
     return c["text_id"] == "STRING_START_GAME" && c["enabled"].asBool();
-  }));
-  ASSERT_TRUE(DumpUntil(launcher, "tab_predlc", [](const Json::Value& c) { return c["value"].asInt() == 1; }));
+  })) << Lines(launcher);
+  ASSERT_TRUE(DumpUntil(launcher, "tab_predlc", [](const Json::Value& c) { return c["value"].asInt() == 1; }))
+      << Lines(launcher);
+
+  // The game, started beside the launcher, asks and hears "offered".
+  StandInGame game(DefaultGamePath());
+  ASSERT_TRUE(game.started());
+  ASSERT_TRUE(game_->WaitForStart(kTimeout).isMember("pid"));
+  const auto answered = [this](int64_t code) {
+    return !game_->WaitFor([code](const Json::Value& r) {
+      return r["event"] == "message" && r["message"].asUInt() == kPreDownloadActionReply &&
+             r["lParam"].asInt64() == code;
+    }, kTimeout).isNull();
+  };
+  EXPECT_TRUE(answered(1));
+
   const auto before = FindShown(Dump(launcher), "btn_download_ctrl");
   ASSERT_TRUE(before);
   EXPECT_TRUE((*before)["enabled"].asBool());
@@ -548,15 +683,35 @@ TEST_F(InstallWindowE2eTest, DISABLED_TheNextVersionIsPreDownloadedFromTheMainWi
   ASSERT_TRUE(ui_driver::ClickCentre(*confirm));
   ASSERT_TRUE(DumpUntilGone(launcher, kConfirm));
 
-  // Downloading, held by the stall; then finished once it is released.
+  // Downloading, held by the stall: the game hears "downloading".
   ASSERT_TRUE(DumpUntil(launcher, "tab_predlc", [](const Json::Value& c) { return c["value"].asInt() == 2; }));
   ASSERT_TRUE(publisher_->server().WaitForRequest(
       [&stalled](const testsrv::RequestRecord& r) { return r.path == stalled && r.bytesSent >= 4000; },
       static_cast<int>(std::chrono::milliseconds(kTimeout).count())));
   EXPECT_EQ((*ui_driver::FindControl(Dump(launcher), "tab_predlc"))["value"].asInt(), 2);
+  ASSERT_TRUE(game.AskPreDownloadState());
+  EXPECT_TRUE(answered(3));
+
+  // Hovering the hint opens the pop-up with the sizes, time and speed;
+  // leaving it closes the pop-up.
+  const char kPopup[] = "PreDlcPopupForm";
+  const auto hint = FindShown(Dump(launcher), "box_hint");
+  ASSERT_TRUE(hint);
+  ASSERT_TRUE(MovePointer(*hint));
+  const auto popupSize = DumpUntil(launcher, "text_dlc_size", LaidOut, kPopup);
+  ASSERT_TRUE(popupSize);
+  EXPECT_NE((*popupSize)["text"].asString(), "");
+  const auto button = FindShown(Dump(launcher), "btn_game");
+  ASSERT_TRUE(button);
+  ASSERT_TRUE(MovePointer(*button));
+  EXPECT_TRUE(DumpUntilGone(launcher, kPopup));
+
+  // Released: the finished panel, and the game hears "finished".
   publisher_->ClearFaults();
   publisher_->server().ReleaseStalls();
   ASSERT_TRUE(DumpUntil(launcher, "tab_predlc", [](const Json::Value& c) { return c["value"].asInt() == 3; }));
+  ASSERT_TRUE(game.AskPreDownloadState());
+  EXPECT_TRUE(answered(4));
   ExitLauncher(launcher);
 }
 

@@ -15,6 +15,8 @@
 // "_VDL_LAUNCHER_KOREA"), asks the pre-download questions and the echo, and
 // records every launcher message its window receives. Once all four answers
 // are in, it posts one more echo, so the launcher knows they were recorded.
+// SIGUSR1 makes it ask the pre-download's state (2526) again, as the game
+// does when it shows its pre-download page.
 
 #include <signal.h>
 #include <unistd.h>
@@ -131,6 +133,7 @@ int main(int argc, char** argv) {
   sigemptyset(&ending);
   sigaddset(&ending, SIGTERM);
   sigaddset(&ending, SIGINT);
+  sigaddset(&ending, SIGUSR1);
   sigprocmask(SIG_BLOCK, &ending, nullptr);
 
   platform::InstanceLock lock("_Kvor_Instance_");
@@ -150,7 +153,7 @@ int main(int argc, char** argv) {
   g_recordPath = record;
   auto backend = OpenGameWindow();
 
-  // Messages are handled until a signal to end comes; the signal is looked
+  // Messages are handled until a signal to end comes; the signals are looked
   // for between waits of at most 100 ms.
   const int64_t limit = platform::NowMicroseconds() + int64_t{600} * 1000 * 1000;
   int signal = -1;
@@ -158,7 +161,12 @@ int main(int argc, char** argv) {
   siginfo_t info;
   while (platform::NowMicroseconds() < limit) {
     signal = sigtimedwait(&ending, &info, &none);
-    if (signal > 0) break;
+    if (signal == SIGUSR1) {
+      if (g_foreign && g_launcher) g_foreign->PostMessage(g_launcher, kMsgGamePreDownloadAction, 0, 0);
+      signal = -1;
+    } else if (signal > 0) {
+      break;
+    }
     platform::MSG msg;
     while (platform::PeekMessage(&msg, nullptr, 0, 0, platform::PM_REMOVE)) {
       platform::DispatchMessage(&msg);

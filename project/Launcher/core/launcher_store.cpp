@@ -527,7 +527,11 @@ int32_t LauncherStore::PrunePreDownloadFolders() {
 }
 
 bool LauncherStore::HasUnfinishedPreDownload() const {
-  std::string folder = PreDownloadVersionFolder(preDownloadVersion);
+  return HasUnfinishedPreDownload(preDownloadVersion);
+}
+
+bool LauncherStore::HasUnfinishedPreDownload(const std::string& version) const {
+  std::string folder = PreDownloadVersionFolder(version);
   return !folder.empty() && FileOpensForReading(folder + "tmp_predownload_version_map.txt");
 }
 
@@ -646,6 +650,9 @@ void LauncherStore::PublishUiView() {
   if (view_.remoteGameVersion != remoteGameVersion) view_.remoteGameVersion = remoteGameVersion;
   view_.totalBytes = downloads.total_bytes();
   view_.downloadedBytes = downloads.downloaded_bytes();
+  if (view_.preDownloadVersion != preDownloadVersion) view_.preDownloadVersion = preDownloadVersion;
+  view_.preDownloadSize = preDownloadSize;
+  if (view_.activityAddress != activityAddress) view_.activityAddress = activityAddress;
 }
 
 StoreUiView LauncherStore::UiView() const {

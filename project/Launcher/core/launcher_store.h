@@ -73,6 +73,11 @@ struct StoreUiView {
   std::string remoteGameVersion;
   int64_t totalBytes = 0;       // the download job's bytes
   int64_t downloadedBytes = 0;
+  // The pre-download on offer or under way, and the bytes it needs.
+  std::string preDownloadVersion;
+  uint64_t preDownloadSize = 0;
+  // The activity page's address from the gate's answer.
+  std::string activityAddress;
 
   // As LauncherStore::IsGameUpdateAvailable, from the published copy.
   bool GameUpdateAvailable() const {
@@ -167,6 +172,8 @@ class LauncherStore : public UsageEventStore {
   int32_t CheckPreDownloadMap();
   int32_t PrunePreDownloadFolders();
   bool HasUnfinishedPreDownload() const;
+  // The same for a given version: the UI thread passes the published one.
+  bool HasUnfinishedPreDownload(const std::string& version) const;
   void ReloadPreDownloadFolders();
   // The folder of a pre-download version; empty unless the version is a
   // strict triple.
@@ -222,8 +229,9 @@ class LauncherStore : public UsageEventStore {
   void RouteProgress(int32_t token, double bytesPerSecond) {
     machine_.RouteProgress(token, bytesPerSecond);
   }
-  // Worker: publishes the current values for the UI thread. UI thread: reads
-  // them.
+  // Worker: publishes the current values for the UI thread (also before
+  // every message it posts to the main window, so a message never arrives
+  // ahead of the values it reports). UI thread: reads them.
   void PublishUiView();
   StoreUiView UiView() const;
 
@@ -332,10 +340,11 @@ class LauncherStore : public UsageEventStore {
   std::vector<std::string> preDownloadFolders;
   std::string preDownloadVersion;
   uint64_t preDownloadSize = 0;
+  // Written by the UI thread, read by the worker's states.
   // The pre-download is to be (re)started when the update flow allows it.
-  bool preDownloadRequested = false;
+  std::atomic<bool> preDownloadRequested{false};
   // The user paused the pre-download; it is not restarted by itself.
-  bool preDownloadPausedByUser = false;
+  std::atomic<bool> preDownloadPausedByUser{false};
   bool preDownloadCheck = false;
 
   std::map<std::string, std::u16string> titleTexts;

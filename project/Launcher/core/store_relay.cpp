@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "base/thread/framework_thread.h"
 #include "base/thread/thread_registry.h"
 #include "base/util/string_util.h"
 #include "project/Launcher/core/launcher_messages.h"
@@ -34,6 +35,10 @@ void StoreRelay::RegisterMainWindow(WindowHandle window) {
 }
 
 void StoreRelay::PostToMainWindow(uint32_t message, uint64_t wParam, int64_t lParam) {
+  // The worker publishes what it has written before it tells the window: the
+  // handler of the message then reads values at least as new as the message
+  // (a pre-download offered with its size, a download step with its bytes).
+  if (kbase::FrameworkThread::CurrentThreadIdentifier() == kThreadMisc) store_.PublishUiView();
   kbase::ThreadRegistry::PostTask(kThreadUI, [this, message, wParam, lParam] {
     // The window is looked up when the message is delivered, not when it was
     // posted: a message for a window that is gone (or not yet there) is

@@ -24,6 +24,10 @@ struct PanelContext {
     return type == 1 || type == 2 || type == 3 || type == 5 || type == 6;
   }
   bool DownloadsPaused() const { return DownloadManager::GetInstance().paused(); }
+  // An interrupted pre-download of the version the worker published.
+  bool UnfinishedPreDownload() const {
+    return store->HasUnfinishedPreDownload(store->UiView().preDownloadVersion);
+  }
   int32_t LanguageType() const { return store->SettingsCopy().languageType; }
 };
 

@@ -39,7 +39,7 @@ void PreDlcForm::PutValueFirst(const char16_t* boxName) {
 }
 
 void PreDlcForm::ShowSizes() {
-  if (sizeValue_ != nullptr) sizeValue_->SetText(panel_texts::SizeText(store_.preDownloadSize));
+  if (sizeValue_ != nullptr) sizeValue_->SetText(panel_texts::SizeText(store_.UiView().preDownloadSize));
   if (spaceValue_ != nullptr) {
     // The file system that holds the pre-download folder, wherever it is
     // mounted; an unreadable one leaves the value empty.

@@ -30,7 +30,7 @@ void TabPreDlcBefore::ResetControls() {
 void TabPreDlcBefore::Refresh(int32_t) {
   if (info_ == nullptr || button_ == nullptr) return;
   button_->SetEnabled(true);
-  if (context_.store->HasUnfinishedPreDownload()) {
+  if (context_.UnfinishedPreDownload()) {
     SetClassKeepingSize(button_, u"btn_continue_predlc");
     info_->SetTextId(u"STRING_PREDLC_CONTINUE", true);
   } else {
@@ -42,7 +42,7 @@ void TabPreDlcBefore::Refresh(int32_t) {
 bool TabPreDlcBefore::OnDownloadClick(ui::EventArgs*) {
   if (context_.BlockingStateRuns()) {
     ShowOccupiedMessage();
-  } else if (context_.store->HasUnfinishedPreDownload()) {
+  } else if (context_.UnfinishedPreDownload()) {
     Start();
   } else {
     PreDlcForm::Open(context_.window, *context_.store,

@@ -48,6 +48,9 @@ bool ReadText(ui::Control* control, Json::Value& line) {
   if (label == nullptr) return false;
   line["text"] = kbase::UTF16ToUTF8(label->GetText());
   line["text_id"] = kbase::UTF16ToUTF8(label->GetTextId());
+  // The colour name the text is drawn in while the label is in its normal
+  // state (a warning turns a label "red").
+  line["text_color"] = kbase::UTF16ToUTF8(label->GetStateTextColor(ui::kControlStateNormal));
   return true;
 }
 
@@ -63,6 +66,7 @@ Json::Value ControlLine(const std::string& windowClass, platform::HWND hwnd, ui:
   line["tag"] = TagOf(control);
   line["text"] = "";
   line["text_id"] = "";
+  line["text_color"] = "";
   if (!ReadText<ui::Label>(control, line)) ReadText<ui::LabelBox>(control, line);
   // An edit field's text is what the user typed (or what the field made of it).
   if (auto* edit = dynamic_cast<ui::RichEdit*>(control)) line["text"] = edit->GetUTF8Text();

@@ -81,7 +81,7 @@ void WebViewPart::InitWebView() {
 
 void WebViewPart::LoadWebViewUrl() {
   if (web_view_ == nullptr) return;
-  const std::string url = ComposeActivityUrl(store_.gateConfig.ActivityURL, store_.activityAddress,
+  const std::string url = ComposeActivityUrl(store_.gateConfig.ActivityURL, store_.UiView().activityAddress,
                                              store_.SettingsCopy().languageCode);
   if (url.empty()) {
     web_view_->SetFadeVisible(false);
