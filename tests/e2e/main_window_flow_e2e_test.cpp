@@ -11,8 +11,11 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
+#include "tests/e2e/game_record.h"
 #include "tests/e2e/launcher_window_driver.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/ui_driver.h"
@@ -46,6 +49,7 @@ class MainWindowFlowE2eTest : public LauncherWindowTest {
     Json::Value settings(Json::objectValue);
     settings["closeToHide"] = false;
     WriteSettings(settings);
+    game_ = std::make_unique<GameRecord>(folder_.File("kvor_record"));
   }
   void TearDown() override {
     if (publisher_) publisher_->Stop();
@@ -55,9 +59,63 @@ class MainWindowFlowE2eTest : public LauncherWindowTest {
     return PostToLauncher(kMsgExitLauncher) && launcher.WaitForExit(kStartTimeout) == 0;
   }
 
+  // The launcher idle on a fresh folder; the main button, offering the game.
+  std::optional<Json::Value> WaitForGetGame(LauncherProcess& launcher) {
+    if (!launcher.WaitForLine(IsRegistered, kStartTimeout)) return std::nullopt;
+    WaitUntilIdle(launcher);
+    const auto button = ControlUntil(launcher, kGame, "Launcher", [](const Json::Value& c) {
+      return c["enabled"].asBool() && c["text_id"].asString() == "STRING_GET_GAME";
+    });
+    EXPECT_TRUE(button) << Lines(launcher);
+    return button;
+  }
+
+  // The sequence number of the next request the publisher logs.
+  uint64_t RequestMark() const {
+    const auto requests = publisher_->Requests();
+    return requests.empty() ? 0 : requests.back().seq + 1;
+  }
+  // The requests for |path| from sequence number |from| on.
+  std::vector<testsrv::RequestRecord> RequestsFor(const std::string& path, uint64_t from) const {
+    std::vector<testsrv::RequestRecord> found;
+    for (const auto& request : publisher_->Requests()) {
+      if (request.seq >= from && request.path == path) found.push_back(request);
+    }
+    return found;
+  }
+
+  // The installed game's folder (the default game path).
+  std::string GameFolder() const { return folder_.File("prog/Valdrenth Game"); }
+
+  // The launcher's record so far, for failure messages.
+  static std::string Lines(const LauncherProcess& launcher) {
+    std::string text = "record:";
+    for (const std::string& line : launcher.lines()) text += "\n  " + line;
+    return text;
+  }
+
+  // Dumps until the message box's two buttons have their places; the dump.
+  ui_driver::Dump WaitForMessageBox(const LauncherProcess& launcher) {
+    return DumpUntil(launcher, [](const ui_driver::Dump& dump) {
+      const auto yes = ui_driver::FindControl(dump, "btn_yes", "MsgBox");
+      const auto no = ui_driver::FindControl(dump, "btn_no", "MsgBox");
+      return yes && no && LaidOut(*yes) && LaidOut(*no);
+    });
+  }
+
+  // Dumps until no message box is left (it fades out before it goes).
+  bool WaitForNoMessageBox(const LauncherProcess& launcher) {
+    const ui_driver::Dump dump = DumpUntil(launcher, [](const ui_driver::Dump& d) {
+      return !ui_driver::FindControl(d, "btn_yes", "MsgBox");
+    });
+    return !dump.empty() && !ui_driver::FindControl(dump, "btn_yes", "MsgBox");
+  }
+
   TempFolder content_;
   publisher::GeneratedContent generated_;
   std::unique_ptr<publisher::LocalPublisher> publisher_;
+  // The game the flow starts once it has installed it.
+  std::unique_ptr<GameRecord> game_;
 };
 
 // No game in the game folder: once the launcher's check has ended, the main
@@ -75,55 +133,72 @@ TEST_F(MainWindowFlowE2eTest, WhenIdleTheMainButtonOffersTheGame) {
   EXPECT_TRUE(Exit(launcher));
 }
 
+
 // The gate fails when the download is asked for: the error box shows with
-// its retry. The publisher is mended and retry is clicked: the gate is asked
-// again, the game is downloaded and the button then starts the game.
-// Disabled: passes when run alone, but hangs (ctest time-out) when run after
-// the idle case under ctest; not yet understood.
-TEST_F(MainWindowFlowE2eTest, DISABLED_AFailingGateShowsTheErrorBoxAndRetryGoesOn) {
-  LauncherProcess launcher(folder_, {}, true);
-  ScreenshotOnFailure screenshot;
-  ASSERT_TRUE(launcher.started());
-  ASSERT_TRUE(launcher.WaitForLine(IsRegistered, kStartTimeout));
-  WaitUntilIdle(launcher);
-  const auto button = ControlUntil(launcher, kGame, "Launcher", [](const Json::Value& c) { return c["enabled"].asBool(); });
-  ASSERT_TRUE(button);
-  ASSERT_EQ((*button)["text_id"], "STRING_GET_GAME");
+// its texts. Esc answers 0: nothing is retried and the button offers the
+// game again. Retry, once the publisher answers again, asks the gate anew;
+// the game is downloaded and started in its folder.
+TEST_F(MainWindowFlowE2eTest, AFailingGateShowsTheErrorBoxAndRetryGoesOn) {
+  for (const bool retry : {false, true}) {
+    SCOPED_TRACE(retry ? "retry" : "Esc");
+    LauncherProcess launcher(folder_, {}, true);
+    ScreenshotOnFailure screenshot;
+    ASSERT_TRUE(launcher.started());
+    const auto button = WaitForGetGame(launcher);
+    ASSERT_TRUE(button);
 
-  testsrv::Fault broken;
-  broken.status = 500;
-  broken.body = "broken";
-  publisher_->SetFault("/get/urls", broken);
-  ASSERT_TRUE(ui_driver::ClickCentre(*button));
-  ASSERT_TRUE(launcher.WaitForLine([](const std::string& line) { return line.rfind("message_box ", 0) == 0; },
-                                   kStartTimeout));
-  const auto retry = ControlUntil(launcher, "btn_yes", "MsgBox", LaidOut);
-  ASSERT_TRUE(retry);
-  EXPECT_EQ((*retry)["text_id"], "STRING_ERROR_RETRY");
-  const auto cancel = ui_driver::FindControl(Dump(launcher), "btn_no", "MsgBox");
-  ASSERT_TRUE(cancel);
-  EXPECT_EQ((*cancel)["text_id"], "STRING_CANCEL");
+    testsrv::Fault broken;
+    broken.status = 500;
+    broken.body = "broken";
+    publisher_->SetFault("/get/urls", broken);
+    const uint64_t clicked = RequestMark();
+    ASSERT_TRUE(ui_driver::ClickCentre(*button));
+    ASSERT_TRUE(launcher.WaitForLine([](const std::string& line) { return line.rfind("message_box ", 0) == 0; },
+                                     kStartTimeout))
+        << Lines(launcher);
+    const ui_driver::Dump box = WaitForMessageBox(launcher);
+    const auto yes = ui_driver::FindControl(box, "btn_yes", "MsgBox");
+    const auto no = ui_driver::FindControl(box, "btn_no", "MsgBox");
+    ASSERT_TRUE(yes && no);
+    EXPECT_EQ((*yes)["text_id"], "STRING_ERROR_RETRY");
+    EXPECT_EQ((*no)["text_id"], "STRING_CANCEL");
+    EXPECT_FALSE(RequestsFor("/get/urls", clicked).empty());
+    publisher_->ClearFaults();
+    const uint64_t mended = RequestMark();
 
-  publisher_->ClearFaults();
-  const uint64_t mended = publisher_->Requests().empty() ? 0 : publisher_->Requests().back().seq + 1;
-  ASSERT_TRUE(ui_driver::ClickCentre(*retry));
-  ASSERT_TRUE(launcher.WaitForLine("box_answer 1", kStartTimeout));
-  // The download ends with the game installed: the button starts it.
-  const auto done = ControlUntil(launcher, kGame, "Launcher", [](const Json::Value& c) {
-    return c["enabled"].asBool() && c["text_id"].asString() == "STRING_START_GAME";
-  });
-  ASSERT_TRUE(done) << publisher_->RequestLogJsonLines(mended);
-  EXPECT_FALSE(ui_driver::FindControl(Dump(launcher), "btn_yes", "MsgBox"));
-  bool gateAsked = false;
-  bool gameFetched = false;
-  for (const auto& request : publisher_->Requests()) {
-    if (request.seq < mended) continue;
-    if (request.path == "/get/urls") gateAsked = true;
-    if (request.path.rfind("/dlc/", 0) == 0) gameFetched = true;
+    if (!retry) {
+      // The box has the focus: Esc is its cancel.
+      ASSERT_TRUE(ui_driver::PressKey("Escape"));
+      ASSERT_TRUE(launcher.WaitForLine("box_answer 0", kStartTimeout)) << Lines(launcher);
+      EXPECT_TRUE(WaitForNoMessageBox(launcher));
+      const auto again = ControlUntil(launcher, kGame, "Launcher", [](const Json::Value& c) {
+        return c["enabled"].asBool() && c["text_id"].asString() == "STRING_GET_GAME";
+      });
+      EXPECT_TRUE(again) << Lines(launcher);
+      EXPECT_TRUE(RequestsFor("/get/urls", mended).empty()) << publisher_->RequestLogJsonLines(mended);
+      EXPECT_TRUE(Exit(launcher));
+      continue;
+    }
+
+    ASSERT_TRUE(ui_driver::ClickCentre(*yes));
+    ASSERT_TRUE(launcher.WaitForLine("box_answer 1", kStartTimeout)) << Lines(launcher);
+    // The flow ends with the game installed and started in its folder; the
+    // window goes out of the way (no tray on a bare X server: minimised).
+    const Json::Value game = game_->WaitForStart(kStartTimeout);
+    ASSERT_TRUE(game.isMember("pid")) << publisher_->RequestLogJsonLines(mended) << Lines(launcher);
+    EXPECT_EQ(game["event"], "start");
+    EXPECT_EQ(std::filesystem::path(game["cwd"].asString()), std::filesystem::path(GameFolder()));
+    EXPECT_TRUE(launcher.WaitForLine("iconified", kStartTimeout)) << Lines(launcher);
+    // Installed: the button starts the game.
+    const auto done = ControlUntil(launcher, kGame, "Launcher", [](const Json::Value& c) {
+      return c["enabled"].asBool() && c["text_id"].asString() == "STRING_START_GAME";
+    });
+    EXPECT_TRUE(done) << Lines(launcher);
+    EXPECT_TRUE(WaitForNoMessageBox(launcher)) << Lines(launcher);
+    EXPECT_FALSE(RequestsFor("/get/urls", mended).empty());
+    EXPECT_FALSE(RequestsFor("/dlc/KVOR.exe", mended).empty()) << publisher_->RequestLogJsonLines(mended);
+    EXPECT_TRUE(Exit(launcher));
   }
-  EXPECT_TRUE(gateAsked);
-  EXPECT_TRUE(gameFetched) << publisher_->RequestLogJsonLines(mended);
-  EXPECT_TRUE(Exit(launcher));
 }
 
 }  // namespace
