@@ -7,11 +7,14 @@
 #include <gtest/gtest.h>
 #include <json/json.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <csignal>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -27,6 +30,10 @@ namespace {
 using namespace window_driver;
 
 constexpr char kGame[] = "btn_game";
+constexpr char kProgramPath[] = "/dlc/KVOR.exe";
+// The game's program stops after this many bytes until the stall is
+// released: the download is seen in the middle.
+constexpr int64_t kStallAfter = 64 * 1024;
 
 class MainWindowFlowE2eTest : public LauncherWindowTest {
  protected:
@@ -87,13 +94,6 @@ class MainWindowFlowE2eTest : public LauncherWindowTest {
   // The installed game's folder (the default game path).
   std::string GameFolder() const { return folder_.File("prog/Valdrenth Game"); }
 
-  // The launcher's record so far, for failure messages.
-  static std::string Lines(const LauncherProcess& launcher) {
-    std::string text = "record:";
-    for (const std::string& line : launcher.lines()) text += "\n  " + line;
-    return text;
-  }
-
   // Dumps until the message box's two buttons have their places; the dump.
   ui_driver::Dump WaitForMessageBox(const LauncherProcess& launcher) {
     return DumpUntil(launcher, [](const ui_driver::Dump& dump) {
@@ -111,6 +111,41 @@ class MainWindowFlowE2eTest : public LauncherWindowTest {
     return !dump.empty() && !ui_driver::FindControl(dump, "btn_yes", "MsgBox");
   }
 
+  // Clicks the main button offering the game, with the game's program held
+  // by the publisher after kStallAfter bytes; returns once the download has
+  // reached the stall and the window has shown its progress: the bytes
+  // downloaded then.
+  int64_t StartStalledDownload(LauncherProcess& launcher) {
+    const auto button = WaitForGetGame(launcher);
+    if (!button) return -1;
+    testsrv::Fault stall;
+    stall.stallAfter = kStallAfter;
+    publisher_->SetFault(kProgramPath, stall);
+    EXPECT_TRUE(ui_driver::ClickCentre(*button));
+    EXPECT_TRUE(publisher_->server().WaitForRequest(
+        [](const testsrv::RequestRecord& r) { return r.path == kProgramPath && r.bytesSent >= kStallAfter; },
+        static_cast<int>(kStartTimeout.count())))
+        << Lines(launcher);
+    int64_t done = -1;
+    EXPECT_TRUE(launcher.WaitForLine([&done](const std::string& line) { return DownloadedSoFar(line, &done); },
+                                     kStartTimeout))
+        << Lines(launcher);
+    return done;
+  }
+  // A progress message of the download ("message 2129 total done") with
+  // 0 < done < total: true, and |done| set.
+  static bool DownloadedSoFar(const std::string& line, int64_t* done) {
+    std::istringstream in(line);
+    std::string word;
+    uint32_t message = 0;
+    int64_t total = 0;
+    int64_t now = 0;
+    if (!(in >> word >> message >> total >> now) || word != "message" || message != kMsgDownloadProgress) return false;
+    if (now <= 0 || now >= total) return false;
+    *done = now;
+    return true;
+  }
+
   TempFolder content_;
   publisher::GeneratedContent generated_;
   std::unique_ptr<publisher::LocalPublisher> publisher_;
@@ -118,13 +153,20 @@ class MainWindowFlowE2eTest : public LauncherWindowTest {
   std::unique_ptr<GameRecord> game_;
 };
 
-// No game in the game folder: once the launcher's check has ended, the main
-// button offers the download and can be clicked.
+// No game in the game folder: the main button starts disabled while the
+// launcher checks itself; once the check has ended, it offers the download
+// and can be clicked.
 TEST_F(MainWindowFlowE2eTest, WhenIdleTheMainButtonOffersTheGame) {
   LauncherProcess launcher(folder_, {}, true);
   ScreenshotOnFailure screenshot;
   ASSERT_TRUE(launcher.started());
   ASSERT_TRUE(launcher.WaitForLine(IsRegistered, kStartTimeout));
+  // The launcher's own check hashes its program first: the window shows
+  // before it ends.
+  const auto first = ui_driver::FindControl(Dump(launcher), kGame);
+  ASSERT_TRUE(first);
+  EXPECT_FALSE((*first)["enabled"].asBool());
+  EXPECT_EQ((*first)["text_id"], "STRING_START_GAME");
   WaitUntilIdle(launcher);
   const auto button = ControlUntil(launcher, kGame, "Launcher", [](const Json::Value& c) { return c["enabled"].asBool(); });
   ASSERT_TRUE(button);
@@ -199,6 +241,79 @@ TEST_F(MainWindowFlowE2eTest, AFailingGateShowsTheErrorBoxAndRetryGoesOn) {
     EXPECT_FALSE(RequestsFor("/dlc/KVOR.exe", mended).empty()) << publisher_->RequestLogJsonLines(mended);
     EXPECT_TRUE(Exit(launcher));
   }
+}
+
+
+// Closing the window while the game downloads asks first. Cancel leaves the
+// download running: once the publisher lets the stalled answer go, the
+// program is fetched on from where it stopped and the progress moves on.
+// A second close, confirmed, exits through the whole teardown in order.
+TEST_F(MainWindowFlowE2eTest, ClosingDuringADownloadAsksAndOnlyAConfirmExits) {
+  LauncherProcess launcher(folder_, {}, true);
+  ScreenshotOnFailure screenshot;
+  ASSERT_TRUE(launcher.started());
+  const int64_t stalled = StartStalledDownload(launcher);
+  ASSERT_GT(stalled, 0);
+
+  // Twice: cancelled, then confirmed.
+  for (const bool confirm : {false, true}) {
+    SCOPED_TRACE(confirm ? "confirm" : "cancel");
+    const auto close = ui_driver::FindControl(Dump(launcher), "btn_close");
+    ASSERT_TRUE(close);
+    ASSERT_TRUE(ui_driver::ClickCentre(*close));
+    ASSERT_TRUE(launcher.WaitForLine("message_box STRING_NOTICE", kStartTimeout)) << Lines(launcher);
+    const ui_driver::Dump box = WaitForMessageBox(launcher);
+    const auto content = ui_driver::FindControl(box, "content", "MsgBox");
+    const auto yes = ui_driver::FindControl(box, "btn_yes", "MsgBox");
+    const auto no = ui_driver::FindControl(box, "btn_no", "MsgBox");
+    ASSERT_TRUE(content && yes && no);
+    EXPECT_EQ((*content)["text_id"], "STRING_CLOSE_CONFIRM_FOR_DOWNLOAD");
+    EXPECT_EQ((*yes)["text_id"], "STRING_CONFIRM");
+    EXPECT_EQ((*no)["text_id"], "STRING_CANCEL");
+    if (confirm) {
+      ASSERT_TRUE(ui_driver::ClickCentre(*yes));
+      ExpectExitInOrder(launcher, "box_answer 1");
+      break;
+    }
+
+    ASSERT_TRUE(ui_driver::ClickCentre(*no));
+    ASSERT_TRUE(launcher.WaitForLine("box_answer 0", kStartTimeout)) << Lines(launcher);
+    EXPECT_TRUE(WaitForNoMessageBox(launcher));
+    // The stalled answer ends; the rest comes slowly, so the download is
+    // still running at the second close.
+    testsrv::Fault slow;
+    slow.throttle = 100 * 1024;
+    publisher_->ClearFaults();
+    publisher_->SetFault(kProgramPath, slow);
+    const uint64_t released = RequestMark();
+    publisher_->server().ReleaseStalls();
+    EXPECT_TRUE(publisher_->server().WaitForRequest(
+        [released](const testsrv::RequestRecord& r) {
+          return r.seq >= released && r.path == kProgramPath && r.rangeBegin >= kStallAfter && r.bytesSent > 0;
+        },
+        static_cast<int>(kStartTimeout.count())))
+        << publisher_->RequestLogJsonLines(released);
+    int64_t done = -1;
+    EXPECT_TRUE(launcher.WaitForLine(
+        [&done, stalled](const std::string& line) { return DownloadedSoFar(line, &done) && done > stalled; },
+        kStartTimeout))
+        << Lines(launcher);
+    EXPECT_FALSE(launcher.WaitForExit(std::chrono::milliseconds(0)));
+    for (const std::string& line : launcher.lines()) EXPECT_NE(line, "ui_loop_ending");
+  }
+}
+
+// SIGTERM during a download ends the launcher as a confirmed close does,
+// without a question: the same teardown in the same order, and the stalled
+// transfer does not hold the worker up.
+TEST_F(MainWindowFlowE2eTest, SigtermDuringADownloadExitsThroughTheSameTeardown) {
+  LauncherProcess launcher(folder_, {}, true);
+  ScreenshotOnFailure screenshot;
+  ASSERT_TRUE(launcher.started());
+  ASSERT_GT(StartStalledDownload(launcher), 0);
+  ASSERT_EQ(::kill(launcher.pid(), SIGTERM), 0);
+  ExpectExitInOrder(launcher, "signal");
+  for (const std::string& line : launcher.lines()) EXPECT_NE(line.rfind("message_box ", 0), 0u) << line;
 }
 
 }  // namespace
