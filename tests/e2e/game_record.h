@@ -1,11 +1,11 @@
 #pragma once
-// The stand-in game's record, for the tests whose launcher starts the game:
-// a FIFO named by KVOR_RECORD (set in the test's environment, which the
-// launcher and so the game inherit), opened before the launcher starts. Its
-// first line says the game has started (its arguments, folder and process
-// id). The game is ended with this object: it would otherwise stay up to
-// ten minutes, holding the test's output open, so that ctest waits for it
-// until its time-out.
+// The stand-in game's record, for the window tests whose launcher starts
+// the game: a FIFO named by KVOR_RECORD (set in the test's environment,
+// which the launcher and so the game inherit), opened before the launcher
+// starts. Its first line says the game has started (its arguments, folder
+// and process id). The game is ended with this object: it would otherwise
+// stay up to ten minutes, holding the test's output open, so that ctest
+// waits for it until its time-out.
 
 #include <fcntl.h>
 #include <poll.h>
