@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <json/json.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -14,8 +15,10 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "tests/e2e/launcher_display_test.h"
+#include "project/Launcher/core/launcher_messages.h"
 #include "tests/e2e/launcher_process.h"
 #include "tests/support/ui_driver.h"
 
@@ -90,6 +93,46 @@ class LauncherWindowTest : public LauncherOnDisplayTest {
           return checked && line == "message 2126 0 0";
         },
         kStartTimeout));
+  }
+
+  // The launcher's record so far, for failure messages.
+  static std::string Lines(const LauncherProcess& launcher) {
+    std::string text = "record:";
+    for (const std::string& line : launcher.lines()) text += "\n  " + line;
+    return text;
+  }
+
+  // The whole record from the line |from| on, without the window's messages
+  // (ticks and progress that keep coming until the window goes) apart from
+  // the exit message: |from|, the exit message, the window's teardown and
+  // the UI thread's clean-up in order. Then the program ends with 0, its
+  // settings and download log saved and its instance property gone.
+  void ExpectExitInOrder(LauncherProcess& launcher, const std::string& from) {
+    const std::vector<std::string> all = launcher.ReadToEnd(kStartTimeout);
+    EXPECT_EQ(launcher.WaitForExit(kStartTimeout), 0);
+    auto first = std::find(all.begin(), all.end(), from);
+    ASSERT_NE(first, all.end()) << Lines(launcher);
+    const std::string exitMessage = "message " + std::to_string(kMsgExitLauncher) + " 0 0";
+    std::vector<std::string> seen;
+    std::copy_if(first, all.end(), std::back_inserter(seen), [&exitMessage](const std::string& line) {
+      return line.rfind("message ", 0) != 0 || line == exitMessage;
+    });
+    const std::vector<std::string> expected = {from,
+                                               exitMessage,
+                                               "tray_removed",
+                                               "main_window_unregistered",
+                                               "ui_loop_ending",
+                                               "ui_shut_down",
+                                               "download_log_saved",
+                                               "downloads_stopped",
+                                               "worker_cleaned_up",
+                                               "worker_stopped",
+                                               "ui_unregistered",
+                                               "exit 0"};
+    EXPECT_EQ(seen, expected);
+    EXPECT_TRUE(folder_.Exists("prog/save/Log.json"));
+    EXPECT_TRUE(folder_.Exists("prog/save/EnvConfig.json"));
+    EXPECT_TRUE(windows_->FindBySelfProperty(kLauncherInstanceName).empty());
   }
 
   // The launcher's user settings as saved in "prog/save/EnvConfig.json".

@@ -119,11 +119,11 @@ TEST_F(LauncherWindowE2eTest, TheFirstCloseAsksOnceAndTheChoiceIsSavedAndFollowe
     ASSERT_TRUE(launcher.WaitForLine(c.closeToHide ? "box_answer 0" : "box_answer 1", kStartTimeout));
     if (c.closeToHide) {
       // No tray on a bare X server: minimised rather than hidden.
-      EXPECT_TRUE(launcher.WaitForLine("iconified", kStartTimeout));
+      ASSERT_TRUE(launcher.WaitForLine("iconified", kStartTimeout));
       ASSERT_TRUE(PostToLauncher(kMsgExitLauncher));
     }
-    EXPECT_TRUE(launcher.WaitForLine("ui_loop_ending", kStartTimeout));
-    EXPECT_EQ(launcher.WaitForExit(kStartTimeout), 0);
+    // "exit" exits at once, through the whole teardown.
+    ExpectExitInOrder(launcher, c.closeToHide ? "iconified" : "box_answer 1");
     std::ifstream in(folder_.File("prog/save/EnvConfig.json"));
     Json::Value settings;
     ASSERT_TRUE(in >> settings);

@@ -7,12 +7,18 @@
 #include <gtest/gtest.h>
 #include <json/json.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <csignal>
 #include <memory>
+#include <optional>
+#include <sstream>
 #include <string>
+#include <vector>
 
+#include "tests/e2e/game_record.h"
 #include "tests/e2e/launcher_window_driver.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/ui_driver.h"
@@ -24,6 +30,10 @@ namespace {
 using namespace window_driver;
 
 constexpr char kGame[] = "btn_game";
+constexpr char kProgramPath[] = "/dlc/KVOR.exe";
+// The game's program stops after this many bytes until the stall is
+// released: the download is seen in the middle.
+constexpr int64_t kStallAfter = 64 * 1024;
 
 class MainWindowFlowE2eTest : public LauncherWindowTest {
  protected:
@@ -46,6 +56,7 @@ class MainWindowFlowE2eTest : public LauncherWindowTest {
     Json::Value settings(Json::objectValue);
     settings["closeToHide"] = false;
     WriteSettings(settings);
+    game_ = std::make_unique<GameRecord>(folder_.File("kvor_record"));
   }
   void TearDown() override {
     if (publisher_) publisher_->Stop();
@@ -55,18 +66,107 @@ class MainWindowFlowE2eTest : public LauncherWindowTest {
     return PostToLauncher(kMsgExitLauncher) && launcher.WaitForExit(kStartTimeout) == 0;
   }
 
+  // The launcher idle on a fresh folder; the main button, offering the game.
+  std::optional<Json::Value> WaitForGetGame(LauncherProcess& launcher) {
+    if (!launcher.WaitForLine(IsRegistered, kStartTimeout)) return std::nullopt;
+    WaitUntilIdle(launcher);
+    const auto button = ControlUntil(launcher, kGame, "Launcher", [](const Json::Value& c) {
+      return c["enabled"].asBool() && c["text_id"].asString() == "STRING_GET_GAME";
+    });
+    EXPECT_TRUE(button) << Lines(launcher);
+    return button;
+  }
+
+  // The sequence number of the next request the publisher logs.
+  uint64_t RequestMark() const {
+    const auto requests = publisher_->Requests();
+    return requests.empty() ? 0 : requests.back().seq + 1;
+  }
+  // The requests for |path| from sequence number |from| on.
+  std::vector<testsrv::RequestRecord> RequestsFor(const std::string& path, uint64_t from) const {
+    std::vector<testsrv::RequestRecord> found;
+    for (const auto& request : publisher_->Requests()) {
+      if (request.seq >= from && request.path == path) found.push_back(request);
+    }
+    return found;
+  }
+
+  // The installed game's folder (the default game path).
+  std::string GameFolder() const { return folder_.File("prog/Valdrenth Game"); }
+
+  // Dumps until the message box's two buttons have their places; the dump.
+  ui_driver::Dump WaitForMessageBox(const LauncherProcess& launcher) {
+    return DumpUntil(launcher, [](const ui_driver::Dump& dump) {
+      const auto yes = ui_driver::FindControl(dump, "btn_yes", "MsgBox");
+      const auto no = ui_driver::FindControl(dump, "btn_no", "MsgBox");
+      return yes && no && LaidOut(*yes) && LaidOut(*no);
+    });
+  }
+
+  // Dumps until no message box is left (it fades out before it goes).
+  bool WaitForNoMessageBox(const LauncherProcess& launcher) {
+    const ui_driver::Dump dump = DumpUntil(launcher, [](const ui_driver::Dump& d) {
+      return !ui_driver::FindControl(d, "btn_yes", "MsgBox");
+    });
+    return !dump.empty() && !ui_driver::FindControl(dump, "btn_yes", "MsgBox");
+  }
+
+  // Clicks the main button offering the game, with the game's program held
+  // by the publisher after kStallAfter bytes; returns once the download has
+  // reached the stall and the window has shown its progress: the bytes
+  // downloaded then.
+  int64_t StartStalledDownload(LauncherProcess& launcher) {
+    const auto button = WaitForGetGame(launcher);
+    if (!button) return -1;
+    testsrv::Fault stall;
+    stall.stallAfter = kStallAfter;
+    publisher_->SetFault(kProgramPath, stall);
+    EXPECT_TRUE(ui_driver::ClickCentre(*button));
+    EXPECT_TRUE(publisher_->server().WaitForRequest(
+        [](const testsrv::RequestRecord& r) { return r.path == kProgramPath && r.bytesSent >= kStallAfter; },
+        static_cast<int>(kStartTimeout.count())))
+        << Lines(launcher);
+    int64_t done = -1;
+    EXPECT_TRUE(launcher.WaitForLine([&done](const std::string& line) { return DownloadedSoFar(line, &done); },
+                                     kStartTimeout))
+        << Lines(launcher);
+    return done;
+  }
+  // A progress message of the download ("message 2129 total done") with
+  // 0 < done < total: true, and |done| set.
+  static bool DownloadedSoFar(const std::string& line, int64_t* done) {
+    std::istringstream in(line);
+    std::string word;
+    uint32_t message = 0;
+    int64_t total = 0;
+    int64_t now = 0;
+    if (!(in >> word >> message >> total >> now) || word != "message" || message != kMsgDownloadProgress) return false;
+    if (now <= 0 || now >= total) return false;
+    *done = now;
+    return true;
+  }
+
   TempFolder content_;
   publisher::GeneratedContent generated_;
   std::unique_ptr<publisher::LocalPublisher> publisher_;
+  // The game the flow starts once it has installed it.
+  std::unique_ptr<GameRecord> game_;
 };
 
-// No game in the game folder: once the launcher's check has ended, the main
-// button offers the download and can be clicked.
+// No game in the game folder: the main button starts disabled while the
+// launcher checks itself; once the check has ended, it offers the download
+// and can be clicked.
 TEST_F(MainWindowFlowE2eTest, WhenIdleTheMainButtonOffersTheGame) {
   LauncherProcess launcher(folder_, {}, true);
   ScreenshotOnFailure screenshot;
   ASSERT_TRUE(launcher.started());
   ASSERT_TRUE(launcher.WaitForLine(IsRegistered, kStartTimeout));
+  // The launcher's own check hashes its program first: the window shows
+  // before it ends.
+  const auto first = ui_driver::FindControl(Dump(launcher), kGame);
+  ASSERT_TRUE(first);
+  EXPECT_FALSE((*first)["enabled"].asBool());
+  EXPECT_EQ((*first)["text_id"], "STRING_START_GAME");
   WaitUntilIdle(launcher);
   const auto button = ControlUntil(launcher, kGame, "Launcher", [](const Json::Value& c) { return c["enabled"].asBool(); });
   ASSERT_TRUE(button);
@@ -75,55 +175,145 @@ TEST_F(MainWindowFlowE2eTest, WhenIdleTheMainButtonOffersTheGame) {
   EXPECT_TRUE(Exit(launcher));
 }
 
+
 // The gate fails when the download is asked for: the error box shows with
-// its retry. The publisher is mended and retry is clicked: the gate is asked
-// again, the game is downloaded and the button then starts the game.
-// Disabled: passes when run alone, but hangs (ctest time-out) when run after
-// the idle case under ctest; not yet understood.
-TEST_F(MainWindowFlowE2eTest, DISABLED_AFailingGateShowsTheErrorBoxAndRetryGoesOn) {
+// its texts. Esc answers 0: nothing is retried and the button offers the
+// game again. Retry, once the publisher answers again, asks the gate anew;
+// the game is downloaded and started in its folder.
+TEST_F(MainWindowFlowE2eTest, AFailingGateShowsTheErrorBoxAndRetryGoesOn) {
+  for (const bool retry : {false, true}) {
+    SCOPED_TRACE(retry ? "retry" : "Esc");
+    LauncherProcess launcher(folder_, {}, true);
+    ScreenshotOnFailure screenshot;
+    ASSERT_TRUE(launcher.started());
+    const auto button = WaitForGetGame(launcher);
+    ASSERT_TRUE(button);
+
+    testsrv::Fault broken;
+    broken.status = 500;
+    broken.body = "broken";
+    publisher_->SetFault("/get/urls", broken);
+    const uint64_t clicked = RequestMark();
+    ASSERT_TRUE(ui_driver::ClickCentre(*button));
+    ASSERT_TRUE(launcher.WaitForLine([](const std::string& line) { return line.rfind("message_box ", 0) == 0; },
+                                     kStartTimeout))
+        << Lines(launcher);
+    const ui_driver::Dump box = WaitForMessageBox(launcher);
+    const auto yes = ui_driver::FindControl(box, "btn_yes", "MsgBox");
+    const auto no = ui_driver::FindControl(box, "btn_no", "MsgBox");
+    ASSERT_TRUE(yes && no);
+    EXPECT_EQ((*yes)["text_id"], "STRING_ERROR_RETRY");
+    EXPECT_EQ((*no)["text_id"], "STRING_CANCEL");
+    EXPECT_FALSE(RequestsFor("/get/urls", clicked).empty());
+    publisher_->ClearFaults();
+    const uint64_t mended = RequestMark();
+
+    if (!retry) {
+      // The box has the focus: Esc is its cancel.
+      ASSERT_TRUE(ui_driver::PressKey("Escape"));
+      ASSERT_TRUE(launcher.WaitForLine("box_answer 0", kStartTimeout)) << Lines(launcher);
+      EXPECT_TRUE(WaitForNoMessageBox(launcher));
+      const auto again = ControlUntil(launcher, kGame, "Launcher", [](const Json::Value& c) {
+        return c["enabled"].asBool() && c["text_id"].asString() == "STRING_GET_GAME";
+      });
+      EXPECT_TRUE(again) << Lines(launcher);
+      EXPECT_TRUE(RequestsFor("/get/urls", mended).empty()) << publisher_->RequestLogJsonLines(mended);
+      EXPECT_TRUE(Exit(launcher));
+      continue;
+    }
+
+    ASSERT_TRUE(ui_driver::ClickCentre(*yes));
+    ASSERT_TRUE(launcher.WaitForLine("box_answer 1", kStartTimeout)) << Lines(launcher);
+    // The flow ends with the game installed and started in its folder; the
+    // window goes out of the way (no tray on a bare X server: minimised).
+    const Json::Value game = game_->WaitForStart(kStartTimeout);
+    ASSERT_TRUE(game.isMember("pid")) << publisher_->RequestLogJsonLines(mended) << Lines(launcher);
+    EXPECT_EQ(game["event"], "start");
+    EXPECT_EQ(std::filesystem::path(game["cwd"].asString()), std::filesystem::path(GameFolder()));
+    EXPECT_TRUE(launcher.WaitForLine("iconified", kStartTimeout)) << Lines(launcher);
+    // Installed: the button starts the game.
+    const auto done = ControlUntil(launcher, kGame, "Launcher", [](const Json::Value& c) {
+      return c["enabled"].asBool() && c["text_id"].asString() == "STRING_START_GAME";
+    });
+    EXPECT_TRUE(done) << Lines(launcher);
+    EXPECT_TRUE(WaitForNoMessageBox(launcher)) << Lines(launcher);
+    EXPECT_FALSE(RequestsFor("/get/urls", mended).empty());
+    EXPECT_FALSE(RequestsFor("/dlc/KVOR.exe", mended).empty()) << publisher_->RequestLogJsonLines(mended);
+    EXPECT_TRUE(Exit(launcher));
+  }
+}
+
+
+// Closing the window while the game downloads asks first. Cancel leaves the
+// download running: once the publisher lets the stalled answer go, the
+// program is fetched on from where it stopped and the progress moves on.
+// A second close, confirmed, exits through the whole teardown in order.
+TEST_F(MainWindowFlowE2eTest, ClosingDuringADownloadAsksAndOnlyAConfirmExits) {
   LauncherProcess launcher(folder_, {}, true);
   ScreenshotOnFailure screenshot;
   ASSERT_TRUE(launcher.started());
-  ASSERT_TRUE(launcher.WaitForLine(IsRegistered, kStartTimeout));
-  WaitUntilIdle(launcher);
-  const auto button = ControlUntil(launcher, kGame, "Launcher", [](const Json::Value& c) { return c["enabled"].asBool(); });
-  ASSERT_TRUE(button);
-  ASSERT_EQ((*button)["text_id"], "STRING_GET_GAME");
+  const int64_t stalled = StartStalledDownload(launcher);
+  ASSERT_GT(stalled, 0);
 
-  testsrv::Fault broken;
-  broken.status = 500;
-  broken.body = "broken";
-  publisher_->SetFault("/get/urls", broken);
-  ASSERT_TRUE(ui_driver::ClickCentre(*button));
-  ASSERT_TRUE(launcher.WaitForLine([](const std::string& line) { return line.rfind("message_box ", 0) == 0; },
-                                   kStartTimeout));
-  const auto retry = ControlUntil(launcher, "btn_yes", "MsgBox", LaidOut);
-  ASSERT_TRUE(retry);
-  EXPECT_EQ((*retry)["text_id"], "STRING_ERROR_RETRY");
-  const auto cancel = ui_driver::FindControl(Dump(launcher), "btn_no", "MsgBox");
-  ASSERT_TRUE(cancel);
-  EXPECT_EQ((*cancel)["text_id"], "STRING_CANCEL");
+  // Twice: cancelled, then confirmed.
+  for (const bool confirm : {false, true}) {
+    SCOPED_TRACE(confirm ? "confirm" : "cancel");
+    const auto close = ui_driver::FindControl(Dump(launcher), "btn_close");
+    ASSERT_TRUE(close);
+    ASSERT_TRUE(ui_driver::ClickCentre(*close));
+    ASSERT_TRUE(launcher.WaitForLine("message_box STRING_NOTICE", kStartTimeout)) << Lines(launcher);
+    const ui_driver::Dump box = WaitForMessageBox(launcher);
+    const auto content = ui_driver::FindControl(box, "content", "MsgBox");
+    const auto yes = ui_driver::FindControl(box, "btn_yes", "MsgBox");
+    const auto no = ui_driver::FindControl(box, "btn_no", "MsgBox");
+    ASSERT_TRUE(content && yes && no);
+    EXPECT_EQ((*content)["text_id"], "STRING_CLOSE_CONFIRM_FOR_DOWNLOAD");
+    EXPECT_EQ((*yes)["text_id"], "STRING_CONFIRM");
+    EXPECT_EQ((*no)["text_id"], "STRING_CANCEL");
+    if (confirm) {
+      ASSERT_TRUE(ui_driver::ClickCentre(*yes));
+      ExpectExitInOrder(launcher, "box_answer 1");
+      break;
+    }
 
-  publisher_->ClearFaults();
-  const uint64_t mended = publisher_->Requests().empty() ? 0 : publisher_->Requests().back().seq + 1;
-  ASSERT_TRUE(ui_driver::ClickCentre(*retry));
-  ASSERT_TRUE(launcher.WaitForLine("box_answer 1", kStartTimeout));
-  // The download ends with the game installed: the button starts it.
-  const auto done = ControlUntil(launcher, kGame, "Launcher", [](const Json::Value& c) {
-    return c["enabled"].asBool() && c["text_id"].asString() == "STRING_START_GAME";
-  });
-  ASSERT_TRUE(done) << publisher_->RequestLogJsonLines(mended);
-  EXPECT_FALSE(ui_driver::FindControl(Dump(launcher), "btn_yes", "MsgBox"));
-  bool gateAsked = false;
-  bool gameFetched = false;
-  for (const auto& request : publisher_->Requests()) {
-    if (request.seq < mended) continue;
-    if (request.path == "/get/urls") gateAsked = true;
-    if (request.path.rfind("/dlc/", 0) == 0) gameFetched = true;
+    ASSERT_TRUE(ui_driver::ClickCentre(*no));
+    ASSERT_TRUE(launcher.WaitForLine("box_answer 0", kStartTimeout)) << Lines(launcher);
+    EXPECT_TRUE(WaitForNoMessageBox(launcher));
+    // The stalled answer ends; the rest comes slowly, so the download is
+    // still running at the second close.
+    testsrv::Fault slow;
+    slow.throttle = 100 * 1024;
+    publisher_->ClearFaults();
+    publisher_->SetFault(kProgramPath, slow);
+    const uint64_t released = RequestMark();
+    publisher_->server().ReleaseStalls();
+    EXPECT_TRUE(publisher_->server().WaitForRequest(
+        [released](const testsrv::RequestRecord& r) {
+          return r.seq >= released && r.path == kProgramPath && r.rangeBegin >= kStallAfter && r.bytesSent > 0;
+        },
+        static_cast<int>(kStartTimeout.count())))
+        << publisher_->RequestLogJsonLines(released);
+    int64_t done = -1;
+    EXPECT_TRUE(launcher.WaitForLine(
+        [&done, stalled](const std::string& line) { return DownloadedSoFar(line, &done) && done > stalled; },
+        kStartTimeout))
+        << Lines(launcher);
+    EXPECT_FALSE(launcher.WaitForExit(std::chrono::milliseconds(0)));
+    for (const std::string& line : launcher.lines()) EXPECT_NE(line, "ui_loop_ending");
   }
-  EXPECT_TRUE(gateAsked);
-  EXPECT_TRUE(gameFetched) << publisher_->RequestLogJsonLines(mended);
-  EXPECT_TRUE(Exit(launcher));
+}
+
+// SIGTERM during a download ends the launcher as a confirmed close does,
+// without a question: the same teardown in the same order, and the stalled
+// transfer does not hold the worker up.
+TEST_F(MainWindowFlowE2eTest, SigtermDuringADownloadExitsThroughTheSameTeardown) {
+  LauncherProcess launcher(folder_, {}, true);
+  ScreenshotOnFailure screenshot;
+  ASSERT_TRUE(launcher.started());
+  ASSERT_GT(StartStalledDownload(launcher), 0);
+  ASSERT_EQ(::kill(launcher.pid(), SIGTERM), 0);
+  ExpectExitInOrder(launcher, "signal");
+  for (const std::string& line : launcher.lines()) EXPECT_NE(line.rfind("message_box ", 0), 0u) << line;
 }
 
 }  // namespace
