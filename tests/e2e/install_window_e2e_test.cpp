@@ -24,6 +24,7 @@
 #include <string>
 
 #include "project/Launcher/core/launcher_messages.h"
+#include "tests/e2e/game_record.h"
 #include "tests/e2e/launcher_display_test.h"
 #include "tests/e2e/launcher_process.h"
 #include "tests/support/read_file.h"
@@ -152,61 +153,6 @@ class ScreenshotOnFailure {
   }
 };
 
-// The stand-in game's record, through a FIFO opened before the launcher
-// starts: its first line says the game has started (its arguments, folder
-// and process id), the later ones what the launcher sent its window. The
-// game is ended with the fixture.
-class GameRecord {
- public:
-  explicit GameRecord(const std::string& path) {
-    ::mkfifo(path.c_str(), 0600);
-    fd_ = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    // A writer of our own: the game opens and closes the FIFO for every
-    // line, and without a writer the reader would see an end each time.
-    if (fd_ >= 0) keepOpen_ = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-  }
-  ~GameRecord() {
-    if (pid_ > 0) ::kill(pid_, SIGKILL);
-    if (keepOpen_ >= 0) ::close(keepOpen_);
-    if (fd_ >= 0) ::close(fd_);
-  }
-  // The first record line, parsed; null when none came in |timeout|.
-  Json::Value WaitForStart(std::chrono::milliseconds timeout) {
-    Json::Value record = WaitFor([](const Json::Value& r) { return r.isMember("pid"); }, timeout);
-    if (record.isMember("pid")) pid_ = static_cast<pid_t>(record["pid"].asInt64());
-    return record;
-  }
-  // The next record line that satisfies |test| (earlier ones are passed);
-  // null when none came in |timeout|.
-  Json::Value WaitFor(const std::function<bool(const Json::Value&)>& test, std::chrono::milliseconds timeout) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    for (;;) {
-      for (size_t end = text_.find('\n'); end != std::string::npos; end = text_.find('\n')) {
-        const std::string line = text_.substr(0, end);
-        text_.erase(0, end + 1);
-        Json::Value record;
-        std::istringstream in(line);
-        Json::CharReaderBuilder reader;
-        std::string error;
-        if (Json::parseFromStream(reader, in, &record, &error) && test(record)) return record;
-      }
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-      if (left.count() <= 0 || fd_ < 0) return Json::Value();
-      pollfd p{fd_, POLLIN, 0};
-      if (::poll(&p, 1, static_cast<int>(left.count())) <= 0) return Json::Value();
-      char buffer[4096];
-      const ssize_t n = ::read(fd_, buffer, sizeof buffer);
-      if (n > 0) text_.append(buffer, static_cast<size_t>(n));
-    }
-  }
-
- private:
-  int fd_ = -1;
-  int keepOpen_ = -1;
-  pid_t pid_ = -1;
-  std::string text_;
-};
-
 class InstallWindowE2eTest : public LauncherOnDisplayTest {
  protected:
   void SetUp() override {
@@ -232,12 +178,10 @@ class InstallWindowE2eTest : public LauncherOnDisplayTest {
     oldPath_ = path ? path : "";
     // Only the test's own programs on PATH: no picker unless a stub is there.
     ::setenv("PATH", (folder_.File("bin") + ":/usr/bin:/bin").c_str(), 1);
-    ::setenv("KVOR_RECORD", folder_.File("kvor_record").c_str(), 1);
     game_ = std::make_unique<GameRecord>(folder_.File("kvor_record"));
   }
   void TearDown() override {
     if (!oldPath_.empty()) ::setenv("PATH", oldPath_.c_str(), 1);
-    ::unsetenv("KVOR_RECORD");
     ::unsetenv(kFreeSpaceVariable);
     if (gate_ >= 0) ::close(gate_);
     if (publisher_) publisher_->Stop();
