@@ -3,7 +3,9 @@
 // end-to-end tests: one JSON line per control (window class, whether the
 // window is shown, whether it takes input, name, tag, text,
 // text id, visible with its ancestors, enabled, state, selected, value,
-// normal image, screen rectangle) and a closing line with the counts. The program writes
+// normal image, background image, screen rectangle), one line for each item of a shown pop-up
+// menu (window "PopupMenu", named by its command id), and a closing line
+// with the counts. The program writes
 // it when asked (SIGUSR1 with $LAUNCHER_UI_DUMP naming the file). UI thread
 // only.
 
