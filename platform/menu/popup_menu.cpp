@@ -1,6 +1,9 @@
 #include "platform/menu/popup_menu.h"
 
 #include <algorithm>
+#include <mutex>
+#include <thread>
+#include <utility>
 
 #include "platform/message/message_api.h"
 #include "platform/window/window_api.h"
@@ -20,9 +23,44 @@ bool RegisterMenuClass(WNDPROC proc) {
   return RegisterClass(menu_class);
 }
 
+// Every menu with the thread it lives on, for ShownMenus. Tests make menus
+// on several threads, so the list itself is locked.
+std::mutex g_menus_lock;
+std::vector<std::pair<PopupMenu*, std::thread::id>>& LiveMenus() {
+  static std::vector<std::pair<PopupMenu*, std::thread::id>> menus;
+  return menus;
+}
+
 }  // namespace
 
+PopupMenu::PopupMenu() {
+  std::lock_guard<std::mutex> hold(g_menus_lock);
+  LiveMenus().emplace_back(this, std::this_thread::get_id());
+}
+
+std::vector<const PopupMenu*> PopupMenu::ShownMenus() {
+  // Only this thread's: another thread's menu may go away meanwhile.
+  std::vector<const PopupMenu*> menus;
+  {
+    std::lock_guard<std::mutex> hold(g_menus_lock);
+    for (const auto& [menu, thread] : LiveMenus()) {
+      if (thread == std::this_thread::get_id()) menus.push_back(menu);
+    }
+  }
+  std::vector<const PopupMenu*> shown;
+  for (const PopupMenu* menu : menus) {
+    if (menu->IsShown()) shown.push_back(menu);
+  }
+  return shown;
+}
+
 PopupMenu::~PopupMenu() {
+  {
+    std::lock_guard<std::mutex> hold(g_menus_lock);
+    auto& menus = LiveMenus();
+    menus.erase(std::remove_if(menus.begin(), menus.end(), [this](const auto& entry) { return entry.first == this; }),
+                menus.end());
+  }
   if (hwnd_ != nullptr && IsWindow(hwnd_)) {
     SetWindowLongPtr(hwnd_, GWLP_USERDATA, 0);
     DestroyWindow(hwnd_);

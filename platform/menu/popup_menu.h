@@ -29,7 +29,7 @@ constexpr uint32_t TPM_BOTTOMALIGN = 0x0020;
 
 class PopupMenu {
  public:
-  PopupMenu() = default;
+  PopupMenu();
   ~PopupMenu();
   PopupMenu(const PopupMenu&) = delete;
   PopupMenu& operator=(const PopupMenu&) = delete;
@@ -51,6 +51,12 @@ class PopupMenu {
   Rect ItemScreenRect(int index) const;
   // The highlighted item, -1 for none.
   int hot_item() const { return hot_; }
+  uint16_t item_id(int index) const { return items_.at(static_cast<size_t>(index)).id; }
+  const std::u16string& item_text(int index) const { return items_.at(static_cast<size_t>(index)).text; }
+
+  // The menus made on this thread that are shown now, oldest first (for
+  // the program's picture of its UI, which tests read).
+  static std::vector<const PopupMenu*> ShownMenus();
 
  private:
   struct Item {

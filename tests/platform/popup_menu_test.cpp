@@ -96,6 +96,25 @@ TEST_F(PopupMenuTest, OpensWithTheNamedCornerAtThePointInsideTheWorkArea) {
   EXPECT_EQ(rect.top, 0);
 }
 
+TEST_F(PopupMenuTest, ShownMenusListsTheMenusOnTheScreenWithTheirItems) {
+  PopupMenu other;
+  ASSERT_TRUE(other.AppendItem(7, u"Other"));
+  EXPECT_TRUE(PopupMenu::ShownMenus().empty());
+  ASSERT_TRUE(menu_->Track(TPM_BOTTOMALIGN, Point{600, 700}, owner_));
+  ASSERT_EQ(PopupMenu::ShownMenus(), std::vector<const PopupMenu*>{menu_.get()});
+  EXPECT_EQ(menu_->item_id(1), 2028);
+  EXPECT_EQ(menu_->item_text(1), u"Exit");
+  menu_->Close();
+  EXPECT_TRUE(PopupMenu::ShownMenus().empty());
+  // A menu that is gone is no longer listed.
+  auto shortLived = std::make_unique<PopupMenu>();
+  ASSERT_TRUE(shortLived->AppendItem(8, u"Brief"));
+  ASSERT_TRUE(shortLived->Track(TPM_BOTTOMALIGN, Point{600, 700}, owner_));
+  ASSERT_EQ(PopupMenu::ShownMenus().size(), 1u);
+  shortLived.reset();
+  EXPECT_TRUE(PopupMenu::ShownMenus().empty());
+}
+
 TEST_F(PopupMenuTest, TheRowUnderThePointerIsHighlighted) {
   ASSERT_TRUE(menu_->Track(TPM_BOTTOMALIGN, Point{600, 700}, owner_));
   Drain();

@@ -35,7 +35,28 @@ std::string VersionBefore(const std::vector<std::string>& versions, const std::s
   return *(it - 1);
 }
 
+bool HasScheme(const std::string& url) { return url.find("://") != std::string::npos; }
+
 }  // namespace
+
+std::vector<GatePoster> DefaultPosters() {
+  // Pictures the launcher's skin carries.
+  return {{"bg_main.png", "news/poster1"},
+          {"img_predownloadBG.png", "news/poster2"},
+          {"bar_bottom.png", "news/poster3"}};
+}
+
+std::vector<GateNewsCategory> DefaultNews() {
+  GateNewsCategory events{"Events", {}};
+  for (int i = 1; i <= 5; ++i) {
+    const std::string n = std::to_string(i);
+    events.items.push_back({"Winter festival, day " + n, "12/0" + n, "The festival's day " + n, "news/event" + n});
+  }
+  GateNewsCategory notices{"Notices",
+                           {{"Server maintenance", "12/08", "Maintenance from 02:00 to 06:00", "news/notice1"},
+                            {"Patch notes 1.0.3", "12/09", "What the patch changes", "news/notice2"}}};
+  return {events, notices};
+}
 
 LocalPublisher::LocalPublisher(GeneratedContent content) : content_(std::move(content)) {}
 
@@ -50,6 +71,10 @@ bool LocalPublisher::Start(uint16_t port, const std::string& certFile, const std
 void LocalPublisher::Stop() { server_.Stop(); }
 
 std::string LocalPublisher::BaseUrl() const { return server_.BaseUrl() + "/"; }
+
+std::string LocalPublisher::PageUrl(const std::string& url) const {
+  return HasScheme(url) ? url : BaseUrl() + url;
+}
 
 std::string LocalPublisher::TrackUrl() const {
   return BaseUrl() + "track/json_track?token=" + kTrackToken;
@@ -111,6 +136,31 @@ std::string LocalPublisher::GateAnswer() const {
   Json::Value trans(Json::objectValue);
   trans["channel"] = "KOREA";
   others["TransToGame"] = trans;
+  Json::Value posters(Json::arrayValue);
+  for (const GatePoster& poster : gateOptions_.posters) {
+    Json::Value entry(Json::objectValue);
+    entry["Image"] = poster.image;
+    entry["Url"] = PageUrl(poster.url);
+    posters.append(entry);
+  }
+  others["Posters"] = posters;
+  Json::Value news(Json::arrayValue);
+  for (const GateNewsCategory& category : gateOptions_.news) {
+    Json::Value tab(Json::objectValue);
+    tab["Category"] = category.name;
+    Json::Value items(Json::arrayValue);
+    for (const GateNewsItem& item : category.items) {
+      Json::Value line(Json::objectValue);
+      line["Text"] = item.text;
+      line["Date"] = item.date;
+      line["Tooltip"] = item.tooltip;
+      line["Url"] = PageUrl(item.url);
+      items.append(line);
+    }
+    tab["Items"] = items;
+    news.append(tab);
+  }
+  others["News"] = news;
 
   Json::Value answer(Json::objectValue);
   answer["DlcAddr"] = dlc;
@@ -183,7 +233,19 @@ void LocalPublisher::RefreshMirror() {
   server_.AddFile("/track/json_track", testsrv::MakeStringContent("{}"));
   server_.AddFile("/v1/adjust", testsrv::MakeStringContent("{}"));
   server_.AddFile("/activity/", testsrv::MakeStringContent("<html><body>activity</body></html>"));
+  ServeGatePages();
   RefreshFaults();
+}
+
+void LocalPublisher::ServeGatePages() {
+  auto serve = [this](const std::string& url, const std::string& title) {
+    if (HasScheme(url)) return;
+    server_.AddFile("/" + url, testsrv::MakeStringContent("<html><body><h1>" + title + "</h1></body></html>"));
+  };
+  for (const GatePoster& poster : gateOptions_.posters) serve(poster.url, poster.image);
+  for (const GateNewsCategory& category : gateOptions_.news) {
+    for (const GateNewsItem& item : category.items) serve(item.url, item.text);
+  }
 }
 
 void LocalPublisher::RefreshFaults() {

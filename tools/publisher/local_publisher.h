@@ -29,6 +29,29 @@
 
 namespace publisher {
 
+// The carousel's posters and the news tabs the gate's launcher answer
+// carries ("Posters" and "News" inside "Others"). An address without a
+// scheme is a path on this publisher ("news/1" -> BaseUrl() + "news/1"),
+// which serves a small page there.
+struct GatePoster {
+  std::string image;  // an image of the launcher's skin
+  std::string url;
+};
+struct GateNewsItem {
+  std::string text;
+  std::string date;
+  std::string tooltip;
+  std::string url;
+};
+struct GateNewsCategory {
+  std::string name;
+  std::vector<GateNewsItem> items;
+};
+// Three posters; "Events" with five lines (one more than a tab shows) and
+// "Notices" with two.
+std::vector<GatePoster> DefaultPosters();
+std::vector<GateNewsCategory> DefaultNews();
+
 struct GateOptions {
   int patchOption = 2;          // "PatchOption" inside "Others"
   bool inlineCdn = false;       // "CDN": the current game map inline
@@ -36,6 +59,8 @@ struct GateOptions {
   bool preDownloadCheck = true; // "PreDlcCheck"
   std::vector<std::string> dlcAddr;  // empty: this publisher's "/dlc/"
   std::string activityAddr;     // empty: this publisher's "/activity/"
+  std::vector<GatePoster> posters = DefaultPosters();
+  std::vector<GateNewsCategory> news = DefaultNews();
 };
 
 class LocalPublisher {
@@ -53,6 +78,9 @@ class LocalPublisher {
   // "http://127.0.0.1:PORT/" (or https), with the trailing "/" that gate and
   // mirror base addresses carry.
   std::string BaseUrl() const;
+  // A gate page address as the answer carries it: paths on this publisher
+  // made absolute.
+  std::string PageUrl(const std::string& url) const;
   std::string MirrorUrl() const { return BaseUrl() + "dlc/"; }
   std::string PreDownloadUrl() const { return BaseUrl() + "predl/"; }
   std::string EchoUrl() const { return BaseUrl() + "ip"; }
@@ -91,6 +119,7 @@ class LocalPublisher {
 
  private:
   void ServeTree(const std::string& urlPrefix, const std::string& folder);
+  void ServeGatePages();
   void RefreshMirror();
   void RefreshFaults();
   std::string PatchPathPrefix() const;

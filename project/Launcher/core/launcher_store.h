@@ -42,6 +42,8 @@ struct CommunityLink {
 struct PosterEntry {
   std::string image;
   std::string linkKey;
+
+  bool operator==(const PosterEntry&) const = default;
 };
 
 // A tab of the main window's news, with its entries.
@@ -50,10 +52,14 @@ struct NewsEntry {
   std::string date;
   std::string tooltip;
   std::string linkKey;
+
+  bool operator==(const NewsEntry&) const = default;
 };
 struct NewsCategory {
   std::string name;
   std::vector<NewsEntry> entries;
+
+  bool operator==(const NewsCategory&) const = default;
 };
 
 class State;
@@ -350,9 +356,11 @@ class LauncherStore : public UsageEventStore {
   std::map<std::string, std::u16string> titleTexts;
   std::map<std::string, std::string> linkMap;
   std::vector<CommunityLink> communityLinks;
-  // The carousel and the news tabs: nothing in the launcher fills them.
+  // The carousel and the news tabs, as the gate's launcher answer gives
+  // them (gate_pages.h), with the addresses of their links; UI thread only.
   std::vector<PosterEntry> posters;
   std::vector<NewsCategory> newsCategories;
+  std::map<std::string, std::string> pageLinks;
 
   std::string activityAddress;
   int32_t patchOption = 2;

@@ -122,8 +122,13 @@ void StoreGameServices::OpenLink(const std::string& link, bool lookUp) {
   if (!store_.mainWindow() || link.empty()) return;
   std::string url = link;
   if (lookUp) {
+    // The channel configuration's links first, then those of the gate's
+    // posters and news.
     auto found = store_.linkMap.find(link);
-    if (found == store_.linkMap.end()) return;
+    if (found == store_.linkMap.end()) {
+      found = store_.pageLinks.find(link);
+      if (found == store_.pageLinks.end()) return;
+    }
     url = found->second;
   }
   platform::OpenUrlInBrowser(url);

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "base/util/string_util.h"
+#include "platform/menu/popup_menu.h"
 #include "platform/window/window_api.h"
 #include "ui/box.h"
 #include "ui/controls/button.h"
@@ -85,6 +86,9 @@ Json::Value ControlLine(const std::string& windowClass, platform::HWND hwnd, ui:
   // into a continue button by its images alone).
   line["image"] = kbase::UTF16ToUTF8(
       control->GetStateImageMap().GetImagePath(ui::kStateImageBk, ui::kControlStateNormal));
+  // The background picture set on the control itself (a carousel page's
+  // poster).
+  line["bkimage"] = kbase::UTF16ToUTF8(control->GetBkImage());
   // Inside a scrolled box a control keeps its unscrolled place; where it is
   // drawn, and where a click reaches it, is moved by the box's scroll offset.
   const ui::UiRect pos = control->GetPos(true);
@@ -117,6 +121,38 @@ void DumpTree(const std::string& windowClass, platform::HWND hwnd, ui::Control* 
   }
 }
 
+// One line for each item of a shown pop-up menu (the tray's menu): window
+// "PopupMenu", the item's command id as its name, its text, and its row on
+// the screen.
+void DumpMenu(const platform::PopupMenu& menu, std::string& out, int& count) {
+  for (int i = 0; i < static_cast<int>(menu.item_count()); ++i) {
+    Json::Value line(Json::objectValue);
+    line["window"] = "PopupMenu";
+    line["window_shown"] = true;
+    line["window_enabled"] = true;
+    line["name"] = std::to_string(menu.item_id(i));
+    line["tag"] = "MenuItem";
+    line["text"] = kbase::UTF16ToUTF8(menu.item_text(i));
+    line["text_id"] = "";
+    line["visible"] = true;
+    line["enabled"] = true;
+    line["state"] = 0;
+    line["selected"] = menu.hot_item() == i;
+    line["value"] = menu.item_id(i);
+    line["image"] = "";
+    line["bkimage"] = "";
+    const platform::Rect row = menu.ItemScreenRect(i);
+    Json::Value rect(Json::arrayValue);
+    rect.append(row.left);
+    rect.append(row.top);
+    rect.append(row.right);
+    rect.append(row.bottom);
+    line["rect"] = rect;
+    out += OneLine(line);
+    ++count;
+  }
+}
+
 }  // namespace
 
 std::string UiDump::Lines() {
@@ -128,6 +164,10 @@ std::string UiDump::Lines() {
     ++windows;
     DumpTree(kbase::UTF16ToUTF8(entry.window->GetWindowClassName()), entry.hwnd, entry.window->GetRoot(), out,
              controls);
+  }
+  for (const platform::PopupMenu* menu : platform::PopupMenu::ShownMenus()) {
+    ++windows;
+    DumpMenu(*menu, out, controls);
   }
   Json::Value end(Json::objectValue);
   end["end"] = true;

@@ -2,8 +2,10 @@
 // A picture of every control of every window of the UI framework, for
 // end-to-end tests: one JSON line per control (window class, whether the
 // window is shown, whether it takes input, name, tag, text,
-// text id, normal text colour, visible with its ancestors, enabled, state, selected, value,
-// normal image, screen rectangle) and a closing line with the counts. The program writes
+// text id, normal text colour, visible with its ancestors, enabled, state,
+// selected, value, normal image, background image, screen rectangle), one
+// line for each item of a shown pop-up menu (window "PopupMenu", named by its
+// command id), and a closing line with the counts. The program writes
 // it when asked (SIGUSR1 with $LAUNCHER_UI_DUMP naming the file). UI thread
 // only.
 

@@ -6,6 +6,7 @@
 
 #include "base/util/string_util.h"
 #include "project/Launcher/core/gate_config.h"
+#include "project/Launcher/core/gate_pages.h"
 #include "project/Launcher/core/launcher_messages.h"
 #include "project/Launcher/core/launcher_store.h"
 #include "project/Launcher/core/flow/flow_helpers.h"
@@ -223,6 +224,7 @@ void PrepareState::OnLauncherGateReply(int32_t code, const std::string& body) {
   if (FindJsonKey(settings, "ActivityAddr", value) && value.isString()) {
     store.activityAddress = value.asString();
   }
+  ApplyGatePages(store, ReadGatePages(settings));
   std::string force;
   if (FindJsonKey(settings, "ForceUpdateLauncher", value) && JsonValueToText(value, &force) &&
       !force.empty()) {

@@ -1,0 +1,212 @@
+// The main window's poster carousel and news tabs of the built launcher
+// under a virtual X server, filled from the gate's answer of the local
+// publisher (its posters and news categories): one page and one dot a
+// poster, the carousel moving on by itself; one tab a category, each
+// showing its last four lines; a click on a news line opens its address
+// through the desktop's opener (a stub "xdg-open" first on PATH that records
+// the addresses it is given).
+#include <gtest/gtest.h>
+#include <json/json.h>
+#include <poll.h>
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tests/e2e/launcher_window_driver.h"
+#include "tests/support/read_file.h"
+#include "tests/support/temp_folder.h"
+#include "tests/support/ui_driver.h"
+#include "tools/publisher/content_generator.h"
+#include "tools/publisher/local_publisher.h"
+
+namespace {
+
+using namespace window_driver;
+
+// How many lines a news tab shows.
+constexpr size_t kNewsLinesShown = 4;
+
+// Every control of the main window with that name, in the dump's order.
+std::vector<Json::Value> All(const ui_driver::Dump& dump, const std::string& name) {
+  std::vector<Json::Value> found;
+  for (const Json::Value& line : dump)
+    if (line["window"].asString() == "Launcher" && line["name"].asString() == name) found.push_back(line);
+  return found;
+}
+
+std::vector<std::string> Texts(const std::vector<Json::Value>& controls) {
+  std::vector<std::string> texts;
+  for (const Json::Value& control : controls) texts.push_back(control["text"].asString());
+  return texts;
+}
+
+// The index of the current dot: the one whose "btn_dot" is disabled.
+int CurrentDot(const ui_driver::Dump& dump) {
+  const std::vector<Json::Value> dots = All(dump, "btn_dot");
+  for (size_t i = 0; i < dots.size(); ++i)
+    if (!dots[i]["enabled"].asBool()) return static_cast<int>(i);
+  return -1;
+}
+
+// Waits until the file at |path| holds a line, woken by its folder's
+// changes (the opener, another process, writes it); its text then.
+std::string WaitForLineIn(const std::string& path, std::chrono::milliseconds timeout) {
+  const int watch = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+  if (watch < 0) return {};
+  const std::string folder = std::filesystem::path(path).parent_path();
+  inotify_add_watch(watch, folder.c_str(), IN_MODIFY | IN_CLOSE_WRITE | IN_CREATE);
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  std::string text = ReadFile(path);
+  while (text.find('\n') == std::string::npos) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) break;
+    pollfd p{watch, POLLIN, 0};
+    if (::poll(&p, 1, static_cast<int>(left.count())) > 0) {
+      char events[4096];
+      while (::read(watch, events, sizeof events) > 0) {
+      }
+    }
+    text = ReadFile(path);
+  }
+  ::close(watch);
+  return text;
+}
+
+class MainPagesE2eTest : public LauncherWindowTest {
+ protected:
+  void SetUp() override {
+    LauncherWindowTest::SetUp();
+    if (IsSkipped()) return;
+    // The publisher serves this very launcher program, so the launcher finds
+    // itself current and does not replace itself while it is watched.
+    std::ifstream program(LAUNCHER_EXE, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(program)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(bytes.empty());
+    std::string error;
+    ASSERT_TRUE(publisher::GenerateContent(content_.File("content"), &generated_, &error, bytes)) << error;
+    publisher_ = std::make_unique<publisher::LocalPublisher>(generated_);
+    ASSERT_TRUE(publisher_->Start());
+    std::filesystem::create_directories(folder_.File("prog/save"));
+    std::ofstream(folder_.File("prog/save/setting.json")) << publisher_->SettingJson(true);
+    std::filesystem::copy_file(generated_.LauncherFolder(publisher::kLauncherVersionNew) + "launcher_version_map.txt",
+                               folder_.File("prog/launcher_version_map.txt"));
+    Json::Value settings(Json::objectValue);
+    settings["closeToHide"] = false;
+    WriteSettings(settings);
+    // The stub opener, found first on PATH by the launchers started from
+    // now on.
+    std::filesystem::create_directories(folder_.File("bin"));
+    std::filesystem::create_directories(folder_.File("opened"));
+    const std::string opener = folder_.File("bin/xdg-open");
+    std::ofstream(opener) << "#!/bin/sh\necho \"$1\" >> '" << openedFile() << "'\n";
+    ::chmod(opener.c_str(), 0755);
+    const char* path = std::getenv("PATH");
+    old_path_ = path ? path : "/usr/bin:/bin";
+    ::setenv("PATH", (folder_.File("bin") + ":" + old_path_).c_str(), 1);
+  }
+  void TearDown() override {
+    if (!old_path_.empty()) ::setenv("PATH", old_path_.c_str(), 1);
+    if (publisher_) publisher_->Stop();
+  }
+
+  std::string openedFile() const { return folder_.File("opened/urls.txt"); }
+
+  bool Exit(LauncherProcess& launcher) {
+    return PostToLauncher(kMsgExitLauncher) && launcher.WaitForExit(kStartTimeout) == 0;
+  }
+
+  TempFolder content_;
+  publisher::GeneratedContent generated_;
+  std::unique_ptr<publisher::LocalPublisher> publisher_;
+  std::string old_path_;
+};
+
+// Once the gate has answered, the news tabs hold the publisher's categories,
+// each with its last four lines, the first tab shown; a click on a shown
+// line opens that line's address.
+TEST_F(MainPagesE2eTest, NewsTabsShowTheGatesNewsAndALineOpensItsAddress) {
+  const std::vector<publisher::GateNewsCategory> news = publisher_->gateOptions().news;
+  ASSERT_EQ(news.size(), 2u);
+  ASSERT_GT(news[0].items.size(), kNewsLinesShown);
+  LauncherProcess launcher(folder_, {}, true);
+  ScreenshotOnFailure screenshot;
+  ASSERT_TRUE(launcher.started());
+  ASSERT_TRUE(launcher.WaitForLine(IsRegistered, kStartTimeout));
+
+  const ui_driver::Dump dump = DumpUntil(launcher, [&](const ui_driver::Dump& d) {
+    const std::vector<Json::Value> lines = All(d, "news_content");
+    return All(d, "tab_name").size() == news.size() && !lines.empty() && LaidOut(lines.front());
+  });
+  std::vector<std::string> tabs;
+  for (const auto& category : news) tabs.push_back(category.name);
+  ASSERT_EQ(Texts(All(dump, "tab_name")), tabs);
+
+  // Every tab's last four lines, tab after tab; the first tab's show.
+  std::vector<std::string> expected;
+  std::vector<std::string> expectedDates;
+  std::vector<const publisher::GateNewsItem*> shownItems;
+  for (size_t c = 0; c < news.size(); ++c) {
+    const auto& items = news[c].items;
+    const size_t first = items.size() > kNewsLinesShown ? items.size() - kNewsLinesShown : 0;
+    for (size_t i = first; i < items.size(); ++i) {
+      expected.push_back(items[i].text);
+      expectedDates.push_back(items[i].date);
+      if (c == 0) shownItems.push_back(&items[i]);
+    }
+  }
+  const std::vector<Json::Value> lines = All(dump, "news_content");
+  EXPECT_EQ(Texts(lines), expected);
+  EXPECT_EQ(Texts(All(dump, "news_date")), expectedDates);
+  std::vector<Json::Value> shown;
+  for (const Json::Value& line : lines)
+    if (line["visible"].asBool()) shown.push_back(line);
+  ASSERT_EQ(shown.size(), shownItems.size());
+  for (size_t i = 0; i < shown.size(); ++i) EXPECT_EQ(shown[i]["text"].asString(), shownItems[i]->text);
+
+  // The second shown line (the first is the category's second line).
+  ASSERT_TRUE(LaidOut(shown[1]));
+  ASSERT_TRUE(ui_driver::ClickCentre(shown[1]));
+  EXPECT_EQ(WaitForLineIn(openedFile(), kStartTimeout), publisher_->PageUrl(shownItems[1]->url) + "\n");
+  EXPECT_TRUE(Exit(launcher));
+}
+
+// The carousel holds one page and one dot a poster of the gate, showing the
+// poster's picture, and moves on to the next page by itself.
+TEST_F(MainPagesE2eTest, TheCarouselShowsTheGatesPostersAndMovesOn) {
+  const std::vector<publisher::GatePoster> posters = publisher_->gateOptions().posters;
+  ASSERT_GT(posters.size(), 1u);
+  LauncherProcess launcher(folder_, {}, true);
+  ScreenshotOnFailure screenshot;
+  ASSERT_TRUE(launcher.started());
+  ASSERT_TRUE(launcher.WaitForLine(IsRegistered, kStartTimeout));
+
+  const ui_driver::Dump dump = DumpUntil(
+      launcher, [&](const ui_driver::Dump& d) { return All(d, "bk_image").size() == posters.size(); });
+  const std::vector<Json::Value> pages = All(dump, "bk_image");
+  ASSERT_EQ(pages.size(), posters.size());
+  for (size_t i = 0; i < pages.size(); ++i) EXPECT_EQ(pages[i]["bkimage"].asString(), posters[i].image);
+  EXPECT_EQ(All(dump, "btn_dot").size(), posters.size());
+  const int first = CurrentDot(dump);
+  ASSERT_GE(first, 0);
+  // A tick (every 2 s) moves to another page.
+  const ui_driver::Dump later = DumpUntil(launcher, [&](const ui_driver::Dump& d) {
+    const int current = CurrentDot(d);
+    return current >= 0 && current != first;
+  });
+  const int moved = CurrentDot(later);
+  EXPECT_NE(moved, first);
+  EXPECT_GE(moved, 0);
+  EXPECT_TRUE(Exit(launcher));
+}
+
+}  // namespace
