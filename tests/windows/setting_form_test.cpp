@@ -698,4 +698,19 @@ TEST_F(SettingFormTest, TheAgreementLinkReachesTheOpener) {
   Ui([this] { EXPECT_FALSE(form_->IsClosing()); });
 }
 
+// The question marks of the resources page explain the folder choice and
+// the repair in the current language.
+TEST_F(SettingFormTest, TheResourcesPageQuestionMarksCarryTheirTips) {
+  Open();
+  Ui([this] {
+    ui::Control* local = form_->FindControlByName(u"local_tip");
+    ui::Control* repair = form_->FindControlByName(u"repair_tip");
+    ASSERT_NE(local, nullptr);
+    ASSERT_NE(repair, nullptr);
+    EXPECT_EQ(local->GetToolTipText(), u"Choose a folder that already holds the game.");
+    EXPECT_EQ(repair->GetToolTipText(),
+              u"Checks every game file and downloads the ones that are missing or damaged.");
+  });
+}
+
 }  // namespace
