@@ -71,6 +71,7 @@ const char kButtonsPage[] =
     "d.addEventListener('contextmenu', e => e.preventDefault());"
     "for (const t of ['mousedown', 'mouseup'])"
     "  d.addEventListener(t, e => log.push(t + ':' + e.button + ':' + e.detail + '@' + e.clientX + ',' + e.clientY));"
+    "d.addEventListener('mouseleave', () => log.push('leave'));"
     "</script></body></html>";
 const char kTallPage[] =
     "<html><body style='margin:0'><div style='height:5000px;background:"
@@ -406,6 +407,35 @@ TEST_F(CefControlTest, RightButtonsReachThePageInViewCoordinates) {
   EXPECT_TRUE(WaitForEval(
       "log.join(' ')",
       "mousedown:2:1@150,90 mouseup:2:1@150,90 mousedown:2:2@150,90 mouseup:2:2@150,90"));
+}
+
+TEST_F(CefControlTest, AMiddleDoubleClickStaysTheMiddleButton) {
+  OpenPage("/buttons.html");
+  MoveTo(kControlRect.left + 60, kControlRect.top + 50);
+  Button(2);
+  Button(2);
+  EXPECT_TRUE(WaitForEval(
+      "log.join(' ')",
+      "mousedown:1:1@60,50 mouseup:1:1@60,50 mousedown:1:2@60,50 mouseup:1:2@60,50"));
+}
+
+// The page's hover ends when the pointer leaves the view, whether for
+// another place of the window or for outside the window.
+TEST_F(CefControlTest, LeavingTheViewEndsThePagesHover) {
+  OpenPage("/buttons.html");
+  MoveTo(kControlRect.left + 40, kControlRect.top + 40);
+  Button(1);
+  ASSERT_TRUE(WaitForEval("log.join(' ')", "mousedown:0:1@40,40 mouseup:0:1@40,40"));
+  Eval("log = []");
+  MoveTo(kControlRect.left - 10, kControlRect.top + 40);  // the window, beside the view
+  EXPECT_TRUE(WaitForEval("log.join(' ')", "leave"));
+
+  MoveTo(kControlRect.left + 50, kControlRect.top + 60);
+  Button(1);
+  ASSERT_TRUE(WaitForEval("log.join(' ')", "leave mousedown:0:1@50,60 mouseup:0:1@50,60"));
+  Eval("log = []");
+  MoveTo(kWindowRect.right - kWindowRect.left + 200, 10);  // off the window
+  EXPECT_TRUE(WaitForEval("log.join(' ')", "leave"));
 }
 
 TEST_F(CefControlTest, MainUrlChangesIgnoreTheFragment) {

@@ -94,6 +94,8 @@ class WebViewE2eTest : public testing::Test {
             " onclick=\"window.open('") + kOpenedUrl + "')\">open</button><script>"
             "addEventListener('wheel', e => fetch('/seen/wheel?' + (e.deltaY > 0 ? 'down' : 'up')));"
             "addEventListener('keydown', e => fetch('/seen/key?' + encodeURIComponent(e.key)));"
+            // A window the page asks for on its own, without a click: refused.
+            "window.open('https://example.invalid/unasked');"
             "fetch('/seen/ready');</script></body></html>"));
     for (const char* seen : {"/seen/wheel", "/seen/key", "/seen/ready"})
       publisher_->server().AddFile(seen, testsrv::MakeStringContent("ok"));
@@ -277,7 +279,8 @@ TEST_F(WebViewE2eTest, AWindowThePageOpensOnAClickGoesToTheDesktopsBrowserOnce) 
   EXPECT_EQ(WaitForOpened(kOpenedUrl), std::vector<std::string>{kOpenedUrl});
 
   Quit(launcher);
-  // Once: the request is handed over a single time.
+  // Once: the request is handed over a single time, and the window the page
+  // asked for on its own at load is not.
   EXPECT_EQ(ReadLines(openedFile()), std::vector<std::string>{kOpenedUrl});
 }
 
