@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 
 #include "platform/clock/fake_clock.h"
@@ -77,6 +78,14 @@ class WorkerTickerTest : public testing::Test {
     RunOn(kThreadMisc, [] {});
     RunOn(kThreadMisc, [] {});
   }
+  // Lets the worker run tasks, the clock standing still, until `done` holds.
+  // A tick the worker plans "at once" is posted after the task that caused
+  // it has answered the test, so it may run a few round trips later; twenty
+  // are far more than any due task needs.
+  static bool SettleUntil(const std::function<bool()>& done) {
+    for (int i = 0; i < 20 && !done(); ++i) Settle();
+    return done();
+  }
   // Moves the clock in 2 ms steps, letting the worker see each.
   void Advance(int steps) {
     for (int i = 0; i < steps; ++i) {
@@ -117,9 +126,8 @@ TEST_F(WorkerTickerTest, SleepsWhileTheStateWaitsAndTicksAtItsDeadlineOrOnWork) 
 
   // Work given by a posted task: updated at once, then every 2 ms.
   RunOn(kThreadMisc, [this] { probe_.hasWork = true; });
-  Settle();
+  EXPECT_TRUE(SettleUntil([&] { return probe_.updates > waiting + 1; }));
   const int busy = probe_.updates;
-  EXPECT_GT(busy, waiting + 1);
   Advance(50);
   EXPECT_GE(probe_.updates, busy + 50);
 
