@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <functional>
 #include <memory>
 
 #include "platform/clock/fake_clock.h"
@@ -52,6 +51,12 @@ class TickedWorker : public RegisteredTestThread {
     RunOn(kThreadMisc, [&] { n = ticker_.ticks(); });
     return n;
   }
+  // True when a tick is planned for now or earlier and has not run yet.
+  bool TickDue() {
+    bool due = false;
+    RunOn(kThreadMisc, [&] { due = ticker_.scheduled_at() <= platform::NowMicroseconds(); });
+    return due;
+  }
 
  protected:
   void Init() override {
@@ -72,25 +77,21 @@ class TickedWorker : public RegisteredTestThread {
 
 class WorkerTickerTest : public testing::Test {
  protected:
-  // Lets the worker run what is due: after a first task the loop runs a due
-  // delayed task before it takes the second.
-  static void Settle() {
+  // Lets the worker run what is due at the clock's time. A tick planned for
+  // now is posted after the task that planned it, which may already have
+  // answered the test; so the test asks the worker until no tick is due.
+  static void Settle(TickedWorker& worker) {
     RunOn(kThreadMisc, [] {});
     RunOn(kThreadMisc, [] {});
-  }
-  // Lets the worker run tasks, the clock standing still, until `done` holds.
-  // A tick the worker plans "at once" is posted after the task that caused
-  // it has answered the test, so it may run a few round trips later; twenty
-  // are far more than any due task needs.
-  static bool SettleUntil(const std::function<bool()>& done) {
-    for (int i = 0; i < 20 && !done(); ++i) Settle();
-    return done();
+    for (int asked = 0; worker.TickDue(); ++asked) {
+      ASSERT_LT(asked, 1000) << "a tick due now never ran";
+    }
   }
   // Moves the clock in 2 ms steps, letting the worker see each.
-  void Advance(int steps) {
+  void Advance(TickedWorker& worker, int steps) {
     for (int i = 0; i < steps; ++i) {
       clock_.Advance(WorkerTicker::kBusyPeriodMicroseconds);
-      Settle();
+      Settle(worker);
     }
   }
   int64_t NowMs() const { return clock_.Now() / 1000; }
@@ -104,38 +105,42 @@ TEST_F(WorkerTickerTest, SleepsWhileTheStateWaitsAndTicksAtItsDeadlineOrOnWork) 
   TickedWorker worker(store_);
   ASSERT_TRUE(worker.Start());
   RunOn(kThreadMisc, [this] { store_.ChangeState(std::make_unique<ProbeState>(&probe_)); });
-  Settle();
+  Settle(worker);
 
   // Waiting with no deadline: a second of the clock and 500 posted tasks
   // later the state has not been updated once.
   const int waiting = probe_.updates;
   const uint64_t ticks = worker.ticks();
-  Advance(500);
+  Advance(worker, 500);
   EXPECT_EQ(probe_.updates, waiting);
   EXPECT_LE(worker.ticks(), ticks + 1);  // the count's own task may not tick
 
   // A deadline set by a task posted to the worker: one update when it comes.
   const int64_t deadline = NowMs() + 50;
   RunOn(kThreadMisc, [&] { probe_.deadlineMs = deadline; });
-  Advance(24);
+  // The tick is planned after the task answered: the clock stands still
+  // until it is, or the plan would be read against a later time.
+  Settle(worker);
+  Advance(worker, 24);
   EXPECT_EQ(probe_.updates, waiting);
-  Advance(1);
+  Advance(worker, 1);
   EXPECT_EQ(probe_.updates, waiting + 1);
-  Advance(50);
+  Advance(worker, 50);
   EXPECT_EQ(probe_.updates, waiting + 1);
 
   // Work given by a posted task: updated at once, then every 2 ms.
   RunOn(kThreadMisc, [this] { probe_.hasWork = true; });
-  EXPECT_TRUE(SettleUntil([&] { return probe_.updates > waiting + 1; }));
+  Settle(worker);
   const int busy = probe_.updates;
-  Advance(50);
-  EXPECT_GE(probe_.updates, busy + 50);
+  EXPECT_GT(busy, waiting + 1);
+  Advance(worker, 50);
+  EXPECT_EQ(probe_.updates, busy + 50);
 
   // Back to waiting: the ticks stop again.
   RunOn(kThreadMisc, [this] { probe_.hasWork = false; });
-  Advance(2);
+  Advance(worker, 2);
   const int rested = probe_.updates;
-  Advance(100);
+  Advance(worker, 100);
   EXPECT_EQ(probe_.updates, rested);
 }
 

@@ -29,6 +29,9 @@ class WorkerTicker {
 
   // Ticks run so far (worker only).
   uint64_t ticks() const { return ticks_; }
+  // When the next tick is planned (process clock, microseconds), kNever when
+  // none is (worker only).
+  int64_t scheduled_at() const { return scheduled_at_; }
 
   // True when the states or the download manager have work for every tick
   // (and before the first tick, which starts the launcher's check).
