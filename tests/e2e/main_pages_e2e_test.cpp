@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "tests/e2e/launcher_window_driver.h"
+#include "tests/e2e/served_launcher_test.h"
 #include "tests/support/read_file.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/ui_driver.h"
@@ -82,53 +83,20 @@ std::string WaitForLineIn(const std::string& path, std::chrono::milliseconds tim
   return text;
 }
 
-class MainPagesE2eTest : public LauncherWindowTest {
+class MainPagesE2eTest : public ServedLauncherTest {
  protected:
   void SetUp() override {
     LauncherWindowTest::SetUp();
     if (IsSkipped()) return;
-    // The publisher serves this very launcher program, so the launcher finds
-    // itself current and does not replace itself while it is watched.
-    std::ifstream program(LAUNCHER_EXE, std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(program)), std::istreambuf_iterator<char>());
-    ASSERT_FALSE(bytes.empty());
-    std::string error;
-    ASSERT_TRUE(publisher::GenerateContent(content_.File("content"), &generated_, &error, bytes)) << error;
-    publisher_ = std::make_unique<publisher::LocalPublisher>(generated_);
-    ASSERT_TRUE(publisher_->Start());
-    std::filesystem::create_directories(folder_.File("prog/save"));
-    std::ofstream(folder_.File("prog/save/setting.json")) << publisher_->SettingJson(true);
-    std::filesystem::copy_file(generated_.LauncherFolder(publisher::kLauncherVersionNew) + "launcher_version_map.txt",
-                               folder_.File("prog/launcher_version_map.txt"));
-    Json::Value settings(Json::objectValue);
-    settings["closeToHide"] = false;
-    WriteSettings(settings);
+    ServeThisLauncher(false);
+    if (HasFatalFailure()) return;
     // The stub opener, found first on PATH by the launchers started from
     // now on.
-    std::filesystem::create_directories(folder_.File("bin"));
     std::filesystem::create_directories(folder_.File("opened"));
-    const std::string opener = folder_.File("bin/xdg-open");
-    std::ofstream(opener) << "#!/bin/sh\necho \"$1\" >> '" << openedFile() << "'\n";
-    ::chmod(opener.c_str(), 0755);
-    const char* path = std::getenv("PATH");
-    old_path_ = path ? path : "/usr/bin:/bin";
-    ::setenv("PATH", (folder_.File("bin") + ":" + old_path_).c_str(), 1);
-  }
-  void TearDown() override {
-    if (!old_path_.empty()) ::setenv("PATH", old_path_.c_str(), 1);
-    if (publisher_) publisher_->Stop();
+    InstallStub("xdg-open", "echo \"$1\" >> '" + openedFile() + "'\n");
   }
 
   std::string openedFile() const { return folder_.File("opened/urls.txt"); }
-
-  bool Exit(LauncherProcess& launcher) {
-    return PostToLauncher(kMsgExitLauncher) && launcher.WaitForExit(kStartTimeout) == 0;
-  }
-
-  TempFolder content_;
-  publisher::GeneratedContent generated_;
-  std::unique_ptr<publisher::LocalPublisher> publisher_;
-  std::string old_path_;
 };
 
 // Once the gate has answered, the news tabs hold the publisher's categories,

@@ -20,6 +20,7 @@
 
 #include "tests/e2e/game_record.h"
 #include "tests/e2e/launcher_window_driver.h"
+#include "tests/e2e/served_launcher_test.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/ui_driver.h"
 #include "tools/publisher/content_generator.h"
@@ -35,37 +36,16 @@ constexpr char kProgramPath[] = "/dlc/KVOR.exe";
 // released: the download is seen in the middle.
 constexpr int64_t kStallAfter = 64 * 1024;
 
-class MainWindowFlowE2eTest : public LauncherWindowTest {
+class MainWindowFlowE2eTest : public ServedLauncherTest {
  protected:
   void SetUp() override {
     LauncherWindowTest::SetUp();
     if (IsSkipped()) return;
-    std::ifstream program(LAUNCHER_EXE, std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(program)), std::istreambuf_iterator<char>());
-    ASSERT_FALSE(bytes.empty());
-    std::string error;
-    ASSERT_TRUE(publisher::GenerateContent(content_.File("content"), &generated_, &error, bytes)) << error;
-    publisher_ = std::make_unique<publisher::LocalPublisher>(generated_);
-    ASSERT_TRUE(publisher_->Start());
-    std::filesystem::create_directories(folder_.File("prog/save"));
-    std::ofstream(folder_.File("prog/save/setting.json")) << publisher_->SettingJson(true);
-    // The launcher's own files are those the publisher serves.
-    std::filesystem::copy_file(generated_.LauncherFolder(publisher::kLauncherVersionNew) + "launcher_version_map.txt",
-                               folder_.File("prog/launcher_version_map.txt"));
     // A launcher that has run before (no question on the first close).
-    Json::Value settings(Json::objectValue);
-    settings["closeToHide"] = false;
-    WriteSettings(settings);
+    ServeThisLauncher(false);
+    if (HasFatalFailure()) return;
     game_ = std::make_unique<GameRecord>(folder_.File("kvor_record"));
   }
-  void TearDown() override {
-    if (publisher_) publisher_->Stop();
-  }
-
-  bool Exit(LauncherProcess& launcher) {
-    return PostToLauncher(kMsgExitLauncher) && launcher.WaitForExit(kStartTimeout) == 0;
-  }
-
   // The launcher idle on a fresh folder; the main button, offering the game.
   std::optional<Json::Value> WaitForGetGame(LauncherProcess& launcher) {
     if (!launcher.WaitForLine(IsRegistered, kStartTimeout)) return std::nullopt;
@@ -146,9 +126,6 @@ class MainWindowFlowE2eTest : public LauncherWindowTest {
     return true;
   }
 
-  TempFolder content_;
-  publisher::GeneratedContent generated_;
-  std::unique_ptr<publisher::LocalPublisher> publisher_;
   // The game the flow starts once it has installed it.
   std::unique_ptr<GameRecord> game_;
 };

@@ -35,6 +35,7 @@
 #include "platform/process/process.h"
 #include "platform/tray/balloon_request.h"
 #include "tests/e2e/launcher_window_driver.h"
+#include "tests/e2e/served_launcher_test.h"
 #include "tests/support/read_file.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/ui_driver.h"
@@ -222,44 +223,22 @@ bool Has(const std::vector<std::string>& lines, const std::string& line) {
   return std::find(lines.begin(), lines.end(), line) != lines.end();
 }
 
-class TrayE2eTest : public LauncherWindowTest {
+class TrayE2eTest : public ServedLauncherTest {
  protected:
   void SetUp() override {
     LauncherWindowTest::SetUp();
     if (IsSkipped()) return;
-    // The publisher serves this very launcher program, so the launcher finds
-    // itself current and does not replace itself while it is watched.
-    std::ifstream program(LAUNCHER_EXE, std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(program)), std::istreambuf_iterator<char>());
-    ASSERT_FALSE(bytes.empty());
-    std::string error;
-    ASSERT_TRUE(publisher::GenerateContent(content_.File("content"), &generated_, &error, bytes)) << error;
-    publisher_ = std::make_unique<publisher::LocalPublisher>(generated_);
-    ASSERT_TRUE(publisher_->Start());
-    std::filesystem::create_directories(folder_.File("prog/save"));
-    std::ofstream(folder_.File("prog/save/setting.json")) << publisher_->SettingJson(true);
-    std::filesystem::copy_file(generated_.LauncherFolder(publisher::kLauncherVersionNew) + "launcher_version_map.txt",
-                               folder_.File("prog/launcher_version_map.txt"));
     // A launcher that has run before and closes to the tray.
-    Json::Value settings(Json::objectValue);
-    settings["closeToHide"] = true;
-    WriteSettings(settings);
+    ServeThisLauncher(true);
+    if (HasFatalFailure()) return;
     display_.reset(XOpenDisplay(nullptr));
     ASSERT_NE(display_, nullptr);
-  }
-  void TearDown() override {
-    if (!old_path_.empty()) ::setenv("PATH", old_path_.c_str(), 1);
-    if (publisher_) publisher_->Stop();
   }
 
   // The launcher's main window, as another program finds it.
   platform::NativeWindow MainWindow() {
     const auto found = windows_->FindBySelfProperty(kLauncherInstanceName);
     return found.empty() ? 0 : found.front();
-  }
-
-  bool Exit(LauncherProcess& launcher) {
-    return PostToLauncher(kMsgExitLauncher) && launcher.WaitForExit(kStartTimeout) == 0;
   }
 
   // The tray icon's windows (made even when no tray runs), and whether any
@@ -286,15 +265,7 @@ class TrayE2eTest : public LauncherWindowTest {
 
   // A stub "paplay" first on PATH for the launchers started from now on; it
   // writes its arguments, one a line, to soundFile().
-  void InstallSoundStub() {
-    std::filesystem::create_directories(folder_.File("bin"));
-    const std::string stub = folder_.File("bin/paplay");
-    std::ofstream(stub) << "#!/bin/sh\nprintf '%s\\n' \"$@\" >> '" << soundFile() << "'\n";
-    ::chmod(stub.c_str(), 0755);
-    const char* path = std::getenv("PATH");
-    old_path_ = path ? path : "/usr/bin:/bin";
-    ::setenv("PATH", (folder_.File("bin") + ":" + old_path_).c_str(), 1);
-  }
+  void InstallSoundStub() { InstallStub("paplay", "printf '%s\\n' \"$@\" >> '" + soundFile() + "'\n"); }
   std::string soundFile() const { return folder_.File("sound/played.txt"); }
 
   uint64_t NextRequestSeq() const {
@@ -307,11 +278,7 @@ class TrayE2eTest : public LauncherWindowTest {
     return false;
   }
 
-  TempFolder content_;
-  publisher::GeneratedContent generated_;
-  std::unique_ptr<publisher::LocalPublisher> publisher_;
   DisplayPtr display_;
-  std::string old_path_;
 };
 
 // The icon docks in the tray. Closed to the tray, the window hides; a double

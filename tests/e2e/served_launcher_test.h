@@ -1,0 +1,78 @@
+#pragma once
+// A window test against the local publisher serving this very launcher
+// program: the launcher finds itself current and does not replace itself
+// while it is watched. Stub programs (the desktop's opener, the sound
+// player) stand first on PATH for the launchers a test starts.
+
+#include <gtest/gtest.h>
+#include <json/json.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+
+#include "tests/e2e/launcher_window_driver.h"
+#include "tests/support/scoped_env.h"
+#include "tests/support/temp_folder.h"
+#include "tools/publisher/content_generator.h"
+#include "tools/publisher/local_publisher.h"
+
+namespace window_driver {
+
+class ServedLauncherTest : public LauncherWindowTest {
+ protected:
+  // Generates and serves the content, points the launcher's setting file at
+  // the publisher and gives it the served launcher's version map. The
+  // launcher has run before: |closeToHide| is the close choice it saved.
+  void ServeThisLauncher(bool closeToHide) {
+    std::ifstream program(LAUNCHER_EXE, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(program)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(bytes.empty());
+    std::string error;
+    ASSERT_TRUE(publisher::GenerateContent(content_.File("content"), &generated_, &error, bytes)) << error;
+    publisher_ = std::make_unique<publisher::LocalPublisher>(generated_);
+    ASSERT_TRUE(publisher_->Start());
+    std::filesystem::create_directories(folder_.File("prog/save"));
+    std::ofstream(folder_.File("prog/save/setting.json")) << publisher_->SettingJson(true);
+    std::filesystem::copy_file(generated_.LauncherFolder(publisher::kLauncherVersionNew) + "launcher_version_map.txt",
+                               folder_.File("prog/launcher_version_map.txt"));
+    Json::Value settings(Json::objectValue);
+    settings["closeToHide"] = closeToHide;
+    WriteSettings(settings);
+  }
+
+  void TearDown() override {
+    if (publisher_) publisher_->Stop();
+  }
+
+  // A stub program |name| in the test's "bin" that runs |body| (sh); "bin"
+  // stands first on PATH from the first stub to the end of the test.
+  void InstallStub(const std::string& name, const std::string& body) {
+    const std::string bin = folder_.File("bin");
+    std::filesystem::create_directories(bin);
+    const std::string stub = bin + "/" + name;
+    std::ofstream(stub) << "#!/bin/sh\n" << body;
+    ::chmod(stub.c_str(), 0755);
+    if (!path_) {
+      const char* path = std::getenv("PATH");
+      path_ = std::make_unique<ScopedEnv>("PATH", bin + ":" + (path ? path : "/usr/bin:/bin"));
+    }
+  }
+
+  bool Exit(LauncherProcess& launcher) {
+    return PostToLauncher(kMsgExitLauncher) && launcher.WaitForExit(kStartTimeout) == 0;
+  }
+
+  TempFolder content_;
+  publisher::GeneratedContent generated_;
+  std::unique_ptr<publisher::LocalPublisher> publisher_;
+
+ private:
+  std::unique_ptr<ScopedEnv> path_;
+};
+
+}  // namespace window_driver
