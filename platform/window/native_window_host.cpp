@@ -118,9 +118,12 @@ LRESULT NativeWindowHost::OnBackendMessage(NativeWindow window, uint32_t message
       break;
   }
   const bool is_key = message >= WM_KEYDOWN && message <= WM_SYSKEYUP;
-  if ((IsMouseMessage(message) || is_key || message == WM_NCHITTEST) && !IsWindowEnabled(hwnd)) {
+  const bool is_input = (IsMouseMessage(message) && message != WM_MOUSELEAVE) || is_key || message == WM_NCHITTEST;
+  if (is_input && !IsWindowEnabled(hwnd)) {
     // A disabled window (the owner of a modal box) takes no input; nowhere
-    // to hit means no move or resize either.
+    // to hit means no move or resize either. The pointer leaving still
+    // reaches it: it ends the hover the window began before it was
+    // disabled, which would otherwise never end.
     return message == WM_NCHITTEST ? HTNOWHERE : 0;
   }
   if (IsMouseMessage(message)) {

@@ -37,6 +37,8 @@ namespace {
 using namespace window_driver;
 
 constexpr char kSettings[] = "SettingForm";
+// A control's state in the dump while the pointer is over it.
+constexpr int kHotState = 1;
 // The pages' padding (the skin's "setting_pages"): nothing is drawn there.
 constexpr int kPagesPadding = 20;
 
@@ -69,12 +71,19 @@ class SettingsWindowE2eTest : public LauncherWindowTest {
     WaitUntilIdle(launcher);
   }
 
-  // Clicks the main window's settings button; the dump once the settings
-  // window is shown and laid out, its first page at the top.
+  // Points at the main window's settings button until it shows the hover
+  // (the main window takes input again, also after the settings window
+  // was open), then clicks it; the dump once the settings window is shown
+  // and laid out, its first page at the top.
   ui_driver::Dump OpenSettingsWindow(const LauncherProcess& launcher) {
     const auto button = ui_driver::FindControl(Dump(launcher), "btn_settings");
     EXPECT_TRUE(button);
-    if (!button || !ui_driver::ClickCentre(*button)) return {};
+    if (!button || !ui_driver::MoveToCentre(*button)) return {};
+    const bool hot = ControlUntil(launcher, "btn_settings", "Launcher", [](const Json::Value& c) {
+      return c["state"].asInt() == kHotState;
+    }).has_value();
+    EXPECT_TRUE(hot) << "the settings button shows no hover";
+    if (!hot || !ui_driver::ClickCentre(*button)) return {};
     return DumpUntil(launcher, [](const ui_driver::Dump& d) {
       const auto confirm = ui_driver::FindControl(d, "btn_confirm", kSettings);
       const auto field = ui_driver::FindControl(d, "text_speed", kSettings);

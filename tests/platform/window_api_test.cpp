@@ -379,17 +379,26 @@ TEST_F(WindowApiTest, RightClickEndsInAContextMenuRequestAtTheScreenPoint) {
   EXPECT_EQ(GetYLParam(menu.lparam), 109);
 }
 
-TEST_F(WindowApiTest, DisabledWindowTakesNoInput) {
+// A disabled window takes no input, but hears the pointer leave: a hover
+// begun before a modal box disabled it must end.
+TEST_F(WindowApiTest, DisabledWindowTakesNoInputButHearsThePointerLeave) {
   const HWND hwnd = Create();
   DrainQueue();
+  TRACKMOUSEEVENT track;
+  track.dwFlags = TME_LEAVE;
+  track.hwndTrack = hwnd;
+  ASSERT_TRUE(TrackMouseEvent(&track));
   EnableWindow(hwnd, false);
   recorder_.seen.clear();
   const NativeWindow native = GetNativeWindow(hwnd);
   backend_.InjectButton(native, 1, true, Point{7, 9});
   backend_.InjectButton(native, 1, false, Point{7, 9});
   backend_.InjectKey(native, VK_ESCAPE, true);
+  backend_.InjectMouseMove(native, Point{8, 9});
+  backend_.InjectMouseLeave(native);
   DrainQueue();
-  EXPECT_TRUE(Messages({WM_NCHITTEST, WM_LBUTTONDOWN, WM_LBUTTONUP, WM_KEYDOWN}).empty());
+  EXPECT_TRUE(Messages({WM_NCHITTEST, WM_LBUTTONDOWN, WM_LBUTTONUP, WM_KEYDOWN, WM_MOUSEMOVE}).empty());
+  EXPECT_EQ(Messages({WM_MOUSELEAVE}).size(), 1u);
   EnableWindow(hwnd, true);
   backend_.InjectKey(native, VK_ESCAPE, true);
   DrainQueue();

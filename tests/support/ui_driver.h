@@ -97,6 +97,19 @@ inline std::optional<Json::Value> FindControlByTextId(const Dump& dump, const st
   return std::nullopt;
 }
 
+// Moves the pointer to the centre of the control's rectangle.
+inline bool MoveToCentre(const Json::Value& control) {
+  const Json::Value& rect = control["rect"];
+  if (rect.size() != 4) return false;
+  Display* display = XOpenDisplay(nullptr);
+  if (display == nullptr) return false;
+  const bool sent = XTestFakeMotionEvent(display, DefaultScreen(display), (rect[0].asInt() + rect[2].asInt()) / 2,
+                                         (rect[1].asInt() + rect[3].asInt()) / 2, CurrentTime);
+  XSync(display, False);
+  XCloseDisplay(display);
+  return sent;
+}
+
 // Moves the pointer to the centre of the control's rectangle, moved right
 // by |dx| pixels, and clicks the left button there. Two clicks at one place
 // within the double-click time are a double click, which a button ignores:
