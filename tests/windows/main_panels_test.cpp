@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "project/Launcher/core/flow/pre_download_state.h"
 #include "project/Launcher/core/flow/state.h"
 #include "project/Launcher/core/launcher_messages.h"
 #include "project/Launcher/windows/main_panels.h"
@@ -204,6 +205,41 @@ TEST_F(MainPanelsTest, ThePauseButtonSwitchesLookAndZeroesTheSpeed) {
   OnUi([this] { panels_->OnDownloadPaused(1); });
   EXPECT_EQ(u"Download speed: 0.00KB/S", AssetLabel(u"text_download_speed"));
   EXPECT_TRUE(OnUi([&] { return button->IsEnabled(); }));
+}
+
+// While the pre-download downloads, a pause answer is its page's: that page
+// shows it paused, the main button keeps its text, and the install page's
+// pause button, disabled by a click, takes clicks again too.
+TEST_F(MainPanelsTest, APauseAnswerOnThePreDownloadSideEnablesBothPauseButtons) {
+  SetState(5, 1);
+  OnUi([this] {
+    panels_->RefreshGameButton();
+    panels_->SelectPreDlcPanel(2, 1);
+  });
+  const std::u16string mainText = ButtonTextId();
+  LauncherStore& store = LauncherStore::GetInstance();
+  auto preDownload = std::make_unique<PreDownloadState>();
+  preDownload->SetStepForTesting(PreDownloadState::kDownloads);
+  store.preDownloadState = std::move(preDownload);
+  store.PublishUiView();
+  auto pauseButton = [this](ui::TabBox* box) {
+    return MainComponents::FindInBox(dynamic_cast<ui::Box*>(box->GetItemAt(2)), u"btn_download_ctrl");
+  };
+  ui::Control* installPause = OnUi([&] { return pauseButton(panels_->assetBox()); });
+  ui::Control* preDownloadPause = OnUi([&] { return pauseButton(panels_->preDlcBox()); });
+  ASSERT_NE(installPause, nullptr);
+  ASSERT_NE(preDownloadPause, nullptr);
+  OnUi([&] {
+    installPause->SetEnabled(false);
+    preDownloadPause->SetEnabled(false);
+    panels_->OnDownloadPaused(1);
+  });
+  EXPECT_TRUE(OnUi([&] { return installPause->IsEnabled(); }));
+  EXPECT_TRUE(OnUi([&] { return preDownloadPause->IsEnabled(); }));
+  EXPECT_EQ(u"Paused", PreDlcLabel(u"text_title"));
+  EXPECT_EQ(mainText, ButtonTextId());
+  store.preDownloadState.reset();
+  store.PublishUiView();
 }
 
 TEST_F(MainPanelsTest, PreDownloadPagesAnswerTheGame) {

@@ -48,6 +48,8 @@ class PreDownloadState : public State {
   void OnProgress(double bytesPerSecond) override;
 
   int32_t step() const { return step_; }
+  // Lets the window tests show a pre-download at a given step.
+  void SetStepForTesting(Step step) { step_ = step; }
   int32_t pendingFiles() const { return pendingFiles_; }
   bool hasFiles() const { return hasFiles_; }
 
