@@ -257,6 +257,21 @@ class TrayE2eTest : public ServedLauncherTest {
     ASSERT_TRUE(ui_driver::ClickCentre(*close));
   }
 
+  // Waits until the launcher has registered its window and its icon has
+  // docked in |tray|; the icon's window, 0 when either did not happen.
+  Window WaitForDockedIcon(TestTray& tray, LauncherProcess& launcher) {
+    if (!launcher.started() || !launcher.WaitForLine(IsRegistered, kStartTimeout)) {
+      ADD_FAILURE() << "the launcher did not register its window";
+      return 0;
+    }
+    const auto dock = tray.WaitFor("dock ");
+    if (!dock) {
+      ADD_FAILURE() << "the icon did not dock";
+      return 0;
+    }
+    return std::stoul(dock->substr(5));
+  }
+
   // Whether the main window shows, as the launcher's dump says.
   std::optional<Json::Value> MainWindowUntil(const LauncherProcess& launcher, bool shown) {
     return ControlUntil(launcher, "btn_game", "Launcher",
@@ -289,11 +304,8 @@ TEST_F(TrayE2eTest, ADoubleClickOnTheIconShowsTheHiddenWindowAndChecksTheLaunche
   ASSERT_TRUE(tray.WaitFor("ready "));
   LauncherProcess launcher(folder_, {}, true);
   ScreenshotOnFailure screenshot;
-  ASSERT_TRUE(launcher.started());
-  ASSERT_TRUE(launcher.WaitForLine(IsRegistered, kStartTimeout));
-  const auto dock = tray.WaitFor("dock ");
-  ASSERT_TRUE(dock) << "the icon did not dock";
-  const Window icon = std::stoul(dock->substr(5));
+  const Window icon = WaitForDockedIcon(tray, launcher);
+  ASSERT_NE(icon, 0u);
   WaitUntilIdle(launcher);
 
   ClickClose(launcher);
@@ -321,11 +333,8 @@ TEST_F(TrayE2eTest, TheTrayMenusExitEndsTheLauncherThroughItsTeardown) {
   ASSERT_TRUE(tray.WaitFor("ready "));
   LauncherProcess launcher(folder_, {}, true);
   ScreenshotOnFailure screenshot;
-  ASSERT_TRUE(launcher.started());
-  ASSERT_TRUE(launcher.WaitForLine(IsRegistered, kStartTimeout));
-  const auto dock = tray.WaitFor("dock ");
-  ASSERT_TRUE(dock) << "the icon did not dock";
-  const Window icon = std::stoul(dock->substr(5));
+  const Window icon = WaitForDockedIcon(tray, launcher);
+  ASSERT_NE(icon, 0u);
   WaitUntilIdle(launcher);
 
   // The pop-up's window is seen mapped by the X server itself: the menu
@@ -379,11 +388,9 @@ TEST_F(TrayE2eTest, ABalloonRequestReachesTheTrayWithItsSoundAndTheAttentionStat
   ASSERT_TRUE(tray.WaitFor("ready "));
   LauncherProcess launcher(folder_, {}, true);
   ScreenshotOnFailure screenshot;
-  ASSERT_TRUE(launcher.started());
-  ASSERT_TRUE(launcher.WaitForLine(IsRegistered, kStartTimeout));
-  const auto dock = tray.WaitFor("dock ");
-  ASSERT_TRUE(dock) << "the icon did not dock";
-  const std::string icon = dock->substr(5);
+  const Window docked = WaitForDockedIcon(tray, launcher);
+  ASSERT_NE(docked, 0u);
+  const std::string icon = std::to_string(docked);
   const platform::NativeWindow main = MainWindow();
   ASSERT_NE(main, 0u);
 
