@@ -51,19 +51,6 @@ constexpr char kFreeSpaceVariable[] = "LAUNCHER_FREE_SPACE_BYTES";
 constexpr uint32_t kPreDownloadActionReply = 2527;
 
 bool IsRegistered(const std::string& line) { return line.rfind("main_window_registered", 0) == 0; }
-// Moves the pointer to the centre of the control's rectangle.
-bool MovePointer(const Json::Value& control) {
-  const Json::Value& rect = control["rect"];
-  if (rect.size() != 4) return false;
-  Display* display = XOpenDisplay(nullptr);
-  if (display == nullptr) return false;
-  const bool sent = XTestFakeMotionEvent(display, DefaultScreen(display), (rect[0].asInt() + rect[2].asInt()) / 2,
-                                         (rect[1].asInt() + rect[3].asInt()) / 2, CurrentTime);
-  XSync(display, False);
-  XCloseDisplay(display);
-  return sent;
-}
-
 // The first shown control of that name (the panels reuse their names).
 std::optional<Json::Value> FindShown(const ui_driver::Dump& dump, const std::string& name,
                                      const std::string& window = "Launcher") {
@@ -501,7 +488,7 @@ TEST_F(InstallWindowE2eTest, APickerThatChoosesNothingChangesNothingAndHangsNoth
       const auto title = ui_driver::FindControl(Dump(launcher), "lable_need_space", kDialog);
       ASSERT_TRUE(title);
       ASSERT_TRUE(DumpUntil(launcher, "btn_change", [&title](const Json::Value& c) {
-        MovePointer(*title);
+        ui_driver::MoveToCentre(*title);
         return c["state"].asInt() == 0;
       }, kDialog));
     }
@@ -641,13 +628,13 @@ TEST_F(InstallWindowE2eTest, TheNextVersionIsPreDownloadedFromTheMainWindow) {
   const char kPopup[] = "PreDlcPopupForm";
   const auto hint = FindShown(Dump(launcher), "box_hint");
   ASSERT_TRUE(hint);
-  ASSERT_TRUE(MovePointer(*hint));
+  ASSERT_TRUE(ui_driver::MoveToCentre(*hint));
   const auto popupSize = DumpUntil(launcher, "text_dlc_size", LaidOut, kPopup);
   ASSERT_TRUE(popupSize);
   EXPECT_NE((*popupSize)["text"].asString(), "");
   const auto button = FindShown(Dump(launcher), "btn_game");
   ASSERT_TRUE(button);
-  ASSERT_TRUE(MovePointer(*button));
+  ASSERT_TRUE(ui_driver::MoveToCentre(*button));
   EXPECT_TRUE(DumpUntilGone(launcher, kPopup));
 
   // Released: the finished panel, and the game hears "finished".
