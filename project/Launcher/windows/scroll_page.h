@@ -14,6 +14,9 @@ class ScrollPage : public ui::ListContainerElement {
   // The layout the page is filled from.
   static constexpr char16_t kLayoutFile[] = u"main/scroll_page.xml";
 
+  // The framework's Init (run when the page joins a window) stays visible
+  // next to the binding step below.
+  using ui::ListContainerElement::Init;
   // Binds "bk_image", shows the image on it (an image file or image
   // attribute string of the skin) and keeps the link key.
   void Init(const std::string& image, const std::string& link_key, LinkOpener opener);

@@ -17,6 +17,9 @@ class TabPage : public ui::ListContainerElement {
  public:
   TabPage() = default;
 
+  // The framework's Init (run when the page joins a window) stays visible
+  // next to the page's own Init below.
+  using ui::ListContainerElement::Init;
   // Names the page and keeps its window; each page's override calls this
   // first, binds its controls and ends with Refresh.
   virtual void Init(const std::u16string& page_name, SettingForm* owner);

@@ -23,6 +23,9 @@ class TabPage : public ui::ListBox {
    public:
     static constexpr char16_t kLayoutFile[] = u"main/news_item.xml";
 
+    // The framework's Init (run when the item joins a window) stays
+    // visible next to the binding step below.
+    using ui::ListContainerElement::Init;
     // Binds the labels and the press on the text.
     void Init(LinkOpener opener);
     void SetNews(const std::string& text, const std::string& date, const std::string& tooltip,
