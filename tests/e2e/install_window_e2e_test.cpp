@@ -128,17 +128,7 @@ class StandInGame {
   pid_t pid_ = -1;
 };
 
-// Declared after the launcher it watches: when the test has failed by the
-// end of its body, the screen is saved while the launcher still shows it.
-class ScreenshotOnFailure {
- public:
-  ~ScreenshotOnFailure() {
-    if (!testing::Test::HasFailure()) return;
-    const testing::TestInfo* info = testing::UnitTest::GetInstance()->current_test_info();
-    const std::string png = fs::temp_directory_path() / (std::string("install_window_") + info->name() + ".png");
-    if (ui_driver::SaveScreenshot(png)) std::fprintf(stderr, "screenshot: %s\n", png.c_str());
-  }
-};
+using ui_driver::ScreenshotOnFailure;
 
 class InstallWindowE2eTest : public LauncherOnDisplayTest {
  protected:
@@ -293,8 +283,7 @@ class InstallWindowE2eTest : public LauncherOnDisplayTest {
   static void SetUpTestSuite() {
     if (content_) return;
     content_ = new TempFolder();
-    std::ifstream program(LAUNCHER_EXE, std::ios::binary);
-    const std::string launcher((std::istreambuf_iterator<char>(program)), std::istreambuf_iterator<char>());
+    const std::string launcher = ReadFile(LAUNCHER_EXE);
     std::string error;
     if (!publisher::GenerateContent(content_->File("content"), &generated_, &error, launcher)) {
       std::fprintf(stderr, "content: %s\n", error.c_str());

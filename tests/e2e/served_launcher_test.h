@@ -11,11 +11,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 
 #include "tests/e2e/launcher_window_driver.h"
+#include "tests/support/read_file.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/temp_folder.h"
 #include "tools/publisher/content_generator.h"
@@ -29,8 +29,7 @@ class ServedLauncherTest : public LauncherWindowTest {
   // the publisher and gives it the served launcher's version map. The
   // launcher has run before: |closeToHide| is the close choice it saved.
   void ServeThisLauncher(bool closeToHide) {
-    std::ifstream program(LAUNCHER_EXE, std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(program)), std::istreambuf_iterator<char>());
+    const std::string bytes = ReadFile(LAUNCHER_EXE);
     ASSERT_FALSE(bytes.empty());
     std::string error;
     ASSERT_TRUE(publisher::GenerateContent(content_.File("content"), &generated_, &error, bytes)) << error;

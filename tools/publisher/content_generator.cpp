@@ -31,24 +31,39 @@ std::string WithRegion(std::string base, size_t at, size_t count, uint32_t seed)
   return base;
 }
 
-// The stand-in for the game's program: a text that says what it is and which
-// version it belongs to, over a body shared by every version so a patch is
-// small. A later stand-in game program takes its place.
-std::string StandInGameProgram(const std::string& version, uint32_t index) {
+// The whole file at |path| in one read; empty when it cannot be read.
+std::string ReadWholeFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
+  if (!in) return {};
+  const std::streamoff size = in.tellg();
+  if (size <= 0) return {};
+  std::string bytes(static_cast<size_t>(size), '\0');
+  in.seekg(0);
+  if (!in.read(bytes.data(), size)) return {};
+  return bytes;
+}
+
+// The program the game versions are built from: the stand-in game program
+// itself when it was built beside the publisher, read once.
+const std::string& StandInGameBody() {
 #ifdef STAND_IN_GAME_PATH
-  // The stand-in game program itself, with a trailer naming the version: the
-  // program runs the same, and the versions differ in a small region.
-  {
-    std::ifstream program(STAND_IN_GAME_PATH, std::ios::binary);
-    std::string bytes((std::istreambuf_iterator<char>(program)), std::istreambuf_iterator<char>());
-    if (!bytes.empty()) {
-      return bytes + "\n#KVOR version=" + version + "\n" +
-             WithRegion(PatternBytes(6000, 7), 1000 + 60 * index, 40, 100 + index);
-    }
-  }
+  static const std::string body = ReadWholeFile(STAND_IN_GAME_PATH);
+#else
+  static const std::string body;
 #endif
-  std::string text = "#!KVOR stand-in\nversion=" + version + "\n";
-  return text + WithRegion(PatternBytes(6000, 7), 1000 + 60 * index, 40, 100 + index);
+  return body;
+}
+
+// The stand-in for the game's program: the stand-in game program with a
+// trailer naming the version (the program runs the same, and the versions
+// differ in a small region), or without it a text that says what it is and
+// which version it belongs to, over a body shared by every version so a
+// patch is small.
+std::string StandInGameProgram(const std::string& version, uint32_t index) {
+  const std::string region = WithRegion(PatternBytes(6000, 7), 1000 + 60 * index, 40, 100 + index);
+  const std::string& program = StandInGameBody();
+  if (!program.empty()) return program + "\n#KVOR version=" + version + "\n" + region;
+  return "#!KVOR stand-in\nversion=" + version + "\n" + region;
 }
 
 Tree GameTree(const std::string& version, uint32_t index) {
