@@ -1,12 +1,16 @@
 # launcher_add_test(<name> LABEL <label> SOURCES <files...> LIBS <targets...>
-#                   [SERIAL <gtest filter>] [PROPERTIES <ctest properties...>])
+#                   [OWN_DISPLAY] [SERIAL <gtest filter>] [PROPERTIES <ctest properties...>])
 # Builds one GoogleTest program and registers each of its tests with CTest
-# under the given label. Tests matched by SERIAL (those that measure a rate
-# or a duration) run while no other test runs; PROPERTIES are added to every
-# test (a RESOURCE_LOCK, say).
+# under the given label. With OWN_DISPLAY each test runs on an X server of
+# its own (launcher_on_own_display). Tests matched by SERIAL (those that
+# measure a rate or a duration) run while no other test runs; PROPERTIES are
+# added to every test.
 function(launcher_add_test name)
-  cmake_parse_arguments(T "" "LABEL;SERIAL" "SOURCES;LIBS;PROPERTIES" ${ARGN})
+  cmake_parse_arguments(T "OWN_DISPLAY" "LABEL;SERIAL" "SOURCES;LIBS;PROPERTIES" ${ARGN})
   add_executable(${name} ${T_SOURCES})
+  if(T_OWN_DISPLAY)
+    launcher_on_own_display(${name})
+  endif()
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gmock GTest::gtest_main)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
   if(T_SERIAL)
@@ -23,6 +27,16 @@ function(launcher_add_test name)
       PROPERTIES LABELS ${T_LABEL} ${T_PROPERTIES}
       DISCOVERY_TIMEOUT 60)
   endif()
+endfunction()
+
+# launcher_on_own_display(<target>)
+# The target's tests run on a virtual X server of their own
+# (tests/support/own_display.sh): tests that show windows, move the pointer
+# or take the keyboard focus then run side by side without meeting each
+# other. Call it before the target's tests are registered.
+function(launcher_on_own_display target)
+  set_target_properties(${target} PROPERTIES
+    CROSSCOMPILING_EMULATOR ${PROJECT_SOURCE_DIR}/tests/support/own_display.sh)
 endfunction()
 
 # launcher_add_bench(<name> SOURCES <files...> LIBS <targets...>)

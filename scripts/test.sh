@@ -2,6 +2,7 @@
 # Sets up the machine, builds a preset and runs its tests.
 #   scripts/test.sh                 the debug preset (ASan + UBSan), every test
 #   scripts/test.sh tsan 'base'     the tsan preset, the tests whose label matches
+#                                   the regular expression
 set -euo pipefail
 cd "$(dirname "$0")/.."
 preset=${1:-debug}
@@ -13,5 +14,6 @@ cmake --build --preset "$preset"
 
 args=(--preset "$preset" --no-tests=error -j "$(nproc)")
 if [[ -n "$labels" ]]; then args+=(-L "$labels"); fi
-# Tests that need a display find one: the whole run sits under a virtual X server.
-xvfb-run -a -s "-screen 0 1920x1080x24" ctest "${args[@]}"
+# Tests that need a display start an X server of their own
+# (tests/support/own_display.sh); none inherits one from here.
+env -u DISPLAY -u XAUTHORITY ctest "${args[@]}"

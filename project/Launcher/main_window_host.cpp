@@ -114,6 +114,10 @@ void MainWindowHost::StartBrowserEngine(LauncherStore& store) {
   // The web views need the engine; without it the layout's browser tags
   // become placeholders and the window works the same.
   jov_comp::CefManager* engine = jov_comp::CefManager::GetInstance();
+  // $LAUNCHER_BROWSER_ENGINE names the engine's program in place of the
+  // system's; a path with no program there runs the launcher as on a
+  // machine without the engine (the tests whose windows show no page).
+  if (const char* path = std::getenv("LAUNCHER_BROWSER_ENGINE"); path && *path) engine->SetEnginePath(path);
   if (engine->SetupEngineEnvironment()) {
     // Developer tools, for a fixed activity page: the protocol on loopback.
     if (!store.gateConfig.ActivityURL.empty()) engine->SetRemoteDebuggingPort(WebViewPart::kDevToolsPort);

@@ -144,7 +144,7 @@ class CefControlTest : public ::testing::Test {
   }
 
   void SetUp() override {
-    if (ui_ == nullptr) GTEST_SKIP() << "needs an X display (the test script runs xvfb-run)";
+    if (ui_ == nullptr) GTEST_SKIP() << "needs an X display (the tests run on a display of their own)";
   }
   void TearDown() override {
     if (ui_ == nullptr) return;

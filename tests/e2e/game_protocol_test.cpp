@@ -71,7 +71,7 @@ class GameProtocolTest : public ::testing::Test {
  protected:
   void SetUp() override {
     const char* display = std::getenv("DISPLAY");
-    if (!display || !*display) GTEST_SKIP() << "needs an X display (the test script runs xvfb-run)";
+    if (!display || !*display) GTEST_SKIP() << "needs an X display (the tests run on a display of their own)";
     ::setenv("XDG_RUNTIME_DIR", dir_.path().c_str(), 1);
     ::setenv("KVOR_RECORD", dir_.File("record.jsonl").c_str(), 1);
     backend_ = platform::x11::X11Backend::Open(platform::x11::X11Backend::Options{});

@@ -16,7 +16,7 @@ class LauncherOnDisplayTest : public testing::Test {
  protected:
   void SetUp() override {
     const char* display = std::getenv("DISPLAY");
-    if (!display || !*display) GTEST_SKIP() << "needs an X display (the test script runs xvfb-run)";
+    if (!display || !*display) GTEST_SKIP() << "needs an X display (the tests run on a display of their own)";
     windows_ = platform::ForeignWindows::Open();
     ASSERT_NE(windows_, nullptr);
   }

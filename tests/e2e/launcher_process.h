@@ -40,6 +40,10 @@ class LauncherFolder {
   bool Exists(const std::string& name) const { return folder_.Exists(name); }
   // Where the launcher writes its UI dump when asked (SIGUSR1).
   std::string dumpFile() const { return folder_.File("ui_dump.jsonl"); }
+  // The launchers of this folder start the browser engine; without this
+  // they run as on a machine that has none (most tests show no page, and
+  // the engine's start costs a second of a core).
+  void UseBrowserEngine() { browserEngine_ = true; }
 
   // The environment a launcher of this folder runs with; |record| names the
   // record pipe or is empty.
@@ -47,7 +51,7 @@ class LauncherFolder {
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e) {
       std::string entry = *e;
-      for (const char* drop : {"XDG_RUNTIME_DIR=", "LAUNCHER_RECORD=", "LAUNCHER_UI_DUMP=", "XDG_CONFIG_HOME=", "XDG_DATA_HOME=", "LANG=",
+      for (const char* drop : {"XDG_RUNTIME_DIR=", "LAUNCHER_RECORD=", "LAUNCHER_UI_DUMP=", "LAUNCHER_BROWSER_ENGINE=", "XDG_CONFIG_HOME=", "XDG_DATA_HOME=", "LANG=",
                                "LC_ALL=", "http_proxy=", "https_proxy=", "HTTPS_PROXY=", "ALL_PROXY=", "all_proxy=",
                                "no_proxy=", "NO_PROXY="}) {
         if (entry.rfind(drop, 0) == 0) entry.clear();
@@ -67,11 +71,13 @@ class LauncherFolder {
     env.push_back("no_proxy=127.0.0.1,localhost");
     if (!record.empty()) env.push_back("LAUNCHER_RECORD=" + record);
     env.push_back("LAUNCHER_UI_DUMP=" + dumpFile());
+    if (!browserEngine_) env.push_back("LAUNCHER_BROWSER_ENGINE=" + folder_.File("no-browser-engine"));
     return env;
   }
 
  private:
   TempFolder folder_;
+  bool browserEngine_ = false;
 };
 
 class LauncherProcess {

@@ -31,18 +31,7 @@ inline constexpr auto kDumpTimeout = std::chrono::milliseconds(10s);
 
 inline bool IsRegistered(const std::string& line) { return line.rfind("main_window_registered", 0) == 0; }
 
-// Declared after the launcher it watches: when the test has failed by the
-// end of its body, the screen is saved while the launcher still shows it.
-class ScreenshotOnFailure {
- public:
-  ~ScreenshotOnFailure() {
-    if (!testing::Test::HasFailure()) return;
-    const testing::TestInfo* info = testing::UnitTest::GetInstance()->current_test_info();
-    const std::string png =
-        std::filesystem::temp_directory_path() / (std::string("launcher_window_") + info->name() + ".png");
-    if (ui_driver::SaveScreenshot(png)) std::fprintf(stderr, "screenshot: %s\n", png.c_str());
-  }
-};
+using ui_driver::ScreenshotOnFailure;
 
 // True when the control has been laid out: a window's controls get their
 // places on its first paint.

@@ -67,9 +67,10 @@ class WebViewE2eTest : public testing::Test {
  protected:
   void SetUp() override {
     const char* display = std::getenv("DISPLAY");
-    if (!display || !*display) GTEST_SKIP() << "needs an X display (the test script runs xvfb-run)";
+    if (!display || !*display) GTEST_SKIP() << "needs an X display (the tests run on a display of their own)";
     if (::access("/usr/lib/chromium/chromium-headless-shell", X_OK) != 0)
       GTEST_SKIP() << "needs chromium-headless-shell";
+    folder_.UseBrowserEngine();
     // The publisher serves this very program as the launcher, and the
     // launcher's folder has the publisher's map of it: the launcher finds
     // itself current and does not update (and restart) while it is watched.

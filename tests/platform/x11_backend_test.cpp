@@ -98,7 +98,7 @@ class X11BackendTest : public ::testing::Test {
  protected:
   void SetUp() override {
     const char* display = std::getenv("DISPLAY");
-    if (!display || !*display) GTEST_SKIP() << "needs an X display (the test script runs xvfb-run)";
+    if (!display || !*display) GTEST_SKIP() << "needs an X display (the tests run on a display of their own)";
     backend_ = X11Backend::Open(X11Backend::Options{});
     ASSERT_NE(backend_, nullptr);
     backend_->SetClient(&client_);

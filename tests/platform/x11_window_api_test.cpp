@@ -120,7 +120,7 @@ class X11WindowApiTest : public ::testing::Test {
  protected:
   void SetUp() override {
     const char* display = std::getenv("DISPLAY");
-    if (!display || !*display) GTEST_SKIP() << "needs an X display (the test script runs xvfb-run)";
+    if (!display || !*display) GTEST_SKIP() << "needs an X display (the tests run on a display of their own)";
     backend_ = x11::X11Backend::Open(x11::X11Backend::Options{});
     ASSERT_NE(backend_, nullptr);
     InstallWindowBackend(backend_.get());

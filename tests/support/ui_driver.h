@@ -9,6 +9,7 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <cairo.h>
+#include <gtest/gtest.h>
 #include <json/json.h>
 #include <poll.h>
 #include <signal.h>
@@ -16,6 +17,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -202,5 +204,21 @@ inline bool SaveScreenshot(const std::string& path) {
   XCloseDisplay(display);
   return saved;
 }
+
+// Declared after the launcher it watches: when the test has failed by the
+// end of its body, the screen is saved while the launcher still shows it, as
+// "<suite>.<test>.png" in the build tree's "test_screenshots" folder.
+class ScreenshotOnFailure {
+ public:
+  ~ScreenshotOnFailure() {
+    if (!testing::Test::HasFailure()) return;
+    const testing::TestInfo* info = testing::UnitTest::GetInstance()->current_test_info();
+    const std::filesystem::path folder = TEST_SCREENSHOT_DIR;
+    std::error_code ignored;
+    std::filesystem::create_directories(folder, ignored);
+    const std::string png = folder / (std::string(info->test_suite_name()) + "." + info->name() + ".png");
+    if (SaveScreenshot(png)) std::fprintf(stderr, "screenshot: %s\n", png.c_str());
+  }
+};
 
 }  // namespace ui_driver

@@ -1,7 +1,7 @@
 // A skinned window on the X server: started with a skin folder on disk, it
 // builds its tree from the folder's XML, is mapped, and its own picture (the
 // skin's red body inside the shadow) reaches the window's pixels. Needs a
-// display (the test script runs xvfb-run).
+// display (the tests run on a display of their own).
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
@@ -70,7 +70,7 @@ unsigned long PixelAt(Display* display, ::Window window, int x, int y) {
 TEST(WindowImplBaseX11Test, SkinFolderWindowIsMappedAndShowsItsOwnPicture) {
   const char* display_name = std::getenv("DISPLAY");
   if (display_name == nullptr || *display_name == '\0') {
-    GTEST_SKIP() << "needs an X display (the test script runs xvfb-run)";
+    GTEST_SKIP() << "needs an X display (the tests run on a display of their own)";
   }
   char pattern[] = "/tmp/window_impl_base_x11_XXXXXX";
   ASSERT_NE(mkdtemp(pattern), nullptr);

@@ -1,6 +1,6 @@
 // A window of controls on the X server: a click and a wheel turn made with
 // XTest at a control's rectangle reach that control, and a resting pointer
-// brings up the tooltip pop-up. Needs a display (the test script runs xvfb-run).
+// brings up the tooltip pop-up. Needs a display (the tests run on a display of their own).
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
@@ -52,7 +52,7 @@ class WindowX11InputTest : public ::testing::Test {
  protected:
   void SetUp() override {
     const char* display = std::getenv("DISPLAY");
-    if (display == nullptr || *display == '\0') GTEST_SKIP() << "needs an X display (the test script runs xvfb-run)";
+    if (display == nullptr || *display == '\0') GTEST_SKIP() << "needs an X display (the tests run on a display of their own)";
     backend_ = platform::x11::X11Backend::Open(platform::x11::X11Backend::Options{});
     ASSERT_NE(backend_, nullptr);
     platform::InstallWindowBackend(backend_.get());

@@ -1,7 +1,7 @@
 // What the widget tests on a real X server share: the X11 back-end installed
 // on the test's thread, a second connection that plays the user through
 // XTest, and the framework started with one default font. Skipped without
-// a display (the test script runs xvfb-run).
+// a display (the tests run on a display of their own).
 #ifndef TESTS_WIDGETS_X11_WIDGET_FIXTURE_H_
 #define TESTS_WIDGETS_X11_WIDGET_FIXTURE_H_
 
@@ -24,7 +24,7 @@ class X11WidgetTest : public ::testing::Test {
  protected:
   void SetUp() override {
     const char* display = std::getenv("DISPLAY");
-    if (display == nullptr || *display == '\0') GTEST_SKIP() << "needs an X display (the test script runs xvfb-run)";
+    if (display == nullptr || *display == '\0') GTEST_SKIP() << "needs an X display (the tests run on a display of their own)";
     backend_ = platform::x11::X11Backend::Open(platform::x11::X11Backend::Options{});
     ASSERT_NE(backend_, nullptr);
     platform::InstallWindowBackend(backend_.get());

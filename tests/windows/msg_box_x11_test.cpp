@@ -51,7 +51,7 @@ class MsgBoxX11Test : public ::testing::Test {
  protected:
   void SetUp() override {
     const char* display = std::getenv("DISPLAY");
-    if (display == nullptr || *display == '\0') GTEST_SKIP() << "needs an X display (the test script runs xvfb-run)";
+    if (display == nullptr || *display == '\0') GTEST_SKIP() << "needs an X display (the tests run on a display of their own)";
     input_ = platform::x11::OpenDisplay();
     ASSERT_NE(input_, nullptr);
     ui_ = std::make_unique<UiThread>();

@@ -35,7 +35,7 @@ class SettingFormX11Test : public testing::Test {
  protected:
   void SetUp() override {
     const char* display = std::getenv("DISPLAY");
-    if (display == nullptr || *display == '\0') GTEST_SKIP() << "needs an X display (the test script runs xvfb-run)";
+    if (display == nullptr || *display == '\0') GTEST_SKIP() << "needs an X display (the tests run on a display of their own)";
     ASSERT_TRUE(ui_.Start());
     const auto embedded = skin::EmbeddedSkinPackage();
     SetEmbeddedSkinPackage(embedded.data(), embedded.size());
