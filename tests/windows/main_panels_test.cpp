@@ -222,7 +222,7 @@ TEST_F(MainPanelsTest, APauseAnswerOnThePreDownloadSideEnablesBothPauseButtons) 
   preDownload->SetStepForTesting(PreDownloadState::kDownloads);
   store.preDownloadState = std::move(preDownload);
   store.PublishUiView();
-  auto pauseButton = [this](ui::TabBox* box) {
+  auto pauseButton = [](ui::TabBox* box) {
     return MainComponents::FindInBox(dynamic_cast<ui::Box*>(box->GetItemAt(2)), u"btn_download_ctrl");
   };
   ui::Control* installPause = OnUi([&] { return pauseButton(panels_->assetBox()); });

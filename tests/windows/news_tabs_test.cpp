@@ -129,7 +129,7 @@ TEST_F(NewsTabsTest, NothingIsBuiltWithoutTheNamedControls) {
   // A window whose layout lacks the tab list and the pages: every call is
   // harmless.
   news_ = std::make_unique<NewsTabs>(nullptr);
-  ASSERT_TRUE(Open([this](MainSkinWindow*) {}, nullptr));
+  ASSERT_TRUE(Open([](MainSkinWindow*) {}, nullptr));
   ui::Window empty;
   news_->Init(&empty, {Category("A", 3)});
   news_->SelectTab(0);
