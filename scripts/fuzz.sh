@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the fuzz preset and runs every libFuzzer target for a bounded time,
-# each seeded from tests/fuzz/corpus/<target>/. Every target runs even when an
+# as many at once as there are processors, each seeded from
+# tests/fuzz/corpus/<target>/. Every target runs even when an
 # earlier one fails; a crashing input is kept in the target's corpus folder as
 # "crash-<digest>" so it stays a regression seed, and the script fails at the
 # end when any target failed.
@@ -33,28 +34,48 @@ if (( ${#fuzzers[@]} == 0 )); then
   exit 1
 fi
 
-failed=()
-for fuzzer in "${fuzzers[@]}"; do
+# Runs one target for the bounded time; its output goes to "<work>/log" and
+# "<work>/status" holds "ok" or "FAILED (exit N)".
+fuzz_one() {
+  local fuzzer=$1 work=$2 name corpus status=0 kept=0
   name=$(basename "$fuzzer")
   corpus=tests/fuzz/corpus/$name
-  work=$(mktemp -d)
   mkdir -p "$work/corpus" "$work/artifacts"
-  seeds=()
+  local seeds=()
   if [[ -d $corpus ]]; then
     seeds=("$corpus")
   else
-    echo "  note: no seed folder $corpus; $name starts empty"
+    echo "  note: no seed folder $corpus; $name starts empty" >>"$work/log"
   fi
-  echo "fuzzing $name for ${seconds}s"
-  status=0
   "$fuzzer" -max_total_time="$seconds" -rss_limit_mb=2048 -print_final_stats=1 \
-    -artifact_prefix="$work/artifacts/" "$work/corpus" "${seeds[@]}" || status=$?
-  kept=0
-  keep_artifacts "$work/artifacts" "$corpus" && kept=1
+    -artifact_prefix="$work/artifacts/" "$work/corpus" "${seeds[@]}" >>"$work/log" 2>&1 || status=$?
+  keep_artifacts "$work/artifacts" "$corpus" >>"$work/log" && kept=1
   if (( status != 0 || kept )); then
-    echo "FAILED: $name (exit $status)"
-    failed+=("$name")
+    echo "FAILED (exit $status)" >"$work/status"
+  else
+    echo ok >"$work/status"
   fi
+}
+
+# The targets run side by side, one a processor; each is single-threaded.
+jobs_max=$(nproc)
+works=()
+for fuzzer in "${fuzzers[@]}"; do
+  while (( $(jobs -rp | wc -l) >= jobs_max )); do wait -n || true; done
+  work=$(mktemp -d)
+  works+=("$work")
+  echo "fuzzing $(basename "$fuzzer") for ${seconds}s"
+  fuzz_one "$fuzzer" "$work" &
+done
+wait
+
+failed=()
+for i in "${!fuzzers[@]}"; do
+  name=$(basename "${fuzzers[$i]}")
+  work=${works[$i]}
+  echo "--- $name: $(cat "$work/status" 2>/dev/null || echo 'FAILED (no status)')"
+  tail -n 25 "$work/log"
+  if [[ $(cat "$work/status" 2>/dev/null) != ok ]]; then failed+=("$name"); fi
   rm -rf "$work"
 done
 
