@@ -283,9 +283,8 @@ class InstallWindowE2eTest : public LauncherOnDisplayTest {
   static void SetUpTestSuite() {
     if (content_) return;
     content_ = new TempFolder();
-    const std::string launcher = ReadFile(LAUNCHER_EXE);
     std::string error;
-    if (!publisher::GenerateContent(content_->File("content"), &generated_, &error, launcher)) {
+    if (!publisher::GenerateContent(content_->File("content"), &generated_, &error, LAUNCHER_EXE)) {
       std::fprintf(stderr, "content: %s\n", error.c_str());
       delete content_;
       content_ = nullptr;

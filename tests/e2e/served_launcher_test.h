@@ -15,7 +15,6 @@
 #include <string>
 
 #include "tests/e2e/launcher_window_driver.h"
-#include "tests/support/read_file.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/temp_folder.h"
 #include "tools/publisher/content_generator.h"
@@ -29,10 +28,8 @@ class ServedLauncherTest : public LauncherWindowTest {
   // the publisher and gives it the served launcher's version map. The
   // launcher has run before: |closeToHide| is the close choice it saved.
   void ServeThisLauncher(bool closeToHide) {
-    const std::string bytes = ReadFile(LAUNCHER_EXE);
-    ASSERT_FALSE(bytes.empty());
     std::string error;
-    ASSERT_TRUE(publisher::GenerateContent(content_.File("content"), &generated_, &error, bytes)) << error;
+    ASSERT_TRUE(publisher::GenerateContent(content_.File("content"), &generated_, &error, LAUNCHER_EXE)) << error;
     publisher_ = std::make_unique<publisher::LocalPublisher>(generated_);
     ASSERT_TRUE(publisher_->Start());
     std::filesystem::create_directories(folder_.File("prog/save"));

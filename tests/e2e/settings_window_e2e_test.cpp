@@ -498,7 +498,7 @@ class SettingsWithPublisherE2eTest : public SettingsWindowE2eTest {
     if (content_) return;
     content_ = new TempFolder();
     std::string error;
-    if (!publisher::GenerateContent(content_->File("content"), &generated_, &error, ReadFile(LAUNCHER_EXE))) {
+    if (!publisher::GenerateContent(content_->File("content"), &generated_, &error, LAUNCHER_EXE)) {
       std::fprintf(stderr, "content: %s\n", error.c_str());
       delete content_;
       content_ = nullptr;

@@ -75,8 +75,7 @@ class WebViewE2eTest : public testing::Test {
     // launcher's folder has the publisher's map of it: the launcher finds
     // itself current and does not update (and restart) while it is watched.
     std::string error;
-    ASSERT_TRUE(publisher::GenerateContent(content_.File("content"), &generated_, &error,
-                                           ReadFile(LAUNCHER_EXE)))
+    ASSERT_TRUE(publisher::GenerateContent(content_.File("content"), &generated_, &error, LAUNCHER_EXE))
         << error;
     std::filesystem::copy_file(generated_.LauncherFolder(publisher::kLauncherVersionNew) + "launcher_version_map.txt",
                                folder_.File("prog/launcher_version_map.txt"));

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <memory>
 
 #include <json/json.h>
 
@@ -197,10 +198,9 @@ std::string LauncherPatchFolderName(const std::string& version) {
   return name;
 }
 
-std::string Md5Hex(const std::string& bytes) {
-  unsigned char digest[EVP_MAX_MD_SIZE];
-  unsigned int length = 0;
-  EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_md5(), nullptr);
+namespace {
+
+std::string HexDigest(const unsigned char* digest, unsigned int length) {
   static const char kHex[] = "0123456789abcdef";
   std::string text;
   for (unsigned int i = 0; i < length; ++i) {
@@ -210,8 +210,55 @@ std::string Md5Hex(const std::string& bytes) {
   return text;
 }
 
+// The digest and size of the file at |path|, read in blocks; false when it
+// cannot be read whole.
+bool FileRecordOf(const std::string& path, FileRecord* record) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
+  if (!context || EVP_DigestInit_ex(context.get(), EVP_md5(), nullptr) != 1) return false;
+  std::vector<char> block(1 << 20);
+  int64_t size = 0;
+  while (in) {
+    in.read(block.data(), static_cast<std::streamsize>(block.size()));
+    const std::streamsize got = in.gcount();
+    if (got > 0 && EVP_DigestUpdate(context.get(), block.data(), static_cast<size_t>(got)) != 1) return false;
+    size += got;
+  }
+  if (!in.eof()) return false;
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int length = 0;
+  if (EVP_DigestFinal_ex(context.get(), digest, &length) != 1) return false;
+  *record = {HexDigest(digest, length), size};
+  return true;
+}
+
+// |target| as a hard link to |source|, or a copy where the two folders lie
+// on different file systems. The publisher only reads what it serves.
+bool LinkOrCopy(const std::string& source, const std::string& target, std::string* error) {
+  std::error_code ec;
+  fs::create_directories(fs::path(target).parent_path(), ec);
+  fs::remove(target, ec);
+  fs::create_hard_link(source, target, ec);
+  if (ec) fs::copy_file(source, target, fs::copy_options::overwrite_existing, ec);
+  if (ec) {
+    *error = "cannot place " + source + " at " + target + ": " + ec.message();
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string Md5Hex(const std::string& bytes) {
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int length = 0;
+  EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_md5(), nullptr);
+  return HexDigest(digest, length);
+}
+
 bool GenerateContent(const std::string& rootFolder, GeneratedContent* out, std::string* error,
-                     const std::string& launcherProgram) {
+                     const std::string& launcherProgramPath) {
   GeneratedContent content;
   content.root = rootFolder;
   if (content.root.empty() || content.root.back() != '/') content.root += '/';
@@ -240,15 +287,24 @@ bool GenerateContent(const std::string& rootFolder, GeneratedContent* out, std::
     }
   }
 
+  // A real launcher program is served as it is, the same file in every
+  // version: hashed once, linked rather than copied (it can be over 100 MB).
+  FileRecord program;
+  if (!launcherProgramPath.empty() && !FileRecordOf(launcherProgramPath, &program)) {
+    *error = "cannot read " + launcherProgramPath;
+    return false;
+  }
   std::vector<Tree> launchers;
   for (size_t i = 0; i < content.launcherVersions.size(); ++i) {
     const std::string& version = content.launcherVersions[i];
     launchers.push_back(LauncherTree(version, static_cast<uint32_t>(i + 1)));
-    if (!launcherProgram.empty()) launchers.back()["launcher.exe"] = launcherProgram;
-    const FileSet files = Digests(launchers.back());
+    if (!launcherProgramPath.empty()) launchers.back().erase("launcher.exe");
+    FileSet files = Digests(launchers.back());
+    if (!launcherProgramPath.empty()) files["launcher.exe"] = program;
     content.launcherFiles[version] = files;
     const std::string folder = content.LauncherFolder(version);
     if (!WriteTree(folder, launchers.back(), error) ||
+        (!launcherProgramPath.empty() && !LinkOrCopy(launcherProgramPath, folder + "launcher.exe", error)) ||
         !WriteFile(folder + "launcher_version_map.txt", FlatFormMap(version, files), error))
       return false;
     if (i > 0) {

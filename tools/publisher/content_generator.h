@@ -66,11 +66,13 @@ std::string LauncherPatchFolderName(const std::string& version);
 
 // Writes the whole content under |root| (created when missing; existing
 // files are replaced). False, with a reason in |error|, on any failure.
-// |launcherProgram|, when not empty, is carried as "launcher.exe" by every
-// launcher version instead of the generated stand-in, so that a real
-// launcher program started against the publisher finds itself current.
+// The program at |launcherProgramPath|, when one is named, is carried as
+// "launcher.exe" by every launcher version instead of the generated
+// stand-in, so that a real launcher program started against the publisher
+// finds itself current; the content links to it where it can, so it must
+// not change while it is served.
 bool GenerateContent(const std::string& root, GeneratedContent* out, std::string* error,
-                     const std::string& launcherProgram = {});
+                     const std::string& launcherProgramPath = {});
 
 // The files of the program folder of an installed launcher and of a game
 // folder: copies a generated tree into |target| (created when missing).

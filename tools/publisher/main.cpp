@@ -19,8 +19,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 
 #include "tools/publisher/content_generator.h"
@@ -97,14 +97,9 @@ int main(int argc, char** argv) {
 
   publisher::GeneratedContent content;
   std::string error;
-  std::string launcherProgram;
-  if (!launcherProgramFile.empty()) {
-    std::ifstream in(launcherProgramFile, std::ios::binary);
-    launcherProgram.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    if (!in.good() && !in.eof()) launcherProgram.clear();
-    if (launcherProgram.empty()) return Usage("--launcher-program " + launcherProgramFile);
-  }
-  if (!publisher::GenerateContent(contentFolder, &content, &error, launcherProgram)) {
+  if (!launcherProgramFile.empty() && !std::filesystem::is_regular_file(launcherProgramFile))
+    return Usage("--launcher-program " + launcherProgramFile);
+  if (!publisher::GenerateContent(contentFolder, &content, &error, launcherProgramFile)) {
     std::fprintf(stderr, "launcher_publisher: %s\n", error.c_str());
     return 1;
   }
