@@ -109,4 +109,6 @@ std::string LanguageTable::GetTextUtf8(std::string_view id) const {
   return text;
 }
 
+std::u16string LanguageText(std::u16string_view id) { return LanguageTable::GetInstance().GetText(id); }
+
 }  // namespace ui

@@ -60,6 +60,9 @@ class LanguageTable {
   Table overrides_;
 };
 
+// The text of |id| in the process's table (LanguageTable::GetInstance()).
+std::u16string LanguageText(std::u16string_view id);
+
 }  // namespace ui
 
 #endif  // UI_LANGUAGE_TABLE_H_

@@ -4,13 +4,12 @@
 
 #include <vector>
 
+#include "base/util/path_util.h"
 #include "base/util/string_util.h"
 
 namespace kbase {
 
 namespace {
-
-bool IsSeparator(char16_t c) { return c == u'/' || c == u'\\'; }
 
 // readlink does not say whether the name was cut, so grow the buffer until the
 // result is shorter than it.
@@ -35,7 +34,7 @@ bool GetDirectoryPart(const std::u16string& path, std::u16string* directory) {
     return false;
   // Index 0 is included so that a program in "/" still has a folder.
   for (size_t i = path.size(); i-- > 0;) {
-    if (IsSeparator(path[i])) {
+    if (IsPathSeparator(path[i])) {
       *directory = path.substr(0, i + 1);
       return true;
     }

@@ -9,8 +9,6 @@ namespace kbase {
 
 namespace {
 
-bool IsSeparator(char16_t c) { return c == u'/' || c == u'\\'; }
-
 bool IsExistingFolder(const std::string& path) {
   struct stat info;
   return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
@@ -18,17 +16,19 @@ bool IsExistingFolder(const std::string& path) {
 
 }  // namespace
 
+bool IsPathSeparator(char16_t c) { return c == u'/' || c == u'\\'; }
+
 bool SplitPath(const std::u16string& path, std::vector<std::u16string>* components) {
   components->clear();
   size_t pos = 0;
   while (pos < path.size()) {
     size_t end = pos;
-    while (end < path.size() && !IsSeparator(path[end]))
+    while (end < path.size() && !IsPathSeparator(path[end]))
       ++end;
     std::u16string component = path.substr(pos, end - pos);
     if (end < path.size())
       component.push_back(u'/');
-    while (end < path.size() && IsSeparator(path[end]))
+    while (end < path.size() && IsPathSeparator(path[end]))
       ++end;
     components->push_back(std::move(component));
     pos = end;

@@ -8,6 +8,9 @@
 
 namespace kbase {
 
+// True for the two characters that separate components: "/" and "\\".
+bool IsPathSeparator(char16_t c);
+
 // Clears |components|, then fills it with the components of |path|; each
 // component that a separator followed ends with one "/" (a run of separators
 // counts once). "/a\\b" gives "/", "a/" and "b". An empty path gives none.

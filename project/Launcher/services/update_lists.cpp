@@ -25,7 +25,7 @@ constexpr char kProgramFolder[] = "./";
 
 enum class ItemResult { kDone, kFailed, kDropped };
 
-bool IsRegularFile(const std::string& path) {
+bool IsRegularFileNotLink(const std::string& path) {
   std::error_code ec;
   return fs::is_regular_file(fs::symlink_status(path, ec));
 }
@@ -44,7 +44,7 @@ ItemResult MoveCefFile(const std::string& name) {
   if (!IsSafeRelativeName(name)) return ItemResult::kDropped;
   const std::string relative = NormalizePath(name, false);
   const std::string source = kUpdateFolder + relative;
-  if (!IsRegularFile(source)) return ItemResult::kDropped;
+  if (!IsRegularFileNotLink(source)) return ItemResult::kDropped;
   const std::string destination = kProgramFolder + relative;
   std::string folder, file;
   if (SplitPath(destination, folder, file) && !platform::CreateFolders(folder)) return ItemResult::kFailed;
@@ -56,7 +56,7 @@ ItemResult MoveCefFile(const std::string& name) {
 ItemResult InstallFontFile(const std::string& name) {
   if (!IsBareFileName(name)) return ItemResult::kDropped;
   const std::string source = kUpdateFolder + name;
-  if (!IsRegularFile(source)) return ItemResult::kDropped;
+  if (!IsRegularFileNotLink(source)) return ItemResult::kDropped;
   const std::string fontFolder = platform::UserFontFolder();
   if (!platform::CreateFolders(fontFolder)) return ItemResult::kFailed;
   if (!platform::CopyFileAtomically(source, fontFolder + "/" + name)) return ItemResult::kFailed;

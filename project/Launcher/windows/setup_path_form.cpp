@@ -15,12 +15,6 @@
 #include "ui/event_args.h"
 #include "ui/language_table.h"
 
-namespace {
-
-std::u16string Text(const char16_t* key) { return ui::LanguageTable::GetInstance().GetText(key); }
-
-}  // namespace
-
 SetupPathForm* SetupPathForm::Open(ui::Window* owner, DialogResult::Callback result) {
   auto* form = new SetupPathForm();
   return OpenOwned(form, owner, kClassName, std::move(result)) ? form : nullptr;
@@ -64,7 +58,7 @@ void SetupPathForm::ChooseFolder() {
         if (result == 1) SetPath(folder, true);
       });
   jov_comp::AsyncModalRunnerManager::GetInstance().DoModal(
-      new FolderDialog(Text(u"STRING_SELECT_PATH"), GetHWND(), chosen));
+      new FolderDialog(ui::LanguageText(u"STRING_SELECT_PATH"), GetHWND(), chosen));
 }
 
 bool SetupPathForm::SetPath(const std::u16string& folder, bool picked) {
@@ -100,11 +94,11 @@ bool SetupPathForm::SetPath(const std::u16string& folder, bool picked) {
 
 void SetupPathForm::ShowSpace(uint64_t freeBytes) {
   if (needLabel_ != nullptr) {
-    needLabel_->SetText(panel_texts::WithArgument(Text(u"STRING_INSTALL_NEED_SPACE"),
+    needLabel_->SetText(panel_texts::WithArgument(ui::LanguageText(u"STRING_INSTALL_NEED_SPACE"),
                                                   panel_texts::SizeText(kRequiredDiskSpace)));
   }
   if (freeLabel_ != nullptr) {
-    freeLabel_->SetText(panel_texts::WithArgument(Text(u"STRING_INSTALL_FREE_SPACE"),
+    freeLabel_->SetText(panel_texts::WithArgument(ui::LanguageText(u"STRING_INSTALL_FREE_SPACE"),
                                                   panel_texts::SizeText(freeBytes)));
     freeLabel_->SetStateTextColor(ui::kControlStateNormal,
                                   freeBytes < kWarningBelow ? u"red" : u"graya2");

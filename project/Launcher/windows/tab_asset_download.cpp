@@ -11,7 +11,6 @@
 namespace MainComponents {
 namespace {
 
-std::u16string Text(const char16_t* key) { return ui::LanguageTable::GetInstance().GetText(key); }
 constexpr int32_t kTurkish = 10;
 
 }  // namespace
@@ -82,19 +81,19 @@ void TabAssetDownload::ShowProgressText() {
   const std::u16string argument =
       context_.LanguageType() == kTurkish ? u"%" + percent + sizes : percent + u"%" + sizes;
   const bool launcherFlow = context_.StateType() >= 0 && context_.StateMode() == 0;
-  const std::u16string format = Text(launcherFlow ? u"STRING_DOWNLOAD_LAUNCHER" : u"STRING_DOWNLOAD_ASSET");
+  const std::u16string format = ui::LanguageText(launcherFlow ? u"STRING_DOWNLOAD_LAUNCHER" : u"STRING_DOWNLOAD_ASSET");
   info_->SetText(panel_texts::WithArgument(format, argument));
 }
 
 void TabAssetDownload::ShowSpeed() {
   if (speed_ == nullptr) return;
-  speed_->SetText(panel_texts::WithArgument(Text(u"STRING_DOWNLOAD_SPEED"),
+  speed_->SetText(panel_texts::WithArgument(ui::LanguageText(u"STRING_DOWNLOAD_SPEED"),
                                             panel_texts::SizeText(bytesPerSecond_)));
 }
 
 void TabAssetDownload::ShowRemainingTime() {
   if (time_ == nullptr) return;
-  time_->SetText(panel_texts::WithArgument(Text(u"STRING_DOWNLOAD_TIME"),
+  time_->SetText(panel_texts::WithArgument(ui::LanguageText(u"STRING_DOWNLOAD_TIME"),
                                            panel_texts::ClockText(remainingSeconds_)));
 }
 
@@ -104,7 +103,7 @@ void TabAssetDownload::SetPaused(bool paused) {
   if (paused) {
     SetClassKeepingSize(button_, u"btn_continue");
     if (speed_ != nullptr)
-      speed_->SetText(panel_texts::WithArgument(Text(u"STRING_DOWNLOAD_SPEED"), u"0.00KB"));
+      speed_->SetText(panel_texts::WithArgument(ui::LanguageText(u"STRING_DOWNLOAD_SPEED"), u"0.00KB"));
   } else {
     SetClassKeepingSize(button_, u"btn_pause");
   }

@@ -13,7 +13,6 @@ namespace {
 
 constexpr int32_t kDownloadStep = 5;
 
-std::u16string Text(const char16_t* key) { return ui::LanguageTable::GetInstance().GetText(key); }
 
 }  // namespace
 
@@ -25,7 +24,7 @@ void TabPreDlcDownload::InitPage() {
   progress_ = Find<ui::Progress>(u"progress");
   button_ = Find<ui::Button>(u"btn_download_ctrl");
   hint_ = Find<ui::Box>(u"box_hint");
-  if (title_ != nullptr) title_->SetText(Text(u"STRING_CHECK_ASSET"));
+  if (title_ != nullptr) title_->SetText(ui::LanguageText(u"STRING_CHECK_ASSET"));
   if (info_ != nullptr) info_->SetText(u"");
   if (progress_ != nullptr) progress_->SetValue(0);
   if (button_ != nullptr)
@@ -135,9 +134,9 @@ void TabPreDlcDownload::ShowPercent() {
 void TabPreDlcDownload::ShowTitle(bool paused) {
   if (title_ == nullptr) return;
   if (paused)
-    title_->SetText(Text(u"STRING_PREDLC_PAUSE"));
+    title_->SetText(ui::LanguageText(u"STRING_PREDLC_PAUSE"));
   else
-    title_->SetText(Text(status_ == 0 ? u"STRING_CHECK_ASSET" : u"STRING_PREDLC_DOWNLOAD"));
+    title_->SetText(ui::LanguageText(status_ == 0 ? u"STRING_CHECK_ASSET" : u"STRING_PREDLC_DOWNLOAD"));
 }
 
 void TabPreDlcDownload::ResetTimeAndSpeed() {
@@ -151,7 +150,7 @@ void TabPreDlcDownload::AnimateStatus() {
   if (ShowsPaused() || title_ == nullptr) return;
   dotPhase_ = (dotPhase_ + 1) % 4;
   static const char16_t* kDots[] = {u"", u".", u"..", u"..."};
-  title_->SetText(Text(status_ == 0 ? u"STRING_CHECK_ASSET" : u"STRING_PREDLC_DOWNLOAD") +
+  title_->SetText(ui::LanguageText(status_ == 0 ? u"STRING_CHECK_ASSET" : u"STRING_PREDLC_DOWNLOAD") +
                   kDots[dotPhase_]);
 }
 

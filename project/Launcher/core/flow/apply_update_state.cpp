@@ -39,10 +39,6 @@ constexpr int32_t kPatchedDigestMismatch = 10003;
 
 std::string UpdateFolderPath() { return NormalizePath(kbase::UTF16ToUTF8(UpdateFolderW()), true); }
 
-std::string ProgramFolderPath(const LauncherStore& store) {
-  return NormalizePath(kbase::UTF16ToUTF8(store.ProgramFolder()), true);
-}
-
 void EnsureParentFolder(const std::string& path) {
   std::string folder;
   std::string name;

@@ -9,16 +9,13 @@
 #include "project/Launcher/core/apply_list.h"
 #include "project/Launcher/core/launcher_messages.h"
 #include "project/Launcher/core/launcher_store.h"
+#include "project/Launcher/core/flow/flow_helpers.h"
 #include "project/Launcher/core/flow/flow_states.h"
 #include "project/Launcher/core/version_map.h"
 #include "platform/files/file_operations.h"
 #include "project/Launcher/services/launcher_paths.h"
 
 namespace {
-
-std::string ProgramFolder(const LauncherStore& store) {
-  return NormalizePath(kbase::UTF16ToUTF8(store.ProgramFolder()), true);
-}
 
 std::string ApplyListPath() {
   return NormalizePath(kbase::UTF16ToUTF8(UpdateFolderW()), true) + "apply_list.txt";
@@ -51,8 +48,8 @@ void CheckVersionState::Enter(State*) {
     localMapKey_ = "_local_launcher_version_";
     remoteMapKey_ = "_remote_launcher_version_";
     updateMapKey_ = "_update_launcher_version_";
-    remoteMapPath_ = ProgramFolder(store) + "tmp_launcher_version_map.txt";
-    localMapPath_ = ProgramFolder(store) + "launcher_version_map.txt";
+    remoteMapPath_ = ProgramFolderPath(store) + "tmp_launcher_version_map.txt";
+    localMapPath_ = ProgramFolderPath(store) + "launcher_version_map.txt";
   }
   removedFiles_.clear();
   VersionMap& update = store.ResetVersionMap(updateMapKey_);
@@ -104,7 +101,7 @@ void CheckVersionState::DropRemovedSkinPackage() {
   auto it = std::find(removedFiles_.begin(), removedFiles_.end(), "resources.zip");
   if (it == removedFiles_.end()) return;
   removedFiles_.erase(it);
-  const std::string skin = ProgramFolder(store()) + "resources.zip";
+  const std::string skin = ProgramFolderPath(store()) + "resources.zip";
   if (Exists(skin)) {
     platform::RemoveFileIfPresent(skin);
     store().skinPackageChanged = 1;

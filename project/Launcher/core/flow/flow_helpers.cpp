@@ -3,8 +3,10 @@
 #include <atomic>
 #include <mutex>
 
+#include "base/util/string_util.h"
 #include "project/Launcher/core/flow/state.h"
 #include "project/Launcher/core/launcher_store.h"
+#include "project/Launcher/services/launcher_paths.h"
 #include "project/Launcher/services/usage_events.h"
 
 namespace {
@@ -38,6 +40,10 @@ void SetAddressEchoUrl(const std::string& url) {
 std::string AddressEchoUrl() {
   std::lock_guard<std::mutex> hold(g_echoLock);
   return EchoUrlSlot();
+}
+
+std::string ProgramFolderPath(const LauncherStore& store) {
+  return NormalizePath(kbase::UTF16ToUTF8(store.ProgramFolder()), true);
 }
 
 std::string BuildGateUrl(const LauncherStore& store, const std::string& deviceId) {

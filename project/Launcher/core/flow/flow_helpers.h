@@ -15,6 +15,10 @@ class LauncherStore;
 void SetAddressEchoUrl(const std::string& url);
 std::string AddressEchoUrl();
 
+// The launcher's program folder as the flow writes paths: "/" separated,
+// ending in "/".
+std::string ProgramFolderPath(const LauncherStore& store);
+
 // The relative URL of the gate request: "get/urls?key=<key>&udid=<device>",
 // then "&is_qa=true" for the QA gate. White space is removed from the key and
 // the device identifier, and both are percent-encoded, so no value can add a

@@ -27,10 +27,6 @@ namespace {
 const char* const kLauncherListedFiles[] = {"resources.zip", "SourceHanSansCNRegular.ttf",
                                             "SourceHanSansCNBold.ttf", "LomaN.ttf", "LomaB.ttf"};
 
-std::string ProgramFolder(const LauncherStore& store) {
-  return NormalizePath(kbase::UTF16ToUTF8(store.ProgramFolder()), true);
-}
-
 bool OpensForReading(const std::string& path) { return std::ifstream(path).is_open(); }
 
 // The download servers of a gate answer: a text, or an array of texts. An
@@ -99,7 +95,7 @@ void PrepareState::ListLauncherFiles() {
   if (!platform::IsFolder(ExceptionFolderW())) platform::CreateFolders(ExceptionFolderW());
   localMapKey_ = "_local_launcher_version_";
   remoteMapKey_ = "_remote_launcher_version_";
-  const std::string program = ProgramFolder(store);
+  const std::string program = ProgramFolderPath(store);
   localMapPath_ = program + "launcher_version_map.txt";
   remoteMapPath_ = program + "tmp_launcher_version_map.txt";
   store.skinPackageChanged = 0;
