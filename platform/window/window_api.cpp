@@ -580,6 +580,10 @@ HWND SetFocus(HWND hwnd) {
   if (hwnd) {
     auto target = Native(hwnd);
     if (!target) return nullptr;
+    // A disabled window cannot take the keyboard focus: the owner of a modal
+    // box, whose controls may still ask for the focus on their own (a timer,
+    // a worker's answer), leaves it with the box.
+    if (!IsWindowEnabled(hwnd)) return nullptr;
     target->backend()->SetFocus(target->native());
   }
   return previous;

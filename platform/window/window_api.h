@@ -169,6 +169,8 @@ bool UpdateLayeredWindow(HWND hwnd, const PresentBuffer& picture);
 bool SetWindowRoundRegion(HWND hwnd, Size ellipse);
 
 // Input.
+// The window that had the focus; nothing, the focus left where it is, when
+// |hwnd| is disabled.
 HWND SetFocus(HWND hwnd);
 HWND GetFocus();
 HWND SetCapture(HWND hwnd);

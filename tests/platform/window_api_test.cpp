@@ -495,6 +495,34 @@ std::vector<size_t> IndexesOf(const std::vector<Seen>& seen, HWND hwnd, UINT mes
   return found;
 }
 
+// The owner of a modal box is disabled: whatever in it asks for the focus
+// meanwhile (a control selected by a timer) leaves the keys with the box.
+// Enabled again, the owner takes the focus.
+TEST_F(WindowApiTest, DisabledWindowDoesNotTakeTheFocusFromItsBox) {
+  const HWND owner = Create();
+  ShowWindow(owner, SW_SHOW);
+  const HWND box = CreateWindowEx(WS_EX_LAYERED, u"RecordingWindow", u"box", WS_VISIBLE, 0, 0, 200, 100, owner,
+                                  nullptr);
+  ASSERT_NE(box, nullptr);
+  created_.push_back(box);
+  EnableWindow(owner, false);
+  DrainQueue();
+  ASSERT_EQ(GetFocus(), box);
+  recorder_.seen.clear();
+
+  EXPECT_EQ(SetFocus(owner), nullptr);
+  DrainQueue();
+  EXPECT_EQ(GetFocus(), box);
+  EXPECT_TRUE(Messages({WM_KILLFOCUS, WM_SETFOCUS}).empty());
+
+  EnableWindow(owner, true);
+  EXPECT_EQ(SetFocus(owner), box);
+  DrainQueue();
+  EXPECT_EQ(GetFocus(), owner);
+  EXPECT_EQ(IndexesOf(recorder_.seen, box, WM_KILLFOCUS).size(), 1u);
+  EXPECT_EQ(IndexesOf(recorder_.seen, owner, WM_SETFOCUS).size(), 1u);
+}
+
 TEST_F(WindowApiTest, DestroyingAnOwnerDestroysWhatItOwnsFirst) {
   const HWND owner = Create();
   auto owned_by = [&](HWND parent) {
