@@ -92,6 +92,19 @@ TEST_F(PosterCarouselTest, ThreePostersAdvanceEveryTwoSecondsAndWrapAround) {
   EXPECT_EQ(pages_->GetScrollPos().cx, 0) << "back to the first poster";
 }
 
+// The pages turn on their own: the keyboard focus stays where it is (Enter
+// still presses the main button).
+TEST_F(PosterCarouselTest, ATurnLeavesTheKeyboardFocusWhereItIs) {
+  OpenWith(Posters(3));
+  ui::Control* button = Named(u"btn_game");
+  ASSERT_NE(button, nullptr);
+  button->SetFocus();
+  ASSERT_EQ(window_->GetFocus(), button);
+  Tick();
+  EXPECT_EQ(carousel_->current_page(), 1);
+  EXPECT_EQ(window_->GetFocus(), button);
+}
+
 TEST_F(PosterCarouselTest, AChosenDotHoldsItsPageForFourTicks) {
   OpenWith(Posters(3));
   Click(Dot(2));

@@ -78,7 +78,10 @@ void PosterCarousel::SelectPage(int32_t index, bool animate) {
   if (pages_ == nullptr || dots_ == nullptr) return;
   const int32_t count = dots_->GetCount();
   if (index < 0 || index >= count) return;
-  dots_->SelectItem(index, true, false);
+  // The dot follows the page without taking the keyboard focus: the timer's
+  // turn must not pull the focus to this window, away from the control that
+  // has it, a box over the window or another program.
+  dots_->SelectItem(index, false, false);
   for (int32_t i = 0; i < count; ++i) {
     if (auto* dot = dynamic_cast<ScrollDot*>(dots_->GetItemAt(static_cast<size_t>(i)))) dot->ShowCurrent(i == index);
   }
