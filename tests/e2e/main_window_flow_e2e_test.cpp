@@ -46,12 +46,14 @@ class MainWindowFlowE2eTest : public ServedLauncherTest {
     if (HasFatalFailure()) return;
     game_ = std::make_unique<GameRecord>(folder_.File("kvor_record"));
   }
-  // The launcher idle on a fresh folder; the main button, offering the game.
+  // The launcher idle on a fresh folder; the main button, offering the game
+  // and laid out (the window may answer the check's end before its first
+  // paint gives the button its place, and a click needs that place).
   std::optional<Json::Value> WaitForGetGame(LauncherProcess& launcher) {
     if (!launcher.WaitForLine(IsRegistered, kStartTimeout)) return std::nullopt;
     WaitUntilIdle(launcher);
     const auto button = ControlUntil(launcher, kGame, "Launcher", [](const Json::Value& c) {
-      return c["enabled"].asBool() && c["text_id"].asString() == "STRING_GET_GAME";
+      return c["enabled"].asBool() && c["text_id"].asString() == "STRING_GET_GAME" && LaidOut(c);
     });
     EXPECT_TRUE(button) << Lines(launcher);
     return button;

@@ -76,7 +76,9 @@ class SettingsWindowE2eTest : public LauncherWindowTest {
   // was open), then clicks it; the dump once the settings window is shown
   // and laid out, its first page at the top.
   ui_driver::Dump OpenSettingsWindow(const LauncherProcess& launcher) {
-    const auto button = ui_driver::FindControl(Dump(launcher), "btn_settings");
+    // Laid out: the window's first paint may come after the dump that shows
+    // the launcher ready.
+    const auto button = ControlUntil(launcher, "btn_settings", "Launcher", LaidOut);
     EXPECT_TRUE(button);
     if (!button || !ui_driver::MoveToCentre(*button)) return {};
     const bool hot = ControlUntil(launcher, "btn_settings", "Launcher", [](const Json::Value& c) {
