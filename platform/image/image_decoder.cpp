@@ -45,10 +45,18 @@ uint8_t Premultiply(uint8_t colour, uint8_t alpha) {
   return static_cast<uint8_t>((colour * alpha + 127) / 255);
 }
 
-// Copies a pixbuf of the image's size into premultiplied ARGB32; false for a
-// pixbuf of another size or layout.
+// How a frame's colours are taken from the file.
+enum class Colours { kPremultiply, kAlreadyPremultiplied, kStraight };
+
+Colours ColoursFor(const ImageDecodeLimits& limits) {
+  if (limits.straight_alpha) return Colours::kStraight;
+  return limits.colours_premultiplied ? Colours::kAlreadyPremultiplied : Colours::kPremultiply;
+}
+
+// Copies a pixbuf of the image's size into ARGB32 (premultiplied unless
+// asked otherwise); false for a pixbuf of another size or layout.
 bool CopyFrame(const GdkPixbuf* pixbuf, int width, int height, std::vector<uint32_t>* out,
-               bool* has_alpha, bool premultiplied = false) {
+               bool* has_alpha, Colours colours = Colours::kPremultiply) {
   if (gdk_pixbuf_get_width(pixbuf) != width || gdk_pixbuf_get_height(pixbuf) != height ||
       gdk_pixbuf_get_colorspace(pixbuf) != GDK_COLORSPACE_RGB ||
       gdk_pixbuf_get_bits_per_sample(pixbuf) != 8) {
@@ -67,7 +75,11 @@ bool CopyFrame(const GdkPixbuf* pixbuf, int width, int height, std::vector<uint3
       const guint8* p = row + x * channels;
       const uint8_t a = alpha ? p[3] : 255;
       if (a != 255) *has_alpha = true;
-      if (premultiplied) {
+      if (colours == Colours::kStraight) {
+        *dst++ = (uint32_t{a} << 24) | (uint32_t{p[0]} << 16) | (uint32_t{p[1]} << 8) | p[2];
+        continue;
+      }
+      if (colours == Colours::kAlreadyPremultiplied) {
         *dst++ = (uint32_t{a} << 24) | (uint32_t{std::min(p[0], a)} << 16) |
                  (uint32_t{std::min(p[1], a)} << 8) | std::min(p[2], a);
         continue;
@@ -136,7 +148,7 @@ std::optional<DecodedImage> DecodeImage(std::string_view bytes, const ImageDecod
     GdkPixbuf* pixbuf = gdk_pixbuf_animation_get_static_image(animation);
     std::vector<uint32_t> frame;
     if (pixbuf == nullptr || !CopyFrame(pixbuf, image.width, image.height, &frame, &image.has_alpha,
-                                        limits.colours_premultiplied)) {
+                                        ColoursFor(limits))) {
       return std::nullopt;
     }
     image.frames.push_back(std::move(frame));

@@ -21,6 +21,9 @@ struct ImageDecodeLimits {
   // The file holds premultiplied colours already (the browser engine's
   // pictures): only the byte order changes, each colour capped at its alpha.
   bool colours_premultiplied = false;
+  // The colours of a still image as the file holds them, not premultiplied
+  // (what window and tray icons take).
+  bool straight_alpha = false;
 };
 
 struct DecodedImage {

@@ -148,11 +148,7 @@ NativeWindow X11Backend::CreateNativeWindow(const NativeWindowParams& params) {
   const Atom motif = AtomFor("_MOTIF_WM_HINTS");
   XChangeProperty(display_, window, motif, motif, 32, PropModeReplace, reinterpret_cast<unsigned char*>(motif_hints),
                   5);
-  XClassHint class_hint{};
-  std::string class_name = params.class_name;
-  class_hint.res_name = class_name.data();
-  class_hint.res_class = class_name.data();
-  XSetClassHint(display_, window, &class_hint);
+  SetIdentity(window, params);
   Atom protocols[2] = {AtomFor("WM_DELETE_WINDOW"), AtomFor("_NET_WM_PING")};
   XSetWMProtocols(display_, window, protocols, 2);
   long pid = getpid();
@@ -176,6 +172,29 @@ NativeWindow X11Backend::CreateNativeWindow(const NativeWindowParams& params) {
   XDefineCursor(display_, window, cursors_[0]);
   SetTitle(window, params.title);
   return window;
+}
+
+void X11Backend::SetIdentity(Window window, const NativeWindowParams& params) {
+  XClassHint class_hint{};
+  std::string instance_name = params.class_name;
+  std::string class_name = options_.application_class.empty() ? params.class_name : options_.application_class;
+  class_hint.res_name = instance_name.data();
+  class_hint.res_class = class_name.data();
+  XSetClassHint(display_, window, &class_hint);
+  if (params.popup) return;
+  // Width, height, then the pixels, for each size; format 32 data travels
+  // as longs through Xlib.
+  std::vector<long> icon_data;
+  for (const Options::Icon& icon : options_.application_icons) {
+    const size_t cells = static_cast<size_t>(icon.width) * static_cast<size_t>(icon.height);
+    if (icon.width <= 0 || icon.height <= 0 || icon.pixels.size() != cells) continue;
+    icon_data.push_back(icon.width);
+    icon_data.push_back(icon.height);
+    for (uint32_t pixel : icon.pixels) icon_data.push_back(static_cast<long>(pixel));
+  }
+  if (icon_data.empty()) return;
+  XChangeProperty(display_, window, AtomFor("_NET_WM_ICON"), XA_CARDINAL, 32, PropModeReplace,
+                  reinterpret_cast<unsigned char*>(icon_data.data()), static_cast<int>(icon_data.size()));
 }
 
 void X11Backend::DestroyNativeWindow(NativeWindow native) {

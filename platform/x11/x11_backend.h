@@ -35,6 +35,20 @@ class X11Backend : public WindowBackend {
     std::string display_name;  // empty: $DISPLAY
     PresentMode present_mode = PresentMode::kAuto;
     int dpi_override = 0;      // 0: Xft.dpi, else 96
+    // The program's name for the desktop: the class half of every window's
+    // WM_CLASS (the instance half is the window's own class, by which other
+    // processes find it), so that task bars and window switchers group the
+    // windows under the program. Empty: the window's class in both halves.
+    std::string application_class;
+    // The program's icon, put on every window that is not a pop-up as
+    // _NET_WM_ICON: straight (not premultiplied) 0xAARRGGBB pixels, row by
+    // row, one picture a size. None when empty.
+    struct Icon {
+      int width = 0;
+      int height = 0;
+      std::vector<uint32_t> pixels;
+    };
+    std::vector<Icon> application_icons;
   };
 
   // Null when the display cannot be opened or offers no 32-bit visual.
@@ -132,6 +146,8 @@ class X11Backend : public WindowBackend {
   int ReadDpi() const;
   void UpdateDrag(Point pointer);
   void ApplySizeHints(Window window, const NativeRecord& record);
+  // WM_CLASS and, for a window that is not a pop-up, _NET_WM_ICON.
+  void SetIdentity(Window window, const NativeWindowParams& params);
   // The pointer grab that the state asks for: none while a capture or a
   // drag holds the pointer, the latest shown pop-up's while any is shown,
   // else none.

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -35,14 +36,42 @@ platform::SoundPlayer& BalloonSound() {
   return player;
 }
 
+// The class half of every window's WM_CLASS: the program's name, the one
+// its autostart entry carries, which the desktop matches the windows by.
+constexpr char kApplicationClass[] = "VDLLauncher";
+
+// The application icon carried in the program, with straight colours (what
+// the window manager and the tray take); nothing when it does not decode.
+const std::optional<platform::DecodedImage>& AppIcon() {
+  static const std::optional<platform::DecodedImage> image = [] {
+    const auto icon = skin::EmbeddedAppIcon();
+    platform::ImageDecodeLimits limits;
+    limits.straight_alpha = true;
+    std::optional<platform::DecodedImage> decoded = platform::DecodeImage(
+        std::string_view(reinterpret_cast<const char*>(icon.data()), icon.size()), limits);
+    if (decoded && decoded->frames.empty()) decoded.reset();
+    return decoded;
+  }();
+  return image;
+}
+
 void SetAppIcon(MainForm::Environment& environment) {
-  const auto icon = skin::EmbeddedAppIcon();
-  std::optional<platform::DecodedImage> image = platform::DecodeImage(
-      std::string_view(reinterpret_cast<const char*>(icon.data()), icon.size()));
-  if (!image || image->frames.empty()) return;
+  const auto& image = AppIcon();
+  if (!image) return;
   environment.iconPixels = image->frames.front();
   environment.iconWidth = image->width;
   environment.iconHeight = image->height;
+}
+
+// Every window of the launcher carries the program's name and icon, so the
+// task bar and the window switcher show them.
+platform::x11::X11Backend::Options BackendOptions() {
+  platform::x11::X11Backend::Options options;
+  options.application_class = kApplicationClass;
+  if (const auto& image = AppIcon()) {
+    options.application_icons.push_back({image->width, image->height, image->frames.front()});
+  }
+  return options;
 }
 
 }  // namespace
@@ -65,7 +94,7 @@ bool MainWindowHost::OpenDisplay() {
   if (g_backend) return true;
   const char* display = std::getenv("DISPLAY");
   if (!display || !*display) return false;
-  g_backend = platform::x11::X11Backend::Open(platform::x11::X11Backend::Options{});
+  g_backend = platform::x11::X11Backend::Open(BackendOptions());
   if (!g_backend) return false;
   platform::InstallWindowBackend(g_backend.get());
   return true;

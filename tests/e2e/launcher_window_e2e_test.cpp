@@ -10,13 +10,23 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
+#include "platform/image/image_decoder.h"
 #include "platform/ipc/foreign_windows.h"
 #include "project/Launcher/core/launcher_messages.h"
 #include "tests/e2e/launcher_display_test.h"
 #include "tests/e2e/launcher_window_driver.h"
 #include "tests/e2e/launcher_process.h"
 #include "tests/support/ui_driver.h"
+#include "skin/embedded_resources.h"
+
+// Last: Xlib's macros would otherwise rename what the headers above declare.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 namespace {
 
@@ -26,6 +36,57 @@ using window_driver::kStartTimeout;
 using window_driver::ScreenshotOnFailure;
 
 bool IsRegistered(const std::string& line) { return line.rfind("main_window_registered", 0) == 0; }
+
+// What the window manager reads of a window: its WM_CLASS halves and its
+// _NET_WM_ICON (width, height, then the pixels, for each size).
+struct WindowIdentity {
+  std::string instance;
+  std::string className;
+  std::vector<uint32_t> icon;
+};
+
+WindowIdentity ReadIdentity(platform::NativeWindow window) {
+  WindowIdentity identity;
+  Display* display = XOpenDisplay(nullptr);
+  if (display == nullptr) return identity;
+  XClassHint hint{};
+  if (XGetClassHint(display, static_cast<Window>(window), &hint)) {
+    if (hint.res_name) identity.instance = hint.res_name;
+    if (hint.res_class) identity.className = hint.res_class;
+    if (hint.res_name) XFree(hint.res_name);
+    if (hint.res_class) XFree(hint.res_class);
+  }
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0;
+  unsigned long remaining = 0;
+  unsigned char* data = nullptr;
+  if (XGetWindowProperty(display, static_cast<Window>(window), XInternAtom(display, "_NET_WM_ICON", False), 0,
+                         1 << 24, False, XA_CARDINAL, &type, &format, &count, &remaining, &data) == Success &&
+      data != nullptr) {
+    // Format 32 arrives as longs.
+    const auto* values = reinterpret_cast<const unsigned long*>(data);
+    if (format == 32)
+      for (unsigned long i = 0; i < count; ++i) identity.icon.push_back(static_cast<uint32_t>(values[i]));
+    XFree(data);
+  }
+  XCloseDisplay(display);
+  return identity;
+}
+
+// The application icon carried in the program as the window manager takes
+// it: width, height and the straight (not premultiplied) pixels.
+std::vector<uint32_t> ExpectedIcon() {
+  const auto bytes = skin::EmbeddedAppIcon();
+  platform::ImageDecodeLimits limits;
+  limits.straight_alpha = true;
+  const auto image =
+      platform::DecodeImage(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), limits);
+  if (!image || image->frames.empty()) return {};
+  std::vector<uint32_t> icon = {static_cast<uint32_t>(image->width), static_cast<uint32_t>(image->height)};
+  icon.insert(icon.end(), image->frames.front().begin(), image->frames.front().end());
+  return icon;
+}
 
 class LauncherWindowE2eTest : public window_driver::LauncherWindowTest {
  protected:
@@ -82,6 +143,40 @@ TEST_F(LauncherWindowE2eTest, ASecondLauncherBringsTheHiddenWindowBack) {
 
   ASSERT_TRUE(PostToLauncher(kMsgExitLauncher));
   EXPECT_EQ(first.WaitForExit(kStartTimeout), 0);
+}
+
+// The task bar and the window switcher show the launcher's windows with the
+// application's icon and group them under the program's class: the main
+// window and a dialog it opens (the first close's options box) carry
+// _NET_WM_ICON with the icon's pixels and WM_CLASS with their own class as
+// the instance and the program's as the class.
+TEST_F(LauncherWindowE2eTest, EveryWindowCarriesTheApplicationIconAndClass) {
+  const std::vector<uint32_t> expected = ExpectedIcon();
+  ASSERT_GT(expected.size(), 2u) << "the carried icon does not decode";
+  LauncherProcess launcher(folder_, {}, true);
+  ScreenshotOnFailure screenshot;
+  ASSERT_TRUE(launcher.started());
+  ASSERT_TRUE(launcher.WaitForLine(IsRegistered, kStartTimeout));
+  const std::vector<platform::NativeWindow> main = windows_->FindBySelfProperty(kLauncherInstanceName);
+  ASSERT_EQ(main.size(), 1u);
+  WaitUntilIdle(launcher);
+  const auto close = ui_driver::FindControl(Dump(launcher), "btn_close");
+  ASSERT_TRUE(close);
+  ASSERT_TRUE(ui_driver::ClickCentre(*close));
+  ASSERT_TRUE(launcher.WaitForLine("options_box STRING_SHUT_OPTION_NOTICE", kStartTimeout));
+  const std::vector<platform::NativeWindow> box = windows_->FindByClass("OptionsBox");
+  ASSERT_EQ(box.size(), 1u);
+
+  for (const auto& [window, instance] : {std::pair{main[0], "Launcher"}, std::pair{box[0], "OptionsBox"}}) {
+    SCOPED_TRACE(instance);
+    const WindowIdentity identity = ReadIdentity(window);
+    EXPECT_EQ(identity.instance, instance);
+    EXPECT_EQ(identity.className, "VDLLauncher");
+    EXPECT_EQ(identity.icon.size(), expected.size());
+    EXPECT_TRUE(identity.icon == expected) << "the window's icon is not the application icon";
+  }
+  ASSERT_TRUE(PostToLauncher(kMsgExitLauncher));
+  EXPECT_EQ(launcher.WaitForExit(kStartTimeout), 0);
 }
 
 // The first close after a fresh install opens the options box; its choice

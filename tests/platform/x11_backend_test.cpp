@@ -528,6 +528,67 @@ TEST_F(X11BackendTest, SecondProcessFindsTheWindowByClass) {
   EXPECT_EQ(m[0].lparam, -1);
 }
 
+// The program's name and icon go on every window but a pop-up: WM_CLASS with
+// the window's own class as the instance (other processes still find it by
+// that) and the program's as the class, and _NET_WM_ICON with each size's
+// width, height and pixels as given. A back-end without them names the
+// window's class twice and puts no icon.
+TEST_F(X11BackendTest, WindowsCarryTheProgramsClassAndIconPopUpsNoIcon) {
+  X11Backend::Options options;
+  options.application_class = "PlatformTestProgram";
+  options.application_icons.push_back({2, 1, {0x80FF0000u, 0xFF00FF00u}});
+  options.application_icons.push_back({1, 1, {0x00000000u}});
+  options.application_icons.push_back({2, 2, {0xFFFFFFFFu}});  // pixels missing: left out
+  std::unique_ptr<X11Backend> named = X11Backend::Open(options);
+  ASSERT_NE(named, nullptr);
+  Display* display = named->display();
+  auto read = [display](NativeWindow window) {
+    std::pair<std::string, std::string> names;
+    XClassHint hint{};
+    if (XGetClassHint(display, static_cast<Window>(window), &hint)) {
+      names = {hint.res_name ? hint.res_name : "", hint.res_class ? hint.res_class : ""};
+      if (hint.res_name) XFree(hint.res_name);
+      if (hint.res_class) XFree(hint.res_class);
+    }
+    std::vector<uint32_t> icon;
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, remaining = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(display, static_cast<Window>(window), XInternAtom(display, "_NET_WM_ICON", False), 0,
+                           1024, False, XA_CARDINAL, &type, &format, &count, &remaining, &data) == Success &&
+        data != nullptr) {
+      // Format 32 arrives as longs, sign-extended.
+      const auto* values = reinterpret_cast<const unsigned long*>(data);
+      for (unsigned long i = 0; i < count; ++i) icon.push_back(static_cast<uint32_t>(values[i]));
+      XFree(data);
+    }
+    return std::make_pair(names, icon);
+  };
+  NativeWindowParams params;
+  params.class_name = "PlatformTestWindow";
+  params.rect = Rect{0, 0, 40, 40};
+  const NativeWindow window = named->CreateNativeWindow(params);
+  params.popup = true;
+  const NativeWindow popup = named->CreateNativeWindow(params);
+  params.popup = false;
+  const NativeWindow plain = backend_->CreateNativeWindow(params);
+  ASSERT_TRUE(window != 0 && popup != 0 && plain != 0);
+
+  const auto [names, icon] = read(window);
+  EXPECT_EQ(names, std::make_pair(std::string("PlatformTestWindow"), std::string("PlatformTestProgram")));
+  EXPECT_EQ(icon, (std::vector<uint32_t>{2, 1, 0x80FF0000u, 0xFF00FF00u, 1, 1, 0}));
+  const auto [popupNames, popupIcon] = read(popup);
+  EXPECT_EQ(popupNames.second, "PlatformTestProgram");
+  EXPECT_TRUE(popupIcon.empty());
+  const auto [plainNames, plainIcon] = read(plain);
+  EXPECT_EQ(plainNames, std::make_pair(std::string("PlatformTestWindow"), std::string("PlatformTestWindow")));
+  EXPECT_TRUE(plainIcon.empty());
+  named->DestroyNativeWindow(window);
+  named->DestroyNativeWindow(popup);
+  backend_->DestroyNativeWindow(plain);
+}
+
 TEST_F(X11BackendTest, PropertyRemovedIsNoLongerFound) {
   const NativeWindow window = ShowWindow(Rect{0, 0, 40, 40});
   backend_->SetSharedProperty(window, "_PLATFORM_TEST_GONE", window);
