@@ -419,16 +419,15 @@ TEST_F(InstallWindowE2eTest, AFreshInstallThroughTheWindowEndsWithTheGameRunning
   ExitLauncher(launcher);
 }
 
-// A picker that chooses nothing, whether cancelled or not there at all,
-// changes nothing and leaves the dialog usable; a picker still open when the
-// launcher is asked to end does not hold it up.
+// A cancelled picker changes nothing and leaves the dialog usable; a picker
+// still open when the launcher is asked to end does not hold it up.
 TEST_F(InstallWindowE2eTest, APickerThatChoosesNothingChangesNothingAndHangsNothing) {
-  enum class Picker { kCancelled, kAbsent, kOpenAtExit };
-  for (Picker picker : {Picker::kCancelled, Picker::kAbsent, Picker::kOpenAtExit}) {
+  enum class Picker { kCancelled, kOpenAtExit };
+  for (Picker picker : {Picker::kCancelled, Picker::kOpenAtExit}) {
     SCOPED_TRACE(static_cast<int>(picker));
     fs::remove(folder_.File("bin/zenity"));
     fs::remove(PickerArgumentsFile());
-    if (picker != Picker::kAbsent) InstallPickerStub();
+    InstallPickerStub();
     LauncherProcess launcher(folder_, {}, true);
     ScreenshotOnFailure screenshot;
     ASSERT_TRUE(launcher.started());
@@ -497,6 +496,40 @@ TEST_F(InstallWindowE2eTest, APickerThatChoosesNothingChangesNothingAndHangsNoth
     EXPECT_EQ(StoredGamePath(), DefaultGamePath());
     ExitLauncher(launcher);
   }
+}
+
+// No picker program on the machine at all: "change" says so in a notice
+// owned by the dialog, and once it is confirmed the dialog is usable again
+// with its folder unchanged, twice in a row.
+TEST_F(InstallWindowE2eTest, WithoutThePickerProgramANoticeSaysSo) {
+  // Only the test's own programs, and no "zenity" among them.
+  ::setenv("PATH", folder_.File("bin").c_str(), 1);
+  LauncherProcess launcher(folder_, {}, true);
+  ScreenshotOnFailure screenshot;
+  ASSERT_TRUE(launcher.started());
+  WaitForGetGame(launcher);
+  ASSERT_TRUE(OpenInstallPathDialog(launcher));
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    const auto change = ui_driver::FindControl(Dump(launcher), "btn_change", kDialog);
+    ASSERT_TRUE(change);
+    ASSERT_TRUE(ui_driver::ClickCentre(*change, 4 * round));
+    const auto confirm = DumpUntil(launcher, "btn_yes", LaidOut, "MsgBox");
+    ASSERT_TRUE(confirm) << "no notice";
+    const auto content = FindShown(Dump(launcher), "content", "MsgBox");
+    ASSERT_TRUE(content);
+    EXPECT_EQ((*content)["text_id"], "STRING_ERROR_NO_FOLDER_PICKER");
+    EXPECT_NE((*content)["text"].asString().find("zenity is not installed"), std::string::npos) << (*content)["text"];
+    ASSERT_TRUE(ui_driver::ClickCentre(*confirm));
+    ASSERT_TRUE(DumpUntilGone(launcher, "MsgBox"));
+    ASSERT_TRUE(DumpUntil(launcher, "btn_change", [](const Json::Value& c) { return c["window_enabled"].asBool(); },
+                          kDialog));
+    const auto path = FindShown(Dump(launcher), "text_set_path", kDialog);
+    ASSERT_TRUE(path);
+    EXPECT_EQ((*path)["text"].asString(), DefaultGamePath());
+  }
+  EXPECT_EQ(StoredGamePath(), DefaultGamePath());
+  ExitLauncher(launcher);
 }
 
 // The free-space label of the install-path dialog: red below the 4 GiB an

@@ -650,7 +650,8 @@ TEST_F(SettingsWithPublisherE2eTest, RepairIsRefusedWhileTheGameRuns) {
     } else {
       const auto notice = MessageBoxContent(launcher);
       ASSERT_TRUE(notice);
-      EXPECT_EQ((*notice)["text_id"], "STRING_ERROR_EXCEED_MAX_GAME_INSTANCE");
+      EXPECT_EQ((*notice)["text_id"], "STRING_ERROR_CLOSE_GAME_FIRST");
+      EXPECT_EQ((*notice)["text"], "The game is running. Please close the game first, then try again.");
       EXPECT_TRUE(ui_driver::FindControl(Dump(launcher), "btn_confirm", kSettings)) << "the settings closed";
     }
     EXPECT_TRUE(fs::exists(VersionMap()));
@@ -660,6 +661,52 @@ TEST_F(SettingsWithPublisherE2eTest, RepairIsRefusedWhileTheGameRuns) {
     Exit(launcher);
     EXPECT_TRUE(fs::exists(VersionMap()));
   }
+}
+
+// An update waits while automatic update is off: the main button offers it.
+// Automatic update turned on and confirmed starts it as soon as the settings
+// close (the gate configuration keeps the game from starting at its end):
+// the publisher is asked, the newer version is installed and the button
+// offers to start the game.
+TEST_F(SettingsWithPublisherE2eTest, TurningAutomaticUpdateOnStartsTheWaitingUpdateAtOnce) {
+  std::error_code ignored;
+  fs::remove_all(GameFolder(), ignored);
+  std::string error;
+  ASSERT_TRUE(publisher::InstallTree(generated_.GameFolder(publisher::kGameVersion1), GameFolder(), &error)) << error;
+  ASSERT_NE(publisher_->gameVersion(), publisher::kGameVersion1);
+  Json::Value settings = ReadSettings();
+  settings["autoUpdate"] = false;
+  WriteSettings(settings);
+  Json::Value gate;
+  ASSERT_TRUE(Json::Reader().parse(publisher_->SettingJson(true), gate));
+  gate["DisableAutoEnterGame"] = true;
+  std::ofstream(folder_.File("prog/save/setting.json")) << Json::StyledWriter().write(gate);
+
+  LauncherProcess launcher(folder_, {}, true);
+  ScreenshotOnFailure screenshot;
+  ASSERT_TRUE(launcher.started());
+  ASSERT_TRUE(launcher.WaitForLine(IsRegistered, kStartTimeout));
+  ASSERT_TRUE(ControlUntil(launcher, "btn_game", "Launcher", [](const Json::Value& c) {
+    return c["text_id"] == "STRING_UPDATE_GAME" && c["enabled"].asBool();
+  })) << "no update offered";
+
+  const ui_driver::Dump opened = OpenSettingsWindow(launcher);
+  ASSERT_FALSE(opened.empty());
+  EXPECT_TRUE(Selected(opened, "option_off"));
+  const ui_driver::Dump dump = SettledInView(launcher, {"option_on"});
+  ASSERT_TRUE(Click(dump, "option_on"));
+  ASSERT_TRUE(ControlUntil(launcher, "option_on", kSettings, [](const Json::Value& c) { return c["selected"].asBool(); }));
+  const uint64_t before = NextPublisherRequest();
+  ASSERT_TRUE(Click(dump, "btn_confirm"));
+  ASSERT_TRUE(WaitUntilSettingsClosed(launcher));
+  EXPECT_TRUE(ReadSettings()["autoUpdate"].asBool());
+
+  ASSERT_TRUE(ControlUntil(launcher, "btn_game", "Launcher", [](const Json::Value& c) {
+    return c["text_id"] == "STRING_START_GAME" && c["enabled"].asBool();
+  })) << "the waiting update did not run";
+  EXPECT_TRUE(GateAskedSince(before)) << publisher_->RequestLogJsonLines(before);
+  EXPECT_EQ(ReadFile(VersionMap()), ReadFile(generated_.GameFolder(publisher_->gameVersion()) + "version_map.txt"));
+  Exit(launcher);
 }
 
 // Find game with a folder that holds no game: the notice, and the game

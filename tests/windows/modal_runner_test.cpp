@@ -130,7 +130,7 @@ TEST_F(FolderPickerTest, AChosenFolderArrivesOnceBeforeTheRunnerIsRemoved) {
   EXPECT_EQ("--file-selection\n--directory\n--modal\n--title=Select Directory\n", Recorded());
 }
 
-TEST_F(FolderPickerTest, CancelFailureOrNoChooserAnswerNothingChosenOnce) {
+TEST_F(FolderPickerTest, CancelOrFailureAnswerNothingChosenAndNoChooserSaysSoOnce) {
   const std::string cases[] = {
       "exit 1",                                   // Escape or the close button
       "echo '" + folder_.path() + "/Games'; exit 5",  // failed after printing
@@ -144,7 +144,7 @@ TEST_F(FolderPickerTest, CancelFailureOrNoChooserAnswerNothingChosenOnce) {
     ++expected;
     ASSERT_TRUE(answers_.WaitFor(expected)) << body;
   }
-  // No chooser installed at all.
+  // No chooser installed at all: the caller hears that none could start.
   std::filesystem::remove(folder_.path() + "/bin/zenity");
   ASSERT_TRUE(Open());
   ++expected;
@@ -152,9 +152,10 @@ TEST_F(FolderPickerTest, CancelFailureOrNoChooserAnswerNothingChosenOnce) {
   ASSERT_TRUE(WaitUntilNoRunner());
   auto answers = answers_.Values();
   ASSERT_EQ(expected, answers.size());
-  for (const Answer& answer : answers) {
-    EXPECT_EQ(0, answer.result);
-    EXPECT_EQ(u"", answer.path);
+  for (size_t i = 0; i < answers.size(); ++i) {
+    EXPECT_EQ(i + 1 < answers.size() ? FolderDialog::kNothingChosen : FolderDialog::kPickerMissing,
+              answers[i].result);
+    EXPECT_EQ(u"", answers[i].path);
   }
 }
 

@@ -27,6 +27,7 @@
 #include "project/Launcher/core/game_launch.h"
 #include "project/Launcher/core/launcher_messages.h"
 #include "project/Launcher/core/skin_package.h"
+#include "project/Launcher/windows/folder_dialog.h"
 #include "project/Launcher/windows/main_form.h"
 #include "project/Launcher/windows/setting_form.h"
 #include "project/Launcher/windows/setting_form_part.h"
@@ -439,6 +440,74 @@ TEST_F(SettingFormTest, TheMainWindowOpensTheSettingsAndSwitchesToTheChosenLangu
   EXPECT_EQ(store().SettingsCopy().languageCode, "de");
 }
 
+// The main window's button follows the state again, at once, only when the
+// settings window was confirmed with automatic update newly allowing a
+// waiting update to start; a cancel, or a setting that already allowed it or
+// still does not, leaves the button to the usual refreshes.
+TEST_F(SettingFormTest, ConfirmingAutomaticUpdateNewlyOnRefreshesTheMainButtonOnce) {
+  // Counts the main window's button refreshes.
+  class ButtonRefreshes : public MainFormPart {
+   public:
+    explicit ButtonRefreshes(int* count) : count_(count) {}
+    void OnGameVersionChanged() override { ++*count_; }
+
+   private:
+    int* count_;
+  };
+  const struct {
+    bool before;
+    bool edited;
+    bool confirmed;
+    int refreshes;
+  } cases[] = {
+      {false, true, true, 1},
+      {false, true, false, 0},
+      {true, true, true, 0},
+      {false, false, true, 0},
+      {true, false, true, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.before << c.edited << c.confirmed);
+    LauncherSettings start = store().SettingsCopy();
+    start.autoUpdate = c.before;
+    Ui([&] { store().ApplySettings(start); });
+    int refreshes = 0;
+    MainForm* main = nullptr;
+    platform::HWND main_hwnd = nullptr;
+    Ui([&] {
+      MainForm::Environment environment;
+      environment.quit = [] {};
+      main = new MainForm(store(), std::move(environment));
+      main->AddPart(std::make_unique<ButtonRefreshes>(&refreshes));
+      main->AddPart(std::make_unique<SettingFormPart>());
+      ASSERT_TRUE(main->CreateAndShow());
+      main_hwnd = main->GetHWND();
+    });
+    Settle();
+    Ui([&] {
+      main->FindControl(u"btn_settings")->FireEvent(ui::kEventClick);
+      form_ = SettingForm::FindOpen();
+      ASSERT_NE(form_, nullptr);
+      form_hwnd_ = form_->GetHWND();
+      form_->EditedSettings().autoUpdate = c.edited;
+      if (c.confirmed)
+        form_->Confirm();
+      else
+        form_->Cancel();
+    });
+    FinishClose();
+    EXPECT_FALSE(FormAlive());
+    form_ = nullptr;
+    Settle();
+    EXPECT_EQ(store().SettingsCopy().autoUpdate, c.confirmed ? c.edited : c.before);
+    Ui([&] {
+      EXPECT_EQ(refreshes, c.refreshes);
+      platform::DestroyWindow(main_hwnd);
+      Pump();
+    });
+  }
+}
+
 TEST_F(SettingFormTest, TheStartCheckBoxWritesAndRemovesTheAutostartEntry) {
   const std::string entry = platform::AutostartEntryPath("VDLLauncher");
   for (const bool start : {true, false}) {
@@ -563,6 +632,36 @@ TEST_F(SettingFormTest, AChosenFolderWithoutTheGameGivesTheNoticeAndStoresNothin
   EXPECT_EQ(SavedSettings(), before);
 }
 
+// A picker that could not be started is told to the user in a notice owned
+// by the settings window; nothing chosen and nothing cancelled say nothing.
+TEST_F(SettingFormTest, AMissingPickerProgramGivesItsNoticeAndStoresNothing) {
+  SettingComponents::TabPageResource::FolderChosen answer;
+  SettingComponents::TabPageResource::SetFolderPicker(
+      [&](platform::HWND, const std::u16string&,
+          SettingComponents::TabPageResource::FolderChosen done) { answer = std::move(done); });
+  const std::string before = SavedSettings();
+  const std::u16string path_before = store().SettingsCopy().gamePath;
+  Open();
+  Ui([&] {
+    for (int32_t result : {FolderDialog::kNothingChosen, FolderDialog::kPickerMissing}) {
+      answer = nullptr;
+      Find<ui::Button>(u"btn_find_game")->FireEvent(ui::kEventClick);
+      ASSERT_TRUE(answer);
+      answer(result, std::u16string());
+    }
+  });
+  Settle();
+  Ui([&] {
+    ASSERT_EQ(dialogs_.boxes.size(), 1u);
+    EXPECT_EQ(dialogs_.boxes[0].first, reinterpret_cast<WindowHandle>(form_hwnd_));
+    EXPECT_EQ(dialogs_.boxes[0].second, u"STRING_ERROR_NO_FOLDER_PICKER");
+    EXPECT_EQ(Find<ui::Label>(u"text_game_path")->GetText(), path_before);
+    EXPECT_FALSE(form_->IsClosing());
+  });
+  EXPECT_EQ(store().SettingsCopy().gamePath, path_before);
+  EXPECT_EQ(SavedSettings(), before);
+}
+
 TEST_F(SettingFormTest, AChosenGameFolderIsStoredAndItsVersionPublishedByTheWorker) {
   SettingComponents::TabPageResource::FolderChosen answer;
   SettingComponents::TabPageResource::SetFolderPicker(
@@ -633,8 +732,8 @@ TEST_F(SettingFormTest, RepairAndGameUpdateAreRefusedWhileTheGameRuns) {
     EXPECT_FALSE(form_->IsClosing());
     EXPECT_TRUE(results_.empty());
     ASSERT_EQ(dialogs_.boxes.size(), 2u);
-    EXPECT_EQ(dialogs_.boxes[0].second, u"STRING_ERROR_EXCEED_MAX_GAME_INSTANCE");
-    EXPECT_EQ(dialogs_.boxes[1].second, u"STRING_ERROR_EXCEED_MAX_GAME_INSTANCE");
+    EXPECT_EQ(dialogs_.boxes[0].second, u"STRING_ERROR_CLOSE_GAME_FIRST");
+    EXPECT_EQ(dialogs_.boxes[1].second, u"STRING_ERROR_CLOSE_GAME_FIRST");
   });
 }
 

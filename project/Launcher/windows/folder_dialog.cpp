@@ -45,20 +45,25 @@ std::u16string FolderDialog::ChosenFolder(int exitStatus, const std::string& out
 }
 
 void FolderDialog::RunModal() {
+  if (!picker_.Start(PickerArguments(title_, nativeOwner_))) {
+    Report(ended_ ? kNothingChosen : kPickerMissing, std::u16string());
+    return;
+  }
   std::string output;
-  int status = -1;
-  if (picker_.Start(PickerArguments(title_, nativeOwner_)))
-    status = picker_.ReadOutputAndWait(&output, kAnswerLimit);
+  const int status = picker_.ReadOutputAndWait(&output, kAnswerLimit);
   std::u16string folder = ChosenFolder(status, output);
   if (folder.empty())
-    Report(0, std::u16string());
+    Report(kNothingChosen, std::u16string());
   else
-    Report(1, std::move(folder));
+    Report(kChosen, std::move(folder));
 }
 
-void FolderDialog::EndModal() { picker_.Terminate(); }
+void FolderDialog::EndModal() {
+  ended_ = true;
+  picker_.Terminate();
+}
 
-void FolderDialog::OnRunFailed() { Report(0, std::u16string()); }
+void FolderDialog::OnRunFailed() { Report(kNothingChosen, std::u16string()); }
 
 void FolderDialog::Report(int32_t result, std::u16string path) {
   if (reported_.exchange(true)) return;

@@ -3,8 +3,10 @@
 // runner thread, modal to and attached to its owner window, which stays
 // disabled while it is open. Its answer reaches the UI thread exactly once,
 // as a posted call of the result closure: (1, folder) for an absolute folder
-// that exists, (0, empty) for anything else — Escape, a closed chooser, a
-// chooser that failed or is not installed, or the launcher exiting.
+// that exists, (-1, empty) when the chooser program could not be started
+// (not installed: the caller tells the user so), (0, empty) for anything
+// else — Escape, a closed chooser, a chooser that failed, or the launcher
+// exiting.
 
 #include <atomic>
 #include <cstdint>
@@ -19,6 +21,9 @@
 class FolderDialog : public ModalWndBase {
  public:
   using ResultCallback = std::function<void(int32_t result, const std::u16string& path)>;
+  static constexpr int32_t kChosen = 1;
+  static constexpr int32_t kNothingChosen = 0;
+  static constexpr int32_t kPickerMissing = -1;
 
   // UI thread. Disables |owner| until the answer is delivered.
   FolderDialog(std::u16string title, platform::HWND owner, ResultCallback result);
@@ -44,5 +49,6 @@ class FolderDialog : public ModalWndBase {
   const uint64_t nativeOwner_;
   const ResultCallback result_;
   platform::OutputProcess picker_;
+  std::atomic<bool> ended_{false};  // EndModal came: the launcher closes the picker
   std::atomic<bool> reported_{false};
 };

@@ -265,6 +265,10 @@ void MainForm::AnswerGameQuestion(uint32_t question) {
   store_.PostToGameWindows(reply, answer.first, answer.second);
 }
 
+void MainForm::RefreshGameButton() {
+  for (const auto& part : parts_) part->OnGameVersionChanged();
+}
+
 void MainForm::ApplyPendingLanguage() {
   if (!store_.languageChanged) return;
   store_.languageChanged = false;
@@ -323,7 +327,7 @@ bool MainForm::HandleLauncherMessage(platform::UINT message, platform::WPARAM wP
       for (const auto& part : parts_) part->OnRefreshPages();
       return true;
     case kMsgGameVersionChanged:
-      for (const auto& part : parts_) part->OnGameVersionChanged();
+      RefreshGameButton();
       return true;
     case kMsgPreDownloadStatus:
       for (const auto& part : parts_) part->OnPreDownloadStatus(wParam, lParam);

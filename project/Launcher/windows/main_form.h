@@ -111,6 +111,9 @@ class MainForm : public ui::WindowImplBase {
   void RefreshTitles();
   // kMsgWindowOnTop: a language change the settings left pending is applied.
   void ApplyPendingLanguage();
+  // The main button follows the state again; an update that waits starts
+  // when automatic update allows it.
+  void RefreshGameButton();
 
  private:
   bool HandleLauncherMessage(platform::UINT message, platform::WPARAM wParam, platform::LPARAM lParam);

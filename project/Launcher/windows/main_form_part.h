@@ -41,7 +41,8 @@ class MainFormPart {
   // kMsgRefreshState, after the titles: the main button and open settings
   // pages are brought up to date.
   virtual void OnRefreshState() {}
-  // kMsgGameVersionChanged.
+  // kMsgGameVersionChanged, and whenever the main button is to follow the
+  // state again (MainForm::RefreshGameButton).
   virtual void OnGameVersionChanged() {}
   // kMsgConfigReloaded, after the titles (carousel, news, web view, main
   // button, pre-download page, links).

@@ -52,10 +52,27 @@ bool SetupPathForm::OnClick(ui::EventArgs* event) {
   return true;
 }
 
+namespace {
+
+// A one-button notice owned by |owner|.
+void ShowNotice(platform::HWND owner, const char* contentKey) {
+  MessageBoxRequest notice;
+  notice.owner = reinterpret_cast<WindowHandle>(owner);
+  notice.titleKey = "STRING_ERROR_NOTICE";
+  notice.contentKey = contentKey;
+  notice.secondButtonKey = "STRING_CONFIRM";
+  LauncherStore::GetInstance().ShowMessageBox(std::move(notice));
+}
+
+}  // namespace
+
 void SetupPathForm::ChooseFolder() {
   auto chosen = kbase::WeakCallback<FolderDialog::ResultCallback>(
       GetWeakFlag(), [this](int32_t result, const std::u16string& folder) {
-        if (result == 1) SetPath(folder, true);
+        if (result == FolderDialog::kChosen)
+          SetPath(folder, true);
+        else if (result == FolderDialog::kPickerMissing)
+          ShowNotice(GetHWND(), "STRING_ERROR_NO_FOLDER_PICKER");
       });
   jov_comp::AsyncModalRunnerManager::GetInstance().DoModal(
       new FolderDialog(ui::LanguageText(u"STRING_SELECT_PATH"), GetHWND(), chosen));

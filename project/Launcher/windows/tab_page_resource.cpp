@@ -7,6 +7,7 @@
 #include "project/Launcher/core/launcher_messages.h"
 #include "project/Launcher/core/launcher_store.h"
 #include "project/Launcher/services/usage_events.h"
+#include "project/Launcher/windows/folder_dialog.h"
 #include "project/Launcher/windows/named_descendant.h"
 #include "project/Launcher/windows/setting_form.h"
 #include "ui/language_table.h"
@@ -53,7 +54,7 @@ bool RefuseWhileGameRuns(SettingForm* owner) {
     store.PostToMainWindow(kMsgHideLauncher, 0, 0);
     return true;
   }
-  ShowNotice(owner, "STRING_ERROR_EXCEED_MAX_GAME_INSTANCE");
+  ShowNotice(owner, "STRING_ERROR_CLOSE_GAME_FIRST");
   return true;
 }
 
@@ -104,7 +105,12 @@ bool TabPageResource::OnFindGameClick(ui::EventArgs* event) {
 }
 
 void TabPageResource::OnGameFolderChosen(int32_t result, const std::u16string& folder) {
-  if (result != 1 || owner_ == nullptr) return;
+  if (owner_ == nullptr) return;
+  if (result == FolderDialog::kPickerMissing) {
+    ShowNotice(owner_, "STRING_ERROR_NO_FOLDER_PICKER");
+    return;
+  }
+  if (result != FolderDialog::kChosen) return;
   LauncherStore& store = owner_->Store();
   if (!store.GameExeExists(folder)) {
     ShowNotice(owner_, "STRING_ERROR_INVALID_GAME_PATH");

@@ -24,7 +24,8 @@ namespace SettingComponents {
 
 class TabPageResource : public TabPage {
  public:
-  // Answers a folder choice on the UI thread: 1 and the folder, or 0.
+  // Answers a folder choice on the UI thread: 1 and the folder, 0 for none,
+  // or -1 when no picker program could be started.
   using FolderChosen = std::function<void(int32_t result, const std::u16string& folder)>;
   // Shows a folder picker modal to |owner| with |title|; the answer arrives
   // later, on the UI thread. The program installs the real picker.
