@@ -432,6 +432,8 @@ void BrowserHandler::HandleSessionEvent(const std::string& session_id, const std
     if (!IsMainFrame(browser, params["frameId"])) return;
     browser->status = 0;
     browser->crashed = false;
+    // The old document's pop-up goes with it.
+    if (popup_open_ && browser == current_) HandlePopup(browser, Json::Value(Json::objectValue));
     ReportLoadingState(browser, true);
     if (delegate_) delegate_->OnLoadStart(browser);
   } else if (method == "Network.responseReceived") {
@@ -489,6 +491,75 @@ void BrowserHandler::HandleWindowOpen(const BrowserPtr& browser, const std::stri
   if (delegate_->OnBeforePopup(browser, url, user_gesture)) LoadURL(current_, url);
 }
 
+void BrowserHandler::HandlePopup(const BrowserPtr& browser, const Json::Value& message) {
+  const bool open = message["open"].asBool();
+  if (open == popup_open_ && !open) return;
+  popup_open_ = open;
+  if (open) {
+    // The page measures in CSS pixels, the view in device pixels.
+    const auto scaled = [this](const Json::Value& v) {
+      return static_cast<int>(v.asDouble() * view_scale_ + 0.5);
+    };
+    popup_anchor_ = ViewRect{scaled(message["x"]), scaled(message["y"]), scaled(message["width"]),
+                             scaled(message["height"])};
+  }
+  if (delegate_) delegate_->OnPopupShow(browser, open);
+  if (open) CapturePopup(browser);
+}
+
+void BrowserHandler::CapturePopup(const BrowserPtr& browser) {
+  if (!popup_open_ || !browser || browser != current_) return;
+  if (popup_capturing_) {
+    popup_capture_again_ = true;
+    return;
+  }
+  popup_capturing_ = true;
+  // The same encoding as the view's pictures: where the pop-up does not lie
+  // the two pictures then agree, which is how the pop-up is found.
+  Json::Value params;
+  params["format"] = transparent_ ? "png" : "jpeg";
+  if (!transparent_) params["quality"] = 90;
+  Command(browser, "Page.captureScreenshot", params,
+          WrapWeak([this, browser](const Json::Value* result, const Json::Value*) {
+            popup_capturing_ = false;
+            std::string picture;
+            if (result && popup_open_ && delegate_ &&
+                DecodeBase64((*result)["data"].asString(), &picture)) {
+              Json::Value metadata;
+              metadata["popup"] = true;
+              metadata["anchor"]["x"] = popup_anchor_.x;
+              metadata["anchor"]["y"] = popup_anchor_.y;
+              metadata["anchor"]["width"] = popup_anchor_.width;
+              metadata["anchor"]["height"] = popup_anchor_.height;
+              delegate_->OnPaint(browser, picture, metadata);
+            }
+            if (popup_capture_again_) {
+              popup_capture_again_ = false;
+              CapturePopup(browser);
+            }
+          }));
+}
+
+void BrowserHandler::PickPopupRow(const BrowserPtr& browser, double fraction) {
+  if (!popup_open_ || !browser) return;
+  // Escape closes the engine's list with the choice it had; the row is then
+  // chosen in the page, which sees input and change as from the list.
+  for (const char* type : {"rawKeyDown", "keyUp"}) {
+    Json::Value key;
+    key["type"] = type;
+    key["key"] = "Escape";
+    key["code"] = "Escape";
+    key["windowsVirtualKeyCode"] = 27;
+    key["nativeVirtualKeyCode"] = 27;
+    Command(browser, "Input.dispatchKeyEvent", key);
+  }
+  Json::Value params;
+  params["expression"] = std::string("window.") + ClientApp::kPickPopupRow + "(" +
+                         std::to_string(std::clamp(fraction, 0.0, 1.0)) + ")";
+  params["userGesture"] = true;
+  Command(browser, "Runtime.evaluate", params);
+}
+
 void BrowserHandler::HandleBinding(const BrowserPtr& browser, const Json::Value& params) {
   const std::string& payload = params["payload"].asString();
   if (payload.size() > kMaxBindingPayload) return;
@@ -510,6 +581,8 @@ void BrowserHandler::HandleBinding(const BrowserPtr& browser, const Json::Value&
                                   browser);
   } else if (kind == "title") {
     if (delegate_) delegate_->OnTitleChange(browser, message["title"].asString());
+  } else if (kind == "popup") {
+    HandlePopup(browser, message);
   } else if (kind == "cursor") {
     if (delegate_) delegate_->OnCursorChange(browser, message["cursor"].asString());
   } else if (kind == "focus") {

@@ -39,6 +39,16 @@ struct Browser {
 };
 using BrowserPtr = std::shared_ptr<Browser>;
 
+// A rectangle of the view in device pixels.
+struct ViewRect {
+  int x = 0;
+  int y = 0;
+  int width = 0;
+  int height = 0;
+  bool IsEmpty() const { return width <= 0 || height <= 0; }
+  bool operator==(const ViewRect&) const = default;
+};
+
 // Codes of load errors, as the engine numbers its network errors.
 int LoadErrorCodeFromName(const std::string& error_text);
 
@@ -51,8 +61,15 @@ class BrowserHandler : public std::enable_shared_from_this<BrowserHandler>,
    public:
     ~HandlerDelegate() override = default;
     // A picture of the view: PNG or JPEG bytes as the engine encoded them.
+    // With "popup" set in |metadata| it shows the view with the engine's
+    // pop-up widget open over it, anchored at "anchor" (x, y, width,
+    // height in view pixels).
     virtual void OnPaint(const BrowserPtr& /*browser*/, const std::string& /*picture*/,
                          const Json::Value& /*metadata*/) {}
+    // The engine's pop-up widget (a drop-down's open list) opened or closed.
+    virtual void OnPopupShow(const BrowserPtr& /*browser*/, bool /*show*/) {}
+    // Where the pop-up widget lies in the view.
+    virtual void OnPopupSize(const BrowserPtr& /*browser*/, const ViewRect& /*rect*/) {}
     virtual void OnAddressChange(const BrowserPtr& /*browser*/, bool /*main_frame*/,
                                  const std::string& /*url*/) {}
     virtual void OnTitleChange(const BrowserPtr& /*browser*/, const std::string& /*title*/) {}
@@ -123,6 +140,15 @@ class BrowserHandler : public std::enable_shared_from_this<BrowserHandler>,
   // its parameters (mouse coordinates in CSS pixels).
   void DispatchInput(const BrowserPtr& browser, const std::string& method,
                      const Json::Value& params);
+  // The engine draws its pop-up widget only into a captured picture of the
+  // view, not into the view's stream of pictures: while one is open, each
+  // call asks for such a picture (one at a time; a call meanwhile asks for
+  // one more once it has come), which reaches the delegate's OnPaint.
+  void CapturePopup(const BrowserPtr& browser);
+  bool IsPopupOpen() const { return popup_open_; }
+  // The engine's pop-up takes no pointer input: a press on it picks the row
+  // at |fraction| of its height for the page, and the list closes.
+  void PickPopupRow(const BrowserPtr& browser, double fraction);
   // Whether the page behaves as focused (caret, focus events) while the
   // control holds the window's focus.
   void SendFocusEvent(const BrowserPtr& browser, bool focused);
@@ -152,6 +178,7 @@ class BrowserHandler : public std::enable_shared_from_this<BrowserHandler>,
   void BrowserCreated(const BrowserPtr& browser);
   void BrowserClosed(const BrowserPtr& browser);
   void HandleBinding(const BrowserPtr& browser, const Json::Value& params);
+  void HandlePopup(const BrowserPtr& browser, const Json::Value& message);
   void HandleWindowOpen(const BrowserPtr& browser, const std::string& url, bool user_gesture);
   void ReportLoadingState(const BrowserPtr& browser, bool loading);
   void ApplyViewSize(const BrowserPtr& browser);
@@ -176,6 +203,10 @@ class BrowserHandler : public std::enable_shared_from_this<BrowserHandler>,
   bool transparent_ = false;
   bool focused_node_editable_ = false;
   bool painting_ = false;
+  bool popup_open_ = false;
+  bool popup_capturing_ = false;
+  bool popup_capture_again_ = false;
+  ViewRect popup_anchor_;
   UnregistedCallbackList<std::function<void()>> after_created_;
   std::map<int, PageCall> page_calls_;
   int next_page_call_ = 0;

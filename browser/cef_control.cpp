@@ -5,6 +5,7 @@
 
 #include "base/thread/thread_registry.h"
 #include "browser/cef_manager.h"
+#include "browser/popup_locator.h"
 #include "platform/window/window_api.h"
 #include "platform/window/window_messages.h"
 #include "ui/dpi_manager.h"
@@ -32,14 +33,24 @@ CefControl::CefControl() : input_([](uint32_t key) { return platform::GetKeyStat
         kThreadUI, kbase::WeakCallback<std::function<void()>>(
                        flag, [this, shared] { OnPictureDecoded(std::move(*shared)); }));
   });
+  // Pictures with the pop-up widget open have a decoder of their own: the
+  // view's stream must not replace one that waits.
+  popup_decoder_ = std::make_unique<FrameDecoder>([this, flag](FrameDecoder::Picture picture) {
+    auto shared = std::make_shared<FrameDecoder::Picture>(std::move(picture));
+    kbase::ThreadRegistry::PostTask(
+        kThreadUI, kbase::WeakCallback<std::function<void()>>(
+                       flag, [this, shared] { OnPopupPictureDecoded(std::move(*shared)); }));
+  });
 }
 
 CefControl::~CefControl() {
   // The decoder thread ends first, so nothing is posted for this control
   // any more; then the window and the handler forget it.
   decoder_.reset();
+  popup_decoder_.reset();
   RemoveFilter();
   ReleaseHandler();
+  popup_buffer_.Reset();
   view_buffer_.Reset();
 }
 
@@ -126,10 +137,51 @@ void CefControl::UpdatePainting(bool visible) {
   handler_->SetPaintingEnabled(browser, visible);
 }
 
-void CefControl::OnPaint(const BrowserPtr&, const std::string& picture, const Json::Value&) {
+void CefControl::OnPaint(const BrowserPtr&, const std::string& picture,
+                         const Json::Value& metadata) {
   // A picture already on its way when the control was hidden is dropped.
   if (picture.empty() || !handler_ || !handler_->IsPaintingEnabled()) return;
+  if (metadata.isObject() && metadata["popup"].asBool()) {
+    if (!popup_shown_) return;
+    const Json::Value& anchor = metadata["anchor"];
+    popup_anchor_ = ViewRect{anchor["x"].asInt(), anchor["y"].asInt(), anchor["width"].asInt(),
+                             anchor["height"].asInt()};
+    popup_decoder_->Decode(picture);
+    return;
+  }
   decoder_->Decode(picture);
+}
+
+void CefControl::OnPopupShow(const BrowserPtr&, bool show) {
+  popup_shown_ = show;
+  if (show) return;
+  popup_rect_ = ViewRect{};
+  popup_buffer_.Reset();
+  Invalidate();
+}
+
+void CefControl::OnPopupSize(const BrowserPtr&, const ViewRect& rect) {
+  if (!rect.IsEmpty()) popup_rect_ = rect;
+}
+
+void CefControl::OnPopupPictureDecoded(FrameDecoder::Picture picture) {
+  // The pop-up is what the captured picture adds to the view's own: a
+  // picture that comes after the pop-up closed, or without a view picture of
+  // the same size to compare with, is dropped.
+  if (!popup_shown_ || !handler_ || !handler_->IsPaintingEnabled() || !view_buffer_.valid() ||
+      view_buffer_.width() != picture.width || view_buffer_.height() != picture.height)
+    return;
+  const ViewRect rect = PopupLocator::Find(view_buffer_.bits(), picture.pixels, picture.width,
+                                           picture.height, popup_anchor_);
+  if (rect.IsEmpty()) return;
+  OnPopupSize(GetBrowser(), rect);
+  if (!popup_buffer_.valid() || popup_buffer_.width() != rect.width ||
+      popup_buffer_.height() != rect.height) {
+    if (!popup_buffer_.Init(rect.width, rect.height)) return;
+  }
+  popup_buffer_.Write(PopupLocator::Crop(picture.pixels, picture.width, rect), rect.width,
+                      rect.height);
+  Invalidate();
 }
 
 void CefControl::OnPictureDecoded(FrameDecoder::Picture picture) {
@@ -152,6 +204,29 @@ void CefControl::PaintContent(ui::IRenderContext* render, const ui::UiRect& pain
   const int width = std::min(rect.Width(), view_buffer_.width());
   const int height = std::min(rect.Height(), view_buffer_.height());
   render->BitBlt(rect.left, rect.top, width, height, view_buffer_.dc(), 0, 0, ui::SRCCOPY);
+  // The pop-up widget over the view, at its place; a part outside the view
+  // is cut off.
+  if (popup_rect_.IsEmpty() || !popup_buffer_.valid()) return;
+  const int popup_x = std::max(popup_rect_.x, 0);
+  const int popup_y = std::max(popup_rect_.y, 0);
+  const int popup_width = std::min(popup_buffer_.width(), width - popup_x);
+  const int popup_height = std::min(popup_buffer_.height(), height - popup_y);
+  if (popup_width <= 0 || popup_height <= 0) return;
+  render->BitBlt(rect.left + popup_x, rect.top + popup_y, popup_width, popup_height,
+                 popup_buffer_.dc(), popup_x - popup_rect_.x, popup_y - popup_rect_.y,
+                 ui::SRCCOPY);
+}
+
+bool CefControl::PickPopupRow(platform::Point client_point) {
+  if (popup_rect_.IsEmpty() || !handler_->IsPopupOpen()) return false;
+  const ui::UiRect rect = GetPos();
+  const int x = client_point.x - rect.left;
+  const int y = client_point.y - rect.top;
+  if (x < popup_rect_.x || x >= popup_rect_.x + popup_rect_.width || y < popup_rect_.y ||
+      y >= popup_rect_.y + popup_rect_.height)
+    return false;
+  handler_->PickPopupRow(GetBrowser(), (y - popup_rect_.y + 0.5) / popup_rect_.height);
+  return true;
 }
 
 void CefControl::HandleEvent(ui::EventArgs& event) {
@@ -226,8 +301,11 @@ platform::LRESULT CefControl::MessageHandler(platform::UINT message, platform::W
     case platform::WM_SYSKEYUP:
     case platform::WM_SYSCHAR: {
       if (!IsFocused()) return 0;
-      if (std::optional<Json::Value> event = input_.KeyEvent(message, wparam, lparam))
+      if (std::optional<Json::Value> event = input_.KeyEvent(message, wparam, lparam)) {
         handler_->DispatchInput(GetBrowser(), "Input.dispatchKeyEvent", *event);
+        // Keys move the open pop-up's choice: its picture is taken again.
+        handler_->CapturePopup(GetBrowser());
+      }
       handled = true;
       return 0;
     }
@@ -260,6 +338,10 @@ bool CefControl::HandleMouseMessage(platform::UINT message, platform::WPARAM wpa
     case platform::WM_MBUTTONDOWN: {
       if (!Inside(point)) return false;
       SetFocus();
+      if (PickPopupRow(point)) {
+        swallow_release_ = true;
+        return true;
+      }
       const char* button = message == platform::WM_LBUTTONDOWN   ? "left"
                            : message == platform::WM_RBUTTONDOWN ? "right"
                                                                  : "middle";
@@ -271,6 +353,10 @@ bool CefControl::HandleMouseMessage(platform::UINT message, platform::WPARAM wpa
     case platform::WM_RBUTTONUP:
     case platform::WM_MBUTTONUP: {
       if (!Inside(point) && !captured) return false;
+      if (swallow_release_) {
+        swallow_release_ = false;
+        return true;
+      }
       const char* button = message == platform::WM_LBUTTONUP   ? "left"
                            : message == platform::WM_RBUTTONUP ? "right"
                                                                : "middle";

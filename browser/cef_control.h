@@ -44,6 +44,8 @@ class CefControl : public CefControlBase, public ui::IUIMessageFilter {
   // BrowserHandler::HandlerDelegate
   void OnPaint(const BrowserPtr& browser, const std::string& picture,
                const Json::Value& metadata) override;
+  void OnPopupShow(const BrowserPtr& browser, bool show) override;
+  void OnPopupSize(const BrowserPtr& browser, const ViewRect& rect) override;
   void OnCursorChange(const BrowserPtr& browser, const std::string& cursor) override;
   void OnAfterCreated(const BrowserPtr& browser) override;
 
@@ -55,9 +57,15 @@ class CefControl : public CefControlBase, public ui::IUIMessageFilter {
   int painted_frame_count() const { return painted_frames_; }
   // The picture's pixel at a point of the view (premultiplied ARGB).
   uint32_t ViewPixelAt(int x, int y) { return view_buffer_.PixelAt(x, y); }
+  // Where the engine's pop-up widget lies in the view; empty while none is
+  // shown.
+  const ViewRect& popup_rect() const { return popup_rect_; }
 
  private:
   void OnPictureDecoded(FrameDecoder::Picture picture);
+  void OnPopupPictureDecoded(FrameDecoder::Picture picture);
+  // A press on the pop-up widget picks its row there; true when it was one.
+  bool PickPopupRow(platform::Point client_point);
   // Pictures flow while the control shows and the browser exists.
   void UpdatePainting(bool visible);
   void RemoveFilter();
@@ -71,7 +79,16 @@ class CefControl : public CefControlBase, public ui::IUIMessageFilter {
                           bool& handled);
 
   PaintBuffer view_buffer_;
+  // The engine's pop-up widget: its last picture, where it lies, and the
+  // drop-down it belongs to (all in view pixels).
+  PaintBuffer popup_buffer_;
+  ViewRect popup_rect_;
+  ViewRect popup_anchor_;
+  bool popup_shown_ = false;
+  // The release of a press that picked a row of the pop-up stays here.
+  bool swallow_release_ = false;
   std::unique_ptr<FrameDecoder> decoder_;
+  std::unique_ptr<FrameDecoder> popup_decoder_;
   InputEventBuilder input_;
   ui::Window* filter_window_ = nullptr;
   bool creating_browser_ = false;

@@ -93,6 +93,51 @@ const std::string& ClientApp::PageObjectScript() {
     return (result !== null && typeof result === 'object') ? JSON.stringify(result) : undefined;
   }});
   if (window !== window.top) return;
+  // A drop-down's open list is a widget of the engine's own, drawn outside
+  // the view's pictures: its opening and closing are reported with the
+  // rectangle of the list's select, the list's anchor. The input that can
+  // open or close it is watched; the check runs after the event's own
+  // default action.
+  let popupSelect = null;
+  const openSelect = () => {
+    const e = document.activeElement;
+    try { return e && e.tagName === 'SELECT' && e.matches(':open') ? e : null; } catch (_) { return null; }
+  };
+  const checkPopup = () => {
+    const s = openSelect();
+    if (s === popupSelect) return;
+    if (popupSelect) post({kind: 'popup', open: false});
+    popupSelect = s;
+    if (!s) return;
+    const r = s.getBoundingClientRect();
+    post({kind: 'popup', open: true, x: r.left, y: r.top, width: r.width, height: r.height});
+  };
+  for (const t of ['pointerdown', 'mousedown', 'mouseup', 'click', 'keydown', 'keyup', 'change', 'focusout'])
+    document.addEventListener(t, () => setTimeout(checkPopup, 0), true);
+  // A pick at a fraction of the list's height (the list is closed by then):
+  // the row there, option or group label, as the list shows them.
+  Object.defineProperty(window, '__jovCefPickPopupRow', {value: (fraction) => {
+    const s = popupSelect || document.activeElement;
+    if (!s || s.tagName !== 'SELECT') return false;
+    const rows = [];
+    for (const c of s.children) {
+      if (c.hidden) continue;
+      if (c.tagName === 'OPTGROUP') {
+        rows.push(null);
+        for (const o of c.children) if (o.tagName === 'OPTION' && !o.hidden) rows.push(c.disabled ? null : o);
+      } else if (c.tagName === 'OPTION') {
+        rows.push(c);
+      }
+    }
+    const o = rows[Math.min(rows.length - 1, Math.max(0, Math.floor(fraction * rows.length)))];
+    if (!o || o.disabled) return false;
+    if (s.selectedIndex !== o.index) {
+      s.selectedIndex = o.index;
+      s.dispatchEvent(new Event('input', {bubbles: true, composed: true}));
+      s.dispatchEvent(new Event('change', {bubbles: true}));
+    }
+    return true;
+  }});
   let title = null, cursor = null;
   const reportTitle = () => {
     if (document.title !== title) { title = document.title; post({kind: 'title', title: title}); }

@@ -77,6 +77,16 @@ const char kTallPage[] =
     "<html><body style='margin:0'><div style='height:5000px;background:"
     "linear-gradient(red, blue)'></div></body></html>";
 
+// A drop-down of six rows near the view's top left corner; each change the
+// page sees is logged.
+const char kSelectPage[] =
+    "<html><body style='margin:0;background:rgb(255,255,255)'>"
+    "<select id='s' style='margin:20px;width:150px'><option>opt 0</option><option>opt 1</option>"
+    "<option>opt 2</option><option>opt 3</option><option>opt 4</option><option>opt 5</option>"
+    "</select><script>window.changes = [];"
+    "document.getElementById('s').addEventListener('change', e => changes.push(e.target.value));"
+    "</script></body></html>";
+
 bool Near(int a, int b, int tolerance) { return std::abs(a - b) <= tolerance; }
 int Alpha(uint32_t p) { return static_cast<int>(p >> 24); }
 int Red(uint32_t p) { return static_cast<int>((p >> 16) & 0xFF); }
@@ -106,6 +116,7 @@ class CefControlTest : public ::testing::Test {
     server_->AddFile("/input.html", page(kInputPage));
     server_->AddFile("/tall.html", page(kTallPage));
     server_->AddFile("/buttons.html", page(kButtonsPage));
+    server_->AddFile("/select.html", page(kSelectPage));
     server_->AddFile("/a.html", page("<html><body>a<a id='f' href='#part'>f</a></body></html>"));
     server_->AddFile("/b.html", page("<html><body>b</body></html>"));
     // The input connection binds the spare keys before the window system's
@@ -436,6 +447,80 @@ TEST_F(CefControlTest, LeavingTheViewEndsThePagesHover) {
   Eval("log = []");
   MoveTo(kWindowRect.right - kWindowRect.left + 200, 10);  // off the window
   EXPECT_TRUE(WaitForEval("log.join(' ')", "leave"));
+}
+
+// The engine draws a drop-down's open list outside the view's pictures: the
+// control shows it over the view at the list's place, keys move and pick
+// the choice, a press on a row picks that row, and the page's change
+// handler sees each pick.
+class CefControlSelectTest : public CefControlTest {
+ protected:
+  // Opens the list with a click on the drop-down; its rectangle in the view.
+  jov_comp::ViewRect OpenList() {
+    MoveTo(kControlRect.left + 60, kControlRect.top + 30);
+    Button(1);
+    jov_comp::ViewRect rect;
+    EXPECT_TRUE(WaitOnUi([this, &rect] {
+      rect = control_->popup_rect();
+      return !rect.IsEmpty();
+    }));
+    return rect;
+  }
+  // The highlighted row of the list shows in the window's surface.
+  bool RowHighlighted(const jov_comp::ViewRect& list, int row) {
+    const int row_height = list.height / 6;
+    return WaitForSurface(kControlRect.left + list.x + list.width / 2,
+                          kControlRect.top + list.y + row_height * row + row_height / 2,
+                          [](uint32_t p) { return Blue(p) > 150 && Red(p) < 120; });
+  }
+};
+
+TEST_F(CefControlSelectTest, TheOpenListShowsAtItsPlaceAndKeysPickARow) {
+  OpenPage("/select.html");
+  ASSERT_TRUE(WaitOnUi([this] { return control_->painted_frame_count() > 0; }));
+  const jov_comp::ViewRect list = OpenList();
+  ASSERT_FALSE(list.IsEmpty());
+  // Below the drop-down (20 pixels in, about 20 high), as wide as it, one
+  // row for each option.
+  EXPECT_TRUE(Near(list.x, 20, 2)) << list.x;
+  EXPECT_GE(list.y, 36);
+  EXPECT_LE(list.y, 48);
+  EXPECT_GE(list.width, 150);
+  EXPECT_GE(list.height, 6 * 12);
+  EXPECT_EQ(Eval("String(document.activeElement.id)"), "s");
+  // The list's pixels are in the window, the first row highlighted; the
+  // page's own picture there is plain white.
+  EXPECT_TRUE(RowHighlighted(list, 0));
+  const int probe_x = list.x + list.width / 2, probe_y = list.y + list.height / 12;
+  EXPECT_TRUE(OnUi([this, probe_x, probe_y] {
+    const uint32_t page = control_->ViewPixelAt(probe_x, probe_y);
+    return Red(page) > 240 && Green(page) > 240 && Blue(page) > 240;
+  }));
+
+  Tap(XK_Down);
+  EXPECT_TRUE(RowHighlighted(list, 1)) << "the highlight follows the key";
+  Tap(XK_Return);
+  EXPECT_TRUE(WaitForEval("changes.join(',')", "opt 1"));
+  EXPECT_EQ(Eval("document.getElementById('s').value"), "opt 1");
+  // Closed: the list's place shows the page again.
+  EXPECT_TRUE(WaitOnUi([this] { return control_->popup_rect().IsEmpty(); }));
+  EXPECT_TRUE(WaitForSurface(kControlRect.left + probe_x, kControlRect.top + probe_y + list.height / 2,
+                             [](uint32_t p) { return Red(p) > 240 && Green(p) > 240 && Blue(p) > 240; }));
+}
+
+TEST_F(CefControlSelectTest, APressOnARowPicksIt) {
+  OpenPage("/select.html");
+  ASSERT_TRUE(WaitOnUi([this] { return control_->painted_frame_count() > 0; }));
+  const jov_comp::ViewRect list = OpenList();
+  ASSERT_FALSE(list.IsEmpty());
+  ASSERT_TRUE(RowHighlighted(list, 0));
+  const int row_height = list.height / 6;
+  MoveTo(kControlRect.left + list.x + list.width / 2, kControlRect.top + list.y + row_height * 4 + row_height / 2);
+  Button(1);
+  EXPECT_TRUE(WaitForEval("changes.join(',')", "opt 4"));
+  EXPECT_TRUE(WaitOnUi([this] { return control_->popup_rect().IsEmpty(); }));
+  // The drop-down keeps the focus; the press reached no other element.
+  EXPECT_EQ(Eval("String(document.activeElement.id)"), "s");
 }
 
 TEST_F(CefControlTest, MainUrlChangesIgnoreTheFragment) {
