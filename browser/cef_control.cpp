@@ -81,6 +81,7 @@ void CefControl::Init() {
     handler_->SetHostWindow(GetWindow()->GetHWND());
     handler_->SetHandlerDelegate(this);
     handler_->SetTransparentPainting(transparent_painting);
+    UpdateRequestQuestions();
     handler_->SetViewScale(ViewScale());
     const ui::UiRect rect = GetPos();
     if (!rect.IsEmpty()) handler_->SetViewRect(rect.left, rect.top, rect.right, rect.bottom);

@@ -5,7 +5,10 @@
 // takes no pictures. Pages come from a server on 127.0.0.1; one engine
 // serves the whole program.
 
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <future>
 #include <memory>
@@ -87,6 +90,24 @@ const char kSelectPage[] =
     "document.getElementById('s').addEventListener('change', e => changes.push(e.target.value));"
     "</script></body></html>";
 
+// A file input filling the view's top; the names it was given are kept.
+const char kFilePage[] =
+    "<html><body style='margin:0'><input type='file' id='f' %s "
+    "style='display:block;width:300px;height:100px'><script>window.picked = '';"
+    "document.getElementById('f').addEventListener('change', e =>"
+    "  picked = Array.from(e.target.files).map(f => f.name).join(','));</script></body></html>";
+// A page whose picture and links ask the handler's questions.
+const char kQuestionsPage[] =
+    "<html><body style='margin:0'><img id='i' src='/blocked.png' onerror='window.imageFailed = true'>"
+    "<a id='b' href='/b.html'>b</a><a id='s' href='steam://run/42'>s</a>"
+    "<a id='d' href='/file.bin'>d</a></body></html>";
+
+std::string FilePage(const std::string& attributes) {
+  char page[1024];
+  std::snprintf(page, sizeof page, kFilePage, attributes.c_str());
+  return page;
+}
+
 bool Near(int a, int b, int tolerance) { return std::abs(a - b) <= tolerance; }
 int Alpha(uint32_t p) { return static_cast<int>(p >> 24); }
 int Red(uint32_t p) { return static_cast<int>((p >> 16) & 0xFF); }
@@ -117,6 +138,21 @@ class CefControlTest : public ::testing::Test {
     server_->AddFile("/tall.html", page(kTallPage));
     server_->AddFile("/buttons.html", page(kButtonsPage));
     server_->AddFile("/select.html", page(kSelectPage));
+    server_->AddFile("/files.html", page(FilePage("multiple accept='.txt, image/png'")));
+    server_->AddFile("/file.html", page(FilePage("")));
+    server_->AddFile("/questions.html", page(kQuestionsPage));
+    server_->AddFile("/blocked.png", page("not a picture"));
+    server_->AddFile("/file.bin", testsrv::MakePatternContent(4096, 7));
+    // The desktop's file chooser and opener are stubs: the chooser writes
+    // its arguments and answers what the test put in "answer"; the opener
+    // writes the URL it was given. PATH is set before any thread starts.
+    stubs_ = temp_->File("stubs");
+    std::filesystem::create_directories(stubs_);
+    WriteStub("zenity", "printf '%s\\n' \"$@\" > '" + stubs_ + "/zenity_args'\n"
+              "[ -f '" + stubs_ + "/answer' ] || exit 1\ncat '" + stubs_ + "/answer'\n");
+    WriteStub("xdg-open", "printf '%s' \"$1\" > '" + stubs_ + "/opened.tmp' && mv '" + stubs_ +
+              "/opened.tmp' '" + stubs_ + "/opened'\n");
+    path_ = new ScopedEnv("PATH", stubs_ + ":" + std::getenv("PATH"));
     server_->AddFile("/a.html", page("<html><body>a<a id='f' href='#part'>f</a></body></html>"));
     server_->AddFile("/b.html", page("<html><body>b</body></html>"));
     // The input connection binds the spare keys before the window system's
@@ -150,6 +186,7 @@ class CefControlTest : public ::testing::Test {
     RestoreSpareKeys();
     XCloseDisplay(input_);
     delete server_;
+    delete path_;
     delete home_;
     delete temp_;
   }
@@ -181,6 +218,7 @@ class CefControlTest : public ::testing::Test {
       control_ = new CefControl;
       control_->transparent_painting = transparent;
       control_->AttachLoadEnd([this](int status) { last_status_ = status; });
+      if (attach_before_load_) attach_before_load_(control_);
       control_->SetFixedWidth(kControlRect.Width(), false, false);
       control_->SetFixedHeight(kControlRect.Height(), false);
       control_->SetMargin(ui::UiRect{kControlRect.left, kControlRect.top, 0, 0}, false);
@@ -301,7 +339,19 @@ class CefControlTest : public ::testing::Test {
     XSync(input_, False);
   }
 
+  static void WriteStub(const std::string& name, const std::string& body) {
+    const std::string path = stubs_ + "/" + name;
+    std::ofstream(path) << "#!/bin/sh\n" << body;
+    std::filesystem::permissions(path, std::filesystem::perms::owner_all);
+  }
+  static std::string ReadFile(const std::string& path) {
+    std::ifstream in(path);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+
   static inline TempFolder* temp_ = nullptr;
+  static inline ScopedEnv* path_ = nullptr;
+  static inline std::string stubs_;
   static inline ScopedEnv* home_ = nullptr;
   static inline testsrv::TestServer* server_ = nullptr;
   static inline browser_test::UiThread* ui_ = nullptr;
@@ -311,6 +361,8 @@ class CefControlTest : public ::testing::Test {
 
   std::unique_ptr<ui::Window> window_;
   CefControl* control_ = nullptr;
+  // Attaches closures to the control before its first page loads.
+  std::function<void(CefControl*)> attach_before_load_;
   int last_status_ = 0;
 };
 
@@ -521,6 +573,121 @@ TEST_F(CefControlSelectTest, APressOnARowPicksIt) {
   EXPECT_TRUE(WaitOnUi([this] { return control_->popup_rect().IsEmpty(); }));
   // The drop-down keeps the focus; the press reached no other element.
   EXPECT_EQ(Eval("String(document.activeElement.id)"), "s");
+}
+
+// A page's file input, answered by the desktop's chooser when no closure
+// takes the question: the chooser is asked for what the input accepts, and
+// the files it answers land in the input, whose change handler runs.
+TEST_F(CefControlTest, AFileInputIsAnsweredByTheDesktopChooser) {
+  const std::string first = temp_->File("chosen.txt"), second = temp_->File("second.txt");
+  std::ofstream(first) << "one";
+  std::ofstream(second) << "two";
+  std::ofstream(stubs_ + "/answer") << first << "\n" << second << "\n";
+  OpenPage("/files.html");
+  MoveTo(kControlRect.left + 40, kControlRect.top + 40);
+  Button(1);
+  EXPECT_TRUE(WaitForEval("picked", "chosen.txt,second.txt"));
+  const std::string args = ReadFile(stubs_ + "/zenity_args");
+  EXPECT_NE(args.find("--file-selection\n"), std::string::npos) << args;
+  EXPECT_NE(args.find("--multiple\n"), std::string::npos) << args;
+  EXPECT_NE(args.find("--file-filter=*.txt\n"), std::string::npos) << args;
+  EXPECT_NE(args.find("--attach="), std::string::npos) << args;
+
+  // A chooser closed without an answer leaves the input as it was.
+  std::filesystem::remove(stubs_ + "/answer");
+  std::filesystem::remove(stubs_ + "/zenity_args");
+  Button(1);
+  ASSERT_TRUE(WaitOnUi([] { return std::filesystem::exists(stubs_ + "/zenity_args"); }));
+  EXPECT_EQ(Eval("Array.from(document.getElementById('f').files).map(f => f.name).join(',')"),
+            "chosen.txt,second.txt");
+}
+
+// A closure that takes the question answers it from a thread of its own;
+// the desktop's chooser is not asked.
+TEST_F(CefControlTest, AFileDialogClosureAnswersForTheChooser) {
+  const std::string file = temp_->File("by-closure.txt");
+  std::ofstream(file) << "x";
+  std::filesystem::remove(stubs_ + "/zenity_args");
+  std::vector<std::thread> answers;
+  jov_comp::FileDialogMode mode = jov_comp::FileDialogMode::kOpenFolder;
+  OpenPage("/file.html");
+  OnUi([&] {
+    control_->AttachFileDialog([&, file](const jov_comp::FileDialogParams& params,
+                                         const jov_comp::FileDialogCallbackPtr& callback) {
+      mode = params.mode;
+      answers.emplace_back([callback, file] { callback->Continue({file}); });
+      return true;
+    });
+  });
+  MoveTo(kControlRect.left + 40, kControlRect.top + 40);
+  Button(1);
+  EXPECT_TRUE(WaitForEval("picked", "by-closure.txt"));
+  EXPECT_EQ(OnUi([&] { return mode; }), jov_comp::FileDialogMode::kOpen);
+  EXPECT_FALSE(std::filesystem::exists(stubs_ + "/zenity_args"));
+  OnUi([&] { control_->AttachFileDialog(nullptr); });
+  for (std::thread& t : answers) t.join();
+}
+
+// The request questions: a cancelled resource does not load, a cancelled
+// navigation leaves the page where it was; a scheme the engine does not load
+// reaches the protocol question and, when allowed, the desktop's opener; a
+// download is reported and ends cancelled.
+TEST_F(CefControlTest, TheEnginesQuestionsReachTheirClosures) {
+  std::vector<std::string> loads, browses, protocols;
+  std::vector<std::string> downloads;
+  const auto attach = [&](CefControl* control) {
+    control->AttachBeforeResourceLoad([&](const jov_comp::ResourceRequest& request, bool) {
+      loads.push_back(request.resource_type + " " + request.url);
+      return request.url.find("blocked") != std::string::npos ? jov_comp::ResourceLoadAnswer::kCancel
+                                                               : jov_comp::ResourceLoadAnswer::kContinue;
+    });
+    control->AttachBeforeBrowse([&](const jov_comp::BrowserPtr&, const jov_comp::FrameInfo& frame,
+                                    const jov_comp::ResourceRequest& request, bool is_redirect) {
+      browses.push_back(request.url + (frame.is_main ? " main" : " sub") + (is_redirect ? " redirect" : ""));
+      return request.url.find("/b.html") != std::string::npos;
+    });
+    control->AttachProtocolExecution([&](const jov_comp::BrowserPtr&, const std::string& url, bool& allow) {
+      protocols.push_back(url);
+      allow = true;
+    });
+    control->AttachDownloadUpdated([&](const jov_comp::BrowserPtr&, const jov_comp::DownloadItem& item) {
+      downloads.push_back(item.suggested_name + ":" + item.state);
+    });
+  };
+  attach_before_load_ = attach;
+  OpenPage("/questions.html");
+  const std::string page = server_->BaseUrl() + "/questions.html";
+  EXPECT_TRUE(WaitForEval("String(window.imageFailed)", "true"));
+  EXPECT_TRUE(OnUi([&] {
+    return std::find(loads.begin(), loads.end(), "Document " + page) != loads.end() &&
+           std::find(loads.begin(), loads.end(), "Image " + server_->BaseUrl() + "/blocked.png") != loads.end() &&
+           std::find(browses.begin(), browses.end(), page + " main") != browses.end();
+  }));
+  EXPECT_FALSE(server_->WaitForRequest(
+      [](const testsrv::RequestRecord& r) { return r.path == "/blocked.png"; }, 0));
+
+  Eval("document.getElementById('b').click()");
+  EXPECT_TRUE(WaitOnUi([&] {
+    return std::find(browses.begin(), browses.end(), server_->BaseUrl() + "/b.html main") != browses.end();
+  }));
+  EXPECT_EQ(Eval("location.href"), page);
+
+  std::filesystem::remove(stubs_ + "/opened");
+  Eval("document.getElementById('s').click()");
+  EXPECT_TRUE(WaitOnUi([] { return std::filesystem::exists(stubs_ + "/opened"); }));
+  EXPECT_EQ(ReadFile(stubs_ + "/opened"), "steam://run/42");
+  EXPECT_EQ(OnUi([&] { return protocols; }), std::vector<std::string>{"steam://run/42"});
+
+  Eval("document.getElementById('d').click()");
+  EXPECT_TRUE(WaitOnUi([&] {
+    return std::find(downloads.begin(), downloads.end(), "file.bin:canceled") != downloads.end();
+  })) << OnUi([&] { return downloads.size(); });
+  OnUi([this] {
+    control_->AttachBeforeResourceLoad(nullptr);
+    control_->AttachBeforeBrowse(nullptr);
+    control_->AttachProtocolExecution(nullptr);
+    control_->AttachDownloadUpdated(nullptr);
+  });
 }
 
 TEST_F(CefControlTest, MainUrlChangesIgnoreTheFragment) {
