@@ -5,6 +5,7 @@
 
 #include "base/thread/thread_registry.h"
 #include "browser/cef_manager.h"
+#include "browser/css_cursor.h"
 #include "browser/popup_locator.h"
 #include "platform/window/window_api.h"
 #include "platform/window/window_messages.h"
@@ -239,12 +240,10 @@ void CefControl::HandleEvent(ui::EventArgs& event) {
 }
 
 void CefControl::OnCursorChange(const BrowserPtr&, const std::string& cursor) {
-  if (cursor == "pointer")
-    cursor_ = platform::CursorKind::kHand;
-  else if (cursor == "text")
-    cursor_ = platform::CursorKind::kIBeam;
-  else
-    cursor_ = platform::CursorKind::kArrow;
+  cursor_ = CursorKindFromCss(cursor);
+  // The page tells its cursor after the move that changed it: shown at once
+  // while the pointer is over the view, not only at the next move.
+  if (pointer_inside_ && IsVisible() && GetWindow() != nullptr) platform::SetCursor(cursor_);
 }
 
 bool CefControl::AttachDevTools(Control* /*view*/) {
@@ -267,12 +266,26 @@ bool CefControl::Inside(platform::Point point) const {
 
 void CefControl::SendMouse(const std::string& type, platform::Point client_point,
                            const std::string& button, int click_count, platform::WPARAM wparam) {
+  last_point_ = client_point;
   const ui::UiRect rect = GetPos();
   const double scale = handler_->view_scale();
   const double x = (client_point.x - rect.left) / scale;
   const double y = (client_point.y - rect.top) / scale;
   handler_->DispatchInput(GetBrowser(), "Input.dispatchMouseEvent",
                           input_.MouseEvent(type, x, y, button, click_count, wparam));
+}
+
+void CefControl::EndCutPress(platform::WPARAM wparam) {
+  // The window lost the mouse while a button held in the view was down (a
+  // drag cut short): the page gets the release where the pointer was last,
+  // so nothing stays pressed there. The button's own release, should it
+  // still come, is then not sent a second time.
+  if (pressed_button_.empty() || !GetBrowser()) return;
+  const std::string button = pressed_button_;
+  pressed_button_.clear();
+  swallow_release_ = true;
+  SendMouse("mouseReleased", last_point_, button, last_click_count_, wparam);
+  last_click_count_ = 1;
 }
 
 void CefControl::SendPointerLeave(platform::WPARAM wparam) {
@@ -286,6 +299,12 @@ platform::LRESULT CefControl::MessageHandler(platform::UINT message, platform::W
   handled = false;
   if (!IsVisible() || !IsEnabled() || !GetBrowser()) return 0;
   switch (message) {
+    case platform::WM_CANCELMODE:
+    case platform::WM_CAPTURECHANGED:
+      // Left for every view of the window to see (a capture lost concerns
+      // each that held a button).
+      EndCutPress(wparam);
+      return 0;
     case platform::WM_SETCURSOR: {
       platform::Point cursor;
       if (!platform::GetCursorPos(&cursor) || !platform::ScreenToClient(GetWindow()->GetHWND(), &cursor))
@@ -347,6 +366,8 @@ bool CefControl::HandleMouseMessage(platform::UINT message, platform::WPARAM wpa
                            : message == platform::WM_RBUTTONDOWN ? "right"
                                                                  : "middle";
       last_click_count_ = 1;
+      swallow_release_ = false;
+      pressed_button_ = button;
       SendMouse("mousePressed", point, button, 1, wparam);
       return true;
     }
@@ -363,6 +384,7 @@ bool CefControl::HandleMouseMessage(platform::UINT message, platform::WPARAM wpa
                                                                : "middle";
       SendMouse("mouseReleased", point, button, last_click_count_, wparam);
       last_click_count_ = 1;
+      pressed_button_.clear();
       return true;
     }
     case platform::WM_LBUTTONDBLCLK:
@@ -374,6 +396,8 @@ bool CefControl::HandleMouseMessage(platform::UINT message, platform::WPARAM wpa
                            : message == platform::WM_RBUTTONDBLCLK ? "right"
                                                                    : "middle";
       last_click_count_ = 2;
+      swallow_release_ = false;
+      pressed_button_ = button;
       SendMouse("mousePressed", point, button, 2, wparam);
       handled = true;
       return true;

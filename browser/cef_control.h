@@ -75,6 +75,7 @@ class CefControl : public CefControlBase, public ui::IUIMessageFilter {
   void SendMouse(const std::string& type, platform::Point client_point, const std::string& button,
                  int click_count, platform::WPARAM wparam);
   void SendPointerLeave(platform::WPARAM wparam);
+  void EndCutPress(platform::WPARAM wparam);
   bool HandleMouseMessage(platform::UINT message, platform::WPARAM wparam, platform::LPARAM lparam,
                           bool& handled);
 
@@ -99,6 +100,10 @@ class CefControl : public CefControlBase, public ui::IUIMessageFilter {
   bool pointer_inside_ = false;
   // The click count of the last press, repeated by its release.
   int last_click_count_ = 1;
+  // The button held down in the view ("left", "right", "middle"; empty when
+  // none) and the last point sent to the page.
+  std::string pressed_button_;
+  platform::Point last_point_{};
 };
 
 }  // namespace jov_comp

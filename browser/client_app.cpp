@@ -92,6 +92,16 @@ const std::string& ClientApp::PageObjectScript() {
     const result = f(JSON.parse(text));
     return (result !== null && typeof result === 'object') ? JSON.stringify(result) : undefined;
   }});
+  // The cursor the pointer's element asks for, from every frame: each
+  // document reports its own while the pointer is over it, again when the
+  // pointer comes back from a frame.
+  let cursor = null;
+  const reportCursor = (e, always) => {
+    const c = e.target instanceof Element ? getComputedStyle(e.target).cursor : 'auto';
+    if (always || c !== cursor) { cursor = c; post({kind: 'cursor', cursor: c}); }
+  };
+  document.addEventListener('mousemove', (e) => reportCursor(e, false), true);
+  document.addEventListener('mouseover', (e) => reportCursor(e, true), true);
   if (window !== window.top) return;
   // A drop-down's open list is a widget of the engine's own, drawn outside
   // the view's pictures: its opening and closing are reported with the
@@ -138,7 +148,7 @@ const std::string& ClientApp::PageObjectScript() {
     }
     return true;
   }});
-  let title = null, cursor = null;
+  let title = null;
   const reportTitle = () => {
     if (document.title !== title) { title = document.title; post({kind: 'title', title: title}); }
   };
@@ -146,10 +156,6 @@ const std::string& ClientApp::PageObjectScript() {
     reportTitle();
     new MutationObserver(reportTitle).observe(document, {subtree: true, childList: true, characterData: true});
   });
-  document.addEventListener('mousemove', (e) => {
-    const c = e.target instanceof Element ? getComputedStyle(e.target).cursor : 'auto';
-    if (c !== cursor) { cursor = c; post({kind: 'cursor', cursor: c}); }
-  }, true);
   let editable = false;
   document.addEventListener('focusin', (e) => {
     const t = e.target;

@@ -36,6 +36,7 @@
 // Last: Xlib's macros would clash with the names above.
 #include <X11/XKBlib.h>
 #include <X11/extensions/XTest.h>
+#include <X11/extensions/Xfixes.h>
 #include <X11/keysym.h>
 
 namespace {
@@ -102,6 +103,27 @@ const char kQuestionsPage[] =
     "<a id='b' href='/b.html'>b</a><a id='s' href='steam://run/42'>s</a>"
     "<a id='d' href='/file.bin'>d</a></body></html>";
 
+// Every cursor kind a page can ask for, one 40x40 cell each, 8 to a row;
+// the last row is a frame with cells of its own.
+const char* const kCursorKinds[] = {
+    "pointer",   "text",      "move",      "n-resize",  "s-resize",    "e-resize",
+    "w-resize",  "ne-resize", "nw-resize", "se-resize", "sw-resize",   "ew-resize",
+    "ns-resize", "nesw-resize", "nwse-resize", "wait",  "progress",    "not-allowed",
+    "crosshair", "help",      "grab",      "grabbing",  "none",        "url(none.png), help"};
+constexpr int kCursorCell = 40;
+constexpr int kCursorColumns = 8;
+
+std::string CursorPage() {
+  std::string page = "<html><body style='margin:0;line-height:0'>";
+  for (const char* kind : kCursorKinds)
+    page += std::string("<div style='display:inline-block;width:40px;height:40px;cursor:") + kind +
+            "'></div>";
+  page += "<iframe style='display:block;border:0;width:320px;height:40px' srcdoc=\""
+          "<body style='margin:0'><div style='float:left;width:160px;height:40px;cursor:grabbing'></div>"
+          "<div style='float:left;width:160px;height:40px;cursor:wait'></div></body>\"></iframe>";
+  return page + "</body></html>";
+}
+
 std::string FilePage(const std::string& attributes) {
   char page[1024];
   std::snprintf(page, sizeof page, kFilePage, attributes.c_str());
@@ -141,6 +163,7 @@ class CefControlTest : public ::testing::Test {
     server_->AddFile("/files.html", page(FilePage("multiple accept='.txt, image/png'")));
     server_->AddFile("/file.html", page(FilePage("")));
     server_->AddFile("/questions.html", page(kQuestionsPage));
+    server_->AddFile("/cursors.html", page(CursorPage()));
     server_->AddFile("/blocked.png", page("not a picture"));
     server_->AddFile("/file.bin", testsrv::MakePatternContent(4096, 7));
     // The desktop's file chooser and opener are stubs: the chooser writes
@@ -153,6 +176,10 @@ class CefControlTest : public ::testing::Test {
     WriteStub("xdg-open", "printf '%s' \"$1\" > '" + stubs_ + "/opened.tmp' && mv '" + stubs_ +
               "/opened.tmp' '" + stubs_ + "/opened'\n");
     path_ = new ScopedEnv("PATH", stubs_ + ":" + std::getenv("PATH"));
+    // The X cursors come from the core cursor font, not a cursor theme: a
+    // theme's animated cursors show frames that carry no name, and the
+    // cursor tests tell the cursors apart by their names.
+    cursor_path_ = new ScopedEnv("XCURSOR_PATH", stubs_ + "/no-cursor-theme");
     server_->AddFile("/a.html", page("<html><body>a<a id='f' href='#part'>f</a></body></html>"));
     server_->AddFile("/b.html", page("<html><body>b</body></html>"));
     // The input connection binds the spare keys before the window system's
@@ -187,6 +214,7 @@ class CefControlTest : public ::testing::Test {
     XCloseDisplay(input_);
     delete server_;
     delete path_;
+    delete cursor_path_;
     delete home_;
     delete temp_;
   }
@@ -301,6 +329,22 @@ class CefControlTest : public ::testing::Test {
     XTestFakeButtonEvent(input_, button, False, CurrentTime);
     XFlush(input_);
   }
+  // The name of the cursor the X server shows now.
+  std::string ShownCursor() {
+    XFixesCursorImage* image = XFixesGetCursorImage(input_);
+    if (image == nullptr) return "<none>";
+    std::string name = image->name != nullptr ? image->name : "";
+    XFree(image);
+    return name;
+  }
+  bool WaitForCursor(const std::string& wanted) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
+    while (std::chrono::steady_clock::now() < deadline) {
+      if (ShownCursor() == wanted) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+  }
   void Tap(KeySym keysym) {
     const KeyCode code = XKeysymToKeycode(input_, keysym);
     ASSERT_NE(code, 0) << "no key for keysym " << keysym;
@@ -351,6 +395,7 @@ class CefControlTest : public ::testing::Test {
 
   static inline TempFolder* temp_ = nullptr;
   static inline ScopedEnv* path_ = nullptr;
+  static inline ScopedEnv* cursor_path_ = nullptr;
   static inline std::string stubs_;
   static inline ScopedEnv* home_ = nullptr;
   static inline testsrv::TestServer* server_ = nullptr;
@@ -688,6 +733,72 @@ TEST_F(CefControlTest, TheEnginesQuestionsReachTheirClosures) {
     control_->AttachProtocolExecution(nullptr);
     control_->AttachDownloadUpdated(nullptr);
   });
+}
+
+// Each cursor a page asks for shows as the X cursor of its kind, in the top
+// document and in a frame, and again when the pointer comes back from the
+// frame.
+TEST_F(CefControlTest, EachCursorKindOfThePageShowsItsXCursor) {
+  OpenPage("/cursors.html");
+  struct Case {
+    int x, y;
+    const char* shown;
+  };
+  std::vector<Case> cases;
+  const char* const expected[] = {
+      "pointer",   "text",      "move",      "n-resize",  "s-resize",    "e-resize",
+      "w-resize",  "ne-resize", "nw-resize", "se-resize", "sw-resize",   "ew-resize",
+      "ns-resize", "nesw-resize", "nwse-resize", "wait",  "progress",    "not-allowed",
+      "crosshair", "help",      "grab",      "grabbing",  "none",        "help"};
+  for (size_t i = 0; i < std::size(expected); ++i)
+    cases.push_back({static_cast<int>(i % kCursorColumns) * kCursorCell + kCursorCell / 2,
+                     static_cast<int>(i / kCursorColumns) * kCursorCell + kCursorCell / 2,
+                     expected[i]});
+  const int frame_y = 3 * kCursorCell + kCursorCell / 2;
+  cases.push_back({60, frame_y, "grabbing"});   // the frame's cells
+  cases.push_back({220, frame_y, "wait"});
+  cases.push_back({20, 20, "pointer"});         // back in the top document
+  cases.push_back({2 * kCursorCell + 20, 2 * kCursorCell + 20, "crosshair"});
+  for (const Case& c : cases) {
+    MoveTo(kControlRect.left + c.x, kControlRect.top + c.y);
+    EXPECT_TRUE(WaitForCursor(c.shown)) << c.shown << " at " << c.x << "," << c.y << ": shown "
+                                        << ShownCursor();
+  }
+  // Off the view, the window's own arrow.
+  MoveTo(kControlRect.left - 10, kControlRect.top + 10);
+  EXPECT_TRUE(WaitForCursor("default")) << ShownCursor();
+}
+
+// A drag cut short by the window losing the mouse (the capture taken away,
+// or the mode cancelled) ends with a release on the page; the button's own
+// later release is not sent again.
+TEST_F(CefControlTest, ALostCaptureReleasesTheButtonOnThePage) {
+  const std::function<void(platform::HWND)> cuts[] = {
+      [](platform::HWND) { platform::ReleaseCapture(); },
+      [](platform::HWND hwnd) { platform::SendMessage(hwnd, platform::WM_CANCELMODE, 0, 0); },
+  };
+  int round = 0;
+  for (const auto& cut : cuts) {
+    SCOPED_TRACE(round++);
+    last_status_ = 0;
+    OpenPage("/buttons.html");
+    MoveTo(kControlRect.left + 40, kControlRect.top + 50);
+    XTestFakeButtonEvent(input_, 1, True, CurrentTime);
+    XFlush(input_);
+    ASSERT_TRUE(WaitForEval("log.join(' ')", "mousedown:0:1@40,50"));
+    MoveTo(kControlRect.left + 70, kControlRect.top + 60);  // dragging
+    EXPECT_TRUE(WaitOnUi([] { return platform::GetCapture() != nullptr; }));
+    OnUi([this, cut] { cut(window_->GetHWND()); });
+    EXPECT_TRUE(WaitForEval("log.join(' ')", "mousedown:0:1@40,50 mouseup:0:1@70,60"));
+    XTestFakeButtonEvent(input_, 1, False, CurrentTime);
+    XFlush(input_);
+    // A click after it shows that nothing came between.
+    MoveTo(kControlRect.left + 90, kControlRect.top + 90);
+    Button(1);
+    EXPECT_TRUE(WaitForEval("log.join(' ')",
+                            "mousedown:0:1@40,50 mouseup:0:1@70,60 mousedown:0:1@90,90 mouseup:0:1@90,90"));
+    TearDown();
+  }
 }
 
 TEST_F(CefControlTest, MainUrlChangesIgnoreTheFragment) {
