@@ -86,7 +86,9 @@ void CefControl::Init() {
     handler_->SetViewScale(ViewScale());
     const ui::UiRect rect = GetPos();
     if (!rect.IsEmpty()) handler_->SetViewRect(rect.left, rect.top, rect.right, rect.bottom);
-    CreateBrowser();
+    // The browser comes with the first page to show (LoadURL, developer
+    // tools shown here): a view that never shows one, such as the
+    // developer-tools view while the tools are off, costs the engine nothing.
   }
   if (!bridge_) bridge_ = std::make_shared<CefJSBridge>();
   DoInit();
@@ -246,13 +248,39 @@ void CefControl::OnCursorChange(const BrowserPtr&, const std::string& cursor) {
   if (pointer_inside_ && IsVisible() && GetWindow() != nullptr) platform::SetCursor(cursor_);
 }
 
-bool CefControl::AttachDevTools(Control* /*view*/) {
-  if (dev_tools_attached_) return true;
-  // The engine's inspector cannot be drawn into a view: the tools are the
-  // protocol on a loopback port, which a desktop browser opens.
-  if (CefManager::GetInstance()->remote_debugging_port() <= 0) return false;
+bool CefControl::AttachDevTools(Control* view) {
+  auto* target = dynamic_cast<CefControl*>(view);
+  if (dev_tools_attached_ || target == nullptr || target == this || !handler_) return false;
+  // The engine serves its inspector page on the loopback port, when it has
+  // one; without a port there are no tools to show.
+  const int port = CefManager::GetInstance()->remote_debugging_port();
+  if (port <= 0) return false;
+  BrowserPtr browser = GetBrowser();
+  if (!browser) {
+    // The page to inspect does not exist yet: try again once it does. Both
+    // controls may be gone by then.
+    std::weak_ptr<kbase::WeakFlag> view_flag = target->GetWeakFlag();
+    handler_->AddAfterCreateTask(WrapWeak([this, target, view_flag] {
+      if (!view_flag.expired()) AttachDevTools(target);
+    }));
+    return true;
+  }
+  const std::string server = "127.0.0.1:" + std::to_string(port);
+  target->LoadURL("http://" + server + "/devtools/inspector.html?ws=" + server + "/devtools/page/" +
+                  browser->target_id);
+  dev_tools_view_ = target;
+  dev_tools_view_flag_ = target->GetWeakFlag();
   SetDevToolsAttached(true);
   return true;
+}
+
+void CefControl::DetachDevTools() {
+  if (!dev_tools_attached_ || !GetBrowser()) return;
+  // The view leaves the inspector; its browser stays for the next time.
+  if (!dev_tools_view_flag_.expired()) dev_tools_view_->LoadURL("about:blank");
+  dev_tools_view_ = nullptr;
+  dev_tools_view_flag_.reset();
+  CefControlBase::DetachDevTools();
 }
 
 bool CefControl::Inside(platform::Point point) const {

@@ -38,7 +38,11 @@ class CefControl : public CefControlBase, public ui::IUIMessageFilter {
   void HandleEvent(ui::EventArgs& event) override;
 
   // CefControlBase
+  // Shows the engine's inspector for this control's page in |view|, another
+  // CefControl, once this control's browser exists. False when |view| is no
+  // such control or the engine serves no inspector (no loopback port).
   bool AttachDevTools(Control* view) override;
+  void DetachDevTools() override;
   void CreateBrowser() override;
 
   // BrowserHandler::HandlerDelegate
@@ -79,6 +83,10 @@ class CefControl : public CefControlBase, public ui::IUIMessageFilter {
   bool HandleMouseMessage(platform::UINT message, platform::WPARAM wparam, platform::LPARAM lparam,
                           bool& handled);
 
+  // The view that shows this control's developer tools, while they are
+  // attached, and its lifetime.
+  CefControl* dev_tools_view_ = nullptr;
+  std::weak_ptr<kbase::WeakFlag> dev_tools_view_flag_;
   PaintBuffer view_buffer_;
   // The engine's pop-up widget: its last picture, where it lies, and the
   // drop-down it belongs to (all in view pixels).

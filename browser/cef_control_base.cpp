@@ -34,6 +34,8 @@ void CefControlBase::LoadURL(const std::string& url) {
   }
   // The withdrawal closure is dropped: a deferred load is not taken back.
   handler_->AddAfterCreateTask(WrapWeak([this, url] { LoadURL(url); }));
+  // The first page to show asks for the browser.
+  CreateBrowser();
 }
 
 void CefControlBase::ReCreateBrowser() { CreateBrowser(); }

@@ -111,10 +111,10 @@ class CefControlBase : public ui::Control, public BrowserHandler::HandlerDelegat
 
   // Creates the browser again when the control has none.
   virtual void ReCreateBrowser();
-  // Developer tools: the headless engine cannot show its inspector page in
-  // a view, so they are the protocol itself, served on a loopback port when
-  // the engine was started with one (CefManager::SetRemoteDebuggingPort).
-  // |view| is left empty. True when the tools are reachable.
+  // Developer tools: the engine's inspector page, served on its loopback
+  // port when the engine was started with one
+  // (CefManager::SetRemoteDebuggingPort), shown in |view|. True when the
+  // tools are (or, once the browser exists, will be) shown.
   virtual bool AttachDevTools(Control* view) = 0;
   virtual void DetachDevTools();
   virtual bool IsAttachedDevTools() const { return dev_tools_attached_; }

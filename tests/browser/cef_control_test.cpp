@@ -5,6 +5,11 @@
 // takes no pictures. Pages come from a server on 127.0.0.1; one engine
 // serves the whole program.
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -194,9 +199,25 @@ class CefControlTest : public ::testing::Test {
       if (backend_ == nullptr) return false;
       platform::InstallWindowBackend(backend_);
       ui::GlobalManager::Startup(u"/nonexistent/", nullptr, u"", u"en");
+      // Developer tools on: the engine serves its protocol and inspector
+      // on a loopback port.
+      CefManager::GetInstance()->SetRemoteDebuggingPort(FreeLoopbackPort());
       return CefManager::GetInstance()->SetupEngineEnvironment() &&
              CefManager::GetInstance()->Initialize(data);
     }));
+  }
+  static int FreeLoopbackPort() {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    int port = 0;
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+      port = ntohs(address.sin_port);
+    ::close(fd);
+    return port;
   }
   static void TearDownTestSuite() {
     if (ui_ == nullptr) return;
@@ -799,6 +820,61 @@ TEST_F(CefControlTest, ALostCaptureReleasesTheButtonOnThePage) {
                             "mousedown:0:1@40,50 mouseup:0:1@70,60 mousedown:0:1@90,90 mouseup:0:1@90,90"));
     TearDown();
   }
+}
+
+// Developer tools: a view meant for them makes no browser until they are
+// shown in it; then it shows the engine's inspector of the other view's
+// page, connected to it, also when asked before that page existed.
+TEST_F(CefControlTest, DevToolsShowTheInspectorInTheirViewOnlyWhenAttached) {
+  CefControl* debug = nullptr;
+  OnUi([&] {
+    window_ = std::make_unique<WebWindow>();
+    const platform::HWND hwnd = window_->Create(nullptr, u"web", 0, 0, true, kWindowRect);
+    window_->AttachWindowHandle(hwnd);
+    auto* root = new ui::Box;
+    window_->AttachRoot(root);
+    debug = new CefControl;
+    control_ = new CefControl;
+    for (CefControl* view : {debug, control_}) {
+      view->SetFixedWidth(kControlRect.Width(), false, false);
+      view->SetFixedHeight(kControlRect.Height(), false);
+      root->Add(view);
+    }
+    control_->AttachLoadEnd([this](int status) { last_status_ = status; });
+    platform::ShowWindow(hwnd, platform::SW_SHOW);
+  });
+  // Nothing shown in either view: no browser at all.
+  EXPECT_TRUE(OnUi([&] { return !debug->GetBrowser() && CefManager::GetInstance()->browser_count() == 0; }));
+  EXPECT_FALSE(OnUi([&] { return control_->AttachDevTools(control_); })) << "a view cannot show its own tools";
+  OnUi([&] {
+    EXPECT_TRUE(control_->AttachDevTools(debug));  // before the page's browser exists
+    control_->LoadURL(server_->BaseUrl() + "/a.html");
+  });
+  ASSERT_TRUE(WaitOnUi([this] { return last_status_ == 200; }));
+  ASSERT_TRUE(WaitOnUi([&] { return debug->GetURL().find("/devtools/inspector.html?ws=") != std::string::npos; }))
+      << OnUi([&] { return debug->GetURL(); });
+  EXPECT_TRUE(OnUi([&] { return control_->IsAttachedDevTools(); }));
+  // The inspector is connected to the page: it names it in its title.
+  const std::string wanted = "DevTools - " + server_->BaseUrl().substr(7) + "/a.html";
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
+  std::string title;
+  while (std::chrono::steady_clock::now() < deadline && title != wanted) {
+    auto result = std::make_shared<std::promise<std::string>>();
+    auto future = result->get_future();
+    OnUi([&, result] {
+      debug->GetHandler()->EvaluateScript(debug->GetBrowser(), "document.title",
+                                          [result](const Json::Value* value) {
+                                            result->set_value(value ? (*value)["value"].asString() : "");
+                                          });
+    });
+    title = future.get();
+    if (title != wanted) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  EXPECT_EQ(title, wanted);
+  // Detached, the view leaves the inspector.
+  OnUi([&] { control_->DetachDevTools(); });
+  EXPECT_FALSE(OnUi([&] { return control_->IsAttachedDevTools(); }));
+  EXPECT_TRUE(WaitOnUi([&] { return debug->GetURL() == "about:blank"; }));
 }
 
 TEST_F(CefControlTest, MainUrlChangesIgnoreTheFragment) {
