@@ -81,6 +81,7 @@ const char kButtonsPage[] =
     "for (const t of ['mousedown', 'mouseup'])"
     "  d.addEventListener(t, e => log.push(t + ':' + e.button + ':' + e.detail + '@' + e.clientX + ',' + e.clientY));"
     "d.addEventListener('mouseleave', () => log.push('leave'));"
+    "document.addEventListener('mousemove', e => window.at = e.clientX + ',' + e.clientY);"
     "</script></body></html>";
 const char kTallPage[] =
     "<html><body style='margin:0'><div style='height:5000px;background:"
@@ -808,6 +809,7 @@ TEST_F(CefControlTest, ALostCaptureReleasesTheButtonOnThePage) {
     XFlush(input_);
     ASSERT_TRUE(WaitForEval("log.join(' ')", "mousedown:0:1@40,50"));
     MoveTo(kControlRect.left + 70, kControlRect.top + 60);  // dragging
+    ASSERT_TRUE(WaitForEval("String(window.at)", "70,60"));
     EXPECT_TRUE(WaitOnUi([] { return platform::GetCapture() != nullptr; }));
     OnUi([this, cut] { cut(window_->GetHWND()); });
     EXPECT_TRUE(WaitForEval("log.join(' ')", "mousedown:0:1@40,50 mouseup:0:1@70,60"));
