@@ -7,6 +7,10 @@
 
 #include "browser/cef_manager.h"
 #include "browser/client_app.h"
+#include "base/thread/thread_registry.h"
+#include "browser/file_chooser.h"
+#include "platform/process/process.h"
+#include "platform/window/window_api.h"
 
 namespace jov_comp {
 
@@ -32,6 +36,33 @@ bool DecodeBase64(const std::string& text, std::string* bytes) {
   if (text.size() > 1 && text[text.size() - 2] == '=') ++padding;
   bytes->resize(static_cast<size_t>(n) - padding);
   return true;
+}
+
+// Schemes the engine loads itself; a navigation to any other is handed to
+// the protocol question.
+bool IsEngineScheme(const std::string& url) {
+  static const char* const kSchemes[] = {"http:", "https:", "about:", "data:", "blob:",
+                                         "javascript:", "file:", "filesystem:"};
+  std::string lower = url.substr(0, 12);
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  for (const char* scheme : kSchemes)
+    if (lower.rfind(scheme, 0) == 0) return true;
+  return false;
+}
+
+std::vector<std::string> SplitAccept(const std::string& accept) {
+  std::vector<std::string> filters;
+  size_t start = 0;
+  while (start <= accept.size()) {
+    size_t end = accept.find(',', start);
+    if (end == std::string::npos) end = accept.size();
+    std::string entry = accept.substr(start, end - start);
+    const size_t first = entry.find_first_not_of(" \t");
+    const size_t last = entry.find_last_not_of(" \t");
+    if (first != std::string::npos) filters.push_back(entry.substr(first, last - first + 1));
+    start = end + 1;
+  }
+  return filters;
 }
 
 bool IsMainFrame(const BrowserPtr& browser, const Json::Value& frame_id) {
@@ -101,6 +132,8 @@ std::shared_ptr<BrowserHandler> BrowserHandler::Create() {
 }
 
 BrowserHandler::~BrowserHandler() {
+  // Open file choosers close; their threads end before the handler does.
+  file_choosers_.clear();
   // Browsers still open when their handler goes are closed now: nothing
   // would report their end later, so they leave the count here.
   CefManager* manager = CefManager::GetInstance();
@@ -220,6 +253,11 @@ void BrowserHandler::SetUpSession(const std::string& target_id, const std::strin
   Command(browser, "Network.enable", none);
   Command(browser, "Runtime.enable", none);
   Command(browser, "Inspector.enable", none);
+  // A page's file input asks the handler instead of opening nothing.
+  Json::Value intercept;
+  intercept["enabled"] = true;
+  Command(browser, "Page.setInterceptFileChooserDialog", intercept);
+  ApplyRequestQuestions(browser);
   Json::Value binding;
   binding["name"] = ClientApp::kBindingName;
   Command(browser, "Runtime.addBinding", binding);
@@ -432,6 +470,8 @@ void BrowserHandler::HandleSessionEvent(const std::string& session_id, const std
     if (!IsMainFrame(browser, params["frameId"])) return;
     browser->status = 0;
     browser->crashed = false;
+    // The old document's pop-up goes with it.
+    if (popup_open_ && browser == current_) HandlePopup(browser, Json::Value(Json::objectValue));
     ReportLoadingState(browser, true);
     if (delegate_) delegate_->OnLoadStart(browser);
   } else if (method == "Network.responseReceived") {
@@ -461,9 +501,21 @@ void BrowserHandler::HandleSessionEvent(const std::string& session_id, const std
     if (main) browser->url = params["url"].asString();
     if (delegate_) delegate_->OnAddressChange(browser, main, params["url"].asString());
   } else if (method == "Page.downloadWillBegin") {
+    DownloadItem& item = downloads_[params["guid"].asString()];
+    item.guid = params["guid"].asString();
+    item.url = params["url"].asString();
+    item.suggested_name = params["suggestedFilename"].asString();
     if (delegate_)
       delegate_->OnBeforeDownload(browser, params["url"].asString(),
                                   params["suggestedFilename"].asString());
+  } else if (method == "Page.downloadProgress") {
+    HandleDownloadProgress(browser, params);
+  } else if (method == "Fetch.requestPaused") {
+    HandleRequestPaused(browser, params);
+  } else if (method == "Page.frameRequestedNavigation") {
+    HandleNavigationRequest(browser, params["url"].asString());
+  } else if (method == "Page.fileChooserOpened") {
+    HandleFileChooser(browser, params);
   } else if (method == "Inspector.targetCrashed") {
     HandleTargetCrashed(browser->target_id, "crashed");
   } else if (method == "Runtime.bindingCalled") {
@@ -489,6 +541,201 @@ void BrowserHandler::HandleWindowOpen(const BrowserPtr& browser, const std::stri
   if (delegate_->OnBeforePopup(browser, url, user_gesture)) LoadURL(current_, url);
 }
 
+void BrowserHandler::SetRequestQuestions(bool ask) {
+  if (ask == request_questions_) return;
+  request_questions_ = ask;
+  for (const BrowserPtr& browser : browsers_) ApplyRequestQuestions(browser);
+}
+
+void BrowserHandler::ApplyRequestQuestions(const BrowserPtr& browser) {
+  if (!request_questions_) {
+    Command(browser, "Fetch.disable", Json::Value(Json::objectValue));
+    return;
+  }
+  Json::Value params;
+  Json::Value pattern;
+  pattern["urlPattern"] = "*";
+  pattern["requestStage"] = "Request";
+  params["patterns"].append(pattern);
+  Command(browser, "Fetch.enable", params);
+}
+
+void BrowserHandler::HandleRequestPaused(const BrowserPtr& browser, const Json::Value& params) {
+  ResourceRequest request;
+  request.url = params["request"]["url"].asString();
+  request.method = params["request"]["method"].asString();
+  request.resource_type = params["resourceType"].asString();
+  request.headers = params["request"]["headers"];
+  bool cancel = false;
+  if (delegate_ && request.resource_type == "Document") {
+    const FrameInfo frame{params["frameId"].asString(), IsMainFrame(browser, params["frameId"])};
+    cancel = delegate_->OnBeforeBrowse(browser, frame, request, params.isMember("redirectedRequestId"));
+  }
+  if (!cancel && delegate_)
+    cancel = delegate_->OnBeforeResourceLoad(browser, request) == ResourceLoadAnswer::kCancel;
+  // Every held request is answered, or the page waits for it for ever.
+  Json::Value answer;
+  answer["requestId"] = params["requestId"];
+  if (cancel) {
+    answer["errorReason"] = "Aborted";
+    Command(browser, "Fetch.failRequest", answer);
+  } else {
+    Command(browser, "Fetch.continueRequest", answer);
+  }
+}
+
+void BrowserHandler::HandleNavigationRequest(const BrowserPtr& browser, const std::string& url) {
+  if (url.empty() || IsEngineScheme(url)) return;
+  bool allow_os_execution = false;
+  if (delegate_) delegate_->OnProtocolExecution(browser, url, allow_os_execution);
+  if (allow_os_execution) platform::OpenUrlWithDesktop(url);
+}
+
+void BrowserHandler::HandleDownloadProgress(const BrowserPtr& browser, const Json::Value& params) {
+  auto it = downloads_.find(params["guid"].asString());
+  if (it == downloads_.end()) return;
+  DownloadItem item = it->second;
+  item.state = params["state"].asString();
+  item.received_bytes = params["receivedBytes"].asInt64();
+  item.total_bytes = params["totalBytes"].asInt64();
+  if (item.IsInProgress())
+    it->second = item;
+  else
+    downloads_.erase(it);
+  if (delegate_) delegate_->OnDownloadUpdated(browser, item);
+}
+
+void BrowserHandler::HandleFileChooser(const BrowserPtr& browser, const Json::Value& params) {
+  const int node = params["backendNodeId"].asInt();
+  FileDialogParams dialog;
+  dialog.mode = params["mode"].asString() == "selectMultiple" ? FileDialogMode::kOpenMultiple
+                                                              : FileDialogMode::kOpen;
+  // The input's own attributes say what it accepts and whether it wants a
+  // folder.
+  Json::Value describe;
+  describe["backendNodeId"] = node;
+  Command(browser, "DOM.describeNode", describe,
+          WrapWeak([this, browser, node, dialog](const Json::Value* result, const Json::Value*) {
+            FileDialogParams asked = dialog;
+            if (result) {
+              const Json::Value& attributes = (*result)["node"]["attributes"];
+              for (Json::ArrayIndex i = 0; i + 1 < attributes.size(); i += 2) {
+                const std::string name = attributes[i].asString();
+                if (name == "accept") asked.accept_filters = SplitAccept(attributes[i + 1].asString());
+                if (name == "webkitdirectory") asked.mode = FileDialogMode::kOpenFolder;
+              }
+            }
+            AskFileDialog(browser, node, std::move(asked));
+          }));
+}
+
+void BrowserHandler::AskFileDialog(const BrowserPtr& browser, int backend_node_id,
+                                   FileDialogParams params) {
+  auto callback = std::make_shared<FileDialogCallback>(weak_from_this(), browser, backend_node_id);
+  if (delegate_ && delegate_->OnFileDialog(browser, params, callback)) return;
+  // The desktop's chooser, modal to the window that hosts the view. When it
+  // has answered, its thread asks the UI thread to let it go.
+  const uint64_t owner =
+      host_window_ != nullptr ? platform::GetNativeWindow(static_cast<platform::HWND>(host_window_)) : 0;
+  auto weak = weak_from_this();
+  auto finished = std::make_shared<FileChooser*>(nullptr);
+  auto chooser = std::make_unique<FileChooser>(std::move(params), owner, callback, [weak, finished] {
+    kbase::ThreadRegistry::PostTask(kThreadUI, [weak, finished] {
+      if (auto handler = weak.lock()) handler->ForgetFileChooser(*finished);
+    });
+  });
+  *finished = chooser.get();
+  file_choosers_.push_back(std::move(chooser));
+  file_choosers_.back()->Start();
+}
+
+void BrowserHandler::ForgetFileChooser(FileChooser* chooser) {
+  for (auto it = file_choosers_.begin(); it != file_choosers_.end(); ++it) {
+    if (it->get() != chooser) continue;
+    // Its thread has given its answer; the wait for it is short.
+    file_choosers_.erase(it);
+    return;
+  }
+}
+
+void BrowserHandler::SetFileInputFiles(const BrowserPtr& browser, int backend_node_id,
+                                       const std::vector<std::string>& file_paths) {
+  Json::Value params;
+  params["backendNodeId"] = backend_node_id;
+  params["files"] = Json::Value(Json::arrayValue);
+  for (const std::string& path : file_paths) params["files"].append(path);
+  Command(browser, "DOM.setFileInputFiles", params);
+}
+
+void BrowserHandler::HandlePopup(const BrowserPtr& browser, const Json::Value& message) {
+  const bool open = message["open"].asBool();
+  if (open == popup_open_ && !open) return;
+  popup_open_ = open;
+  if (open) {
+    // The page measures in CSS pixels, the view in device pixels.
+    const auto scaled = [this](const Json::Value& v) {
+      return static_cast<int>(v.asDouble() * view_scale_ + 0.5);
+    };
+    popup_anchor_ = ViewRect{scaled(message["x"]), scaled(message["y"]), scaled(message["width"]),
+                             scaled(message["height"])};
+  }
+  if (delegate_) delegate_->OnPopupShow(browser, open);
+  if (open) CapturePopup(browser);
+}
+
+void BrowserHandler::CapturePopup(const BrowserPtr& browser) {
+  if (!popup_open_ || !browser || browser != current_) return;
+  if (popup_capturing_) {
+    popup_capture_again_ = true;
+    return;
+  }
+  popup_capturing_ = true;
+  // The same encoding as the view's pictures: where the pop-up does not lie
+  // the two pictures then agree, which is how the pop-up is found.
+  Json::Value params;
+  params["format"] = transparent_ ? "png" : "jpeg";
+  if (!transparent_) params["quality"] = 90;
+  Command(browser, "Page.captureScreenshot", params,
+          WrapWeak([this, browser](const Json::Value* result, const Json::Value*) {
+            popup_capturing_ = false;
+            std::string picture;
+            if (result && popup_open_ && delegate_ &&
+                DecodeBase64((*result)["data"].asString(), &picture)) {
+              Json::Value metadata;
+              metadata["popup"] = true;
+              metadata["anchor"]["x"] = popup_anchor_.x;
+              metadata["anchor"]["y"] = popup_anchor_.y;
+              metadata["anchor"]["width"] = popup_anchor_.width;
+              metadata["anchor"]["height"] = popup_anchor_.height;
+              delegate_->OnPaint(browser, picture, metadata);
+            }
+            if (popup_capture_again_) {
+              popup_capture_again_ = false;
+              CapturePopup(browser);
+            }
+          }));
+}
+
+void BrowserHandler::PickPopupRow(const BrowserPtr& browser, double fraction) {
+  if (!popup_open_ || !browser) return;
+  // Escape closes the engine's list with the choice it had; the row is then
+  // chosen in the page, which sees input and change as from the list.
+  for (const char* type : {"rawKeyDown", "keyUp"}) {
+    Json::Value key;
+    key["type"] = type;
+    key["key"] = "Escape";
+    key["code"] = "Escape";
+    key["windowsVirtualKeyCode"] = 27;
+    key["nativeVirtualKeyCode"] = 27;
+    Command(browser, "Input.dispatchKeyEvent", key);
+  }
+  Json::Value params;
+  params["expression"] = std::string("window.") + ClientApp::kPickPopupRow + "(" +
+                         std::to_string(std::clamp(fraction, 0.0, 1.0)) + ")";
+  params["userGesture"] = true;
+  Command(browser, "Runtime.evaluate", params);
+}
+
 void BrowserHandler::HandleBinding(const BrowserPtr& browser, const Json::Value& params) {
   const std::string& payload = params["payload"].asString();
   if (payload.size() > kMaxBindingPayload) return;
@@ -510,6 +757,8 @@ void BrowserHandler::HandleBinding(const BrowserPtr& browser, const Json::Value&
                                   browser);
   } else if (kind == "title") {
     if (delegate_) delegate_->OnTitleChange(browser, message["title"].asString());
+  } else if (kind == "popup") {
+    HandlePopup(browser, message);
   } else if (kind == "cursor") {
     if (delegate_) delegate_->OnCursorChange(browser, message["cursor"].asString());
   } else if (kind == "focus") {

@@ -11,6 +11,7 @@
 
 #include <json/json.h>
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -18,11 +19,13 @@
 #include <vector>
 
 #include "base/callback/weak_callback.h"
+#include "browser/file_dialog_callback.h"
 #include "browser/unregisted_callback_list.h"
 
 namespace jov_comp {
 
 class BrowserHandler;
+class FileChooser;
 
 // One browser: a page target of the engine and its session.
 struct Browser {
@@ -39,6 +42,74 @@ struct Browser {
 };
 using BrowserPtr = std::shared_ptr<Browser>;
 
+// A rectangle of the view in device pixels.
+struct ViewRect {
+  int x = 0;
+  int y = 0;
+  int width = 0;
+  int height = 0;
+  bool IsEmpty() const { return width <= 0 || height <= 0; }
+  bool operator==(const ViewRect&) const = default;
+};
+
+// A request the engine is about to make for a page.
+struct ResourceRequest {
+  std::string url;
+  std::string method;
+  // As the engine names it: "Document", "Image", "Script", "XHR", ...
+  std::string resource_type;
+  Json::Value headers;
+};
+
+// The frame a navigation is for.
+struct FrameInfo {
+  std::string identifier;
+  bool is_main = false;
+};
+
+// The answer to a resource load: it goes ahead or it is cancelled.
+enum class ResourceLoadAnswer { kCancel, kContinue };
+
+// A download a page started. The engine denies every download, so each
+// one ends cancelled without a byte written.
+struct DownloadItem {
+  std::string guid;
+  std::string url;
+  std::string suggested_name;
+  std::string state;  // "inProgress", "completed" or "canceled", as the engine reports
+  int64_t received_bytes = 0;
+  int64_t total_bytes = 0;
+  bool IsInProgress() const { return state == "inProgress"; }
+  bool IsComplete() const { return state == "completed"; }
+  bool IsCanceled() const { return state == "canceled"; }
+};
+
+// What a page's file input asks to choose.
+enum class FileDialogMode { kOpen, kOpenMultiple, kOpenFolder };
+struct FileDialogParams {
+  FileDialogMode mode = FileDialogMode::kOpen;
+  std::string title;
+  std::string default_file_path;
+  // The input's "accept" entries: extensions (".png") and media types.
+  std::vector<std::string> accept_filters;
+  int selected_accept_filter = 0;
+};
+
+
+// The context menu a page would show, and the menu model. The engine shows
+// no menu of its own and never asks about one.
+struct ContextMenuParams {
+  int x = 0;
+  int y = 0;
+  std::string link_url;
+  std::string selection_text;
+  bool is_editable = false;
+};
+struct MenuModel {
+  std::vector<std::pair<int, std::string>> items;  // command id, label
+  void Clear() { items.clear(); }
+};
+
 // Codes of load errors, as the engine numbers its network errors.
 int LoadErrorCodeFromName(const std::string& error_text);
 
@@ -51,8 +122,15 @@ class BrowserHandler : public std::enable_shared_from_this<BrowserHandler>,
    public:
     ~HandlerDelegate() override = default;
     // A picture of the view: PNG or JPEG bytes as the engine encoded them.
+    // With "popup" set in |metadata| it shows the view with the engine's
+    // pop-up widget open over it, anchored at "anchor" (x, y, width,
+    // height in view pixels).
     virtual void OnPaint(const BrowserPtr& /*browser*/, const std::string& /*picture*/,
                          const Json::Value& /*metadata*/) {}
+    // The engine's pop-up widget (a drop-down's open list) opened or closed.
+    virtual void OnPopupShow(const BrowserPtr& /*browser*/, bool /*show*/) {}
+    // Where the pop-up widget lies in the view.
+    virtual void OnPopupSize(const BrowserPtr& /*browser*/, const ViewRect& /*rect*/) {}
     virtual void OnAddressChange(const BrowserPtr& /*browser*/, bool /*main_frame*/,
                                  const std::string& /*url*/) {}
     virtual void OnTitleChange(const BrowserPtr& /*browser*/, const std::string& /*title*/) {}
@@ -75,6 +153,37 @@ class BrowserHandler : public std::enable_shared_from_this<BrowserHandler>,
     // A download the engine refused (downloads never start).
     virtual void OnBeforeDownload(const BrowserPtr& /*browser*/, const std::string& /*url*/,
                                   const std::string& /*suggested_name*/) {}
+    // The state of such a download: it ends cancelled.
+    virtual void OnDownloadUpdated(const BrowserPtr& /*browser*/, const DownloadItem& /*item*/) {}
+    // Never raised: the engine shows no context menu.
+    virtual void OnBeforeContextMenu(const BrowserPtr& /*browser*/, const ContextMenuParams& /*params*/,
+                                     MenuModel& /*model*/) {}
+    virtual bool OnContextMenuCommand(const BrowserPtr& /*browser*/, const ContextMenuParams& /*params*/,
+                                      int /*command_id*/, int /*event_flags*/) {
+      return false;
+    }
+    // A navigation of a frame (a document request, also after a redirect).
+    // True cancels it.
+    virtual bool OnBeforeBrowse(const BrowserPtr& /*browser*/, const FrameInfo& /*frame*/,
+                                const ResourceRequest& /*request*/, bool /*is_redirect*/) {
+      return false;
+    }
+    // Any request of the page, after OnBeforeBrowse let a navigation go on.
+    virtual ResourceLoadAnswer OnBeforeResourceLoad(const BrowserPtr& /*browser*/,
+                                                    const ResourceRequest& /*request*/) {
+      return ResourceLoadAnswer::kContinue;
+    }
+    // A page navigates to a scheme the engine does not handle (mailto:,
+    // steam:, ...). Setting |allow_os_execution| hands the URL to the
+    // desktop's opener.
+    virtual void OnProtocolExecution(const BrowserPtr& /*browser*/, const std::string& /*url*/,
+                                     bool& /*allow_os_execution*/) {}
+    // A page's file input wants files. True: the delegate answers through
+    // |callback|; false: the desktop's file chooser (zenity) is shown.
+    virtual bool OnFileDialog(const BrowserPtr& /*browser*/, const FileDialogParams& /*params*/,
+                              const FileDialogCallbackPtr& /*callback*/) {
+      return false;
+    }
     virtual bool OnExecuteCppFunc(const std::string& /*function_name*/, const std::string& /*params*/,
                                   int /*page_callback_id*/, const BrowserPtr& /*browser*/) {
       return false;
@@ -123,6 +232,23 @@ class BrowserHandler : public std::enable_shared_from_this<BrowserHandler>,
   // its parameters (mouse coordinates in CSS pixels).
   void DispatchInput(const BrowserPtr& browser, const std::string& method,
                      const Json::Value& params);
+  // The engine draws its pop-up widget only into a captured picture of the
+  // view, not into the view's stream of pictures: while one is open, each
+  // call asks for such a picture (one at a time; a call meanwhile asks for
+  // one more once it has come), which reaches the delegate's OnPaint.
+  void CapturePopup(const BrowserPtr& browser);
+  bool IsPopupOpen() const { return popup_open_; }
+  // The engine's pop-up takes no pointer input: a press on it picks the row
+  // at |fraction| of its height for the page, and the list closes.
+  void PickPopupRow(const BrowserPtr& browser, double fraction);
+  // Asks the engine to hold each request of the pages for OnBeforeBrowse
+  // and OnBeforeResourceLoad; without it requests go ahead unasked (held
+  // requests wait for the UI thread, so they are held only when someone
+  // answers).
+  void SetRequestQuestions(bool ask);
+  // Puts chosen files into the file input |backend_node_id| of the page.
+  void SetFileInputFiles(const BrowserPtr& browser, int backend_node_id,
+                         const std::vector<std::string>& file_paths);
   // Whether the page behaves as focused (caret, focus events) while the
   // control holds the window's focus.
   void SendFocusEvent(const BrowserPtr& browser, bool focused);
@@ -152,6 +278,14 @@ class BrowserHandler : public std::enable_shared_from_this<BrowserHandler>,
   void BrowserCreated(const BrowserPtr& browser);
   void BrowserClosed(const BrowserPtr& browser);
   void HandleBinding(const BrowserPtr& browser, const Json::Value& params);
+  void HandlePopup(const BrowserPtr& browser, const Json::Value& message);
+  void HandleRequestPaused(const BrowserPtr& browser, const Json::Value& params);
+  void HandleNavigationRequest(const BrowserPtr& browser, const std::string& url);
+  void HandleDownloadProgress(const BrowserPtr& browser, const Json::Value& params);
+  void HandleFileChooser(const BrowserPtr& browser, const Json::Value& params);
+  void AskFileDialog(const BrowserPtr& browser, int backend_node_id, FileDialogParams params);
+  void ApplyRequestQuestions(const BrowserPtr& browser);
+  void ForgetFileChooser(FileChooser* chooser);
   void HandleWindowOpen(const BrowserPtr& browser, const std::string& url, bool user_gesture);
   void ReportLoadingState(const BrowserPtr& browser, bool loading);
   void ApplyViewSize(const BrowserPtr& browser);
@@ -176,6 +310,13 @@ class BrowserHandler : public std::enable_shared_from_this<BrowserHandler>,
   bool transparent_ = false;
   bool focused_node_editable_ = false;
   bool painting_ = false;
+  bool request_questions_ = false;
+  std::map<std::string, DownloadItem> downloads_;
+  std::vector<std::unique_ptr<FileChooser>> file_choosers_;
+  bool popup_open_ = false;
+  bool popup_capturing_ = false;
+  bool popup_capture_again_ = false;
+  ViewRect popup_anchor_;
   UnregistedCallbackList<std::function<void()>> after_created_;
   std::map<int, PageCall> page_calls_;
   int next_page_call_ = 0;

@@ -5,6 +5,8 @@
 
 #include "base/thread/thread_registry.h"
 #include "browser/cef_manager.h"
+#include "browser/css_cursor.h"
+#include "browser/popup_locator.h"
 #include "platform/window/window_api.h"
 #include "platform/window/window_messages.h"
 #include "ui/dpi_manager.h"
@@ -32,14 +34,24 @@ CefControl::CefControl() : input_([](uint32_t key) { return platform::GetKeyStat
         kThreadUI, kbase::WeakCallback<std::function<void()>>(
                        flag, [this, shared] { OnPictureDecoded(std::move(*shared)); }));
   });
+  // Pictures with the pop-up widget open have a decoder of their own: the
+  // view's stream must not replace one that waits.
+  popup_decoder_ = std::make_unique<FrameDecoder>([this, flag](FrameDecoder::Picture picture) {
+    auto shared = std::make_shared<FrameDecoder::Picture>(std::move(picture));
+    kbase::ThreadRegistry::PostTask(
+        kThreadUI, kbase::WeakCallback<std::function<void()>>(
+                       flag, [this, shared] { OnPopupPictureDecoded(std::move(*shared)); }));
+  });
 }
 
 CefControl::~CefControl() {
   // The decoder thread ends first, so nothing is posted for this control
   // any more; then the window and the handler forget it.
   decoder_.reset();
+  popup_decoder_.reset();
   RemoveFilter();
   ReleaseHandler();
+  popup_buffer_.Reset();
   view_buffer_.Reset();
 }
 
@@ -70,10 +82,13 @@ void CefControl::Init() {
     handler_->SetHostWindow(GetWindow()->GetHWND());
     handler_->SetHandlerDelegate(this);
     handler_->SetTransparentPainting(transparent_painting);
+    UpdateRequestQuestions();
     handler_->SetViewScale(ViewScale());
     const ui::UiRect rect = GetPos();
     if (!rect.IsEmpty()) handler_->SetViewRect(rect.left, rect.top, rect.right, rect.bottom);
-    CreateBrowser();
+    // The browser comes with the first page to show (LoadURL, developer
+    // tools shown here): a view that never shows one, such as the
+    // developer-tools view while the tools are off, costs the engine nothing.
   }
   if (!bridge_) bridge_ = std::make_shared<CefJSBridge>();
   DoInit();
@@ -126,10 +141,51 @@ void CefControl::UpdatePainting(bool visible) {
   handler_->SetPaintingEnabled(browser, visible);
 }
 
-void CefControl::OnPaint(const BrowserPtr&, const std::string& picture, const Json::Value&) {
+void CefControl::OnPaint(const BrowserPtr&, const std::string& picture,
+                         const Json::Value& metadata) {
   // A picture already on its way when the control was hidden is dropped.
   if (picture.empty() || !handler_ || !handler_->IsPaintingEnabled()) return;
+  if (metadata.isObject() && metadata["popup"].asBool()) {
+    if (!popup_shown_) return;
+    const Json::Value& anchor = metadata["anchor"];
+    popup_anchor_ = ViewRect{anchor["x"].asInt(), anchor["y"].asInt(), anchor["width"].asInt(),
+                             anchor["height"].asInt()};
+    popup_decoder_->Decode(picture);
+    return;
+  }
   decoder_->Decode(picture);
+}
+
+void CefControl::OnPopupShow(const BrowserPtr&, bool show) {
+  popup_shown_ = show;
+  if (show) return;
+  popup_rect_ = ViewRect{};
+  popup_buffer_.Reset();
+  Invalidate();
+}
+
+void CefControl::OnPopupSize(const BrowserPtr&, const ViewRect& rect) {
+  if (!rect.IsEmpty()) popup_rect_ = rect;
+}
+
+void CefControl::OnPopupPictureDecoded(FrameDecoder::Picture picture) {
+  // The pop-up is what the captured picture adds to the view's own: a
+  // picture that comes after the pop-up closed, or without a view picture of
+  // the same size to compare with, is dropped.
+  if (!popup_shown_ || !handler_ || !handler_->IsPaintingEnabled() || !view_buffer_.valid() ||
+      view_buffer_.width() != picture.width || view_buffer_.height() != picture.height)
+    return;
+  const ViewRect rect = PopupLocator::Find(view_buffer_.bits(), picture.pixels, picture.width,
+                                           picture.height, popup_anchor_);
+  if (rect.IsEmpty()) return;
+  OnPopupSize(GetBrowser(), rect);
+  if (!popup_buffer_.valid() || popup_buffer_.width() != rect.width ||
+      popup_buffer_.height() != rect.height) {
+    if (!popup_buffer_.Init(rect.width, rect.height)) return;
+  }
+  popup_buffer_.Write(PopupLocator::Crop(picture.pixels, picture.width, rect), rect.width,
+                      rect.height);
+  Invalidate();
 }
 
 void CefControl::OnPictureDecoded(FrameDecoder::Picture picture) {
@@ -152,6 +208,29 @@ void CefControl::PaintContent(ui::IRenderContext* render, const ui::UiRect& pain
   const int width = std::min(rect.Width(), view_buffer_.width());
   const int height = std::min(rect.Height(), view_buffer_.height());
   render->BitBlt(rect.left, rect.top, width, height, view_buffer_.dc(), 0, 0, ui::SRCCOPY);
+  // The pop-up widget over the view, at its place; a part outside the view
+  // is cut off.
+  if (popup_rect_.IsEmpty() || !popup_buffer_.valid()) return;
+  const int popup_x = std::max(popup_rect_.x, 0);
+  const int popup_y = std::max(popup_rect_.y, 0);
+  const int popup_width = std::min(popup_buffer_.width(), width - popup_x);
+  const int popup_height = std::min(popup_buffer_.height(), height - popup_y);
+  if (popup_width <= 0 || popup_height <= 0) return;
+  render->BitBlt(rect.left + popup_x, rect.top + popup_y, popup_width, popup_height,
+                 popup_buffer_.dc(), popup_x - popup_rect_.x, popup_y - popup_rect_.y,
+                 ui::SRCCOPY);
+}
+
+bool CefControl::PickPopupRow(platform::Point client_point) {
+  if (popup_rect_.IsEmpty() || !handler_->IsPopupOpen()) return false;
+  const ui::UiRect rect = GetPos();
+  const int x = client_point.x - rect.left;
+  const int y = client_point.y - rect.top;
+  if (x < popup_rect_.x || x >= popup_rect_.x + popup_rect_.width || y < popup_rect_.y ||
+      y >= popup_rect_.y + popup_rect_.height)
+    return false;
+  handler_->PickPopupRow(GetBrowser(), (y - popup_rect_.y + 0.5) / popup_rect_.height);
+  return true;
 }
 
 void CefControl::HandleEvent(ui::EventArgs& event) {
@@ -163,21 +242,45 @@ void CefControl::HandleEvent(ui::EventArgs& event) {
 }
 
 void CefControl::OnCursorChange(const BrowserPtr&, const std::string& cursor) {
-  if (cursor == "pointer")
-    cursor_ = platform::CursorKind::kHand;
-  else if (cursor == "text")
-    cursor_ = platform::CursorKind::kIBeam;
-  else
-    cursor_ = platform::CursorKind::kArrow;
+  cursor_ = CursorKindFromCss(cursor);
+  // The page tells its cursor after the move that changed it: shown at once
+  // while the pointer is over the view, not only at the next move.
+  if (pointer_inside_ && IsVisible() && GetWindow() != nullptr) platform::SetCursor(cursor_);
 }
 
-bool CefControl::AttachDevTools(Control* /*view*/) {
-  if (dev_tools_attached_) return true;
-  // The engine's inspector cannot be drawn into a view: the tools are the
-  // protocol on a loopback port, which a desktop browser opens.
-  if (CefManager::GetInstance()->remote_debugging_port() <= 0) return false;
+bool CefControl::AttachDevTools(Control* view) {
+  auto* target = dynamic_cast<CefControl*>(view);
+  if (dev_tools_attached_ || target == nullptr || target == this || !handler_) return false;
+  // The engine serves its inspector page on the loopback port, when it has
+  // one; without a port there are no tools to show.
+  const int port = CefManager::GetInstance()->remote_debugging_port();
+  if (port <= 0) return false;
+  BrowserPtr browser = GetBrowser();
+  if (!browser) {
+    // The page to inspect does not exist yet: try again once it does. Both
+    // controls may be gone by then.
+    std::weak_ptr<kbase::WeakFlag> view_flag = target->GetWeakFlag();
+    handler_->AddAfterCreateTask(WrapWeak([this, target, view_flag] {
+      if (!view_flag.expired()) AttachDevTools(target);
+    }));
+    return true;
+  }
+  const std::string server = "127.0.0.1:" + std::to_string(port);
+  target->LoadURL("http://" + server + "/devtools/inspector.html?ws=" + server + "/devtools/page/" +
+                  browser->target_id);
+  dev_tools_view_ = target;
+  dev_tools_view_flag_ = target->GetWeakFlag();
   SetDevToolsAttached(true);
   return true;
+}
+
+void CefControl::DetachDevTools() {
+  if (!dev_tools_attached_ || !GetBrowser()) return;
+  // The view leaves the inspector; its browser stays for the next time.
+  if (!dev_tools_view_flag_.expired()) dev_tools_view_->LoadURL("about:blank");
+  dev_tools_view_ = nullptr;
+  dev_tools_view_flag_.reset();
+  CefControlBase::DetachDevTools();
 }
 
 bool CefControl::Inside(platform::Point point) const {
@@ -191,12 +294,26 @@ bool CefControl::Inside(platform::Point point) const {
 
 void CefControl::SendMouse(const std::string& type, platform::Point client_point,
                            const std::string& button, int click_count, platform::WPARAM wparam) {
+  last_point_ = client_point;
   const ui::UiRect rect = GetPos();
   const double scale = handler_->view_scale();
   const double x = (client_point.x - rect.left) / scale;
   const double y = (client_point.y - rect.top) / scale;
   handler_->DispatchInput(GetBrowser(), "Input.dispatchMouseEvent",
                           input_.MouseEvent(type, x, y, button, click_count, wparam));
+}
+
+void CefControl::EndCutPress(platform::WPARAM wparam) {
+  // The window lost the mouse while a button held in the view was down (a
+  // drag cut short): the page gets the release where the pointer was last,
+  // so nothing stays pressed there. The button's own release, should it
+  // still come, is then not sent a second time.
+  if (pressed_button_.empty() || !GetBrowser()) return;
+  const std::string button = pressed_button_;
+  pressed_button_.clear();
+  swallow_release_ = true;
+  SendMouse("mouseReleased", last_point_, button, last_click_count_, wparam);
+  last_click_count_ = 1;
 }
 
 void CefControl::SendPointerLeave(platform::WPARAM wparam) {
@@ -210,6 +327,12 @@ platform::LRESULT CefControl::MessageHandler(platform::UINT message, platform::W
   handled = false;
   if (!IsVisible() || !IsEnabled() || !GetBrowser()) return 0;
   switch (message) {
+    case platform::WM_CANCELMODE:
+    case platform::WM_CAPTURECHANGED:
+      // Left for every view of the window to see (a capture lost concerns
+      // each that held a button).
+      EndCutPress(wparam);
+      return 0;
     case platform::WM_SETCURSOR: {
       platform::Point cursor;
       if (!platform::GetCursorPos(&cursor) || !platform::ScreenToClient(GetWindow()->GetHWND(), &cursor))
@@ -226,8 +349,11 @@ platform::LRESULT CefControl::MessageHandler(platform::UINT message, platform::W
     case platform::WM_SYSKEYUP:
     case platform::WM_SYSCHAR: {
       if (!IsFocused()) return 0;
-      if (std::optional<Json::Value> event = input_.KeyEvent(message, wparam, lparam))
+      if (std::optional<Json::Value> event = input_.KeyEvent(message, wparam, lparam)) {
         handler_->DispatchInput(GetBrowser(), "Input.dispatchKeyEvent", *event);
+        // Keys move the open pop-up's choice: its picture is taken again.
+        handler_->CapturePopup(GetBrowser());
+      }
       handled = true;
       return 0;
     }
@@ -260,10 +386,16 @@ bool CefControl::HandleMouseMessage(platform::UINT message, platform::WPARAM wpa
     case platform::WM_MBUTTONDOWN: {
       if (!Inside(point)) return false;
       SetFocus();
+      if (PickPopupRow(point)) {
+        swallow_release_ = true;
+        return true;
+      }
       const char* button = message == platform::WM_LBUTTONDOWN   ? "left"
                            : message == platform::WM_RBUTTONDOWN ? "right"
                                                                  : "middle";
       last_click_count_ = 1;
+      swallow_release_ = false;
+      pressed_button_ = button;
       SendMouse("mousePressed", point, button, 1, wparam);
       return true;
     }
@@ -271,11 +403,16 @@ bool CefControl::HandleMouseMessage(platform::UINT message, platform::WPARAM wpa
     case platform::WM_RBUTTONUP:
     case platform::WM_MBUTTONUP: {
       if (!Inside(point) && !captured) return false;
+      if (swallow_release_) {
+        swallow_release_ = false;
+        return true;
+      }
       const char* button = message == platform::WM_LBUTTONUP   ? "left"
                            : message == platform::WM_RBUTTONUP ? "right"
                                                                : "middle";
       SendMouse("mouseReleased", point, button, last_click_count_, wparam);
       last_click_count_ = 1;
+      pressed_button_.clear();
       return true;
     }
     case platform::WM_LBUTTONDBLCLK:
@@ -287,6 +424,8 @@ bool CefControl::HandleMouseMessage(platform::UINT message, platform::WPARAM wpa
                            : message == platform::WM_RBUTTONDBLCLK ? "right"
                                                                    : "middle";
       last_click_count_ = 2;
+      swallow_release_ = false;
+      pressed_button_ = button;
       SendMouse("mousePressed", point, button, 2, wparam);
       handled = true;
       return true;

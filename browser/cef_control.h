@@ -38,12 +38,18 @@ class CefControl : public CefControlBase, public ui::IUIMessageFilter {
   void HandleEvent(ui::EventArgs& event) override;
 
   // CefControlBase
+  // Shows the engine's inspector for this control's page in |view|, another
+  // CefControl, once this control's browser exists. False when |view| is no
+  // such control or the engine serves no inspector (no loopback port).
   bool AttachDevTools(Control* view) override;
+  void DetachDevTools() override;
   void CreateBrowser() override;
 
   // BrowserHandler::HandlerDelegate
   void OnPaint(const BrowserPtr& browser, const std::string& picture,
                const Json::Value& metadata) override;
+  void OnPopupShow(const BrowserPtr& browser, bool show) override;
+  void OnPopupSize(const BrowserPtr& browser, const ViewRect& rect) override;
   void OnCursorChange(const BrowserPtr& browser, const std::string& cursor) override;
   void OnAfterCreated(const BrowserPtr& browser) override;
 
@@ -55,9 +61,15 @@ class CefControl : public CefControlBase, public ui::IUIMessageFilter {
   int painted_frame_count() const { return painted_frames_; }
   // The picture's pixel at a point of the view (premultiplied ARGB).
   uint32_t ViewPixelAt(int x, int y) { return view_buffer_.PixelAt(x, y); }
+  // Where the engine's pop-up widget lies in the view; empty while none is
+  // shown.
+  const ViewRect& popup_rect() const { return popup_rect_; }
 
  private:
   void OnPictureDecoded(FrameDecoder::Picture picture);
+  void OnPopupPictureDecoded(FrameDecoder::Picture picture);
+  // A press on the pop-up widget picks its row there; true when it was one.
+  bool PickPopupRow(platform::Point client_point);
   // Pictures flow while the control shows and the browser exists.
   void UpdatePainting(bool visible);
   void RemoveFilter();
@@ -67,11 +79,25 @@ class CefControl : public CefControlBase, public ui::IUIMessageFilter {
   void SendMouse(const std::string& type, platform::Point client_point, const std::string& button,
                  int click_count, platform::WPARAM wparam);
   void SendPointerLeave(platform::WPARAM wparam);
+  void EndCutPress(platform::WPARAM wparam);
   bool HandleMouseMessage(platform::UINT message, platform::WPARAM wparam, platform::LPARAM lparam,
                           bool& handled);
 
+  // The view that shows this control's developer tools, while they are
+  // attached, and its lifetime.
+  CefControl* dev_tools_view_ = nullptr;
+  std::weak_ptr<kbase::WeakFlag> dev_tools_view_flag_;
   PaintBuffer view_buffer_;
+  // The engine's pop-up widget: its last picture, where it lies, and the
+  // drop-down it belongs to (all in view pixels).
+  PaintBuffer popup_buffer_;
+  ViewRect popup_rect_;
+  ViewRect popup_anchor_;
+  bool popup_shown_ = false;
+  // The release of a press that picked a row of the pop-up stays here.
+  bool swallow_release_ = false;
   std::unique_ptr<FrameDecoder> decoder_;
+  std::unique_ptr<FrameDecoder> popup_decoder_;
   InputEventBuilder input_;
   ui::Window* filter_window_ = nullptr;
   bool creating_browser_ = false;
@@ -82,6 +108,10 @@ class CefControl : public CefControlBase, public ui::IUIMessageFilter {
   bool pointer_inside_ = false;
   // The click count of the last press, repeated by its release.
   int last_click_count_ = 1;
+  // The button held down in the view ("left", "right", "middle"; empty when
+  // none) and the last point sent to the page.
+  std::string pressed_button_;
+  platform::Point last_point_{};
 };
 
 }  // namespace jov_comp

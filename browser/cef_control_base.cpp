@@ -34,6 +34,8 @@ void CefControlBase::LoadURL(const std::string& url) {
   }
   // The withdrawal closure is dropped: a deferred load is not taken back.
   handler_->AddAfterCreateTask(WrapWeak([this, url] { LoadURL(url); }));
+  // The first page to show asks for the browser.
+  CreateBrowser();
 }
 
 void CefControlBase::ReCreateBrowser() { CreateBrowser(); }
@@ -97,6 +99,54 @@ void CefControlBase::OnBeforeClose(const BrowserPtr& browser) {
 void CefControlBase::OnBeforeDownload(const BrowserPtr& browser, const std::string& url,
                                       const std::string& suggested_name) {
   if (before_download_) before_download_(browser, url, suggested_name);
+}
+
+void CefControlBase::AttachBeforeResourceLoad(BeforeResourceLoadCallback callback) {
+  before_resource_load_ = std::move(callback);
+  UpdateRequestQuestions();
+}
+
+void CefControlBase::AttachBeforeBrowse(BeforeBrowseCallback callback) {
+  before_browse_ = std::move(callback);
+  UpdateRequestQuestions();
+}
+
+void CefControlBase::UpdateRequestQuestions() {
+  if (handler_) handler_->SetRequestQuestions(before_resource_load_ || before_browse_);
+}
+
+void CefControlBase::OnDownloadUpdated(const BrowserPtr& browser, const DownloadItem& item) {
+  if (download_updated_) download_updated_(browser, item);
+}
+
+void CefControlBase::OnBeforeContextMenu(const BrowserPtr&, const ContextMenuParams& params,
+                                         MenuModel& model) {
+  if (before_context_menu_) before_context_menu_(params, model);
+}
+
+bool CefControlBase::OnContextMenuCommand(const BrowserPtr&, const ContextMenuParams& params,
+                                          int command_id, int event_flags) {
+  return context_menu_command_ ? context_menu_command_(params, command_id, event_flags) : false;
+}
+
+bool CefControlBase::OnBeforeBrowse(const BrowserPtr& browser, const FrameInfo& frame,
+                                    const ResourceRequest& request, bool is_redirect) {
+  return before_browse_ ? before_browse_(browser, frame, request, is_redirect) : false;
+}
+
+ResourceLoadAnswer CefControlBase::OnBeforeResourceLoad(const BrowserPtr&,
+                                                        const ResourceRequest& request) {
+  return before_resource_load_ ? before_resource_load_(request, false) : ResourceLoadAnswer::kContinue;
+}
+
+void CefControlBase::OnProtocolExecution(const BrowserPtr& browser, const std::string& url,
+                                         bool& allow_os_execution) {
+  if (protocol_execution_) protocol_execution_(browser, url, allow_os_execution);
+}
+
+bool CefControlBase::OnFileDialog(const BrowserPtr&, const FileDialogParams& params,
+                                  const FileDialogCallbackPtr& callback) {
+  return file_dialog_ ? file_dialog_(params, callback) : false;
 }
 
 bool CefControlBase::OnExecuteCppFunc(const std::string& function_name, const std::string& params,

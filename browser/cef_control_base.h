@@ -40,6 +40,28 @@ class CefControlBase : public ui::Control, public BrowserHandler::HandlerDelegat
   using BeforeDownloadCallback = std::function<void(const BrowserPtr& browser, const std::string& url,
                                                     const std::string& suggested_name)>;
   using DevToolsVisibleChangeCallback = std::function<void(bool visible)>;
+  // The engine shows no context menu, so these two never fire.
+  using BeforeContextMenuCallback =
+      std::function<void(const ContextMenuParams& params, MenuModel& model)>;
+  using ContextMenuCommandCallback =
+      std::function<bool(const ContextMenuParams& params, int command_id, int event_flags)>;
+  // Any request of the page; |is_redirect_always_false| is false, as the
+  // engine's question always gives it. kCancel stops the request.
+  using BeforeResourceLoadCallback =
+      std::function<ResourceLoadAnswer(const ResourceRequest& request, bool is_redirect_always_false)>;
+  // A frame's navigation, before its document is requested; true cancels it.
+  using BeforeBrowseCallback = std::function<bool(const BrowserPtr& browser, const FrameInfo& frame,
+                                                  const ResourceRequest& request, bool is_redirect)>;
+  // A navigation to a scheme the engine does not load; setting
+  // |allow_os_execution| hands the URL to the desktop's opener.
+  using ProtocolExecutionCallback =
+      std::function<void(const BrowserPtr& browser, const std::string& url, bool& allow_os_execution)>;
+  using DownloadUpdatedCallback =
+      std::function<void(const BrowserPtr& browser, const DownloadItem& item)>;
+  // A page's file input; true: the closure answers through |callback| (from
+  // any thread), false: the desktop's file chooser is shown.
+  using FileDialogCallbackFn =
+      std::function<bool(const FileDialogParams& params, const FileDialogCallbackPtr& callback)>;
 
   CefControlBase() = default;
   ~CefControlBase() override;
@@ -71,13 +93,28 @@ class CefControlBase : public ui::Control, public BrowserHandler::HandlerDelegat
   void AttachDevToolsVisibleChange(DevToolsVisibleChangeCallback callback) {
     dev_tools_visible_change_ = std::move(callback);
   }
+  void AttachBeforeContextMenu(BeforeContextMenuCallback callback) {
+    before_context_menu_ = std::move(callback);
+  }
+  void AttachContextMenuCommand(ContextMenuCommandCallback callback) {
+    context_menu_command_ = std::move(callback);
+  }
+  // The engine holds the page's requests for these two questions only while
+  // one of them is attached.
+  void AttachBeforeResourceLoad(BeforeResourceLoadCallback callback);
+  void AttachBeforeBrowse(BeforeBrowseCallback callback);
+  void AttachProtocolExecution(ProtocolExecutionCallback callback) {
+    protocol_execution_ = std::move(callback);
+  }
+  void AttachDownloadUpdated(DownloadUpdatedCallback callback) { download_updated_ = std::move(callback); }
+  void AttachFileDialog(FileDialogCallbackFn callback) { file_dialog_ = std::move(callback); }
 
   // Creates the browser again when the control has none.
   virtual void ReCreateBrowser();
-  // Developer tools: the headless engine cannot show its inspector page in
-  // a view, so they are the protocol itself, served on a loopback port when
-  // the engine was started with one (CefManager::SetRemoteDebuggingPort).
-  // |view| is left empty. True when the tools are reachable.
+  // Developer tools: the engine's inspector page, served on its loopback
+  // port when the engine was started with one
+  // (CefManager::SetRemoteDebuggingPort), shown in |view|. True when the
+  // tools are (or, once the browser exists, will be) shown.
   virtual bool AttachDevTools(Control* view) = 0;
   virtual void DetachDevTools();
   virtual bool IsAttachedDevTools() const { return dev_tools_attached_; }
@@ -98,6 +135,19 @@ class CefControlBase : public ui::Control, public BrowserHandler::HandlerDelegat
   void OnBeforeClose(const BrowserPtr& browser) override;
   void OnBeforeDownload(const BrowserPtr& browser, const std::string& url,
                         const std::string& suggested_name) override;
+  void OnDownloadUpdated(const BrowserPtr& browser, const DownloadItem& item) override;
+  void OnBeforeContextMenu(const BrowserPtr& browser, const ContextMenuParams& params,
+                           MenuModel& model) override;
+  bool OnContextMenuCommand(const BrowserPtr& browser, const ContextMenuParams& params,
+                            int command_id, int event_flags) override;
+  bool OnBeforeBrowse(const BrowserPtr& browser, const FrameInfo& frame,
+                      const ResourceRequest& request, bool is_redirect) override;
+  ResourceLoadAnswer OnBeforeResourceLoad(const BrowserPtr& browser,
+                                          const ResourceRequest& request) override;
+  void OnProtocolExecution(const BrowserPtr& browser, const std::string& url,
+                           bool& allow_os_execution) override;
+  bool OnFileDialog(const BrowserPtr& browser, const FileDialogParams& params,
+                    const FileDialogCallbackPtr& callback) override;
   bool OnExecuteCppFunc(const std::string& function_name, const std::string& params,
                         int page_callback_id, const BrowserPtr& browser) override;
   bool OnExecuteCppCallbackFunc(int launcher_callback_id, const std::string& json) override;
@@ -107,6 +157,8 @@ class CefControlBase : public ui::Control, public BrowserHandler::HandlerDelegat
   // closed, and one the engine is still making is closed when it arrives.
   void ReleaseHandler();
   void SetDevToolsAttached(bool attached);
+  // Tells the handler whether the request questions are answered.
+  void UpdateRequestQuestions();
 
   std::shared_ptr<BrowserHandler> handler_;
   std::shared_ptr<CefJSBridge> bridge_;
@@ -126,6 +178,13 @@ class CefControlBase : public ui::Control, public BrowserHandler::HandlerDelegat
   BeforeCloseCallback before_close_;
   BeforeDownloadCallback before_download_;
   DevToolsVisibleChangeCallback dev_tools_visible_change_;
+  BeforeContextMenuCallback before_context_menu_;
+  ContextMenuCommandCallback context_menu_command_;
+  BeforeResourceLoadCallback before_resource_load_;
+  BeforeBrowseCallback before_browse_;
+  ProtocolExecutionCallback protocol_execution_;
+  DownloadUpdatedCallback download_updated_;
+  FileDialogCallbackFn file_dialog_;
 };
 
 }  // namespace jov_comp

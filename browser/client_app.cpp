@@ -92,8 +92,63 @@ const std::string& ClientApp::PageObjectScript() {
     const result = f(JSON.parse(text));
     return (result !== null && typeof result === 'object') ? JSON.stringify(result) : undefined;
   }});
+  // The cursor the pointer's element asks for, from every frame: each
+  // document reports its own while the pointer is over it, again when the
+  // pointer comes back from a frame.
+  let cursor = null;
+  const reportCursor = (e, always) => {
+    const c = e.target instanceof Element ? getComputedStyle(e.target).cursor : 'auto';
+    if (always || c !== cursor) { cursor = c; post({kind: 'cursor', cursor: c}); }
+  };
+  document.addEventListener('mousemove', (e) => reportCursor(e, false), true);
+  document.addEventListener('mouseover', (e) => reportCursor(e, true), true);
   if (window !== window.top) return;
-  let title = null, cursor = null;
+  // A drop-down's open list is a widget of the engine's own, drawn outside
+  // the view's pictures: its opening and closing are reported with the
+  // rectangle of the list's select, the list's anchor. The input that can
+  // open or close it is watched; the check runs after the event's own
+  // default action.
+  let popupSelect = null;
+  const openSelect = () => {
+    const e = document.activeElement;
+    try { return e && e.tagName === 'SELECT' && e.matches(':open') ? e : null; } catch (_) { return null; }
+  };
+  const checkPopup = () => {
+    const s = openSelect();
+    if (s === popupSelect) return;
+    if (popupSelect) post({kind: 'popup', open: false});
+    popupSelect = s;
+    if (!s) return;
+    const r = s.getBoundingClientRect();
+    post({kind: 'popup', open: true, x: r.left, y: r.top, width: r.width, height: r.height});
+  };
+  for (const t of ['pointerdown', 'mousedown', 'mouseup', 'click', 'keydown', 'keyup', 'change', 'focusout'])
+    document.addEventListener(t, () => setTimeout(checkPopup, 0), true);
+  // A pick at a fraction of the list's height (the list is closed by then):
+  // the row there, option or group label, as the list shows them.
+  Object.defineProperty(window, '__jovCefPickPopupRow', {value: (fraction) => {
+    const s = popupSelect || document.activeElement;
+    if (!s || s.tagName !== 'SELECT') return false;
+    const rows = [];
+    for (const c of s.children) {
+      if (c.hidden) continue;
+      if (c.tagName === 'OPTGROUP') {
+        rows.push(null);
+        for (const o of c.children) if (o.tagName === 'OPTION' && !o.hidden) rows.push(c.disabled ? null : o);
+      } else if (c.tagName === 'OPTION') {
+        rows.push(c);
+      }
+    }
+    const o = rows[Math.min(rows.length - 1, Math.max(0, Math.floor(fraction * rows.length)))];
+    if (!o || o.disabled) return false;
+    if (s.selectedIndex !== o.index) {
+      s.selectedIndex = o.index;
+      s.dispatchEvent(new Event('input', {bubbles: true, composed: true}));
+      s.dispatchEvent(new Event('change', {bubbles: true}));
+    }
+    return true;
+  }});
+  let title = null;
   const reportTitle = () => {
     if (document.title !== title) { title = document.title; post({kind: 'title', title: title}); }
   };
@@ -101,10 +156,6 @@ const std::string& ClientApp::PageObjectScript() {
     reportTitle();
     new MutationObserver(reportTitle).observe(document, {subtree: true, childList: true, characterData: true});
   });
-  document.addEventListener('mousemove', (e) => {
-    const c = e.target instanceof Element ? getComputedStyle(e.target).cursor : 'auto';
-    if (c !== cursor) { cursor = c; post({kind: 'cursor', cursor: c}); }
-  }, true);
   let editable = false;
   document.addEventListener('focusin', (e) => {
     const t = e.target;

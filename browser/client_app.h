@@ -16,6 +16,8 @@ class ClientApp {
   // call and a call of a function the page registered.
   static constexpr const char* kAnswerFunction = "__jovCefAnswer";
   static constexpr const char* kCallJsFunction = "__jovCefCallJs";
+  // Picks the row of an open drop-down list at a fraction of its height.
+  static constexpr const char* kPickPopupRow = "__jovCefPickPopupRow";
 
   // The engine's command line after the program: the pipe, the data folder,
   // no pop-up windows, no GPU, nothing that talks to the network by itself.

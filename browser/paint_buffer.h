@@ -26,6 +26,10 @@ class PaintBuffer {
   int width() const { return width_; }
   int height() const { return height_; }
   ui::HDC dc() { return valid_ ? &dc_ : nullptr; }
+  // The picture's pixels, width x height rows top down; null without one.
+  const uint32_t* bits() {
+    return valid_ ? static_cast<const uint32_t*>(bitmap_.GetBits()) : nullptr;
+  }
   // The premultiplied pixel at (x, y), 0 outside or without a surface.
   uint32_t PixelAt(int x, int y);
 

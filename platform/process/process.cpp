@@ -190,4 +190,20 @@ bool OpenUrlInBrowser(const std::string& url) {
   return SpawnProcess({"xdg-open", url}, options, nullptr, nullptr);
 }
 
+bool OpenUrlWithDesktop(const std::string& url) {
+  const size_t colon = url.find(':');
+  if (colon == 0 || colon == std::string::npos || colon + 1 >= url.size()) return false;
+  if (!std::isalpha(static_cast<unsigned char>(url[0]))) return false;
+  for (size_t i = 0; i < colon; ++i) {
+    const unsigned char c = static_cast<unsigned char>(url[i]);
+    if (!std::isalnum(c) && c != '+' && c != '-' && c != '.') return false;
+  }
+  for (unsigned char c : url) {
+    if (c <= 0x20 || c == 0x7F) return false;
+  }
+  SpawnOptions options;
+  options.searchPath = true;
+  return SpawnProcess({"xdg-open", url}, options, nullptr, nullptr);
+}
+
 }  // namespace platform

@@ -58,4 +58,10 @@ bool IsOpenableUrl(const std::string& url);
 // nothing, for a URL IsOpenableUrl refuses or when the opener cannot start.
 bool OpenUrlInBrowser(const std::string& url);
 
+// Hands a URL of any scheme (mailto:, steam:, ...) to the desktop's opener,
+// "xdg-open", as its only argument. False, starting nothing, for a text
+// that is not a scheme followed by a colon and at least one character, or
+// that holds control characters or blanks.
+bool OpenUrlWithDesktop(const std::string& url);
+
 }  // namespace platform

@@ -31,7 +31,17 @@ enum class ShowCommand {
   kRestore,
 };
 
-enum class CursorKind { kArrow, kHand, kIBeam };
+// The pointer's shapes: those the framework's controls use, and every kind a
+// web page can ask for (the resize kinds by the edge or corner they move;
+// kSizeWE and kSizeNS move both opposite edges, kSizeNESW and kSizeNWSE both
+// opposite corners). kNone hides the pointer.
+enum class CursorKind {
+  kArrow, kHand, kIBeam, kMove,
+  kSizeN, kSizeS, kSizeE, kSizeW, kSizeNE, kSizeNW, kSizeSE, kSizeSW,
+  kSizeWE, kSizeNS, kSizeNESW, kSizeNWSE,
+  kWait, kProgress, kNotAllowed, kCrosshair, kHelp, kGrab, kGrabbing, kNone,
+  kCount
+};
 
 struct NativeWindowParams {
   std::string class_name;  // WM_CLASS under X11: other processes find windows by it

@@ -3,11 +3,13 @@
 #include <X11/Xatom.h>
 #include <X11/XKBlib.h>
 #include <X11/cursorfont.h>
+#include <X11/extensions/Xfixes.h>
 #include <X11/extensions/Xrandr.h>
 #include <X11/extensions/shape.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <iterator>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
@@ -80,9 +82,7 @@ bool X11Backend::Init() {
     XSetLocaleModifiers("@im=none");
     input_method_ = XOpenIM(display_, nullptr, nullptr, nullptr);
   }
-  cursors_[static_cast<int>(CursorKind::kArrow)] = XCreateFontCursor(display_, XC_left_ptr);
-  cursors_[static_cast<int>(CursorKind::kHand)] = XCreateFontCursor(display_, XC_hand2);
-  cursors_[static_cast<int>(CursorKind::kIBeam)] = XCreateFontCursor(display_, XC_xterm);
+  CreateCursors();
   dpi_ = options_.dpi_override > 0 ? options_.dpi_override : ReadDpi();
   return true;
 }
@@ -534,10 +534,49 @@ void X11Backend::LeavePopups(Point screen, Window pressed) {
   }
 }
 
+const char* X11Backend::CursorName(CursorKind shape) {
+  static const char* const kNames[] = {
+      "default",     "pointer",     "text",        "move",       "n-resize",    "s-resize",
+      "e-resize",    "w-resize",    "ne-resize",   "nw-resize",  "se-resize",   "sw-resize",
+      "ew-resize",   "ns-resize",   "nesw-resize", "nwse-resize", "wait",       "progress",
+      "not-allowed", "crosshair",   "help",        "grab",       "grabbing",    "none"};
+  static_assert(std::size(kNames) == static_cast<size_t>(CursorKind::kCount));
+  const auto index = static_cast<size_t>(shape);
+  return index < std::size(kNames) ? kNames[index] : "default";
+}
+
+void X11Backend::CreateCursors() {
+  // The core cursor font's shapes; where it has none of the kind's own, the
+  // nearest one: progress shows the watch, the diagonal double arrows the
+  // corner they point to, grabbing the four-way arrow.
+  static const unsigned int kShapes[] = {
+      XC_left_ptr,          XC_hand2,            XC_xterm,
+      XC_fleur,             XC_top_side,         XC_bottom_side,
+      XC_right_side,        XC_left_side,        XC_top_right_corner,
+      XC_top_left_corner,   XC_bottom_right_corner, XC_bottom_left_corner,
+      XC_sb_h_double_arrow, XC_sb_v_double_arrow, XC_top_right_corner,
+      XC_top_left_corner,   XC_watch,            XC_watch,
+      XC_X_cursor,          XC_crosshair,        XC_question_arrow,
+      XC_hand1,             XC_fleur};
+  static_assert(std::size(kShapes) + 1 == static_cast<size_t>(CursorKind::kCount));
+  const bool named = XFixesQueryExtension(display_, &xfixes_event_base_, &xfixes_error_base_);
+  for (size_t i = 0; i < std::size(kShapes); ++i) cursors_[i] = XCreateFontCursor(display_, kShapes[i]);
+  // No pointer: a cursor of one transparent pixel.
+  static const char kZero[1] = {0};
+  const Pixmap blank = XCreateBitmapFromData(display_, root_, kZero, 1, 1);
+  XColor black{};
+  cursors_[static_cast<int>(CursorKind::kNone)] =
+      XCreatePixmapCursor(display_, blank, blank, &black, &black, 0, 0);
+  XFreePixmap(display_, blank);
+  if (!named) return;
+  for (int i = 0; i < static_cast<int>(CursorKind::kCount); ++i)
+    if (cursors_[i]) XFixesSetCursorName(display_, cursors_[i], CursorName(static_cast<CursorKind>(i)));
+}
+
 void X11Backend::SetCursor(NativeWindow native, CursorKind shape) {
   const Window window = static_cast<Window>(native);
   NativeRecord* record = Find(window);
-  if (!record || record->cursor == shape) return;
+  if (!record || record->cursor == shape || shape >= CursorKind::kCount) return;
   record->cursor = shape;
   XDefineCursor(display_, window, cursors_[static_cast<int>(shape)]);
   XFlush(display_);

@@ -77,6 +77,10 @@ class X11Backend : public WindowBackend {
   void ReleaseCapture() override;
   NativeWindow GetCapture() const override { return capture_; }
   void SetCursor(NativeWindow window, CursorKind shape) override;
+  // The X cursor of each shape carries a name (XFixes), so that tools and
+  // tests can tell which one the server shows: the CSS name of the kind
+  // ("default", "pointer", "text", "n-resize", ...).
+  static const char* CursorName(CursorKind shape);
   Point GetCursorPos() const override;
   bool IsKeyDown(uint32_t virtual_key) const override { return translator_.IsKeyDown(virtual_key); }
   void TrackMouse(NativeWindow window, uint32_t flags, int hover_ms) override;
@@ -100,6 +104,7 @@ class X11Backend : public WindowBackend {
   Window ShownTooltipWindow(NativeWindow owner) const;
 
  private:
+  void CreateCursors();
   // The translator reads and updates the window records, focus, capture and
   // drag as the events arrive.
   friend class X11EventTranslator;
@@ -166,7 +171,9 @@ class X11Backend : public WindowBackend {
   Visual* visual_ = nullptr;
   Colormap colormap_ = 0;
   XIM input_method_ = nullptr;
-  Cursor cursors_[3] = {0, 0, 0};
+  Cursor cursors_[static_cast<int>(CursorKind::kCount)] = {};
+  int xfixes_event_base_ = 0;
+  int xfixes_error_base_ = 0;
   int dpi_ = 96;
   BackendClient* client_ = nullptr;
   std::map<Window, NativeRecord> windows_;

@@ -5,7 +5,15 @@
 // takes no pictures. Pages come from a server on 127.0.0.1; one engine
 // serves the whole program.
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <future>
 #include <memory>
@@ -33,6 +41,7 @@
 // Last: Xlib's macros would clash with the names above.
 #include <X11/XKBlib.h>
 #include <X11/extensions/XTest.h>
+#include <X11/extensions/Xfixes.h>
 #include <X11/keysym.h>
 
 namespace {
@@ -72,10 +81,60 @@ const char kButtonsPage[] =
     "for (const t of ['mousedown', 'mouseup'])"
     "  d.addEventListener(t, e => log.push(t + ':' + e.button + ':' + e.detail + '@' + e.clientX + ',' + e.clientY));"
     "d.addEventListener('mouseleave', () => log.push('leave'));"
+    "document.addEventListener('mousemove', e => window.at = e.clientX + ',' + e.clientY);"
     "</script></body></html>";
 const char kTallPage[] =
     "<html><body style='margin:0'><div style='height:5000px;background:"
     "linear-gradient(red, blue)'></div></body></html>";
+
+// A drop-down of six rows near the view's top left corner; each change the
+// page sees is logged.
+const char kSelectPage[] =
+    "<html><body style='margin:0;background:rgb(255,255,255)'>"
+    "<select id='s' style='margin:20px;width:150px'><option>opt 0</option><option>opt 1</option>"
+    "<option>opt 2</option><option>opt 3</option><option>opt 4</option><option>opt 5</option>"
+    "</select><script>window.changes = [];"
+    "document.getElementById('s').addEventListener('change', e => changes.push(e.target.value));"
+    "</script></body></html>";
+
+// A file input filling the view's top; the names it was given are kept.
+const char kFilePage[] =
+    "<html><body style='margin:0'><input type='file' id='f' %s "
+    "style='display:block;width:300px;height:100px'><script>window.picked = '';"
+    "document.getElementById('f').addEventListener('change', e =>"
+    "  picked = Array.from(e.target.files).map(f => f.name).join(','));</script></body></html>";
+// A page whose picture and links ask the handler's questions.
+const char kQuestionsPage[] =
+    "<html><body style='margin:0'><img id='i' src='/blocked.png' onerror='window.imageFailed = true'>"
+    "<a id='b' href='/b.html'>b</a><a id='s' href='steam://run/42'>s</a>"
+    "<a id='d' href='/file.bin'>d</a></body></html>";
+
+// Every cursor kind a page can ask for, one 40x40 cell each, 8 to a row;
+// the last row is a frame with cells of its own.
+const char* const kCursorKinds[] = {
+    "pointer",   "text",      "move",      "n-resize",  "s-resize",    "e-resize",
+    "w-resize",  "ne-resize", "nw-resize", "se-resize", "sw-resize",   "ew-resize",
+    "ns-resize", "nesw-resize", "nwse-resize", "wait",  "progress",    "not-allowed",
+    "crosshair", "help",      "grab",      "grabbing",  "none",        "url(none.png), help"};
+constexpr int kCursorCell = 40;
+constexpr int kCursorColumns = 8;
+
+std::string CursorPage() {
+  std::string page = "<html><body style='margin:0;line-height:0'>";
+  for (const char* kind : kCursorKinds)
+    page += std::string("<div style='display:inline-block;width:40px;height:40px;cursor:") + kind +
+            "'></div>";
+  page += "<iframe style='display:block;border:0;width:320px;height:40px' srcdoc=\""
+          "<body style='margin:0'><div style='float:left;width:160px;height:40px;cursor:grabbing'></div>"
+          "<div style='float:left;width:160px;height:40px;cursor:wait'></div></body>\"></iframe>";
+  return page + "</body></html>";
+}
+
+std::string FilePage(const std::string& attributes) {
+  char page[1024];
+  std::snprintf(page, sizeof page, kFilePage, attributes.c_str());
+  return page;
+}
 
 bool Near(int a, int b, int tolerance) { return std::abs(a - b) <= tolerance; }
 int Alpha(uint32_t p) { return static_cast<int>(p >> 24); }
@@ -106,6 +165,27 @@ class CefControlTest : public ::testing::Test {
     server_->AddFile("/input.html", page(kInputPage));
     server_->AddFile("/tall.html", page(kTallPage));
     server_->AddFile("/buttons.html", page(kButtonsPage));
+    server_->AddFile("/select.html", page(kSelectPage));
+    server_->AddFile("/files.html", page(FilePage("multiple accept='.txt, image/png'")));
+    server_->AddFile("/file.html", page(FilePage("")));
+    server_->AddFile("/questions.html", page(kQuestionsPage));
+    server_->AddFile("/cursors.html", page(CursorPage()));
+    server_->AddFile("/blocked.png", page("not a picture"));
+    server_->AddFile("/file.bin", testsrv::MakePatternContent(4096, 7));
+    // The desktop's file chooser and opener are stubs: the chooser writes
+    // its arguments and answers what the test put in "answer"; the opener
+    // writes the URL it was given. PATH is set before any thread starts.
+    stubs_ = temp_->File("stubs");
+    std::filesystem::create_directories(stubs_);
+    WriteStub("zenity", "printf '%s\\n' \"$@\" > '" + stubs_ + "/zenity_args'\n"
+              "[ -f '" + stubs_ + "/answer' ] || exit 1\ncat '" + stubs_ + "/answer'\n");
+    WriteStub("xdg-open", "printf '%s' \"$1\" > '" + stubs_ + "/opened.tmp' && mv '" + stubs_ +
+              "/opened.tmp' '" + stubs_ + "/opened'\n");
+    path_ = new ScopedEnv("PATH", stubs_ + ":" + std::getenv("PATH"));
+    // The X cursors come from the core cursor font, not a cursor theme: a
+    // theme's animated cursors show frames that carry no name, and the
+    // cursor tests tell the cursors apart by their names.
+    cursor_path_ = new ScopedEnv("XCURSOR_PATH", stubs_ + "/no-cursor-theme");
     server_->AddFile("/a.html", page("<html><body>a<a id='f' href='#part'>f</a></body></html>"));
     server_->AddFile("/b.html", page("<html><body>b</body></html>"));
     // The input connection binds the spare keys before the window system's
@@ -120,9 +200,25 @@ class CefControlTest : public ::testing::Test {
       if (backend_ == nullptr) return false;
       platform::InstallWindowBackend(backend_);
       ui::GlobalManager::Startup(u"/nonexistent/", nullptr, u"", u"en");
+      // Developer tools on: the engine serves its protocol and inspector
+      // on a loopback port.
+      CefManager::GetInstance()->SetRemoteDebuggingPort(FreeLoopbackPort());
       return CefManager::GetInstance()->SetupEngineEnvironment() &&
              CefManager::GetInstance()->Initialize(data);
     }));
+  }
+  static int FreeLoopbackPort() {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    int port = 0;
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+      port = ntohs(address.sin_port);
+    ::close(fd);
+    return port;
   }
   static void TearDownTestSuite() {
     if (ui_ == nullptr) return;
@@ -139,6 +235,8 @@ class CefControlTest : public ::testing::Test {
     RestoreSpareKeys();
     XCloseDisplay(input_);
     delete server_;
+    delete path_;
+    delete cursor_path_;
     delete home_;
     delete temp_;
   }
@@ -170,6 +268,7 @@ class CefControlTest : public ::testing::Test {
       control_ = new CefControl;
       control_->transparent_painting = transparent;
       control_->AttachLoadEnd([this](int status) { last_status_ = status; });
+      if (attach_before_load_) attach_before_load_(control_);
       control_->SetFixedWidth(kControlRect.Width(), false, false);
       control_->SetFixedHeight(kControlRect.Height(), false);
       control_->SetMargin(ui::UiRect{kControlRect.left, kControlRect.top, 0, 0}, false);
@@ -252,6 +351,22 @@ class CefControlTest : public ::testing::Test {
     XTestFakeButtonEvent(input_, button, False, CurrentTime);
     XFlush(input_);
   }
+  // The name of the cursor the X server shows now.
+  std::string ShownCursor() {
+    XFixesCursorImage* image = XFixesGetCursorImage(input_);
+    if (image == nullptr) return "<none>";
+    std::string name = image->name != nullptr ? image->name : "";
+    XFree(image);
+    return name;
+  }
+  bool WaitForCursor(const std::string& wanted) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
+    while (std::chrono::steady_clock::now() < deadline) {
+      if (ShownCursor() == wanted) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+  }
   void Tap(KeySym keysym) {
     const KeyCode code = XKeysymToKeycode(input_, keysym);
     ASSERT_NE(code, 0) << "no key for keysym " << keysym;
@@ -290,7 +405,20 @@ class CefControlTest : public ::testing::Test {
     XSync(input_, False);
   }
 
+  static void WriteStub(const std::string& name, const std::string& body) {
+    const std::string path = stubs_ + "/" + name;
+    std::ofstream(path) << "#!/bin/sh\n" << body;
+    std::filesystem::permissions(path, std::filesystem::perms::owner_all);
+  }
+  static std::string ReadFile(const std::string& path) {
+    std::ifstream in(path);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+
   static inline TempFolder* temp_ = nullptr;
+  static inline ScopedEnv* path_ = nullptr;
+  static inline ScopedEnv* cursor_path_ = nullptr;
+  static inline std::string stubs_;
   static inline ScopedEnv* home_ = nullptr;
   static inline testsrv::TestServer* server_ = nullptr;
   static inline browser_test::UiThread* ui_ = nullptr;
@@ -300,6 +428,8 @@ class CefControlTest : public ::testing::Test {
 
   std::unique_ptr<ui::Window> window_;
   CefControl* control_ = nullptr;
+  // Attaches closures to the control before its first page loads.
+  std::function<void(CefControl*)> attach_before_load_;
   int last_status_ = 0;
 };
 
@@ -436,6 +566,317 @@ TEST_F(CefControlTest, LeavingTheViewEndsThePagesHover) {
   Eval("log = []");
   MoveTo(kWindowRect.right - kWindowRect.left + 200, 10);  // off the window
   EXPECT_TRUE(WaitForEval("log.join(' ')", "leave"));
+}
+
+// The engine draws a drop-down's open list outside the view's pictures: the
+// control shows it over the view at the list's place, keys move and pick
+// the choice, a press on a row picks that row, and the page's change
+// handler sees each pick.
+class CefControlSelectTest : public CefControlTest {
+ protected:
+  // Opens the list with a click on the drop-down; its rectangle in the view.
+  jov_comp::ViewRect OpenList() {
+    MoveTo(kControlRect.left + 60, kControlRect.top + 30);
+    Button(1);
+    jov_comp::ViewRect rect;
+    EXPECT_TRUE(WaitOnUi([this, &rect] {
+      rect = control_->popup_rect();
+      return !rect.IsEmpty();
+    }));
+    return rect;
+  }
+  // The highlighted row of the list shows in the window's surface.
+  bool RowHighlighted(const jov_comp::ViewRect& list, int row) {
+    const int row_height = list.height / 6;
+    return WaitForSurface(kControlRect.left + list.x + list.width / 2,
+                          kControlRect.top + list.y + row_height * row + row_height / 2,
+                          [](uint32_t p) { return Blue(p) > 150 && Red(p) < 120; });
+  }
+};
+
+TEST_F(CefControlSelectTest, TheOpenListShowsAtItsPlaceAndKeysPickARow) {
+  OpenPage("/select.html");
+  ASSERT_TRUE(WaitOnUi([this] { return control_->painted_frame_count() > 0; }));
+  const jov_comp::ViewRect list = OpenList();
+  ASSERT_FALSE(list.IsEmpty());
+  // Below the drop-down (20 pixels in, about 20 high), as wide as it, one
+  // row for each option.
+  EXPECT_TRUE(Near(list.x, 20, 2)) << list.x;
+  EXPECT_GE(list.y, 36);
+  EXPECT_LE(list.y, 48);
+  EXPECT_GE(list.width, 150);
+  EXPECT_GE(list.height, 6 * 12);
+  EXPECT_EQ(Eval("String(document.activeElement.id)"), "s");
+  // The list's pixels are in the window, the first row highlighted; the
+  // page's own picture there is plain white.
+  EXPECT_TRUE(RowHighlighted(list, 0));
+  const int probe_x = list.x + list.width / 2, probe_y = list.y + list.height / 12;
+  EXPECT_TRUE(OnUi([this, probe_x, probe_y] {
+    const uint32_t page = control_->ViewPixelAt(probe_x, probe_y);
+    return Red(page) > 240 && Green(page) > 240 && Blue(page) > 240;
+  }));
+
+  Tap(XK_Down);
+  EXPECT_TRUE(RowHighlighted(list, 1)) << "the highlight follows the key";
+  Tap(XK_Return);
+  EXPECT_TRUE(WaitForEval("changes.join(',')", "opt 1"));
+  EXPECT_EQ(Eval("document.getElementById('s').value"), "opt 1");
+  // Closed: the list's place shows the page again.
+  EXPECT_TRUE(WaitOnUi([this] { return control_->popup_rect().IsEmpty(); }));
+  EXPECT_TRUE(WaitForSurface(kControlRect.left + probe_x, kControlRect.top + probe_y + list.height / 2,
+                             [](uint32_t p) { return Red(p) > 240 && Green(p) > 240 && Blue(p) > 240; }));
+}
+
+TEST_F(CefControlSelectTest, APressOnARowPicksIt) {
+  OpenPage("/select.html");
+  ASSERT_TRUE(WaitOnUi([this] { return control_->painted_frame_count() > 0; }));
+  const jov_comp::ViewRect list = OpenList();
+  ASSERT_FALSE(list.IsEmpty());
+  ASSERT_TRUE(RowHighlighted(list, 0));
+  const int row_height = list.height / 6;
+  MoveTo(kControlRect.left + list.x + list.width / 2, kControlRect.top + list.y + row_height * 4 + row_height / 2);
+  Button(1);
+  EXPECT_TRUE(WaitForEval("changes.join(',')", "opt 4"));
+  EXPECT_TRUE(WaitOnUi([this] { return control_->popup_rect().IsEmpty(); }));
+  // The drop-down keeps the focus; the press reached no other element.
+  EXPECT_EQ(Eval("String(document.activeElement.id)"), "s");
+}
+
+// A page's file input, answered by the desktop's chooser when no closure
+// takes the question: the chooser is asked for what the input accepts, and
+// the files it answers land in the input, whose change handler runs.
+TEST_F(CefControlTest, AFileInputIsAnsweredByTheDesktopChooser) {
+  const std::string first = temp_->File("chosen.txt"), second = temp_->File("second.txt");
+  std::ofstream(first) << "one";
+  std::ofstream(second) << "two";
+  std::ofstream(stubs_ + "/answer") << first << "\n" << second << "\n";
+  OpenPage("/files.html");
+  MoveTo(kControlRect.left + 40, kControlRect.top + 40);
+  Button(1);
+  EXPECT_TRUE(WaitForEval("picked", "chosen.txt,second.txt"));
+  const std::string args = ReadFile(stubs_ + "/zenity_args");
+  EXPECT_NE(args.find("--file-selection\n"), std::string::npos) << args;
+  EXPECT_NE(args.find("--multiple\n"), std::string::npos) << args;
+  EXPECT_NE(args.find("--file-filter=*.txt\n"), std::string::npos) << args;
+  EXPECT_NE(args.find("--attach="), std::string::npos) << args;
+
+  // A chooser closed without an answer leaves the input as it was.
+  std::filesystem::remove(stubs_ + "/answer");
+  std::filesystem::remove(stubs_ + "/zenity_args");
+  Button(1);
+  ASSERT_TRUE(WaitOnUi([] { return std::filesystem::exists(stubs_ + "/zenity_args"); }));
+  EXPECT_EQ(Eval("Array.from(document.getElementById('f').files).map(f => f.name).join(',')"),
+            "chosen.txt,second.txt");
+}
+
+// A closure that takes the question answers it from a thread of its own;
+// the desktop's chooser is not asked.
+TEST_F(CefControlTest, AFileDialogClosureAnswersForTheChooser) {
+  const std::string file = temp_->File("by-closure.txt");
+  std::ofstream(file) << "x";
+  std::filesystem::remove(stubs_ + "/zenity_args");
+  std::vector<std::thread> answers;
+  jov_comp::FileDialogMode mode = jov_comp::FileDialogMode::kOpenFolder;
+  OpenPage("/file.html");
+  OnUi([&] {
+    control_->AttachFileDialog([&, file](const jov_comp::FileDialogParams& params,
+                                         const jov_comp::FileDialogCallbackPtr& callback) {
+      mode = params.mode;
+      answers.emplace_back([callback, file] { callback->Continue({file}); });
+      return true;
+    });
+  });
+  MoveTo(kControlRect.left + 40, kControlRect.top + 40);
+  Button(1);
+  EXPECT_TRUE(WaitForEval("picked", "by-closure.txt"));
+  EXPECT_EQ(OnUi([&] { return mode; }), jov_comp::FileDialogMode::kOpen);
+  EXPECT_FALSE(std::filesystem::exists(stubs_ + "/zenity_args"));
+  OnUi([&] { control_->AttachFileDialog(nullptr); });
+  for (std::thread& t : answers) t.join();
+}
+
+// The request questions: a cancelled resource does not load, a cancelled
+// navigation leaves the page where it was; a scheme the engine does not load
+// reaches the protocol question and, when allowed, the desktop's opener; a
+// download is reported and ends cancelled.
+TEST_F(CefControlTest, TheEnginesQuestionsReachTheirClosures) {
+  std::vector<std::string> loads, browses, protocols;
+  std::vector<std::string> downloads;
+  const auto attach = [&](CefControl* control) {
+    control->AttachBeforeResourceLoad([&](const jov_comp::ResourceRequest& request, bool) {
+      loads.push_back(request.resource_type + " " + request.url);
+      return request.url.find("blocked") != std::string::npos ? jov_comp::ResourceLoadAnswer::kCancel
+                                                               : jov_comp::ResourceLoadAnswer::kContinue;
+    });
+    control->AttachBeforeBrowse([&](const jov_comp::BrowserPtr&, const jov_comp::FrameInfo& frame,
+                                    const jov_comp::ResourceRequest& request, bool is_redirect) {
+      browses.push_back(request.url + (frame.is_main ? " main" : " sub") + (is_redirect ? " redirect" : ""));
+      return request.url.find("/b.html") != std::string::npos;
+    });
+    control->AttachProtocolExecution([&](const jov_comp::BrowserPtr&, const std::string& url, bool& allow) {
+      protocols.push_back(url);
+      allow = true;
+    });
+    control->AttachDownloadUpdated([&](const jov_comp::BrowserPtr&, const jov_comp::DownloadItem& item) {
+      downloads.push_back(item.suggested_name + ":" + item.state);
+    });
+  };
+  attach_before_load_ = attach;
+  OpenPage("/questions.html");
+  const std::string page = server_->BaseUrl() + "/questions.html";
+  EXPECT_TRUE(WaitForEval("String(window.imageFailed)", "true"));
+  EXPECT_TRUE(OnUi([&] {
+    return std::find(loads.begin(), loads.end(), "Document " + page) != loads.end() &&
+           std::find(loads.begin(), loads.end(), "Image " + server_->BaseUrl() + "/blocked.png") != loads.end() &&
+           std::find(browses.begin(), browses.end(), page + " main") != browses.end();
+  }));
+  EXPECT_FALSE(server_->WaitForRequest(
+      [](const testsrv::RequestRecord& r) { return r.path == "/blocked.png"; }, 0));
+
+  Eval("document.getElementById('b').click()");
+  EXPECT_TRUE(WaitOnUi([&] {
+    return std::find(browses.begin(), browses.end(), server_->BaseUrl() + "/b.html main") != browses.end();
+  }));
+  EXPECT_EQ(Eval("location.href"), page);
+
+  std::filesystem::remove(stubs_ + "/opened");
+  Eval("document.getElementById('s').click()");
+  EXPECT_TRUE(WaitOnUi([] { return std::filesystem::exists(stubs_ + "/opened"); }));
+  EXPECT_EQ(ReadFile(stubs_ + "/opened"), "steam://run/42");
+  EXPECT_EQ(OnUi([&] { return protocols; }), std::vector<std::string>{"steam://run/42"});
+
+  Eval("document.getElementById('d').click()");
+  EXPECT_TRUE(WaitOnUi([&] {
+    return std::find(downloads.begin(), downloads.end(), "file.bin:canceled") != downloads.end();
+  })) << OnUi([&] { return downloads.size(); });
+  OnUi([this] {
+    control_->AttachBeforeResourceLoad(nullptr);
+    control_->AttachBeforeBrowse(nullptr);
+    control_->AttachProtocolExecution(nullptr);
+    control_->AttachDownloadUpdated(nullptr);
+  });
+}
+
+// Each cursor a page asks for shows as the X cursor of its kind, in the top
+// document and in a frame, and again when the pointer comes back from the
+// frame.
+TEST_F(CefControlTest, EachCursorKindOfThePageShowsItsXCursor) {
+  OpenPage("/cursors.html");
+  struct Case {
+    int x, y;
+    const char* shown;
+  };
+  std::vector<Case> cases;
+  const char* const expected[] = {
+      "pointer",   "text",      "move",      "n-resize",  "s-resize",    "e-resize",
+      "w-resize",  "ne-resize", "nw-resize", "se-resize", "sw-resize",   "ew-resize",
+      "ns-resize", "nesw-resize", "nwse-resize", "wait",  "progress",    "not-allowed",
+      "crosshair", "help",      "grab",      "grabbing",  "none",        "help"};
+  for (size_t i = 0; i < std::size(expected); ++i)
+    cases.push_back({static_cast<int>(i % kCursorColumns) * kCursorCell + kCursorCell / 2,
+                     static_cast<int>(i / kCursorColumns) * kCursorCell + kCursorCell / 2,
+                     expected[i]});
+  const int frame_y = 3 * kCursorCell + kCursorCell / 2;
+  cases.push_back({60, frame_y, "grabbing"});   // the frame's cells
+  cases.push_back({220, frame_y, "wait"});
+  cases.push_back({20, 20, "pointer"});         // back in the top document
+  cases.push_back({2 * kCursorCell + 20, 2 * kCursorCell + 20, "crosshair"});
+  for (const Case& c : cases) {
+    MoveTo(kControlRect.left + c.x, kControlRect.top + c.y);
+    EXPECT_TRUE(WaitForCursor(c.shown)) << c.shown << " at " << c.x << "," << c.y << ": shown "
+                                        << ShownCursor();
+  }
+  // Off the view, the window's own arrow.
+  MoveTo(kControlRect.left - 10, kControlRect.top + 10);
+  EXPECT_TRUE(WaitForCursor("default")) << ShownCursor();
+}
+
+// A drag cut short by the window losing the mouse (the capture taken away,
+// or the mode cancelled) ends with a release on the page; the button's own
+// later release is not sent again.
+TEST_F(CefControlTest, ALostCaptureReleasesTheButtonOnThePage) {
+  const std::function<void(platform::HWND)> cuts[] = {
+      [](platform::HWND) { platform::ReleaseCapture(); },
+      [](platform::HWND hwnd) { platform::SendMessage(hwnd, platform::WM_CANCELMODE, 0, 0); },
+  };
+  int round = 0;
+  for (const auto& cut : cuts) {
+    SCOPED_TRACE(round++);
+    last_status_ = 0;
+    OpenPage("/buttons.html");
+    MoveTo(kControlRect.left + 40, kControlRect.top + 50);
+    XTestFakeButtonEvent(input_, 1, True, CurrentTime);
+    XFlush(input_);
+    ASSERT_TRUE(WaitForEval("log.join(' ')", "mousedown:0:1@40,50"));
+    MoveTo(kControlRect.left + 70, kControlRect.top + 60);  // dragging
+    ASSERT_TRUE(WaitForEval("String(window.at)", "70,60"));
+    EXPECT_TRUE(WaitOnUi([] { return platform::GetCapture() != nullptr; }));
+    OnUi([this, cut] { cut(window_->GetHWND()); });
+    EXPECT_TRUE(WaitForEval("log.join(' ')", "mousedown:0:1@40,50 mouseup:0:1@70,60"));
+    XTestFakeButtonEvent(input_, 1, False, CurrentTime);
+    XFlush(input_);
+    // A click after it shows that nothing came between.
+    MoveTo(kControlRect.left + 90, kControlRect.top + 90);
+    Button(1);
+    EXPECT_TRUE(WaitForEval("log.join(' ')",
+                            "mousedown:0:1@40,50 mouseup:0:1@70,60 mousedown:0:1@90,90 mouseup:0:1@90,90"));
+    TearDown();
+  }
+}
+
+// Developer tools: a view meant for them makes no browser until they are
+// shown in it; then it shows the engine's inspector of the other view's
+// page, connected to it, also when asked before that page existed.
+TEST_F(CefControlTest, DevToolsShowTheInspectorInTheirViewOnlyWhenAttached) {
+  CefControl* debug = nullptr;
+  OnUi([&] {
+    window_ = std::make_unique<WebWindow>();
+    const platform::HWND hwnd = window_->Create(nullptr, u"web", 0, 0, true, kWindowRect);
+    window_->AttachWindowHandle(hwnd);
+    auto* root = new ui::Box;
+    window_->AttachRoot(root);
+    debug = new CefControl;
+    control_ = new CefControl;
+    for (CefControl* view : {debug, control_}) {
+      view->SetFixedWidth(kControlRect.Width(), false, false);
+      view->SetFixedHeight(kControlRect.Height(), false);
+      root->Add(view);
+    }
+    control_->AttachLoadEnd([this](int status) { last_status_ = status; });
+    platform::ShowWindow(hwnd, platform::SW_SHOW);
+  });
+  // Nothing shown in either view: no browser at all.
+  EXPECT_TRUE(OnUi([&] { return !debug->GetBrowser() && CefManager::GetInstance()->browser_count() == 0; }));
+  EXPECT_FALSE(OnUi([&] { return control_->AttachDevTools(control_); })) << "a view cannot show its own tools";
+  OnUi([&] {
+    EXPECT_TRUE(control_->AttachDevTools(debug));  // before the page's browser exists
+    control_->LoadURL(server_->BaseUrl() + "/a.html");
+  });
+  ASSERT_TRUE(WaitOnUi([this] { return last_status_ == 200; }));
+  ASSERT_TRUE(WaitOnUi([&] { return debug->GetURL().find("/devtools/inspector.html?ws=") != std::string::npos; }))
+      << OnUi([&] { return debug->GetURL(); });
+  EXPECT_TRUE(OnUi([&] { return control_->IsAttachedDevTools(); }));
+  // The inspector is connected to the page: it names it in its title.
+  const std::string wanted = "DevTools - " + server_->BaseUrl().substr(7) + "/a.html";
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
+  std::string title;
+  while (std::chrono::steady_clock::now() < deadline && title != wanted) {
+    auto result = std::make_shared<std::promise<std::string>>();
+    auto future = result->get_future();
+    OnUi([&, result] {
+      debug->GetHandler()->EvaluateScript(debug->GetBrowser(), "document.title",
+                                          [result](const Json::Value* value) {
+                                            result->set_value(value ? (*value)["value"].asString() : "");
+                                          });
+    });
+    title = future.get();
+    if (title != wanted) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  EXPECT_EQ(title, wanted);
+  // Detached, the view leaves the inspector.
+  OnUi([&] { control_->DetachDevTools(); });
+  EXPECT_FALSE(OnUi([&] { return control_->IsAttachedDevTools(); }));
+  EXPECT_TRUE(WaitOnUi([&] { return debug->GetURL() == "about:blank"; }));
 }
 
 TEST_F(CefControlTest, MainUrlChangesIgnoreTheFragment) {

@@ -2,8 +2,9 @@
 // The main window's web view and link bar: the publisher's activity page in
 // "webview" (faded in once loaded), pages that want a new window handed to
 // the desktop's browser, and the community links of the channel
-// configuration in "jump_links". Developer tools ("ActivityURL" set) are the
-// engine's protocol on a loopback port; "webview_debug" stays empty.
+// configuration in "jump_links". Developer tools ("ActivityURL" set): the
+// engine's inspector of the web view's page, served on a loopback port, in
+// "webview_debug"; without them that view makes no browser.
 
 #include <string>
 

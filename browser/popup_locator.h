@@ -1,0 +1,32 @@
+#pragma once
+// Finds the engine's pop-up widget in a captured picture of the view: the
+// engine draws it only there, not in the view's stream of pictures, and
+// tells nobody where it lies. The two pictures, made alike, agree wherever
+// the pop-up is not; the pop-up is the area where they differ, outside its
+// anchor (the drop-down itself, which may change its look while open).
+
+#include <cstdint>
+#include <vector>
+
+#include "browser/browser_handler.h"
+
+namespace jov_comp {
+
+class PopupLocator {
+ public:
+  // A colour channel must differ by more than this to count: JPEG pictures
+  // of the same content agree only nearly.
+  static constexpr int kChannelTolerance = 24;
+
+  // |view| and |with_popup| are |width| x |height| ARGB pixels, rows top
+  // down. The smallest rectangle holding every differing pixel outside
+  // |anchor|; empty when there is none or the sizes do not fit.
+  static ViewRect Find(const uint32_t* view, const std::vector<uint32_t>& with_popup, int width,
+                       int height, const ViewRect& anchor);
+
+  // The pixels of |rect| out of a |width|-wide picture, rows top down.
+  static std::vector<uint32_t> Crop(const std::vector<uint32_t>& picture, int width,
+                                    const ViewRect& rect);
+};
+
+}  // namespace jov_comp

@@ -1,0 +1,78 @@
+// Finding the engine's pop-up widget: the area where the captured picture
+// differs from the view's own, outside the drop-down it hangs from.
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "browser/popup_locator.h"
+
+namespace {
+
+using jov_comp::PopupLocator;
+using jov_comp::ViewRect;
+
+constexpr int kWidth = 40;
+constexpr int kHeight = 30;
+constexpr uint32_t kWhite = 0xFFFFFFFF;
+
+std::vector<uint32_t> Picture(uint32_t colour = kWhite) {
+  return std::vector<uint32_t>(kWidth * kHeight, colour);
+}
+
+void Fill(std::vector<uint32_t>& picture, const ViewRect& rect, uint32_t colour) {
+  for (int y = rect.y; y < rect.y + rect.height; ++y)
+    for (int x = rect.x; x < rect.x + rect.width; ++x) picture[y * kWidth + x] = colour;
+}
+
+TEST(PopupLocatorTest, FindsTheAreaThatDiffersOutsideTheAnchor) {
+  const ViewRect anchor{5, 2, 20, 6};
+  struct Case {
+    const char* name;
+    std::vector<ViewRect> changed;  // filled with a grey in the captured picture
+    ViewRect expected;
+  };
+  const Case cases[] = {
+      {"a list below the drop-down", {{5, 8, 22, 15}}, {5, 8, 22, 15}},
+      // The drop-down's own new look is not part of the list.
+      {"the drop-down changed as well", {{5, 2, 20, 6}, {5, 8, 22, 15}}, {5, 8, 22, 15}},
+      {"only the drop-down changed", {{5, 2, 20, 6}}, {}},
+      {"nothing changed", {}, {}},
+      {"a list reaching the corner", {{10, 20, 30, 10}}, {10, 20, 30, 10}},
+  };
+  for (const Case& c : cases) {
+    const std::vector<uint32_t> view = Picture();
+    std::vector<uint32_t> captured = Picture();
+    for (const ViewRect& r : c.changed) Fill(captured, r, 0xFF606060);
+    EXPECT_EQ(PopupLocator::Find(view.data(), captured, kWidth, kHeight, anchor), c.expected)
+        << c.name;
+  }
+}
+
+TEST(PopupLocatorTest, NearColoursCountAsTheSameAndOtherSizesFindNothing) {
+  const std::vector<uint32_t> view = Picture();
+  std::vector<uint32_t> captured = Picture();
+  // Within the tolerance of two encodings of the same content.
+  Fill(captured, ViewRect{0, 0, kWidth, kHeight}, 0xFFF0F0F0);
+  EXPECT_TRUE(PopupLocator::Find(view.data(), captured, kWidth, kHeight, ViewRect{}).IsEmpty());
+  // Beyond it in one channel only.
+  Fill(captured, ViewRect{3, 4, 1, 1}, 0xFFFFFF00);
+  EXPECT_EQ(PopupLocator::Find(view.data(), captured, kWidth, kHeight, ViewRect{}),
+            (ViewRect{3, 4, 1, 1}));
+  std::vector<uint32_t> smaller(kWidth * (kHeight - 1), 0xFF000000);
+  EXPECT_TRUE(PopupLocator::Find(view.data(), smaller, kWidth, kHeight, ViewRect{}).IsEmpty());
+  EXPECT_TRUE(PopupLocator::Find(nullptr, captured, kWidth, kHeight, ViewRect{}).IsEmpty());
+}
+
+TEST(PopupLocatorTest, CropTakesTheRowsOfTheRectangle) {
+  std::vector<uint32_t> picture(kWidth * kHeight);
+  for (int i = 0; i < kWidth * kHeight; ++i) picture[i] = static_cast<uint32_t>(i);
+  const std::vector<uint32_t> crop = PopupLocator::Crop(picture, kWidth, ViewRect{2, 3, 3, 2});
+  EXPECT_EQ(crop, (std::vector<uint32_t>{3 * 40 + 2, 3 * 40 + 3, 3 * 40 + 4, 4 * 40 + 2,
+                                         4 * 40 + 3, 4 * 40 + 4}));
+  // A rectangle reaching out of the picture gives nothing.
+  EXPECT_TRUE(PopupLocator::Crop(picture, kWidth, ViewRect{38, 0, 3, 1}).empty());
+  EXPECT_TRUE(PopupLocator::Crop(picture, kWidth, ViewRect{0, 29, 1, 2}).empty());
+}
+
+}  // namespace
