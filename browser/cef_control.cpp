@@ -95,7 +95,18 @@ void CefControl::Init() {
 }
 
 void CefControl::CreateBrowser() {
-  if (!handler_ || handler_->GetBrowser() || creating_browser_) return;
+  if (!handler_ || handler_->GetBrowser() || creating_browser_ || waiting_for_engine_) return;
+  CefManager* manager = CefManager::GetInstance();
+  if (manager->IsStarting()) {
+    // The engine has not answered yet: the browser is made once it has, and
+    // what was asked of it meanwhile waits in the handler.
+    waiting_for_engine_ = true;
+    manager->RunWhenStarted(WrapWeak([this] {
+      waiting_for_engine_ = false;
+      CreateBrowser();
+    }));
+    return;
+  }
   creating_browser_ = handler_->CreateBrowser();
 }
 

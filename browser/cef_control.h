@@ -101,6 +101,8 @@ class CefControl : public CefControlBase, public ui::IUIMessageFilter {
   InputEventBuilder input_;
   ui::Window* filter_window_ = nullptr;
   bool creating_browser_ = false;
+  // Asked for a browser while the engine was still starting.
+  bool waiting_for_engine_ = false;
   bool painting_wanted_ = true;
   int painted_frames_ = 0;
   platform::CursorKind cursor_ = platform::CursorKind::kArrow;

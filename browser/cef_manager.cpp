@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/eventfd.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -67,29 +68,121 @@ bool CefManager::SetupEngineEnvironment() {
          std::filesystem::is_regular_file(engine_path_);
 }
 
+CefManager::LaunchSettings CefManager::SettingsFor(const std::string& data_folder, int timeout_ms) const {
+  LaunchSettings settings;
+  settings.engine_path = engine_path_;
+  settings.data_folder = data_folder;
+  settings.remote_debugging_port = remote_debugging_port_;
+  settings.timeout_ms = timeout_ms;
+  return settings;
+}
+
 bool CefManager::Initialize(const std::string& data_folder, int timeout_ms) {
   if (initialized_) return true;
+  if (starting_) return false;
   IgnoreBrokenPipes();
+  const Launch launch = SpawnAndHandshake(SettingsFor(data_folder, timeout_ms), -1);
+  if (!launch.answered) return false;
+  Adopt(launch);
+  return true;
+}
+
+void CefManager::StartInBackground(const std::string& data_folder, std::function<void(bool)> done,
+                                   int timeout_ms) {
+  if (initialized_ || starting_) {
+    if (done) done(initialized_);
+    return;
+  }
+  IgnoreBrokenPipes();
+  cancel_fd_ = ::eventfd(0, EFD_CLOEXEC);
+  starting_ = true;
+  start_done_ = std::move(done);
+  const int generation = ++start_generation_;
+  starter_ = std::thread([this, settings = SettingsFor(data_folder, timeout_ms), cancel = cancel_fd_,
+                          generation] {
+    Launch launch = SpawnAndHandshake(settings, cancel);
+    {
+      std::lock_guard<std::mutex> hold(start_lock_);
+      start_outcome_ = launch;
+    }
+    kbase::ThreadRegistry::PostTask(kThreadUI, [this, generation] { FinishBackgroundStart(generation); });
+  });
+}
+
+void CefManager::RunWhenStarted(std::function<void()> task) {
+  if (initialized_)
+    task();
+  else if (starting_)
+    when_started_.push_back(std::move(task));
+}
+
+void CefManager::FinishBackgroundStart(int generation) {
+  // Shutdown may have given this start up before the task ran.
+  if (!starting_ || generation != start_generation_) return;
+  if (starter_.joinable()) starter_.join();
+  std::optional<Launch> outcome;
+  {
+    std::lock_guard<std::mutex> hold(start_lock_);
+    outcome.swap(start_outcome_);
+  }
+  if (cancel_fd_ >= 0) ::close(cancel_fd_);
+  cancel_fd_ = -1;
+  starting_ = false;
+  const bool answered = outcome && outcome->answered;
+  if (answered) Adopt(*outcome);
+  std::vector<std::function<void()>> tasks;
+  tasks.swap(when_started_);
+  std::function<void(bool)> done = std::move(start_done_);
+  start_done_ = nullptr;
+  if (done) done(answered);
+  if (!answered) return;
+  for (auto& task : tasks) task();
+}
+
+void CefManager::AbandonBackgroundStart() {
+  if (!starting_) return;
+  // The starter's wait ends at once; an engine that had not answered is
+  // killed by the starter, one that had is ended here like any other.
+  if (cancel_fd_ >= 0) {
+    const uint64_t one = 1;
+    [[maybe_unused]] const ssize_t n = ::write(cancel_fd_, &one, sizeof one);
+  }
+  if (starter_.joinable()) starter_.join();
+  std::optional<Launch> outcome;
+  {
+    std::lock_guard<std::mutex> hold(start_lock_);
+    outcome.swap(start_outcome_);
+  }
+  if (cancel_fd_ >= 0) ::close(cancel_fd_);
+  cancel_fd_ = -1;
+  starting_ = false;
+  when_started_.clear();
+  start_done_ = nullptr;
+  if (outcome && outcome->answered) Adopt(*outcome);
+}
+
+CefManager::Launch CefManager::SpawnAndHandshake(const LaunchSettings& settings, int cancel_fd) {
+  Launch launch;
   std::error_code ignored;
-  std::filesystem::create_directories(data_folder, ignored);
-  std::string folder = data_folder;
+  std::filesystem::create_directories(settings.data_folder, ignored);
+  std::string folder = settings.data_folder;
   if (!folder.empty() && folder.back() != '/') folder += '/';
 
   int to_engine[2], from_engine[2];
-  if (!CreatePipe(to_engine)) return false;
+  if (!CreatePipe(to_engine)) return launch;
   if (!CreatePipe(from_engine)) {
     ::close(to_engine[0]);
     ::close(to_engine[1]);
-    return false;
+    return launch;
   }
   const int log = ::open((folder + "cef.log").c_str(),
                          O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  std::vector<std::string> argv = {engine_path_};
+  std::vector<std::string> argv = {settings.engine_path};
   for (std::string& s : ClientApp::EngineSwitches(folder + "CefLocalStorage", ::geteuid() == 0))
     argv.push_back(std::move(s));
-  if (remote_debugging_port_ > 0) {
+  if (settings.remote_debugging_port > 0) {
     argv.push_back("--remote-debugging-address=127.0.0.1");
-    argv.push_back("--remote-debugging-port=" + std::to_string(remote_debugging_port_));
+    argv.push_back("--remote-debugging-port=" + std::to_string(settings.remote_debugging_port));
   }
   platform::SpawnOptions options;
   options.detach = false;
@@ -101,19 +194,32 @@ bool CefManager::Initialize(const std::string& data_folder, int timeout_ms) {
   ::close(to_engine[0]);
   ::close(from_engine[1]);
   if (log >= 0) ::close(log);
-  if (!spawned) {
-    ::close(to_engine[1]);
-    ::close(from_engine[0]);
-    return false;
+  launch.read_fd = from_engine[0];
+  launch.write_fd = to_engine[1];
+  if (spawned) launch.pid = pid;
+  if (!spawned || !Handshake(launch.read_fd, launch.write_fd, settings.timeout_ms, cancel_fd)) {
+    EndLaunch(launch, 0);
+    return launch;
   }
-  engine_pid_ = pid;
-  if (!Handshake(from_engine[0], to_engine[1], timeout_ms)) {
-    ::close(to_engine[1]);
-    ::close(from_engine[0]);
-    ReapEngine(0);
-    return false;
+  launch.answered = true;
+  return launch;
+}
+
+void CefManager::EndLaunch(Launch& launch, int timeout_ms) {
+  if (launch.write_fd >= 0) ::close(launch.write_fd);
+  if (launch.read_fd >= 0) ::close(launch.read_fd);
+  launch.write_fd = launch.read_fd = -1;
+  if (launch.pid > 0) {
+    if (!WaitForExitWithin(launch.pid, timeout_ms)) ::kill(launch.pid, SIGKILL);
+    platform::WaitProcess(launch.pid);
   }
-  pipe_ = std::make_unique<EnginePipe>(from_engine[0], to_engine[1], kThreadUI, this);
+  launch.pid = 0;
+  launch.answered = false;
+}
+
+void CefManager::Adopt(const Launch& launch) {
+  engine_pid_ = launch.pid;
+  pipe_ = std::make_unique<EnginePipe>(launch.read_fd, launch.write_fd, kThreadUI, this);
   pipe_->Start();
   // Downloads are refused for every page; targets report their end.
   Json::Value deny;
@@ -123,10 +229,9 @@ bool CefManager::Initialize(const std::string& data_folder, int timeout_ms) {
   discover["discover"] = true;
   SendCommand("Target.setDiscoverTargets", discover, "", nullptr);
   initialized_ = true;
-  return true;
 }
 
-bool CefManager::Handshake(int read_fd, int write_fd, int timeout_ms) {
+bool CefManager::Handshake(int read_fd, int write_fd, int timeout_ms, int cancel_fd) {
   static const char kQuestion[] = "{\"id\":0,\"method\":\"Browser.getVersion\"}";
   if (::write(write_fd, kQuestion, sizeof kQuestion) != static_cast<ssize_t>(sizeof kQuestion))
     return false;
@@ -137,10 +242,11 @@ bool CefManager::Handshake(int read_fd, int write_fd, int timeout_ms) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
         deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) return false;
-    pollfd watch = {read_fd, POLLIN, 0};
-    const int rc = ::poll(&watch, 1, static_cast<int>(left.count()));
+    pollfd watch[2] = {{read_fd, POLLIN, 0}, {cancel_fd, POLLIN, 0}};
+    const int rc = ::poll(watch, cancel_fd >= 0 ? 2 : 1, static_cast<int>(left.count()));
     if (rc < 0 && errno == EINTR) continue;
     if (rc <= 0) return false;
+    if (cancel_fd >= 0 && watch[1].revents != 0) return false;
     const ssize_t n = ::read(read_fd, chunk, sizeof chunk);
     if (n <= 0) return false;
     text.append(chunk, static_cast<size_t>(n));
@@ -166,6 +272,7 @@ void CefManager::ReapEngine(int timeout_ms) {
 }
 
 void CefManager::Shutdown() {
+  AbandonBackgroundStart();
   if (pipe_ && !pipe_->broken()) {
     Json::Value none(Json::objectValue);
     SendCommand("Browser.close", none, "", nullptr);

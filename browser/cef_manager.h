@@ -7,7 +7,9 @@
 //
 // Everything but Initialize and Shutdown runs on the UI thread (kThreadUI);
 // Initialize and Shutdown run on the main thread before the UI loop starts
-// and after it has ended.
+// and after it has ended. StartInBackground is the launcher's way: the
+// engine is spawned and waited for on a thread of its own, so the windows
+// never wait for it, and the web views join once it has answered.
 
 #include <sys/types.h>
 
@@ -16,7 +18,11 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "base/callback/weak_callback.h"
 #include "browser/engine_pipe.h"
@@ -61,8 +67,22 @@ class CefManager : public EnginePipe::Listener {
   // within |timeout_ms|; otherwise the engine is ended and false returned.
   bool Initialize(const std::string& data_folder, int timeout_ms = kStartTimeoutMs);
 
+  // Starts the engine as Initialize does, but spawns it and waits for its
+  // first answer on a thread of its own and returns at once. On the UI
+  // thread, |done| then learns whether it answered, and the tasks queued by
+  // RunWhenStarted run (or are dropped when it did not). Called on the UI
+  // thread.
+  void StartInBackground(const std::string& data_folder, std::function<void(bool started)> done,
+                         int timeout_ms = kStartTimeoutMs);
+  // True from StartInBackground until its outcome has reached the UI thread.
+  bool IsStarting() const { return starting_; }
+  // Runs |task| on the UI thread once the engine has answered: now when it
+  // has, later while it is starting; dropped when there is no engine.
+  void RunWhenStarted(std::function<void()> task);
+
   // Asks the engine to close, waits up to kExitTimeoutMs for it to end,
   // kills it when it did not, and reaps it. Clears the initialised flag.
+  // An engine still starting is given up at once: it is killed and reaped.
   void Shutdown();
 
   bool IsInitialized() const { return initialized_; }
@@ -101,9 +121,34 @@ class CefManager : public EnginePipe::Listener {
   void OnEngineDisconnected() override;
 
  private:
+  // A spawned engine and its ends of the pipe pair; |answered| once it has
+  // answered the first question.
+  struct Launch {
+    bool answered = false;
+    pid_t pid = 0;
+    int read_fd = -1;
+    int write_fd = -1;
+  };
+  struct LaunchSettings {
+    std::string engine_path;
+    std::string data_folder;
+    int remote_debugging_port = 0;
+    int timeout_ms = kStartTimeoutMs;
+  };
+
   CefManager();
+  LaunchSettings SettingsFor(const std::string& data_folder, int timeout_ms) const;
+  // Spawns the engine and waits for its first answer, or for |cancel_fd| to
+  // become readable (-1: no cancel). Touches no member: it runs on the
+  // starter thread. An engine that did not answer is ended and reaped.
+  static Launch SpawnAndHandshake(const LaunchSettings& settings, int cancel_fd);
+  static bool Handshake(int read_fd, int write_fd, int timeout_ms, int cancel_fd);
+  static void EndLaunch(Launch& launch, int timeout_ms);
+  // Takes over an engine that answered: the transport and the first commands.
+  void Adopt(const Launch& launch);
+  void FinishBackgroundStart(int generation);
+  void AbandonBackgroundStart();
   void PostQuitWithin(int exit_code, int rechecks_left);
-  bool Handshake(int read_fd, int write_fd, int timeout_ms);
   void ReapEngine(int timeout_ms);
   void RouteBrowserEvent(const std::string& method, const Json::Value& params);
 
@@ -117,6 +162,17 @@ class CefManager : public EnginePipe::Listener {
   std::map<int, CommandCallback> pending_;
   std::map<std::string, std::weak_ptr<BrowserHandler>> targets_;
   std::map<std::string, std::weak_ptr<BrowserHandler>> sessions_;
+
+  // The background start: its thread, the descriptor that cancels its wait,
+  // and its outcome, handed from the starter thread under |start_lock_|.
+  bool starting_ = false;
+  int start_generation_ = 0;
+  std::thread starter_;
+  int cancel_fd_ = -1;
+  std::function<void(bool)> start_done_;
+  std::vector<std::function<void()>> when_started_;
+  std::mutex start_lock_;
+  std::optional<Launch> start_outcome_;
 };
 
 }  // namespace jov_comp

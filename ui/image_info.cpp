@@ -3,6 +3,7 @@
 #include <cairo.h>
 
 #include <cstring>
+#include <utility>
 
 #include "platform/image/image_decoder.h"
 
@@ -12,42 +13,61 @@ ImageInfo::~ImageInfo() {
   for (HBITMAP frame : frames_) cairo_surface_destroy(frame);
 }
 
+namespace {
+
+const cairo_user_data_key_t kOwnedPixels = {};
+
+void DeletePixels(void* pixels) { delete static_cast<std::vector<uint32_t>*>(pixels); }
+
+// A surface drawn straight from |pixels|, which it owns from here on: the
+// decoded frame becomes the surface without another copy. Null when cairo
+// cannot use the memory as it is laid out.
+cairo_surface_t* AdoptFrame(std::vector<uint32_t>&& pixels, int width, int height) {
+  const int stride = width * 4;
+  if (cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, width) != stride) return nullptr;
+  auto* owned = new std::vector<uint32_t>(std::move(pixels));
+  cairo_surface_t* surface = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(owned->data()),
+                                                                 CAIRO_FORMAT_ARGB32, width, height, stride);
+  if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS ||
+      cairo_surface_set_user_data(surface, &kOwnedPixels, owned, DeletePixels) != CAIRO_STATUS_SUCCESS) {
+    cairo_surface_destroy(surface);
+    delete owned;
+    return nullptr;
+  }
+  return surface;
+}
+
+}  // namespace
+
 std::unique_ptr<ImageInfo> ImageInfo::FromBitmap(const platform::DecodedImage& image,
                                                  const std::u16string& file_name) {
+  platform::DecodedImage copy = image;
+  return FromBitmap(std::move(copy), file_name);
+}
+
+std::unique_ptr<ImageInfo> ImageInfo::FromBitmap(platform::DecodedImage&& image, const std::u16string& file_name) {
   if (image.frames.empty() || image.width <= 0 || image.height <= 0) return nullptr;
   auto info = std::make_unique<ImageInfo>();
-  for (const std::vector<uint32_t>& pixels : image.frames) {
+  for (std::vector<uint32_t>& pixels : image.frames) {
     if (pixels.size() != static_cast<size_t>(image.width) * static_cast<size_t>(image.height)) {
       return nullptr;
     }
-    cairo_surface_t* surface =
-        cairo_image_surface_create(CAIRO_FORMAT_ARGB32, image.width, image.height);
-    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
-      cairo_surface_destroy(surface);
-      return nullptr;
-    }
-    cairo_surface_flush(surface);
-    unsigned char* data = cairo_image_surface_get_data(surface);
-    const int stride = cairo_image_surface_get_stride(surface);
-    for (int y = 0; y < image.height; ++y) {
-      std::memcpy(data + static_cast<size_t>(y) * stride, pixels.data() + static_cast<size_t>(y) * image.width,
-                  static_cast<size_t>(image.width) * 4);
-    }
-    cairo_surface_mark_dirty(surface);
+    cairo_surface_t* surface = AdoptFrame(std::move(pixels), image.width, image.height);
+    if (surface == nullptr) return nullptr;
     info->frames_.push_back(surface);
   }
   info->nX = image.width;
   info->nY = image.height;
   info->sImageFullPath = file_name;
   info->bAlphaChannel = image.has_alpha;
-  if (image.frames.size() > 1) info->frame_delays_ = image.frame_delays;
+  if (image.frames.size() > 1) info->frame_delays_ = std::move(image.frame_delays);
   return info;
 }
 
 std::unique_ptr<ImageInfo> ImageInfo::FromBytes(std::string_view bytes, const std::u16string& file_name) {
   std::optional<platform::DecodedImage> decoded = platform::DecodeImage(bytes);
   if (!decoded) return nullptr;
-  return FromBitmap(*decoded, file_name);
+  return FromBitmap(std::move(*decoded), file_name);
 }
 
 HBITMAP ImageInfo::GetHBitmap(int index) const {

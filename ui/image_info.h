@@ -31,6 +31,8 @@ class ImageInfo {
   // surface.
   static std::unique_ptr<ImageInfo> FromBitmap(const platform::DecodedImage& image,
                                                const std::u16string& file_name);
+  // The same, the frames' pixels taken over by the surfaces without a copy.
+  static std::unique_ptr<ImageInfo> FromBitmap(platform::DecodedImage&& image, const std::u16string& file_name);
   // Decodes the bytes of an image file (bounded as the decoder bounds them).
   static std::unique_ptr<ImageInfo> FromBytes(std::string_view bytes, const std::u16string& file_name);
 

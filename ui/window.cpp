@@ -417,6 +417,8 @@ void Window::Paint() {
   picture.height = render_->GetHeight();
   picture.stride_bytes = picture.width * 4;
   picture.constant_alpha = static_cast<uint8_t>(layered_ ? alpha_ : 255);
+  // Only what was repainted goes to the screen; the rest shows already.
+  picture.changed = update;
   if (picture.pixels != nullptr) platform::UpdateLayeredWindow(hwnd_, picture);
   platform::EndPaint(hwnd_, &paint);
 }

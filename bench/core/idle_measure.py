@@ -1,14 +1,15 @@
 #!/usr/bin/env python3
 """Measures idle processes side by side.
 
-    idle_measure.py SECONDS ROUNDS LABEL=PID [LABEL=PID]...
+    idle_measure.py SECONDS ROUNDS LABEL=PID[@GOAL] [LABEL=PID]...
 
 Every round measures all the processes over the same SECONDS: the CPU time
 of all their threads (from /proc/PID/task/*/schedstat, in nanoseconds) as a
 share of one core, and their wakeups a second (voluntary and involuntary
 context switches of all their threads). Prints each round, the minimum and
-median of each process, which threads woke most in the last round, and the
-ratio of the first process to the second.
+median of each process, the wakeups a second of each thread in the last
+round, and the ratio of the first process to the second; GOAL, when given,
+is the process's goal in % of a core (median).
 """
 import os
 import statistics
@@ -48,7 +49,14 @@ def delta(before, after):
 def main():
     seconds = float(sys.argv[1])
     rounds = int(sys.argv[2])
-    procs = [arg.split('=', 1) for arg in sys.argv[3:]]
+    procs = []
+    goals = {}
+    for arg in sys.argv[3:]:
+        label, pid = arg.split('=', 1)
+        if '@' in pid:
+            pid, goal = pid.split('@', 1)
+            goals[label] = float(goal)
+        procs.append((label, pid))
     results = {label: [] for label, _ in procs}
     last = {}
     for r in range(rounds):
@@ -75,8 +83,8 @@ def main():
         print(f'{label:<28} {min(cpus):14.3f} / {statistics.median(cpus):7.3f} '
               f'{min(wakes):17.1f} / {statistics.median(wakes):6.1f}')
     for label, d in last.items():
-        busiest = sorted(d.values(), key=lambda v: -v[2])[:4]
-        print(f'  {label}, threads that woke most in the last round: ' +
+        busiest = sorted(d.values(), key=lambda v: -v[2])
+        print(f'  {label}, wakeups of each thread in the last round: ' +
               ', '.join(f'{name} {sw / seconds:.1f}/s' for name, _, sw in busiest))
     if len(procs) >= 2:
         ours, peer = procs[0][0], procs[1][0]
@@ -84,8 +92,9 @@ def main():
         ratio = lambda x, y: f'{x / y:.2f}' if y > 0 else 'n/a (peer at 0)'
         print(f'\nratio {ours} / {peer}: CPU {ratio(a[1], b[1])} (median), wakeups '
               f'{ratio(a[3], b[3])} (median)')
-        print(f'{ours} against the goals: CPU {a[1]:.3f} % (goal <= 0.1 %), '
-              f'wakeups {a[3]:.1f}/s (goal <= 20/s), medians')
+        goal = goals.get(ours, 0.1)
+        print(f'{ours} against the goals: CPU {a[1]:.3f} % (goal <= {goal} %: '
+              f'{"met" if a[1] <= goal else "MISSED"}), wakeups {a[3]:.1f}/s (goal <= 20/s), medians')
 
 
 if __name__ == '__main__':

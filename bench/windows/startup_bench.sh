@@ -1,28 +1,32 @@
 #!/usr/bin/env bash
 # The launcher program's start and rest, measured against the local
 # publisher: the time from starting launcher.exe to its main window's first
-# frame handed to the X server (goal <= 150 ms) and its resident memory once
-# its flows have settled at rest (goal <= 40 MB), minimum and median of the
-# rounds; the first start (fonts installed, folders made) is shown apart.
+# frame handed to the X server (goal <= 150 ms, and <= 1.5 times the time
+# xlogo takes to map its window, timed in the same rounds, interleaved) and
+# its resident memory once its flows have settled at rest (goal <= 40 MB
+# without the engine), minimum and median of the rounds; the first start
+# (fonts installed, folders made) is shown apart.
 # The publisher serves this very program as the launcher, so that its check
 # finds it current; the game is installed first by the flow demo, so every
 # round is a player's ordinary start: the launcher checks itself and the
 # game and rests at idle.
-# The browser engine is left out (the goals are without it): the launcher
-# starts it only when /usr/lib/chromium/chromium-headless-shell is an
-# executable file, so each round runs in a private mount namespace
-# (unshare) where an empty file is mounted over that path. With --browser
-# the engine is left in place and started as it would be.
-# Runs under a virtual X server (1920x1080) when DISPLAY is unset.
-#   bench/windows/startup_bench.sh [--browser] [rounds, default 10]
+# The browser engine is started as a player's launcher starts it (beside the
+# window, which does not wait for it). With --no-browser it is left out: the
+# launcher starts it only when /usr/lib/chromium/chromium-headless-shell is
+# an executable file, so each round runs in a private mount namespace
+# (unshare) where an empty file is mounted over that path.
+# Runs under a virtual X server (1920x1080) when DISPLAY is unset. Installs
+# x11-apps (xlogo) when missing.
+#   bench/windows/startup_bench.sh [--no-browser] [rounds, default 10]
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 root=$PWD
-browser=no
+browser=yes
 rounds=10
 for arg in "$@"; do
   case $arg in
     --browser) browser=yes ;;
+    --no-browser) browser=no ;;
     *) rounds=$arg ;;
   esac
 done
@@ -32,7 +36,11 @@ if [[ -z "${DISPLAY:-}" ]]; then
 fi
 
 cmake --preset release >/dev/null
-cmake --build --preset release --target launcher launcher_publisher launcher_flow_demo >/dev/null
+if ! command -v xlogo >/dev/null; then
+  if [[ $(id -u) -eq 0 ]]; then apt-get install -y x11-apps >/dev/null
+  else sudo apt-get install -y x11-apps >/dev/null; fi
+fi
+cmake --build --preset release --target launcher launcher_publisher launcher_flow_demo window_map_timer >/dev/null
 build=$root/build/release
 launcher_bin=$build/project/Launcher/launcher.exe
 launcher_version=1.0.1
@@ -76,6 +84,7 @@ cp "$launcher_bin" "$work/app/launcher.exe"
   --expect-version 10077_0_1 >"$work/flow.out" || { cat "$work/flow.out"; echo "the game was not installed"; exit 1; }
 echo "publisher at $base; game 10077_0_1 installed in $work/app"
 
+export STARTUP_BENCH_PEER="$build/bench/windows/window_map_timer xlogo"
 measure=(python3 "$root/bench/windows/startup_measure.py" "$work/app/launcher.exe" "$rounds")
 if [[ $browser == yes ]]; then
   echo "browser engine: $([[ -x $engine ]] && echo "started from $engine" || echo "not installed")"

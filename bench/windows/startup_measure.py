@@ -16,6 +16,12 @@ followed by the idle state's refresh, "message 2126 0 0"), and VmRSS from
 exit 0. The first round is a first start (fonts installed, folders made) and
 is shown apart; the minimum and median of the other rounds are printed
 against the goals.
+
+With STARTUP_BENCH_PEER set (a command that starts a trivial X11 program
+and prints "mapped MS", the time to its window being mapped), every round
+first times that program, so the two are measured interleaved under the
+same load, and the ratio of the launcher's first frame to the peer's map is
+printed (goal <= 1.5).
 """
 import os
 import select
@@ -37,6 +43,15 @@ TIMEOUT = 60.0
 SETTLE_PAUSE = 2.0
 GOAL_FRAME_MS = 150.0
 GOAL_RSS_MB = 40.0
+GOAL_PEER_RATIO = 1.5
+
+
+def peer_map_ms(command):
+    out = subprocess.run(command, check=True, capture_output=True, text=True, timeout=60).stdout
+    for line in out.splitlines():
+        if line.startswith('mapped '):
+            return float(line.split()[1])
+    raise RuntimeError(f'the peer printed no map time: {out!r}')
 
 
 def rss_mb(pid):
@@ -124,21 +139,34 @@ def main():
     launcher = sys.argv[1]
     rounds = int(sys.argv[2])
     wrapper = sys.argv[3:]
+    peer = os.environ.get('STARTUP_BENCH_PEER', '').split()
     results = []
+    peer_maps = []
     with tempfile.TemporaryDirectory(prefix='launcher-startup-record.') as folder:
         for number in range(rounds + 1):
+            peer_ms = peer_map_ms(peer) if peer else None
             frame, settled, rss = one_round(launcher, wrapper, folder, number)
             label = 'first start' if number == 0 else f'round {number}'
+            peer_text = f'   {os.path.basename(peer[-1])} mapped {peer_ms:6.1f} ms' if peer else ''
             print(f'{label:>12}: first frame {frame:7.1f} ms   settled {settled:7.1f} ms   '
-                  f'VmRSS at rest {rss:6.1f} MB', flush=True)
+                  f'VmRSS at rest {rss:6.1f} MB{peer_text}', flush=True)
             if number > 0:
                 results.append((frame, settled, rss))
+                if peer:
+                    peer_maps.append(peer_ms)
     frames = [r[0] for r in results]
     settles = [r[1] for r in results]
     rss = [r[2] for r in results]
     print(f'\n{"figure (rounds 1..%d)" % rounds:<34} {"min":>9} {"median":>9}   goal')
     print(f'{"start to first frame, ms":<34} {min(frames):9.1f} {statistics.median(frames):9.1f}   '
           f'<= {GOAL_FRAME_MS:.0f} ({"met" if statistics.median(frames) <= GOAL_FRAME_MS else "MISSED"})')
+    if peer_maps:
+        name = os.path.basename(peer[-1])
+        ratio = statistics.median(frames) / statistics.median(peer_maps)
+        print(f'{("start to " + name + " mapped, ms"):<34} {min(peer_maps):9.1f} '
+              f'{statistics.median(peer_maps):9.1f}')
+        print(f'{"first frame / " + name + " (medians)":<34} {"":>9} {ratio:9.2f}   '
+              f'<= {GOAL_PEER_RATIO:.1f} ({"met" if ratio <= GOAL_PEER_RATIO else "MISSED"})')
     print(f'{"start to flows settled, ms":<34} {min(settles):9.1f} {statistics.median(settles):9.1f}')
     print(f'{"resident memory at rest, MB":<34} {min(rss):9.1f} {statistics.median(rss):9.1f}   '
           f'<= {GOAL_RSS_MB:.0f} ({"met" if statistics.median(rss) <= GOAL_RSS_MB else "MISSED"})')

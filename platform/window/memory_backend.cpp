@@ -167,14 +167,25 @@ void MemoryBackend::SetTitle(NativeWindow window, const std::u16string& title) {
 void MemoryBackend::Present(NativeWindow window, const PresentBuffer& buffer) {
   Window* w = Find(window);
   if (!w || !buffer.pixels || buffer.width <= 0 || buffer.height <= 0) return;
-  Picture picture;
+  if (!w->picture) w->picture.emplace();
+  Picture& picture = *w->picture;
+  const Rect whole{0, 0, buffer.width, buffer.height};
+  Rect part = Intersect(buffer.changed, whole);
+  if (part.IsEmpty() || picture.width != buffer.width || picture.height != buffer.height ||
+      picture.constant_alpha != buffer.constant_alpha) {
+    part = whole;
+  }
   picture.width = buffer.width;
   picture.height = buffer.height;
   picture.constant_alpha = buffer.constant_alpha;
   picture.pixels.resize(static_cast<size_t>(buffer.width) * buffer.height);
-  CopyWithConstantAlpha(buffer.pixels, buffer.stride_bytes, picture.pixels.data(), buffer.width * 4, buffer.width,
-                        buffer.height, buffer.constant_alpha);
-  w->picture = std::move(picture);
+  picture.sent = part;
+  const auto* source = reinterpret_cast<const uint32_t*>(reinterpret_cast<const char*>(buffer.pixels) +
+                                                         static_cast<size_t>(part.top) * buffer.stride_bytes) +
+                       part.left;
+  CopyWithConstantAlpha(source, buffer.stride_bytes,
+                        picture.pixels.data() + static_cast<size_t>(part.top) * buffer.width + part.left,
+                        buffer.width * 4, part.Width(), part.Height(), buffer.constant_alpha);
   ++w->present_count;
 }
 

@@ -38,6 +38,9 @@ class MemoryBackend : public WindowBackend, private TouchPointerSource {
     int width = 0;
     int height = 0;
     uint8_t constant_alpha = 255;
+    // The part the last present sent: the rest kept what was shown before,
+    // as on a real window.
+    Rect sent;
   };
   struct MoveResize {
     NativeWindow window = 0;

@@ -76,6 +76,10 @@ struct PresentBuffer {
   int height = 0;
   int stride_bytes = 0;
   uint8_t constant_alpha = 255;
+  // The part of the picture that differs from the one presented before;
+  // empty: all of it. A back-end sends only this part when the window still
+  // shows the earlier picture at the same size and constant alpha.
+  Rect changed;
 };
 
 struct MonitorInfo {

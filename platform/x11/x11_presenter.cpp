@@ -75,22 +75,51 @@ bool X11Presenter::EnsureSharedImage(int width, int height) {
   return true;
 }
 
+Rect X11Presenter::PartToSend(const PresentBuffer& buffer) const {
+  const Rect whole{0, 0, buffer.width, buffer.height};
+  if (buffer.changed.IsEmpty() || buffer.width != shown_width_ || buffer.height != shown_height_ ||
+      buffer.constant_alpha != shown_alpha_) {
+    return whole;
+  }
+  const Rect part = Intersect(buffer.changed, whole);
+  return part.IsEmpty() ? whole : part;
+}
+
 bool X11Presenter::Present(const PresentBuffer& buffer) {
   if (!buffer.pixels || buffer.width <= 0 || buffer.height <= 0 || buffer.stride_bytes < buffer.width * 4) {
     return false;
   }
+  bool sent = false;
   if (use_shm_) {
-    if (EnsureSharedImage(buffer.width, buffer.height)) return PresentShared(buffer);
-    use_shm_ = false;
+    // A segment is made anew only for a new size, which is sent whole.
+    if (EnsureSharedImage(buffer.width, buffer.height)) {
+      sent = PresentShared(buffer);
+    } else {
+      use_shm_ = false;
+      shown_alpha_ = -1;
+    }
   }
-  return PresentPut(buffer);
+  if (!use_shm_) sent = PresentPut(buffer);
+  if (sent) {
+    shown_width_ = buffer.width;
+    shown_height_ = buffer.height;
+    shown_alpha_ = buffer.constant_alpha;
+  }
+  return sent;
 }
 
 bool X11Presenter::PresentShared(const PresentBuffer& buffer) {
-  CopyWithConstantAlpha(buffer.pixels, buffer.stride_bytes, reinterpret_cast<uint32_t*>(shm_image_->data),
-                        shm_image_->bytes_per_line, buffer.width, buffer.height, buffer.constant_alpha);
-  XShmPutImage(display_, window_, gc_, shm_image_, 0, 0, 0, 0, static_cast<unsigned>(buffer.width),
-               static_cast<unsigned>(buffer.height), False);
+  const Rect part = PartToSend(buffer);
+  const auto* source = reinterpret_cast<const uint32_t*>(reinterpret_cast<const char*>(buffer.pixels) +
+                                                         static_cast<size_t>(part.top) * buffer.stride_bytes) +
+                       part.left;
+  auto* target = reinterpret_cast<uint32_t*>(shm_image_->data + static_cast<size_t>(part.top) *
+                                                                    shm_image_->bytes_per_line) +
+                 part.left;
+  CopyWithConstantAlpha(source, buffer.stride_bytes, target, shm_image_->bytes_per_line, part.Width(),
+                        part.Height(), buffer.constant_alpha);
+  XShmPutImage(display_, window_, gc_, shm_image_, part.left, part.top, part.left, part.top,
+               static_cast<unsigned>(part.Width()), static_cast<unsigned>(part.Height()), False);
   // The segment is written again by the next present: wait until the server
   // has read it.
   XSync(display_, False);
@@ -98,25 +127,35 @@ bool X11Presenter::PresentShared(const PresentBuffer& buffer) {
 }
 
 bool X11Presenter::PresentPut(const PresentBuffer& buffer) {
+  const Rect part = PartToSend(buffer);
   const char* data = reinterpret_cast<const char*>(buffer.pixels);
   int stride = buffer.stride_bytes;
+  int width = buffer.width;
+  int height = buffer.height;
+  int src_x = part.left;
+  int src_y = part.top;
   if (buffer.constant_alpha != 255) {
-    staging_.resize(static_cast<size_t>(buffer.width) * static_cast<size_t>(buffer.height));
-    CopyWithConstantAlpha(buffer.pixels, buffer.stride_bytes, staging_.data(), buffer.width * 4, buffer.width,
-                          buffer.height, buffer.constant_alpha);
+    // Only the part sent is scaled, into a picture of its own size.
+    staging_.resize(static_cast<size_t>(part.Width()) * static_cast<size_t>(part.Height()));
+    const auto* source = reinterpret_cast<const uint32_t*>(data + static_cast<size_t>(part.top) * stride) + part.left;
+    CopyWithConstantAlpha(source, stride, staging_.data(), part.Width() * 4, part.Width(), part.Height(),
+                          buffer.constant_alpha);
     data = reinterpret_cast<const char*>(staging_.data());
-    stride = buffer.width * 4;
+    stride = part.Width() * 4;
+    width = part.Width();
+    height = part.Height();
+    src_x = src_y = 0;
   }
   // XPutImage only reads the image data, so it can point at the caller's
   // pixels when nothing needs scaling.
   XImage* image = XCreateImage(display_, visual_, 32, ZPixmap, 0, const_cast<char*>(data),
-                               static_cast<unsigned>(buffer.width), static_cast<unsigned>(buffer.height), 32, stride);
+                               static_cast<unsigned>(width), static_cast<unsigned>(height), 32, stride);
   if (!image) return false;
   // Our pixels are in this machine's byte order; Xlib swaps them for a server
   // of the other order.
   image->byte_order = std::endian::native == std::endian::little ? LSBFirst : MSBFirst;
-  XPutImage(display_, window_, gc_, image, 0, 0, 0, 0, static_cast<unsigned>(buffer.width),
-            static_cast<unsigned>(buffer.height));
+  XPutImage(display_, window_, gc_, image, src_x, src_y, part.left, part.top, static_cast<unsigned>(part.Width()),
+            static_cast<unsigned>(part.Height()));
   image->data = nullptr;
   XDestroyImage(image);
   XFlush(display_);

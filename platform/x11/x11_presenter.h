@@ -1,6 +1,7 @@
 // Puts premultiplied ARGB32 pictures into one 32-bit window: through a
 // shared-memory image when the server offers MIT-SHM (and it works for this
-// connection), through XPutImage otherwise.
+// connection), through XPutImage otherwise. Only the changed part of a
+// picture is copied and sent when the window already shows the rest.
 #pragma once
 
 #include <X11/Xlib.h>
@@ -27,6 +28,9 @@ class X11Presenter {
   bool UsingSharedMemory() const { return use_shm_; }
 
  private:
+  // The part of |buffer| to send: its changed part when the window holds
+  // the last picture at the same size and alpha, else all of it.
+  Rect PartToSend(const PresentBuffer& buffer) const;
   bool EnsureSharedImage(int width, int height);
   void ReleaseSharedImage();
   bool PresentShared(const PresentBuffer& buffer);
@@ -40,6 +44,10 @@ class X11Presenter {
   XImage* shm_image_ = nullptr;
   XShmSegmentInfo shm_info_{};
   std::vector<uint32_t> staging_;
+  // What the window shows: the size and constant alpha of the last picture.
+  int shown_width_ = 0;
+  int shown_height_ = 0;
+  int shown_alpha_ = -1;
 };
 
 }  // namespace platform::x11

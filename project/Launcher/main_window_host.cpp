@@ -152,7 +152,12 @@ void MainWindowHost::StartBrowserEngine(LauncherStore& store) {
     if (!store.gateConfig.ActivityURL.empty()) engine->SetRemoteDebuggingPort(WebViewPart::kDevToolsPort);
     std::string folder = kbase::UTF16ToUTF8(store.ProgramFolder());
     if (!folder.empty() && folder.back() != '/') folder += '/';
-    if (!engine->Initialize(folder + "cef_temp")) ProgramRecord::Get().Line("browser_engine_failed");
+    // The engine starts beside the window: the window is made, painted and
+    // shown while it starts, and the web views join once it has answered. A
+    // slow or hung engine never holds the window back.
+    engine->StartInBackground(folder + "cef_temp", [](bool started) {
+      ProgramRecord::Get().Line(started ? "browser_engine_ready" : "browser_engine_failed");
+    });
   }
   jov_comp::RegisterBrowserControls();
 }

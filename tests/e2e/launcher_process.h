@@ -44,6 +44,11 @@ class LauncherFolder {
   // they run as on a machine that has none (most tests show no page, and
   // the engine's start costs a second of a core).
   void UseBrowserEngine() { browserEngine_ = true; }
+  // The launchers of this folder start |path| as their browser engine.
+  void UseBrowserEngine(const std::string& path) {
+    browserEngine_ = true;
+    enginePath_ = path;
+  }
 
   // The environment a launcher of this folder runs with; |record| names the
   // record pipe or is empty.
@@ -72,12 +77,14 @@ class LauncherFolder {
     if (!record.empty()) env.push_back("LAUNCHER_RECORD=" + record);
     env.push_back("LAUNCHER_UI_DUMP=" + dumpFile());
     if (!browserEngine_) env.push_back("LAUNCHER_BROWSER_ENGINE=" + folder_.File("no-browser-engine"));
+    if (!enginePath_.empty()) env.push_back("LAUNCHER_BROWSER_ENGINE=" + enginePath_);
     return env;
   }
 
  private:
   TempFolder folder_;
   bool browserEngine_ = false;
+  std::string enginePath_;
 };
 
 class LauncherProcess {

@@ -3,10 +3,15 @@
 // "webview", which fades in; a click on the page that opens a window, and a
 // click on a link of the link bar, reach the desktop's opener (a stub
 // "xdg-open" first on PATH that records the addresses it is given); the
-// wheel and the keys reach the page, which tells the publisher.
+// wheel and the keys reach the page, which tells the publisher. The window
+// does not wait for the engine: with an engine that never answers it shows
+// and quits all the same, and an engine that answers only after the window
+// has shown still brings the page into the view.
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/inotify.h>
+#include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -241,6 +246,21 @@ class WebViewE2eTest : public testing::Test {
     EXPECT_EQ(launcher.WaitForExit(kTimeout), 0);
   }
 
+  // Writes an executable stand-in for the engine at |name| with |body| after
+  // a line that records its process id in "engine.pid"; its path.
+  std::string WriteEngineStub(const std::string& name, const std::string& body) {
+    const std::string path = folder_.File(name);
+    std::ofstream(path) << "#!/bin/sh\necho $$ > '" << folder_.File("engine.pid") << "'\n" << body;
+    ::chmod(path.c_str(), 0755);
+    return path;
+  }
+  pid_t EnginePid() {
+    std::ifstream in(folder_.File("engine.pid"));
+    pid_t pid = 0;
+    in >> pid;
+    return pid;
+  }
+
   TempFolder content_;
   publisher::GeneratedContent generated_;
   std::unique_ptr<publisher::LocalPublisher> publisher_;
@@ -327,6 +347,59 @@ TEST_F(WebViewE2eTest, ALinkOfTheLinkBarOpensItsAddressAndIsCounted) {
   Quit(launcher);
   // Each click opened its link once.
   EXPECT_EQ(ReadLines(openedFile()), opened);
+}
+
+// The main window shows, lays out its web view and quits while the engine
+// has been asked its first question and never answers.
+TEST_F(WebViewE2eTest, TheWindowShowsAndQuitsWhileTheEngineNeverAnswers) {
+  // Reads the launcher's questions and answers none.
+  folder_.UseBrowserEngine(WriteEngineStub("silent-engine", "exec cat <&3 >/dev/null\n"));
+  LauncherProcess launcher(folder_, {}, true);
+  ASSERT_TRUE(launcher.started());
+  ASSERT_TRUE(launcher.WaitForLine("main_window_first_frame", kTimeout));
+  auto view = DumpUntil(launcher, "webview", [](const Json::Value& c) { return c["window_shown"].asBool(); });
+  ASSERT_TRUE(view) << "the main window has no web view";
+  EXPECT_TRUE((*view)["window_shown"].asBool());
+  // The page is not shown: nothing has loaded into the view.
+  EXPECT_FALSE((*view)["visible"].asBool());
+  for (const std::string& line : launcher.lines())
+    EXPECT_EQ(line.rfind("browser_engine_", 0), std::string::npos) << line;
+  const pid_t engine = EnginePid();
+  ASSERT_GT(engine, 0);
+  Quit(launcher);
+  // The engine that never answered went with the launcher.
+  EXPECT_NE(::kill(engine, 0), 0) << "the silent engine outlived the launcher";
+}
+
+// An engine that answers only once the window has shown still brings the
+// activity page into the web view.
+TEST_F(WebViewE2eTest, AnEngineThatAnswersAfterTheWindowShowedStillLoadsThePage) {
+  // The stand-in waits on a pipe of the test's, then becomes the engine.
+  const std::string gate = folder_.File("engine-gate");
+  ASSERT_EQ(::mkfifo(gate.c_str(), 0600), 0);
+  folder_.UseBrowserEngine(WriteEngineStub(
+      "late-engine", "exec 5<>'" + gate + "'\nread go <&5\nexec /usr/lib/chromium/chromium-headless-shell \"$@\"\n"));
+  LauncherProcess launcher(folder_, {}, true);
+  ASSERT_TRUE(launcher.started());
+  ASSERT_TRUE(launcher.WaitForLine("main_window_first_frame", kTimeout));
+  auto early = DumpUntil(launcher, "webview", [](const Json::Value& c) { return c["window_shown"].asBool(); });
+  ASSERT_TRUE(early && (*early)["window_shown"].asBool());
+  EXPECT_FALSE((*early)["visible"].asBool());
+
+  // Let the engine start: the line waits in the pipe until the stand-in
+  // reads it, whichever comes first.
+  const int release = ::open(gate.c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(release, 0);
+  ASSERT_EQ(::write(release, "go\n", 3), 3);
+  EXPECT_TRUE(launcher.WaitForLine("browser_engine_ready", kTimeout));
+  auto view = ShownWebView(launcher);
+  ::close(release);
+  ASSERT_TRUE(view && (*view)["visible"].asBool());
+  bool asked = false;
+  for (const auto& request : publisher_->Requests())
+    if (request.path == "/activity/index.html") asked = true;
+  EXPECT_TRUE(asked) << publisher_->RequestLogJsonLines();
+  Quit(launcher);
 }
 
 }  // namespace

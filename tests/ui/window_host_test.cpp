@@ -144,6 +144,45 @@ TEST_F(WindowHostTest, FirstPaintLaysOutAndFadesInLaterPaintsDoNot) {
   EXPECT_EQ(window->GetWindowAlpha(), 0);
 }
 
+// A repaint of one control sends only its rectangle to the screen, and what
+// the window then shows is what a repaint of the whole window shows.
+TEST_F(WindowHostTest, APartialRepaintSendsItsRectangleAndLeavesTheRightPicture) {
+  constexpr uint32_t kBlue = 0xFF0000FF;
+  constexpr uint32_t kGreen = 0xFF00FF00;
+  GlobalManager::AddTextColor(u"blue", kBlue);
+  GlobalManager::AddTextColor(u"green", kGreen);
+  RecordingWindow* window = Open();
+  auto* root = new Box;
+  root->SetBkColor(u"red");
+  auto* patch = new Control;
+  patch->ApplyAttributeList(u"width=\"50\" height=\"40\" margin=\"20,30,0,0\" bkcolor=\"blue\"");
+  root->Add(patch);
+  ASSERT_TRUE(window->AttachRoot(root));
+  for (int i = 0; i < 30; ++i) {
+    Advance(16);
+    Drain();
+  }
+  ASSERT_EQ(window->GetWindowAlpha(), 255);
+  const UiRect area = patch->GetPos();
+  ASSERT_FALSE(area.IsEmpty());
+  ASSERT_LT(area.Width(), 300);
+
+  patch->SetBkColor(u"green");
+  Drain();
+  const auto partial = backend_.LastPicture(Native(window));
+  ASSERT_TRUE(partial.has_value());
+  EXPECT_EQ(partial->sent, (platform::Rect{area.left, area.top, area.right, area.bottom}));
+  EXPECT_EQ(partial->pixels[static_cast<size_t>((area.top + 5) * partial->width + area.left + 5)], kGreen);
+  EXPECT_EQ(partial->pixels[static_cast<size_t>(150 * partial->width + 250)], kRed);
+
+  platform::InvalidateRect(window->GetHWND(), nullptr, false);
+  Drain();
+  const auto whole = backend_.LastPicture(Native(window));
+  ASSERT_TRUE(whole.has_value());
+  EXPECT_EQ(whole->sent, (platform::Rect{0, 0, 300, 200}));
+  EXPECT_TRUE(whole->pixels == partial->pixels) << "the partial present left other pixels than a full one";
+}
+
 TEST_F(WindowHostTest, ClosePostsCloseThreeHundredMillisecondsAfterTheFadeStarts) {
   RecordingWindow* window = Open();
   RedRoot(window);

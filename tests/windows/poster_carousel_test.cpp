@@ -92,6 +92,32 @@ TEST_F(PosterCarouselTest, ThreePostersAdvanceEveryTwoSecondsAndWrapAround) {
   EXPECT_EQ(pages_->GetScrollPos().cx, 0) << "back to the first poster";
 }
 
+// A window nobody sees turns no page and runs no scroll animation; shown
+// again, the carousel goes on from where it was.
+TEST_F(PosterCarouselTest, AHiddenOrMinimisedWindowTurnsNoPage) {
+  OpenWith(Posters(3));
+  const struct {
+    const char* name;
+    int command;
+  } kUnseen[] = {{"hidden", platform::SW_HIDE}, {"minimised", platform::SW_MINIMIZE}};
+  for (const auto& unseen : kUnseen) {
+    SCOPED_TRACE(unseen.name);
+    const int before = carousel_->current_page();
+    const int scrolled = pages_->GetScrollPos().cx;
+    platform::ShowWindow(hwnd_, unseen.command);
+    for (int i = 0; i < 3; ++i) Tick();
+    Settle();
+    EXPECT_EQ(carousel_->current_page(), before);
+    EXPECT_EQ(pages_->GetScrollPos().cx, scrolled);
+    platform::ShowWindow(hwnd_, platform::SW_RESTORE);
+    platform::ShowWindow(hwnd_, platform::SW_SHOWNOACTIVATE);
+    Tick();
+    Settle();
+    EXPECT_EQ(carousel_->current_page(), (before + 1) % 3);
+    EXPECT_NE(pages_->GetScrollPos().cx, scrolled);
+  }
+}
+
 // The pages turn on their own: the keyboard focus stays where it is (Enter
 // still presses the main button).
 TEST_F(PosterCarouselTest, ATurnLeavesTheKeyboardFocusWhereItIs) {

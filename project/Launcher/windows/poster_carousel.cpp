@@ -1,5 +1,6 @@
 #include "project/Launcher/windows/poster_carousel.h"
 
+#include "platform/window/window_api.h"
 #include "project/Launcher/windows/scroll_dot.h"
 #include "project/Launcher/windows/scroll_page.h"
 #include "ui/controls/button.h"
@@ -12,6 +13,7 @@
 namespace MainComponents {
 
 void PosterCarousel::Init(ui::Window* window, const std::vector<PosterEntry>& posters) {
+  window_ = window;
   pages_ = dynamic_cast<ui::ListBox*>(window->FindControlByName(u"scroll_pages"));
   if (pages_ != nullptr) {
     // Only the carousel moves the pages: no bar, no keys, no wheel.
@@ -98,7 +100,14 @@ void PosterCarousel::SelectPage(int32_t index, bool animate) {
   if (right_ != nullptr) right_->SetEnabled(several && index < count - 1);
 }
 
+bool PosterCarousel::WindowShown() const {
+  if (window_ == nullptr) return false;
+  const platform::HWND hwnd = window_->GetHWND();
+  return platform::IsWindowVisible(hwnd) && !platform::IsIconic(hwnd);
+}
+
 void PosterCarousel::Tick() {
+  if (!WindowShown()) return;
   if (skip_count_ < 0) {
     ShowNextPage();
   } else {

@@ -7,8 +7,10 @@
 // The carousel advances by itself every 2 seconds on the UI thread's timer.
 // A user's choice (a dot or an arrow) holds the page for four more ticks:
 // the skip count becomes 3 and each tick lowers it until it is negative
-// again. Everything runs on the UI thread; Stop (the window closes) ends the
-// ticks, so no tick ever runs against a window that is going away.
+// again. While the window is hidden or minimised a tick turns no page, so no
+// scroll animation runs for a window nobody sees. Everything runs on the UI
+// thread; Stop (the window closes) ends the ticks, so no tick ever runs
+// against a window that is going away.
 #pragma once
 
 #include <cstdint>
@@ -62,6 +64,7 @@ class PosterCarousel {
 
  private:
   void Tick();
+  bool WindowShown() const;
   void ShowNextPage();
   bool OnDotSelect(ui::EventArgs* event);
   bool OnScrollLeftClick(ui::EventArgs* event);
@@ -69,6 +72,7 @@ class PosterCarousel {
   ScrollPage* PageAt(int32_t index) const;
 
   LinkOpener opener_;
+  ui::Window* window_ = nullptr;
   ui::ListBox* pages_ = nullptr;
   ui::ListBox* dots_ = nullptr;
   ui::Button* left_ = nullptr;
