@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <mutex>
 
 #include "platform/fonts/font_probe.h"
 #include "platform/system/windows_version.h"
@@ -40,6 +41,24 @@ struct ImageKeyLess {
 };
 
 using ImageCache = std::map<std::u16string, std::weak_ptr<ImageInfo>, ImageKeyLess>;
+
+// The running language is written on the UI thread and read by workers, so
+// it is kept apart from the UI thread's unlocked state.
+struct RunningLanguage {
+  std::mutex lock;
+  std::u16string code;
+};
+
+RunningLanguage& TheRunningLanguage() {
+  static RunningLanguage running;
+  return running;
+}
+
+void PublishRunningLanguage(const std::u16string& code) {
+  RunningLanguage& running = TheRunningLanguage();
+  std::lock_guard<std::mutex> hold(running.lock);
+  running.code = code;
+}
 
 struct FaceProbe {
   std::array<bool, 3> available{false, false, false};
@@ -188,6 +207,7 @@ void GlobalManager::Startup(const std::u16string& resource_root, const CreateCon
   LoadGlobalXml();
 
   g.language = language;
+  PublishRunningLanguage(language);
   const std::u16string table = resource_root + u"lang\\" + language + u".ini";
   if (SkinArchive::Get() != nullptr) {
     std::string bytes;
@@ -231,6 +251,7 @@ void GlobalManager::ReloadSkin(const std::u16string& resource_path, const std::f
   if (!resource_path.empty()) SetResourcePath(resource_path);
   LoadGlobalXml();
 
+  PublishRunningLanguage(Global().language);
   const std::u16string table = u"resources/lang/" + Global().language + u".ini";
   if (SkinArchive::Get() != nullptr) {
     std::string bytes;
@@ -284,6 +305,13 @@ void GlobalManager::SetResourcePath(const std::u16string& path) {
 
 const std::u16string& GlobalManager::GetResourcePath() { return Global().resource_path; }
 const std::u16string& GlobalManager::GetLanguage() { return Global().language; }
+
+std::u16string GlobalManager::GetRunningLanguage() {
+  RunningLanguage& running = TheRunningLanguage();
+  std::lock_guard<std::mutex> hold(running.lock);
+  return running.code;
+}
+
 void GlobalManager::SetLanguage(const std::u16string& language) { Global().language = language; }
 const std::u16string& GlobalManager::GetChannel() { return Global().channel; }
 void GlobalManager::SetChannel(const std::u16string& channel) { Global().channel = channel; }

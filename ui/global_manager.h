@@ -65,6 +65,10 @@ class GlobalManager {
   static const std::u16string& GetResourcePath();
   static const std::u16string& GetLanguage();
   static void SetLanguage(const std::u16string& language);
+  // The language the framework runs with: the one given to Startup or, after
+  // a skin reload, the one whose table the reload read. Unlike GetLanguage it
+  // may be read from any thread (the usage records are built on a worker).
+  static std::u16string GetRunningLanguage();
   static const std::u16string& GetChannel();
   static void SetChannel(const std::u16string& channel);
   static IRenderFactory* GetRenderFactory();

@@ -28,11 +28,10 @@ void SkinArchive::Close() {
 ZipHandle* SkinArchive::Get() { return Slot().get(); }
 
 bool SkinArchive::ReadEntry(std::u16string_view path, std::string* out, uint64_t max_size) {
-  const std::u16string name = NormalizeZipPath(path);
-  ZipHandle* handle = Get();
-  if (handle == nullptr || name.empty()) return false;
+  // Found as FindZipEntry finds it, with the same cleaning of the name.
   int index = -1;
-  if (FindZipEntry(name, &index, nullptr) != kZipOk) return false;
+  if (FindZipEntry(path, &index, nullptr) != kZipOk) return false;
+  ZipHandle* handle = Get();
   const ZipResult result = handle->reader->ReadEntry(index, out, std::min(max_size, ZipReader::kMaxMemberSize));
   SetLastZipResult(result);
   return result == kZipOk;

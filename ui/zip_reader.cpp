@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <unzip.h>
+#include <zlib.h>
 
 #include <atomic>
 #include <cstring>
@@ -73,6 +74,63 @@ void ApplyExtendedTimestamp(const std::vector<unsigned char>& extra, ZipEntry* e
     }
     pos = data + size;
   }
+}
+
+uint64_t ReadLe64(const unsigned char* p) {
+  uint64_t value = 0;
+  for (int i = 7; i >= 0; --i) value = (value << 8) | p[i];
+  return value;
+}
+
+constexpr uint64_t kZip32Escape = 0xFFFFFFFFu;  // "the real value is in the zip64 block"
+
+// minizip 1.1 compares a directory record's sizes with (unsigned long)-1
+// before it takes them from the zip64 extended-information block; on a
+// 64-bit system that is 2^64-1, so a zip64 member keeps the escape value
+// 0xFFFFFFFF as its size. The block (tag 0x0001) holds 8-byte values for
+// exactly the fields that carry the escape: the uncompressed size, then the
+// compressed size. A minizip that reads them itself leaves no escape here.
+void ApplyZip64Sizes(const std::vector<unsigned char>& extra, unz_file_info64* info) {
+  size_t pos = 0;
+  while (pos + 4 <= extra.size()) {
+    const size_t size = ReadLe16(&extra[pos + 2]);
+    const size_t data = pos + 4;
+    if (data + size > extra.size()) return;
+    if (ReadLe16(&extra[pos]) == 0x0001) {
+      size_t at = data;
+      for (ZPOS64_T* field : {&info->uncompressed_size, &info->compressed_size}) {
+        if (*field != kZip32Escape) continue;
+        if (at + 8 > data + size) return;
+        *field = ReadLe64(&extra[at]);
+        at += 8;
+      }
+      return;
+    }
+    pos = data + size;
+  }
+}
+
+// The directory record of the current member with its real sizes; the name
+// (when asked for) is cut to kMaxNameLength bytes and terminated.
+bool CurrentMemberInfo(unzFile archive, unz_file_info64* info, char* name) {
+  const uLong name_size = name != nullptr ? ZipReader::kMaxNameLength : 0;
+  if (unzGetCurrentFileInfo64(archive, info, name, name_size, nullptr, 0, nullptr, 0) != UNZ_OK) {
+    return false;
+  }
+  if (name != nullptr) name[std::min<uLong>(info->size_filename, name_size)] = '\0';
+  const bool escaped =
+      info->uncompressed_size == kZip32Escape || info->compressed_size == kZip32Escape;
+  if (!escaped || info->size_file_extra == 0) return true;
+  // The record's extra field (at most 65535 bytes) is read only when a size
+  // is escaped.
+  std::vector<unsigned char> extra(info->size_file_extra);
+  unz_file_info64 again{};
+  if (unzGetCurrentFileInfo64(archive, &again, nullptr, 0, extra.data(),
+                              static_cast<uLong>(extra.size()), nullptr, 0) != UNZ_OK) {
+    return false;
+  }
+  ApplyZip64Sizes(extra, info);
+  return true;
 }
 
 uint32_t AttributesOf(const unz_file_info64& info) {
@@ -160,19 +218,27 @@ struct ZipReader::Source {
     return static_cast<Source*>(stream)->position;
   }
 
+  // A relative seek's offset is a two's-complement distance: minizip steps
+  // back over a zip64 member's extra field with a "negative" unsigned offset.
   static long ZCALLBACK SeekFunc(voidpf /*opaque*/, voidpf stream, ZPOS64_T offset, int origin) {
     auto* s = static_cast<Source*>(stream);
     uint64_t base = 0;
     switch (origin) {
-      case ZLIB_FILEFUNC_SEEK_SET: base = 0; break;
+      case ZLIB_FILEFUNC_SEEK_SET:
+        s->position = offset;
+        return 0;
       case ZLIB_FILEFUNC_SEEK_CUR: base = s->position; break;
       case ZLIB_FILEFUNC_SEEK_END:
         if (!s->End(&base)) return -1;
         break;
       default: return -1;
     }
-    if (offset > UINT64_MAX - base) return -1;
-    s->position = base + offset;
+    const auto distance = static_cast<int64_t>(offset);
+    if (distance < 0 ? static_cast<uint64_t>(-(distance + 1)) >= base
+                     : static_cast<uint64_t>(distance) > UINT64_MAX - base) {
+      return -1;
+    }
+    s->position = base + static_cast<uint64_t>(distance);
     return 0;
   }
 
@@ -262,11 +328,7 @@ ZipResult ZipReader::Open(const void* source, size_t length, int kind, const cha
     Member member;
     unz_file_info64 info{};
     if (unzGetFilePos64(archive, &member.position) != UNZ_OK) break;
-    if (unzGetCurrentFileInfo64(archive, &info, name, kMaxNameLength, nullptr, 0, nullptr, 0) !=
-        UNZ_OK) {
-      break;
-    }
-    name[std::min<uLong>(info.size_filename, kMaxNameLength)] = '\0';
+    if (!CurrentMemberInfo(archive, &info, name)) break;
     member.name = Utf16ToUtf8(DescribedName(name));
     members.push_back(std::move(member));
   }
@@ -307,10 +369,10 @@ ZipResult ZipReader::MoveTo(int index) {
 ZipResult ZipReader::FindEntry(std::u16string_view name, int* index, ZipEntry* entry) {
   if (archive_ == nullptr) return kZipBadArgument;
   int found = -1;
-  if (name.size() <= kMaxNameLength) {
-    // The query is cleaned as the member names are: the stored form of a name
-    // and the described form find the same member.
-    const std::string wanted = Utf16ToUtf8(SanitizeMemberName(std::u16string(name)));
+  const std::u16string cleaned =
+      name.size() <= kMaxQueryLength ? LookupName(name) : std::u16string();
+  if (!cleaned.empty() && cleaned.size() <= kMaxNameLength) {
+    const std::string wanted = Utf16ToUtf8(cleaned);
     for (size_t i = 0; i < members_.size(); ++i) {
       if (unzStringFileNameCompare(members_[i].name.c_str(), wanted.c_str(), 2) == 0) {
         found = static_cast<int>(i);
@@ -346,11 +408,7 @@ ZipResult ZipReader::GetEntryInfo(int index, ZipEntry* entry) {
   unzFile archive = static_cast<unzFile>(archive_);
   unz_file_info64 info{};
   char name[kMaxNameLength + 1];
-  if (unzGetCurrentFileInfo64(archive, &info, name, kMaxNameLength, nullptr, 0, nullptr, 0) !=
-      UNZ_OK) {
-    return kZipCorruptHeader;
-  }
-  name[std::min<uLong>(info.size_filename, kMaxNameLength)] = '\0';
+  if (!CurrentMemberInfo(archive, &info, name)) return kZipCorruptHeader;
 
   // Opening the member raw checks its local header and exposes its local
   // extra field, which may carry exact timestamps.
@@ -400,7 +458,9 @@ ZipResult ZipReader::FailMember() {
 
 // The whole member has been read: it must have its declared size and CRC.
 ZipResult ZipReader::FinishMember() {
-  if (open_delivered_ != open_size_) return FailMember();
+  // minizip checks the CRC only when its own idea of the size ran out, which
+  // a zip64 member's escaped size never does: the check is made here too.
+  if (open_delivered_ != open_size_ || open_crc_ != open_expected_crc_) return FailMember();
   const int err = unzCloseCurrentFile(static_cast<unzFile>(archive_));
   const bool encrypted = open_encrypted_;
   open_index_ = -1;
@@ -418,9 +478,7 @@ ZipResult ZipReader::ExtractEntry(int index, void* buffer, size_t size) {
     if (const ZipResult moved = MoveTo(index); moved != kZipOk) return moved;
     unzFile archive = static_cast<unzFile>(archive_);
     unz_file_info64 info{};
-    if (unzGetCurrentFileInfo64(archive, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK) {
-      return kZipCorruptHeader;
-    }
+    if (!CurrentMemberInfo(archive, &info, nullptr)) return kZipCorruptHeader;
     open_encrypted_ = (info.flag & 1) != 0;
     if (open_encrypted_ && !has_password_) return kZipPassword;
     // The password is given to encrypted members only: a minizip built
@@ -437,6 +495,8 @@ ZipResult ZipReader::ExtractEntry(int index, void* buffer, size_t size) {
     open_index_ = index;
     open_delivered_ = 0;
     open_size_ = info.uncompressed_size;
+    open_expected_crc_ = static_cast<uint32_t>(info.crc);
+    open_crc_ = static_cast<uint32_t>(crc32(0L, Z_NULL, 0));
   }
   if (buffer == nullptr && size != 0) return kZipBadArgument;
   if (size == 0 && open_delivered_ < open_size_) return kZipBadArgument;
@@ -444,14 +504,20 @@ ZipResult ZipReader::ExtractEntry(int index, void* buffer, size_t size) {
   unzFile archive = static_cast<unzFile>(archive_);
   size_t filled = 0;
   while (filled < size) {
-    const unsigned want =
-        static_cast<unsigned>(std::min<size_t>(size - filled, kReadChunk));
+    // Never past the declared size: minizip does not stop a stored zip64
+    // member there by itself, and bytes beyond it are no part of the member
+    // (the CRC check tells a member that lies about its size).
+    const uint64_t remaining = open_size_ - open_delivered_;
+    const unsigned want = static_cast<unsigned>(
+        std::min<uint64_t>(std::min<uint64_t>(size - filled, remaining), kReadChunk));
+    if (want == 0) break;
     const int n = unzReadCurrentFile(archive, static_cast<char*>(buffer) + filled, want);
     if (n < 0) return FailMember();
     if (n == 0) break;  // the member's data has ended
+    open_crc_ = static_cast<uint32_t>(
+        crc32(open_crc_, static_cast<const Bytef*>(buffer) + filled, static_cast<uInt>(n)));
     filled += static_cast<size_t>(n);
     open_delivered_ += static_cast<uint64_t>(n);
-    if (open_delivered_ > open_size_) return FailMember();
   }
   if (filled < size || open_delivered_ == open_size_) return FinishMember();
   return kZipMoreData;
@@ -474,6 +540,13 @@ ZipResult ZipReader::ReadEntry(int index, std::string* out, uint64_t max_size) {
   if (result != kZipOk) return result;
   out->swap(bytes);
   return kZipOk;
+}
+
+std::u16string ZipReader::LookupName(std::u16string_view query) {
+  // The path's own "." and ".." segments are resolved first, so a member is
+  // reached by any spelling of its path; what remains goes through the rules
+  // of the described names, so their stored forms lead to them too.
+  return SanitizeMemberName(SkinArchive::NormalizeZipPath(query));
 }
 
 std::u16string ZipReader::SanitizeMemberName(std::u16string name) {

@@ -68,6 +68,8 @@ class ZipReader {
   // Member names are at most this long (UTF-8 bytes as stored, UTF-16 units
   // as described).
   static constexpr size_t kMaxNameLength = 260;
+  // A looked-up name may be longer before its "." and ".." segments go.
+  static constexpr size_t kMaxQueryLength = 4 * kMaxNameLength;
 
   ZipReader();
   ~ZipReader();
@@ -80,10 +82,8 @@ class ZipReader {
 
   int GetEntryCount() const;
 
-  // Locates a member by name, case-insensitively. Both the query and the
-  // stored names are cleaned by SanitizeMemberName first, so the name an entry
-  // is described by finds it, and so does its stored form. Either output may
-  // be null.
+  // Locates a member by name, case-insensitively: the query cleaned by
+  // LookupName against the described names. Either output may be null.
   ZipResult FindEntry(std::u16string_view name, int* index, ZipEntry* entry);
   ZipResult GetEntryInfo(int index, ZipEntry* entry);
   // Reads the next part of the member into the buffer: kZipMoreData while
@@ -97,6 +97,14 @@ class ZipReader {
   // prefixes, leading slashes and "." or ".." segments that would lead
   // outside the archive are removed.
   static std::u16string SanitizeMemberName(std::u16string name);
+  // The one cleaning of every name a member is looked up by (FindZipEntry,
+  // SkinArchive::ReadEntry): "\\" or "/" separators, empty and "." segments
+  // dropped, a ".." removing the segment before it, then the member-name
+  // rules above. So "aa/bb/../x.txt", "aa//x.txt" and "AA\\x.txt" all find
+  // "aa/x.txt", and a stored name that climbs out of the archive
+  // ("../../a.txt", "C:\\x\\y.png", "/abs/z.ini") finds the member it is
+  // described as.
+  static std::u16string LookupName(std::u16string_view query);
 
  private:
   struct Source;
@@ -116,6 +124,8 @@ class ZipReader {
   int open_index_ = -1;
   uint64_t open_delivered_ = 0;
   uint64_t open_size_ = 0;
+  uint32_t open_crc_ = 0;           // CRC-32 of the bytes delivered so far
+  uint32_t open_expected_crc_ = 0;  // the member's recorded CRC-32
   bool open_encrypted_ = false;
 
   ZipEntry cached_entry_;

@@ -28,6 +28,7 @@
 #include "project/Launcher/core/flow/update_flow.h"
 #include "project/Launcher/core/skin_package.h"
 #include "project/Launcher/core/self_update_launch.h"
+#include "project/Launcher/core/usage_event_sources.h"
 #include "project/Launcher/program_record.h"
 #include "project/Launcher/services/download_manager.h"
 #include "project/Launcher/services/font_installer.h"
@@ -133,6 +134,7 @@ int RunNormalStart(const CommandLineOverrides& overrides) {
   // Usage records are built and sent on the worker, through the download
   // manager; a record for a worker that is gone is dropped.
   SystemUsageEventEnvironment eventEnvironment;
+  BindUsageEventSources(&eventEnvironment);
   DownloadManagerEventTransport eventTransport;
   SetUsageEventServices(&store, &eventEnvironment, &eventTransport);
   // Every flow, the worker's first tick included, starts with PrepareState.

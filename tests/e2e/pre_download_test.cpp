@@ -22,7 +22,10 @@
 #include "project/Launcher/core/flow/flow_states.h"
 #include "project/Launcher/core/flow/update_flow.h"
 #include "project/Launcher/services/download_manager.h"
+#include "project/Launcher/services/json_helpers.h"
+#include "project/Launcher/services/usage_events.h"
 #include "tests/e2e/worker_harness.h"
+#include "tests/services/fake_event_services.h"
 #include "tests/support/read_file.h"
 
 namespace fs = std::filesystem;
@@ -66,18 +69,24 @@ class PreDownloadTest : public ::testing::Test {
     h_.RunOnWorker([this] {
       LauncherStore& store = h_.store();
       store.remoteGameVersion = publisher::kGameVersion2;
-      GameWindowHooks hooks;
-      hooks.findByProperty = [] { return std::vector<GameWindow>{GameWindow(7)}; };
-      hooks.findByClass = [] { return std::vector<GameWindow>{GameWindow(7)}; };
-      hooks.exists = [](GameWindow) { return true; };
-      hooks.post = [this](GameWindow, uint32_t message, uint64_t wParam, int64_t lParam) {
-        std::lock_guard<std::mutex> hold(gameLock_);
-        gameMessages_.push_back({message, wParam, lParam});
-        return true;
-      };
-      store.gameWindows().SetHooks(hooks);
+      store.gameWindows().SetHooks(GameHooks(GameWindow(7)));
       store.FindGameWindows();
     });
+  }
+
+  // The game's windows: |found| is the one a search finds; every message
+  // posted to any of them is recorded.
+  GameWindowHooks GameHooks(GameWindow found) {
+    GameWindowHooks hooks;
+    hooks.findByProperty = [found] { return std::vector<GameWindow>{found}; };
+    hooks.findByClass = [found] { return std::vector<GameWindow>{found}; };
+    hooks.exists = [](GameWindow) { return true; };
+    hooks.post = [this](GameWindow, uint32_t message, uint64_t wParam, int64_t lParam) {
+      std::lock_guard<std::mutex> hold(gameLock_);
+      gameMessages_.push_back({message, wParam, lParam});
+      return true;
+    };
+    return hooks;
   }
 
   void StartPreDownloadOnWorker(bool download) {
@@ -256,6 +265,93 @@ TEST_F(PreDownloadTest, AFailedFileStopsEveryTransferAndShowsTheError) {
   // The error box was asked for right after the panel was cleared.
   h_.RunOnUi([] {});
   EXPECT_FALSE(h_.BoxesAsked().empty());
+}
+
+// Keeps the usage records handed on, whichever thread builds them.
+class RecordingEventTransport : public UsageEventTransport {
+ public:
+  void PostToWorker(std::function<void()> task) override { task(); }
+  void SendEvent(const std::string& body, const std::string&, bool) override {
+    std::lock_guard<std::mutex> hold(lock_);
+    bodies_.push_back(body);
+  }
+  void PostJson(const std::string& body, const std::string& url) override {
+    SendEvent(body, url, true);
+  }
+  std::string TrackUrl() override { return "https://track.test/track/json_track"; }
+  std::string AttributionUrl() override { return "https://callback.test/v1/adjust"; }
+  DownloadSpeedFigures SpeedFigures() override { return {}; }
+  std::vector<std::string> Bodies() const {
+    std::lock_guard<std::mutex> hold(lock_);
+    return bodies_;
+  }
+
+ private:
+  mutable std::mutex lock_;
+  std::vector<std::string> bodies_;
+};
+
+// A flow that starts while the pre-download fetches its files stops it and
+// says so: the speed is reported as a pause, the panel refreshes, the game
+// hears that the pre-download stopped, and it is to resume by itself. The
+// flow then searches the game's windows afresh.
+TEST_F(PreDownloadTest, AFlowStartedDuringTheDownloadsStopsThemAndTellsPanelAndGame) {
+  // So slow that the largest file is still on its way when the flow starts.
+  const FileSet& next = h_.content().gameFiles.at(publisher::kGameVersion3);
+  testsrv::Fault slow;
+  slow.throttle = 256;
+  for (const auto& entry : next) h_.publisher().SetFault("/predl/" + entry.first, slow);
+  h_.publisher().SetFault("/predl/patchs/10077_0_2/KVOR.exe.patch", slow);
+  FakeEventEnvironment environment;
+  RecordingEventTransport transport;
+  h_.RunOnWorker([&] { SetUsageEventServices(&h_.store(), &environment, &transport); });
+
+  StartPreDownloadOnWorker(true);
+  ASSERT_TRUE(h_.WaitForMessage(kMsgPreDownloadStatus, 2, 1));
+  // A speed is known once the transfers have moved for a while.
+  ASSERT_TRUE(h_.WaitForMessageWhere(
+      [](const RelayedMessage& m) { return m.message == kMsgDownloadSpeed && m.lParam > 0; }));
+  // The game closed its window and opened another since the last search.
+  h_.RunOnWorker([this] { h_.store().gameWindows().SetHooks(GameHooks(GameWindow(9))); });
+
+  h_.StartGameCheck();
+  FlowEnd end;
+  ASSERT_TRUE(h_.WaitForFlowEnd(&end));
+  EXPECT_EQ(end.typeId, kEnterGameStateId) << end.errorText;
+
+  EXPECT_TRUE(h_.WaitForMessage(kMsgPreDownloadStatus, static_cast<uint64_t>(-1), -1));
+  std::vector<std::pair<uint64_t, int64_t>> replies;
+  for (const RelayedMessage& m : GameMessages()) {
+    if (m.message == kMsgPreDownloadActionReply) replies.push_back({m.wParam, m.lParam});
+  }
+  EXPECT_EQ(replies, (std::vector<std::pair<uint64_t, int64_t>>{{0, 3}, {0, 2}}));
+  bool resumes = false;
+  std::vector<GameWindow> windows;
+  size_t transfers = 1;
+  h_.RunOnWorker([&] {
+    LauncherStore& store = h_.store();
+    resumes = store.preDownloadRequested && store.preDownloadState == nullptr;
+    windows = store.gameWindows().Snapshot();
+    DownloadManager& downloads = DownloadManager::GetInstance();
+    transfers = downloads.pending_count() + downloads.active_count();
+    SetUsageEventServices(nullptr, nullptr, nullptr);
+  });
+  EXPECT_TRUE(resumes);
+  EXPECT_EQ(windows, std::vector<GameWindow>{GameWindow(9)});
+  EXPECT_EQ(transfers, 0u);
+
+  std::vector<std::string> pauses;
+  for (const std::string& body : transport.Bodies()) {
+    Json::Value record;
+    std::string error;
+    ASSERT_TRUE(ParseJson(body, record, error)) << body;
+    if (record["log_type"].asString() == "ovdnlepclauncher" &&
+        record["action_type"].asString() == "pause") {
+      pauses.push_back(body);
+    }
+  }
+  EXPECT_EQ(pauses.size(), 1u) << ::testing::PrintToString(transport.Bodies());
+  EXPECT_FALSE(fs::exists(Folder() + "predownload_version_map.txt"));
 }
 
 // The idle state sends the queued usage events, one a tick, oldest first.

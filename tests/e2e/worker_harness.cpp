@@ -335,12 +335,18 @@ void WorkerHarness::RecordMessage(const RelayedMessage& message) {
 
 bool WorkerHarness::WaitForMessage(uint32_t message, uint64_t wParam, int64_t lParam,
                                    std::chrono::seconds timeout) {
+  return WaitForMessageWhere(
+      [&](const RelayedMessage& m) {
+        return m.message == message && m.wParam == wParam && m.lParam == lParam;
+      },
+      timeout);
+}
+
+bool WorkerHarness::WaitForMessageWhere(const std::function<bool(const RelayedMessage&)>& match,
+                                        std::chrono::seconds timeout) {
   std::unique_lock<std::mutex> hold(lock_);
-  return changed_.wait_for(hold, timeout, [&] {
-    return std::any_of(messages_.begin(), messages_.end(), [&](const RelayedMessage& m) {
-      return m.message == message && m.wParam == wParam && m.lParam == lParam;
-    });
-  });
+  return changed_.wait_for(
+      hold, timeout, [&] { return std::any_of(messages_.begin(), messages_.end(), match); });
 }
 
 void WorkerHarness::RecordBox(const std::string& what) {

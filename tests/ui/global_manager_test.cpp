@@ -78,6 +78,13 @@ TEST_F(GlobalManagerTest, StartupKeepsTheFactoryAndResourcePath) {
   EXPECT_NE(GlobalManager::GetRenderFactory()->CreateRenderContext(), nullptr);
   EXPECT_EQ(GlobalManager::GetResourcePath(), u"resources\\themes\\default\\");
   EXPECT_EQ(GlobalManager::GetLanguage(), u"en");
+  EXPECT_EQ(GlobalManager::GetRunningLanguage(), u"en");
+  // Choosing a language is not running it: the skin reload loads it.
+  GlobalManager::SetLanguage(u"ko");
+  EXPECT_EQ(GlobalManager::GetRunningLanguage(), u"en");
+  GlobalManager::ReloadSkin(std::u16string(), nullptr);
+  EXPECT_EQ(GlobalManager::GetRunningLanguage(), u"ko");
+  GlobalManager::SetLanguage(u"en");
   const struct {
     const char16_t* in;
     const char16_t* stored;

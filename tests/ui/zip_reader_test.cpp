@@ -2,10 +2,15 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <ctime>
+#include <fstream>
+#include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -28,6 +33,36 @@ std::string Pattern(size_t size) {
 
 std::unique_ptr<ZipHandle> OpenMemory(const std::string& zip) {
   return OpenZipArchive(zip.data(), zip.size(), kZipFromMemory, nullptr);
+}
+
+// Runs Info-ZIP's zip in |folder| with |arguments|; its exit status, or -1
+// when it could not be started.
+int RunZip(const std::filesystem::path& folder, std::vector<std::string> arguments) {
+  std::vector<char*> argv;
+  std::string program = "zip";
+  argv.push_back(program.data());
+  for (std::string& a : arguments) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
+  pid_t pid = -1;
+  const int spawned = posix_spawnp(&pid, "zip", &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) return -1;
+  int status = 0;
+  if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status);
+}
+
+std::string ReadWholeFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void WriteWholeFile(const std::filesystem::path& path, const std::string& bytes) {
+  std::filesystem::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary) << bytes;
 }
 
 class SkinArchiveGuard {
@@ -139,6 +174,107 @@ TEST(ZipReaderTest, AMemberIsFoundByTheNameItIsDescribedBy) {
   }
   // A cleaned name that no member has is still not found.
   EXPECT_EQ(handle->reader->FindEntry(u"x/../e.txt", nullptr, nullptr), kZipNotFound);
+}
+
+TEST(ZipReaderTest, FindAndReadCleanALookedUpNameAlike) {
+  const std::string zip = BuildZip({{"aa/x.txt", "x"}, {"res/lang/en.ini", "STRING_OK=OK"}});
+  SkinArchiveGuard skin(OpenMemory(zip));
+  struct Case {
+    std::u16string query;
+    int index;  // -1: no member
+  } cases[] = {
+      {u"aa/x.txt", 0},
+      {u"aa/bb/../x.txt", 0},
+      {u"aa//x.txt", 0},
+      {u"AA\\x.txt", 0},
+      {u"./aa/./x.txt", 0},
+      {u"/aa/x.txt", 0},
+      {u"bb/../aa/x.txt", 0},
+      {u"aa/bb/../../aa/x.txt", 0},
+      {u"../aa/x.txt", 0},
+      {u"res\\lang\\.\\..\\lang\\EN.ini", 1},
+      {u"x.txt", -1},
+      {u"aa/bb/x.txt", -1},
+      {u"aa/x.txt/..", -1},
+      {u"aa", -1},
+      {u"", -1},
+      {u"..", -1},
+  };
+  for (const Case& c : cases) {
+    const std::string label = Utf16ToUtf8(c.query);
+    int index = -2;
+    EXPECT_EQ(FindZipEntry(c.query, &index, nullptr), c.index >= 0 ? kZipOk : kZipNotFound)
+        << label;
+    EXPECT_EQ(index, c.index) << label;
+    std::string bytes;
+    EXPECT_EQ(SkinArchive::ReadEntry(c.query, &bytes), c.index >= 0) << label;
+    EXPECT_EQ(GetLastZipResult(), c.index >= 0 ? kZipOk : kZipNotFound) << label;
+    if (c.index == 0) {
+      EXPECT_EQ(bytes, "x") << label;
+    }
+  }
+}
+
+// Info-ZIP's "zip -fz" writes every member with zip64 sizes: the directory
+// record holds 0xFFFFFFFF and the real sizes sit in the zip64 block.
+TEST(ZipReaderTest, Zip64MembersReadAtTheirRealSize) {
+  TempDir dir;
+  std::mt19937 random(38);
+  std::string noise(300000, '\0');
+  for (char& c : noise) c = static_cast<char>(random());
+  struct Member {
+    std::string name;
+    std::string data;
+  } members[] = {
+      {"text/pattern.txt", Pattern(250000)},  // deflated
+      {"noise.bin", noise},                   // stored ("-n .bin")
+      {"empty.ini", ""},
+  };
+  for (const Member& m : members) WriteWholeFile(dir.path() / "in" / m.name, m.data);
+  // Members by their names inside "in".
+  std::vector<std::string> inside = {"-q", "-fz", "-n", ".bin", "../big.zip"};
+  for (const Member& m : members) inside.push_back(m.name);
+  ASSERT_EQ(RunZip(dir.path() / "in", inside), 0) << "Info-ZIP's zip (package zip) must be installed";
+  const std::string archive = ReadWholeFile(dir.path() / "big.zip");
+  ASSERT_FALSE(archive.empty());
+
+  auto handle = OpenMemory(archive);
+  ASSERT_NE(handle, nullptr);
+  ZipReader& reader = *handle->reader;
+  ASSERT_EQ(reader.GetEntryCount(), 3);
+  for (const Member& m : members) {
+    int index = -1;
+    ZipEntry entry;
+    ASSERT_EQ(reader.FindEntry(Utf8ToUtf16(m.name), &index, &entry), kZipOk) << m.name;
+    EXPECT_EQ(entry.uncompressed_size, m.data.size()) << m.name;
+    EXPECT_LT(entry.compressed_size, uint64_t{0xFFFFFFFF}) << m.name;
+
+    std::string whole;
+    ASSERT_EQ(reader.ReadEntry(index, &whole), kZipOk) << m.name;
+    EXPECT_TRUE(whole == m.data) << m.name;
+
+    // In chunks: every chunk but the last is full, nothing past the member.
+    std::string chunked;
+    std::string buffer(4096, '\0');
+    ZipResult last = kZipMoreData;
+    for (int calls = 0; calls < 1000 && last == kZipMoreData; ++calls) {
+      last = reader.ExtractEntry(index, buffer.data(), buffer.size());
+      const size_t got = last == kZipMoreData ? buffer.size() : m.data.size() - chunked.size();
+      if (last == kZipMoreData || last == kZipOk) chunked.append(buffer.data(), got);
+    }
+    EXPECT_EQ(last, kZipOk) << m.name;
+    EXPECT_TRUE(chunked == m.data) << m.name;
+  }
+
+  // The same archive read from its file, as the skin package is.
+  const std::u16string path = Utf8ToUtf16((dir.path() / "big.zip").string());
+  SkinArchiveGuard skin(OpenZipArchive(path.c_str(), 0, kZipFromFileName, nullptr));
+  ASSERT_NE(SkinArchive::Get(), nullptr);
+  for (const Member& m : members) {
+    std::string bytes;
+    ASSERT_TRUE(SkinArchive::ReadEntry(Utf8ToUtf16(m.name), &bytes)) << m.name;
+    EXPECT_TRUE(bytes == m.data) << m.name;
+  }
 }
 
 TEST(ZipReaderTest, ExtractsInChunksUntilTheWholeMemberIsDelivered) {

@@ -11,6 +11,7 @@
 #include "project/Launcher/core/launcher_store.h"
 #include "project/Launcher/core/flow/flow_helpers.h"
 #include "project/Launcher/core/flow/flow_states.h"
+#include "project/Launcher/core/flow/pre_download_state.h"
 #include "project/Launcher/core/version_map.h"
 #include "project/Launcher/services/device_id.h"
 #include "project/Launcher/services/download_manager.h"
@@ -65,6 +66,9 @@ void PrepareState::Enter(State*) {
   }
   StopPreDownload();
   store.PostToMainWindow(kMsgRefreshState, 0, 0);
+  // The game may have opened or closed windows since the last search; the
+  // flow's messages to the game go to the ones that exist now.
+  store.FindGameWindows();
 
   pendingFiles_.clear();
   totalFiles_ = 0;
@@ -82,9 +86,24 @@ void PrepareState::Enter(State*) {
 void PrepareState::StopPreDownload() {
   LauncherStore& store = this->store();
   if (!store.preDownloadState) return;
+  DownloadManager& downloads = DownloadManager::GetInstance();
+  const auto* running = dynamic_cast<const PreDownloadState*>(store.preDownloadState.get());
+  const bool downloading = running != nullptr && running->step() == PreDownloadState::kDownloads;
+  // The speed is taken before the transfers stop, while it still describes
+  // them.
+  if (downloading) downloads.ReportDownloadSpeed("pause");
   // Its transfers stop with it, so none of them outlives the state that
   // queued them.
-  DownloadManager::GetInstance().CancelAllTasks(0);
+  downloads.CancelAllTasks(0);
+  if (downloading) {
+    // Interrupted by the flow rather than by the player: it resumes by itself
+    // afterwards unless the player had paused it. The panel refreshes the
+    // page it shows (-1: no page change) and the game learns that the
+    // pre-download stopped.
+    store.preDownloadRequested = !store.preDownloadPausedByUser;
+    store.PostToMainWindow(kMsgPreDownloadStatus, static_cast<uint64_t>(-1), -1);
+    store.PostToGameWindows(kMsgPreDownloadActionReply, 0, 2);
+  }
   store.preDownloadState->Leave(nullptr);
   store.preDownloadState.reset();
 }
