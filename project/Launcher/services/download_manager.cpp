@@ -692,8 +692,12 @@ size_t DownloadManager::WriteTaskData(DownloadTask& task, const char* data, size
     return 0;
   }
   // Bytes at the file's final prefix are hashed from this buffer; the ones
-  // of other parts are read back once the prefix has reached them.
-  if (atPrefix) hasher->Feed(task.begin, data, take);
+  // of other parts are kept until the prefix reaches them.
+  if (atPrefix) {
+    hasher->Feed(task.begin, data, take);
+  } else if (hasher) {
+    hasher->Stash(task.begin, data, take);
+  }
   task.begin += static_cast<int64_t>(take);
   if (budget_.limited()) budget_.Consume(static_cast<int64_t>(take));
   NoteProgress(task);
