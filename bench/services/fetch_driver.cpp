@@ -51,8 +51,11 @@ int main(int argc, char** argv) {
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   if (failed) return 1;
-  std::fprintf(stderr, "downloaded %lld bytes in %.2f s, %lld read back for the hash\n",
+  std::fprintf(stderr,
+               "downloaded %lld bytes in %.2f s, %lld read back for the hash, %lld resume "
+               "records written\n",
                static_cast<long long>(total), seconds,
-               static_cast<long long>(manager.read_back_bytes()));
+               static_cast<long long>(manager.read_back_bytes()),
+               static_cast<long long>(manager.record_writes()));
   return 0;
 }

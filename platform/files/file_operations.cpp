@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -179,6 +180,18 @@ bool MoveFileReplacing(const std::string& from, const std::string& to, int* erro
 
 bool RemoveFileIfPresent(const std::string& path) {
   return ::unlink(path.c_str()) == 0 || errno == ENOENT;
+}
+
+bool SetFileTag(const std::string& path, const std::string& name, const std::string& value) {
+  return ::setxattr(path.c_str(), ("user." + name).c_str(), value.data(), value.size(), 0) == 0;
+}
+
+bool GetFileTag(const std::string& path, const std::string& name, std::string* value) {
+  char buffer[256];  // tags are short; a longer one is not ours
+  const ssize_t n = ::getxattr(path.c_str(), ("user." + name).c_str(), buffer, sizeof buffer);
+  if (n < 0) return false;
+  value->assign(buffer, static_cast<size_t>(n));
+  return true;
 }
 
 }  // namespace platform

@@ -62,4 +62,11 @@ bool MoveFileReplacing(const std::string& from, const std::string& to, int* erro
 // (deleted, or there was none); false when it could not be deleted.
 bool RemoveFileIfPresent(const std::string& path);
 
+// A short value kept with the file by the file system under `name` (an
+// extended attribute in the user namespace): it follows the file through a
+// rename and goes with it. False where the file system keeps none, or when
+// the file has no such value.
+bool SetFileTag(const std::string& path, const std::string& name, const std::string& value);
+bool GetFileTag(const std::string& path, const std::string& name, std::string* value);
+
 }  // namespace platform

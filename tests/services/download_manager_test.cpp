@@ -368,9 +368,10 @@ TEST_F(DownloadManagerTest, WrongContentIsFetchedAgainThenReportedAsMd5Mismatch)
 }
 
 // Parts that run side by side arrive out of order: the lowest part is hashed
-// from the receive buffer, the others are read back from the file once the
-// prefix reaches them. Intact, the file is judged complete; with a byte
-// damaged in a later part, the check catches it on every attempt.
+// from the receive buffer, the others are kept in memory until the prefix
+// reaches them, so nothing is read back from the file. Intact, the file is
+// judged complete; with a byte damaged in a later part, the check catches it
+// on every attempt.
 TEST_F(DownloadManagerTest, PartsArrivingOutOfOrderAreHashedOnceInFileOrder) {
   DownloadTuning tuning;
   tuning.partSize = kMiB;
@@ -403,10 +404,8 @@ TEST_F(DownloadManagerTest, PartsArrivingOutOfOrderAreHashedOnceInFileOrder) {
     EXPECT_EQ(outcome.result, c.result) << outcome.message;
     EXPECT_EQ(outcome.calls, 1);
     EXPECT_EQ(RequestsFor("/a/" + name).size(), c.requests);
-    const int64_t readBack = manager_.read_back_bytes() - readBackBefore;
-    EXPECT_GT(readBack, 0);  // some parts did arrive out of order
+    EXPECT_EQ(manager_.read_back_bytes() - readBackBefore, 0);
     if (c.result == kDownloadOk) {
-      EXPECT_LT(readBack, size);  // the first part came from memory
       EXPECT_EQ(Md5Of(local), md5);
       EXPECT_FALSE(std::filesystem::exists(local + ".cfg"));
     }

@@ -75,12 +75,23 @@ TEST_F(DownloadStatsTest, SamplesGiveSpeedRemainingTimeAndExtremes) {
   EXPECT_EQ(manager_.min_speed(), manager_.speed());
   EXPECT_EQ(manager_.max_speed(), 2000);
 
-  // Paused: samples are kept but nothing is reported.
+  // Paused: the host hears the time left as last shown with a speed of 0,
+  // then the pause; a paused transfer's sample is dropped (its falling
+  // average would make the time left grow) and nothing more is reported.
+  const int64_t shownSpeed = (19 * 2000 + 41 * 500) / 60;
   const size_t before = host_.Messages().size();
+  const size_t samples = manager_.sample_count();
   manager_.PauseTransfers();
+  auto messages = host_.Messages();
+  ASSERT_EQ(messages.size(), before + 2);
+  EXPECT_EQ(messages[before], std::make_tuple(uint32_t{RecordingHost::kSpeed},
+                                              int64_t{10'000'000} / shownSpeed, int64_t{0}));
+  EXPECT_EQ(messages[before + 1],
+            std::make_tuple(uint32_t{RecordingHost::kPaused}, int64_t{0}, int64_t{1}));
   now_ += 5000;
   manager_.AddSpeedSample(9999);
-  EXPECT_EQ(host_.Messages().size(), before + 1);  // the pause message only
+  EXPECT_EQ(host_.Messages().size(), before + 2);
+  EXPECT_EQ(manager_.sample_count(), samples);
 }
 
 TEST_F(DownloadStatsTest, ReportsAverageTheJobSinceItStarted) {

@@ -203,4 +203,73 @@ TEST(FileHasherTest, ResumedFileReadsBackOnlyWhatWasOnDisk) {
   EXPECT_EQ(hasher.read_back(), onDisk);
 }
 
+// Bytes of the parts beyond the prefix are kept in memory as they arrive
+// and hashed once the prefix reaches them: in whatever order the parts come,
+// nothing is read back from the disk.
+TEST(FileHasherTest, PartsBeyondThePrefixAreHashedFromMemory) {
+  const int64_t part = 3 * kMiB + 123;
+  const int64_t size = 3 * part - 7;
+  const int64_t chunk = 200 * kKiB + 3;
+  auto content = testsrv::MakePatternContent(size, 78);
+  const std::vector<std::vector<int>> orders = {{2, 1, 0}, {1, 0, 2}, {0, 2, 1}};
+  for (const auto& order : orders) {
+    TempFolder dir;
+    const std::string path = dir.Join("m.bin");
+    FileInDownload file(path, size);
+    FileHasher hasher(path, size);
+    std::vector<int64_t> next = {0, part, 2 * part};
+    auto prefix = [&] {
+      for (int p = 0; p < 3; ++p)
+        if (next[p] < std::min(size, (p + 1) * part)) return next[p];
+      return size;
+    };
+    // The parts take turns chunk by chunk, the first of |order| a head start.
+    auto writeChunk = [&](int p) {
+      const int64_t end = std::min(size, (p + 1) * part);
+      if (next[p] >= end) return;
+      const int64_t n = std::min(chunk, end - next[p]);
+      const std::string bytes = Bytes(*content, next[p], n);
+      file.Write(next[p], bytes);
+      if (next[p] == prefix())
+        hasher.Feed(next[p], bytes.data(), bytes.size());
+      else
+        hasher.Stash(next[p], bytes.data(), bytes.size());
+      next[p] += n;
+      hasher.Advance(prefix());
+    };
+    for (int i = 0; i < 5; ++i) writeChunk(order[0]);
+    while (prefix() < size)
+      for (int p : order) writeChunk(p);
+    hasher.Advance(INT64_MAX);
+    EXPECT_EQ(Digest(hasher), testsrv::ContentMd5(*content));
+    EXPECT_EQ(hasher.read_back(), 0);
+    EXPECT_EQ(hasher.stashed(), 0);
+  }
+}
+
+// Memory is bounded: what does not fit is read back once the prefix gets
+// there, and the digest is still the file's.
+TEST(FileHasherTest, KeptBytesBeyondTheBoundAreReadBack) {
+  const int64_t first = kMiB;
+  const int64_t beyond = FileHasher::kStashBytes + 2 * kMiB;
+  const int64_t size = first + beyond;
+  auto content = testsrv::MakePatternContent(size, 79);
+  TempFolder dir;
+  const std::string path = dir.Join("b.bin");
+  FileInDownload file(path, size);
+  FileHasher hasher(path, size);
+  for (int64_t at = first; at < size; at += kMiB) {
+    const std::string bytes = Bytes(*content, at, std::min<int64_t>(kMiB, size - at));
+    file.Write(at, bytes);
+    hasher.Stash(at, bytes.data(), bytes.size());
+  }
+  EXPECT_EQ(hasher.stashed(), FileHasher::kStashBytes);
+  const std::string bytes = Bytes(*content, 0, first);
+  file.Write(0, bytes);
+  hasher.Feed(0, bytes.data(), bytes.size());
+  hasher.Advance(INT64_MAX);
+  EXPECT_EQ(Digest(hasher), testsrv::ContentMd5(*content));
+  EXPECT_EQ(hasher.read_back(), beyond - FileHasher::kStashBytes);
+}
+
 }  // namespace

@@ -187,6 +187,7 @@ void DownloadManager::DownloadFile(const std::string& urlPath, const std::string
     const auto present = std::filesystem::file_size(localFile, ec);
     return !ec && static_cast<int64_t>(present) == size;
   };
+  records_.Settle(localFile);  // the record on disk is the latest
   std::vector<PartInfo> parts;
   if (presentAtSize() && LoadResumeInfo(localFile, md5, size, &parts)) {
     int64_t missing = 0;
@@ -197,6 +198,14 @@ void DownloadManager::DownloadFile(const std::string& urlPath, const std::string
     auto& hasher = hashers_[localFile] = std::make_unique<FileHasher>(localFile, size);
     QueueParts(parts, urlPath, localFile, md5, size, onDone, onProgress, user, retry, mirror);
     hasher->StartAfterPresentBytes(ledger_.WrittenPrefix(localFile));
+    return;
+  }
+  // A file checked before and unchanged since is complete as it is.
+  if (IsFileChecked(localFile, md5, size)) {
+    records_.Remove(localFile);
+    AddDownloaded(size);
+    host_->SetLoggedDownloadSize(stats_.downloaded_bytes());
+    if (onDone) onDone(user, kDownloadOk, urlPath, "");
     return;
   }
   // An unusable record has taken the file with it; a file still there at its
@@ -229,7 +238,7 @@ void DownloadManager::StartFreshFile(const std::string& urlPath, const std::stri
     return;
   }
   const std::vector<PartInfo> parts = DivideIntoParts(size, tuning_.partSize);
-  SaveResumeInfo(localFile, md5, parts);
+  records_.Save(localFile, md5, parts, true);
   hashers_.erase(localFile);
   hashers_[localFile] = std::make_unique<FileHasher>(localFile, size);
   QueueParts(parts, urlPath, localFile, md5, size, onDone, onProgress, user, retry, mirror);
@@ -281,7 +290,8 @@ void DownloadManager::CheckPresentFiles() {
   // cancel downloads.
   while (running_ && checks_.TakeFinished(&check, &computed)) {
     if (!computed.empty() && computed == check.md5) {
-      platform::RemoveFileIfPresent(ResumeInfoPath(check.localFile));
+      records_.Remove(check.localFile);
+      MarkFileChecked(check.localFile, check.md5);
       AddDownloaded(check.size);
       host_->SetLoggedDownloadSize(stats_.downloaded_bytes());
       if (check.onDone) check.onDone(check.user, kDownloadOk, check.urlPath, "");
@@ -360,7 +370,7 @@ void DownloadManager::FinishTask(TaskPtr task, int32_t result, const std::string
   if (result != kDownloadOk) AbandonFile(task->localFile);
   if (callBack && task->onDone && running_)
     task->onDone(task->user, result, task->urlPath, message);
-  if (result == kDownloadOk && message.empty()) platform::RemoveFileIfPresent(ResumeInfoPath(task->localFile));
+  if (result == kDownloadOk && message.empty()) records_.Remove(task->localFile);
 }
 
 void DownloadManager::AbandonFile(const std::string& localFile) {
@@ -388,6 +398,8 @@ void DownloadManager::AbandonFile(const std::string& localFile) {
     }
   }
   for (auto& task : dropped) ReleaseTaskHandles(*task);
+  // The record stays for a later attempt, as exact as the last hand-over.
+  records_.Settle(localFile);
   ledger_.Forget(localFile);
   hashers_.erase(localFile);
 }
@@ -402,6 +414,10 @@ bool DownloadManager::RotateAttempt(DownloadTask& task) const {
 }
 
 void DownloadManager::CancelAllTasks(int32_t mode) {
+  // Every record to the byte before the parts are forgotten: the next start
+  // fetches nothing that was written.
+  SaveAllRecordsNow();
+  records_.Flush();
   std::list<TaskPtr> cancelled;
   {
     std::lock_guard<std::mutex> guard(lock_);
@@ -424,6 +440,8 @@ void DownloadManager::CancelAllTasks(int32_t mode) {
 void DownloadManager::PauseTransfers() {
   paused_ = true;
   for (CURL* easy : ActiveHandles()) curl_easy_pause(easy, CURLPAUSE_ALL);
+  stats_.ShowPaused(Now());
+  SaveAllRecordsNow();
   host_->OnDownloadPaused(true);
   ReportDownloadSpeed("pause");
   ReportDownloadStats("15", "click_launch_pause_game", true);
@@ -438,6 +456,7 @@ void DownloadManager::ResumeTransfers() {
   // Resuming may deliver held data at once, through the write callback.
   for (CURL* easy : ActiveHandles()) curl_easy_pause(easy, CURLPAUSE_CONT);
   ResetSpeedStats();
+  stats_.ClearSamples();
   host_->SendLauncherDetailEvent("16", "", "", "");
   host_->SendInstallAttribution("click_launch_continue_download_game", "", "", "");
   host_->OnDownloadPaused(false);
@@ -471,6 +490,7 @@ void DownloadManager::PumpTransfers() {
       (pending_.empty() && active_.empty() && verifying_.empty() && checks_.empty()))
     return;
   pump_tick_ = Now();
+  stats_.FlushProgress(pump_tick_, paused_);
   CheckPresentFiles();
   CheckVerifications();
   // The pump runs at most pumpBudgetMs, and every call reads the finished
@@ -486,6 +506,7 @@ void DownloadManager::PumpTransfers() {
     StartPendingTasks();
     ReleaseHeldTransfers();
     FlushHashers();
+    HandOverRecords();
     if (!running_ || active_.empty()) return;
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
                           deadline - std::chrono::steady_clock::now())
@@ -493,6 +514,7 @@ void DownloadManager::PumpTransfers() {
     if (left <= 0) return;
     curl_multi_poll(multi_, nullptr, 0, static_cast<int>(std::min<int64_t>(left, 5)), nullptr);
     pump_tick_ = Now();
+    stats_.FlushProgress(pump_tick_, paused_);
   }
 }
 
@@ -670,20 +692,22 @@ size_t DownloadManager::WriteTaskData(DownloadTask& task, const char* data, size
     return 0;
   }
   // Bytes at the file's final prefix are hashed from this buffer; the ones
-  // of other parts are read back once the prefix has reached them.
-  if (atPrefix) hasher->Feed(task.begin, data, take);
+  // of other parts are kept until the prefix reaches them.
+  if (atPrefix) {
+    hasher->Feed(task.begin, data, take);
+  } else if (hasher) {
+    hasher->Stash(task.begin, data, take);
+  }
   task.begin += static_cast<int64_t>(take);
   if (budget_.limited()) budget_.Consume(static_cast<int64_t>(take));
   NoteProgress(task);
   AddDownloaded(static_cast<int64_t>(take));
-  if (pump_tick_ - task.lastFlushTick > 999 || task.finished()) {
-    task.lastFlushTick = pump_tick_;
-    // The record claims only bytes already handed to the system, so a crash
-    // of this process loses nothing. Waiting for the disk here would stall
-    // every transfer; should the system itself crash before the data lands,
-    // the file's MD5 check catches it and the file is fetched again.
-    SaveTaskRecord(task);
-  }
+  // The record claims only bytes already handed to the system, so a crash
+  // of this process loses nothing of them; the writer syncs it on its own
+  // thread. Should the system itself crash before the data lands, the file's
+  // MD5 check catches it and the file is fetched again.
+  task.recordBehind = true;
+  if (task.finished()) SaveTaskRecord(task);
   return take;  // less than n past the part's end: libcurl ends the transfer
 }
 
@@ -735,10 +759,36 @@ void DownloadManager::AdvanceHasher(const std::string& localFile) {
   hasher->second->Advance(ledger_.WrittenPrefix(localFile));
 }
 
-void DownloadManager::SaveTaskRecord(const DownloadTask& task) {
+void DownloadManager::SaveTaskRecord(const DownloadTask& task, bool now) {
   if (task.md5.empty()) return;  // a file without a digest has no record
   if (ledger_.Update(task.localFile, PartInfo{task.partIndex, task.begin, task.end}))
-    ledger_.Save(task.localFile, task.md5);
+    records_.Save(task.localFile, task.md5, ledger_.PartsOf(task.localFile), now);
+}
+
+void DownloadManager::HandOverRecords() {
+  constexpr int64_t kHandOverMs = 200;
+  std::lock_guard<std::mutex> guard(lock_);
+  for (auto& task : active_) {
+    if (!task->recordBehind || pump_tick_ - task->lastFlushTick < kHandOverMs) continue;
+    task->recordBehind = false;
+    task->lastFlushTick = pump_tick_;
+    SaveTaskRecord(*task);
+  }
+}
+
+void DownloadManager::SaveAllRecordsNow() {
+  std::map<std::string, std::string> digests;
+  {
+    std::lock_guard<std::mutex> guard(lock_);
+    for (auto& task : active_) digests[task->localFile] = task->md5;
+  }
+  for (auto& task : pending_) digests[task->localFile] = task->md5;
+  for (const auto& [file, md5] : digests) {
+    if (md5.empty() || !ledger_.Holds(file)) continue;
+    records_.Save(file, md5, ledger_.PartsOf(file), true);
+  }
+  std::lock_guard<std::mutex> guard(lock_);
+  for (auto& task : active_) task->recordBehind = false;
 }
 
 // --- judging finished transfers ---
@@ -854,6 +904,7 @@ void DownloadManager::CheckVerifications() {
   }
   for (auto& [task, computed] : ready) {
     if (!computed.empty() && computed == task->md5) {
+      MarkFileChecked(task->localFile, task->md5);
       FinishTask(std::move(task), kDownloadOk, "", true);
     } else {
       AppendTrace(task->urlPath + ":" + task->md5 + "!=" + computed + "\n");
@@ -868,7 +919,7 @@ void DownloadManager::RetryAfterMd5Mismatch(TaskPtr task) {
     return;
   }
   platform::RemoveFileIfPresent(task->localFile);
-  platform::RemoveFileIfPresent(ResumeInfoPath(task->localFile));
+  records_.Remove(task->localFile);
   AddDownloaded(-task->fileSize);
   DownloadFile(task->urlPath, task->localFile, task->md5, task->fileSize, task->onDone,
                task->onProgress, task->user, task->retry, task->mirror);

@@ -33,6 +33,7 @@
 #include "project/Launcher/services/request_client.h"
 #include "project/Launcher/services/resume_info.h"
 #include "project/Launcher/services/resume_ledger.h"
+#include "project/Launcher/services/resume_record_writer.h"
 #include "project/Launcher/services/transfer_budget.h"
 #include "project/Launcher/services/usage_event_queue.h"
 
@@ -105,6 +106,8 @@ class DownloadManager {
   // (they arrived out of order, or before a resume); the rest was hashed
   // straight from the receive buffer.
   int64_t read_back_bytes() const { return read_back_bytes_; }
+  // Resume records written to disk so far.
+  int64_t record_writes() const { return records_.writes(); }
 
   // --- pump, statistics, limit ---
   void PumpTransfers();
@@ -204,7 +207,15 @@ class DownloadManager {
   // Judges the present files whose check is done: complete, or fetched.
   void CheckPresentFiles();
 
-  void SaveTaskRecord(const DownloadTask& task);
+  // Hands the task's file's record to the record writer; |now| writes it at
+  // once instead of within the second.
+  void SaveTaskRecord(const DownloadTask& task, bool now = false);
+  // Hands the records of parts that moved since their last hand-over to the
+  // writer, at most five times a second a part: a part that goes quiet has
+  // its record exact within about a second.
+  void HandOverRecords();
+  // Every file's record to the byte, written at once.
+  void SaveAllRecordsNow();
   size_t WriteTaskData(DownloadTask& task, const char* data, size_t n);
   // The server ignored the range and sends the whole file: this transfer
   // takes the whole file from byte 0, the file's other parts end.
@@ -249,6 +260,7 @@ class DownloadManager {
   std::list<CURL*> idle_handles_;
   mutable std::mutex lock_;  // guards active_
   ResumeLedger ledger_;
+  ResumeRecordWriter records_;
   std::map<std::string, std::unique_ptr<FileHasher>> hashers_;
   std::list<TaskPtr> verifying_;  // last parts whose file is being hashed
   PresentFileChecks checks_;

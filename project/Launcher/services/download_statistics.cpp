@@ -27,6 +27,8 @@ void DownloadStatistics::Clear(int64_t now) {
   downloaded_bytes_ = 0;
   samples_.clear();
   last_progress_tick_ = 0;
+  shown_bytes_ = 0;
+  shown_remaining_ = 0;
   last_speed_tick_ = 0;
   ResetSpeeds(now);
 }
@@ -43,17 +45,32 @@ void DownloadStatistics::ResetSpeeds(int64_t now) {
 void DownloadStatistics::AddDownloaded(int64_t delta, int64_t tick, bool paused) {
   downloaded_bytes_ = std::max<int64_t>(0, downloaded_bytes_ + delta);
   if (paused) return;
-  if (tick - last_progress_tick_ > 999 || downloaded_bytes_ >= total_bytes_) {
-    last_progress_tick_ = tick;
-    if (host_) host_->OnDownloadProgress(total_bytes_, downloaded_bytes_);
-  }
+  if (tick - last_progress_tick_ > 999 || downloaded_bytes_ >= total_bytes_) ReportProgress(tick);
+}
+
+void DownloadStatistics::ReportProgress(int64_t tick) {
+  last_progress_tick_ = tick;
+  shown_bytes_ = downloaded_bytes_;
+  if (host_) host_->OnDownloadProgress(total_bytes_, downloaded_bytes_);
+}
+
+void DownloadStatistics::FlushProgress(int64_t tick, bool paused) {
+  if (paused || shown_bytes_ == downloaded_bytes_ || tick - last_progress_tick_ <= 999) return;
+  ReportProgress(tick);
+}
+
+void DownloadStatistics::ShowPaused(int64_t tick) {
+  if (shown_bytes_ != downloaded_bytes_) ReportProgress(tick);
+  if (host_) host_->OnDownloadSpeed(shown_remaining_, 0);
 }
 
 void DownloadStatistics::AddSample(double bytesPerSecond, int64_t now, bool paused,
                                    size_t transfers) {
+  // A paused transfer's figure only falls (libcurl averages over the pause
+  // too): it would make the time left grow after the pause.
+  if (paused) return;
   samples_.push_back(bytesPerSecond);
   while (samples_.size() > kMaxSamples) samples_.pop_front();
-  if (paused) return;
   if (now - last_speed_tick_ < 1000) return;
   last_speed_tick_ = now;
   int64_t sum = 0;
@@ -69,6 +86,7 @@ void DownloadStatistics::AddSample(double bytesPerSecond, int64_t now, bool paus
   }
   if (s > max_speed_) max_speed_ = s;
   bytes_at_last_speed_ = downloaded_bytes_;
+  shown_remaining_ = remaining;
   if (host_) host_->OnDownloadSpeed(remaining, s);
 }
 

@@ -28,6 +28,13 @@ class DownloadStatistics {
   // the host at most once a second of |tick|, and at every change once the
   // whole job is there; never while paused.
   void AddDownloaded(int64_t delta, int64_t tick, bool paused);
+  // Bytes that arrived after the last report, held back by the once-a-second
+  // rule, reach the host once that second is over, even when nothing more
+  // arrives (a stalled or quiet transfer); never while paused.
+  void FlushProgress(int64_t tick, bool paused);
+  // The downloads pause: the host sees every byte that arrived, the time
+  // left as it was last shown and a speed of 0.
+  void ShowPaused(int64_t tick);
   // A transfer's speed; once a second the average times the number of
   // |transfers| becomes the speed the host hears of.
   void AddSample(double bytesPerSecond, int64_t now, bool paused, size_t transfers);
@@ -52,6 +59,7 @@ class DownloadStatistics {
     int64_t bytesPerSecond;
   };
   Averages JobAverages(int64_t now) const;
+  void ReportProgress(int64_t tick);
 
   DownloadHost* host_ = nullptr;
   int64_t total_bytes_ = 0;
@@ -63,6 +71,8 @@ class DownloadStatistics {
   std::string slowest_file_;
   std::string current_file_;
   int64_t last_progress_tick_ = 0;
+  int64_t shown_bytes_ = 0;      // downloaded_bytes_ as the host last heard it
+  int64_t shown_remaining_ = 0;  // seconds left as the host last heard them
   std::deque<double> samples_;
   int64_t last_speed_tick_ = 0;
   int64_t start_tick_ = 0;

@@ -40,7 +40,8 @@ struct DownloadTask {
   int32_t retry = 0;
   int32_t mirror = 0;
   int32_t user = 0;
-  int64_t lastFlushTick = 0;
+  int64_t lastFlushTick = 0;  // last hand-over of the record to its writer
+  bool recordBehind = false;  // bytes written since that hand-over
   int32_t partIndex = 0;
   int64_t begin = 0;
   int64_t end = 0;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
 #include "project/Launcher/services/md5_context.h"
 
@@ -14,8 +15,6 @@ constexpr int64_t kBlockBytes = int64_t{1} << 20;
 // at its end): waking the thread for every received chunk costs more than it
 // gains.
 constexpr int64_t kReadBackStep = int64_t{1} << 20;
-// Parts other than the one at the prefix wait once this much waits in memory.
-constexpr int64_t kHoldOthersBytes = int64_t{4} << 20;
 }  // namespace
 
 FileHasher::FileHasher(std::string path, int64_t size)
@@ -65,8 +64,51 @@ std::unique_ptr<char[]> FileHasher::TakeBlock() {
 void FileHasher::Advance(int64_t prefix) {
   prefix = std::min(prefix, size_);
   if (prefix <= given_) return;
+  GiveStashed(prefix);
+  if (prefix <= given_) return;
   if (prefix < size_ && prefix - given_ < kReadBackStep) return;
-  QueueReadBack(prefix);
+  GiveUpTo(prefix);
+}
+
+void FileHasher::GiveStashed(int64_t until) {
+  while (!stash_.empty()) {
+    auto first = stash_.begin();
+    Segment& run = first->second;
+    const int64_t end = run.offset + run.length;
+    if (end <= given_) {  // handed over another way already
+      stash_bytes_ -= run.length;
+      std::lock_guard<std::mutex> lock(mutex_);
+      free_blocks_.push_back(std::move(run.block));
+      stash_.erase(first);
+      continue;
+    }
+    if (run.offset != given_ || end > until) return;
+    PushPartialBlock();  // its bytes come first
+    stash_bytes_ -= run.length;
+    memory_given_ += run.length;
+    given_ = end;
+    Segment taken = std::move(run);
+    stash_.erase(first);
+    Push(std::move(taken));
+  }
+}
+
+void FileHasher::GiveUpTo(int64_t until) {
+  for (;;) {
+    GiveStashed(until);
+    if (given_ >= until) return;
+    // The gap up to the next kept run (or |until|) is read back. A run that
+    // starts below given_ but reaches past it cannot be handed over from
+    // its middle: its bytes are read back too.
+    int64_t gapEnd = until;
+    for (auto& [offset, run] : stash_) {
+      if (offset > given_) {
+        gapEnd = std::min(gapEnd, offset);
+        break;
+      }
+    }
+    QueueReadBack(gapEnd);
+  }
 }
 
 void FileHasher::QueueReadBack(int64_t until) {
@@ -81,8 +123,8 @@ void FileHasher::QueueReadBack(int64_t until) {
 void FileHasher::Feed(int64_t offset, const char* data, size_t n) {
   const int64_t end = std::min(offset + static_cast<int64_t>(n), size_);
   if (end <= given_ || offset >= end) return;
-  // Everything before |offset| is final: a gap is read back first.
-  if (offset > given_) QueueReadBack(offset);
+  // Everything before |offset| is final: a gap is handed over first.
+  if (offset > given_) GiveUpTo(offset);
   data += given_ - offset;
   while (given_ < end) {
     const int64_t room = kMemoryBytes - memory_backlog();
@@ -99,6 +141,40 @@ void FileHasher::Feed(int64_t offset, const char* data, size_t n) {
     memory_given_ += take;
     data += take;
     if (partial_fill_ == kBlockBytes || given_ == size_) PushPartialBlock();
+  }
+}
+
+void FileHasher::Stash(int64_t offset, const char* data, size_t n) {
+  int64_t end = std::min(offset + static_cast<int64_t>(n), size_);
+  if (offset < given_) {
+    data += std::min(given_, end) - offset;
+    offset = given_;
+  }
+  while (offset < end && stash_bytes_ < kStashBytes) {
+    // Appended to the run that ends here when its block has room.
+    Segment* run = nullptr;
+    auto next = stash_.upper_bound(offset);
+    if (next != stash_.end()) end = std::min(end, next->first);  // runs never overlap
+    if (offset >= end) return;
+    if (next != stash_.begin()) {
+      auto before = std::prev(next);
+      if (before->second.offset + before->second.length == offset &&
+          before->second.length < kBlockBytes)
+        run = &before->second;
+    }
+    if (run == nullptr) {
+      Segment fresh;
+      fresh.offset = offset;
+      fresh.block = TakeBlock();
+      run = &stash_.emplace(offset, std::move(fresh)).first->second;
+    }
+    const int64_t take =
+        std::min({end - offset, kBlockBytes - run->length, kStashBytes - stash_bytes_});
+    std::memcpy(run->block.get() + run->length, data, static_cast<size_t>(take));
+    run->length += take;
+    stash_bytes_ += take;
+    offset += take;
+    data += take;
   }
 }
 
@@ -119,13 +195,12 @@ bool FileHasher::Holds(bool atPrefix) const {
   if (done_.load(std::memory_order_acquire)) return false;
   const int64_t hashed = hashed_.load(std::memory_order_acquire);
   if (hashed < present_) return false;  // the transfers need not wait for that
-  if (atPrefix) return memory_backlog() >= kMemoryBytes;
-  return given_ - hashed >= kHoldOthersBytes;
+  return atPrefix && memory_backlog() >= kMemoryBytes;
 }
 
 void FileHasher::StartAfterPresentBytes(int64_t prefix) {
   present_ = std::min(prefix, size_);
-  if (present_ > given_) QueueReadBack(present_);
+  if (present_ > given_) GiveUpTo(present_);
 }
 
 // --- any thread ---

@@ -5,9 +5,10 @@
 // The worker (the thread that writes the file) hands the hasher the file in
 // order, from its start. Bytes written where the file's final prefix ends
 // (the lowest unfinished part) are copied to the hasher as they are written
-// and hashed from memory; bytes that arrived out of order are read back from
-// the file once the prefix has grown over them. Each byte enters the digest
-// once, in file order: what the hasher has been handed never shrinks, and only
+// and hashed from memory; bytes of the other parts are kept in memory too,
+// up to a bound, and hashed once the prefix has grown over them. Only what
+// did not fit is read back from the file. Each byte enters the digest once,
+// in file order: what the hasher has been handed never shrinks, and only
 // bytes past it are taken.
 #pragma once
 
@@ -15,6 +16,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -25,7 +27,10 @@ class FileHasher {
  public:
   // Bytes the hasher keeps in memory at most (received bytes not hashed yet);
   // past it, bytes are read back from the file instead.
-  static constexpr int64_t kMemoryBytes = int64_t{16} << 20;
+  static constexpr int64_t kMemoryBytes = int64_t{32} << 20;
+  // Bytes of the parts beyond the prefix kept in memory at most; past it,
+  // they are read back once the prefix reaches them.
+  static constexpr int64_t kStashBytes = int64_t{64} << 20;
 
   FileHasher(std::string path, int64_t size);
   ~FileHasher();  // stops the thread and waits for it
@@ -38,6 +43,11 @@ class FileHasher {
   // allows (what does not fit is read back later). Bytes below what the
   // hasher has already been handed are skipped.
   void Feed(int64_t offset, const char* data, size_t n);
+  // The |n| bytes at |offset| have just been written beyond the final prefix:
+  // they are kept until the prefix reaches them, while the bound allows.
+  void Stash(int64_t offset, const char* data, size_t n);
+  // Bytes kept for later (tests).
+  int64_t stashed() const { return stash_bytes_; }
   // Bytes [0, prefix) of the file will not change any more; those not fed are
   // read back from the file, a MiB or more at a time (all at the file's end).
   void Advance(int64_t prefix);
@@ -52,12 +62,10 @@ class FileHasher {
   // read back first. The transfers never wait for them (that can take long on
   // a cold disk, and the network need not idle meanwhile).
   void StartAfterPresentBytes(int64_t prefix);
-  // True when a transfer of this file should wait for the hasher: the part
-  // at the final prefix once the memory bound is reached, any other part once
-  // a few MiB wait to be hashed, so the part at the prefix takes the
-  // bandwidth and the file arrives in order while the hash is the slower
-  // side. Never while a resumed file's present bytes are hashed, nor once the
-  // hash has ended.
+  // True when the part at the final prefix should wait for the hasher: once
+  // the memory bound is reached. The other parts never wait: what they bring
+  // is kept in memory or, past its bound, read back later. Never while a
+  // resumed file's present bytes are hashed, nor once the hash has ended.
   bool Holds(bool atPrefix) const;
 
   // --- any thread ---
@@ -83,6 +91,12 @@ class FileHasher {
   void Run();
   // Queues the bytes [given_, until) to be read back from the file.
   void QueueReadBack(int64_t until);
+  // Hands over every byte below |until|: kept runs from memory, the gaps
+  // between them read back.
+  void GiveUpTo(int64_t until);
+  // Hands over the kept runs that start at given_ (they end at or below
+  // |until|).
+  void GiveStashed(int64_t until);
   void Push(Segment segment);
   void PushPartialBlock();
   std::unique_ptr<char[]> TakeBlock();
@@ -96,6 +110,8 @@ class FileHasher {
   int64_t memory_given_ = 0;       // bytes copied into blocks
   Segment partial_;                // the block being filled
   int64_t partial_fill_ = 0;
+  std::map<int64_t, Segment> stash_;  // kept runs beyond the prefix, by offset
+  int64_t stash_bytes_ = 0;
 
   mutable std::mutex mutex_;
   std::condition_variable work_;     // the thread waits here for segments

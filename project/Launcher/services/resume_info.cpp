@@ -1,6 +1,7 @@
 #include "project/Launcher/services/resume_info.h"
 
 #include <json/json.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -102,6 +103,39 @@ bool HasResumeInfo(const std::string& localFile, const std::string& md5) {
   Json::Value root;
   return ReadRecord(ResumeInfoPath(localFile), &text) && ParseRecord(text, &root) &&
          root["md5"].isString() && root["md5"].asString() == md5;
+}
+
+namespace {
+
+constexpr const char* kCheckedTag = "launcher.checked";
+
+// "<md5> <size> <modification time in nanoseconds>" of the file as it is
+// now; |size| gets its size.
+bool CheckedText(const std::string& localFile, const std::string& md5, std::string* text,
+                 int64_t* size) {
+  struct stat st {};
+  if (::stat(localFile.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  const int64_t mtime = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  *size = static_cast<int64_t>(st.st_size);
+  *text = md5 + " " + std::to_string(*size) + " " + std::to_string(mtime);
+  return true;
+}
+
+}  // namespace
+
+bool MarkFileChecked(const std::string& localFile, const std::string& md5) {
+  std::string text;
+  int64_t size = 0;
+  return !md5.empty() && CheckedText(localFile, md5, &text, &size) &&
+         platform::SetFileTag(localFile, kCheckedTag, text);
+}
+
+bool IsFileChecked(const std::string& localFile, const std::string& md5, int64_t size) {
+  std::string now;
+  std::string marked;
+  int64_t present = -1;
+  return !md5.empty() && CheckedText(localFile, md5, &now, &present) && present == size &&
+         platform::GetFileTag(localFile, kCheckedTag, &marked) && marked == now;
 }
 
 std::vector<PartInfo> DivideIntoParts(int64_t size, int64_t partSize) {

@@ -33,5 +33,15 @@ bool LoadResumeInfo(const std::string& localFile, const std::string& md5, int64_
 // True when the record can be read and names this MD5. Deletes nothing.
 bool HasResumeInfo(const std::string& localFile, const std::string& md5);
 
+// A file whose MD5 has matched is marked as checked: its digest, size and
+// modification time are kept with the file (a file tag, so the record's
+// absence still means the file is complete). A later start that finds the
+// mark and the file unchanged takes the file without hashing it again; a
+// file written, truncated or replaced since has another size or time and is
+// hashed again. False where the file system keeps no tags (the file is then
+// hashed again at the next start, as without the mark).
+bool MarkFileChecked(const std::string& localFile, const std::string& md5);
+bool IsFileChecked(const std::string& localFile, const std::string& md5, int64_t size);
+
 // Divides a file of `size` bytes (> 0) into parts of `partSize` bytes.
 std::vector<PartInfo> DivideIntoParts(int64_t size, int64_t partSize);

@@ -39,9 +39,15 @@ bool ResumeLedger::Update(const std::string& file, const PartInfo& part) {
   return false;
 }
 
-void ResumeLedger::Save(const std::string& file, const std::string& md5) const {
+std::vector<PartInfo> ResumeLedger::PartsOf(const std::string& file) const {
   auto it = files_.find(file);
-  if (it != files_.end()) SaveResumeInfo(file, md5, it->second);
+  return it == files_.end() ? std::vector<PartInfo>() : it->second;
+}
+
+std::vector<std::string> ResumeLedger::Files() const {
+  std::vector<std::string> files;
+  for (const auto& [file, parts] : files_) files.push_back(file);
+  return files;
 }
 
 int64_t ResumeLedger::WrittenPrefix(const std::string& file) const {

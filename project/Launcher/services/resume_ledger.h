@@ -20,10 +20,12 @@ class ResumeLedger {
   void Clear() { files_.clear(); }
 
   bool Holds(const std::string& file, int32_t index) const;
+  bool Holds(const std::string& file) const { return files_.count(file) != 0; }
   // Takes the part's new next byte; false when |file| holds no such part.
   bool Update(const std::string& file, const PartInfo& part);
-  // Writes the resume record of |file|; nothing when it has no parts.
-  void Save(const std::string& file, const std::string& md5) const;
+  // The parts of |file| as its resume record holds them.
+  std::vector<PartInfo> PartsOf(const std::string& file) const;
+  std::vector<std::string> Files() const;
   // Bytes of |file| below this offset are all written: the first unwritten
   // byte of its unfinished parts (INT64_MAX when none is left).
   int64_t WrittenPrefix(const std::string& file) const;

@@ -1,0 +1,260 @@
+// What the player sees and what a restart finds: the progress shown reaches
+// the bytes that arrived when transfers go quiet or pause, the resume records
+// hold every written byte after a clean exit, and a file whose MD5 matched is
+// not hashed again by the next start unless it changed.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "project/Launcher/services/download_manager.h"
+#include "project/Launcher/services/resume_record_writer.h"
+#include "tests/services/download_test_support.h"
+#include "tests/support/temp_folder.h"
+#include "tools/test_server/test_server.h"
+
+namespace {
+
+constexpr int64_t kMiB = 1 << 20;
+
+int64_t Remaining(const std::vector<PartInfo>& parts) {
+  int64_t n = 0;
+  for (const auto& p : parts) n += p.end - p.begin + 1;
+  return n;
+}
+
+std::optional<std::tuple<uint32_t, int64_t, int64_t>> LastOf(RecordingHost& host,
+                                                             uint32_t kind) {
+  std::optional<std::tuple<uint32_t, int64_t, int64_t>> last;
+  for (const auto& m : host.Messages())
+    if (std::get<0>(m) == kind) last = m;
+  return last;
+}
+
+TEST(DownloadProgressTest, StalledTransferShowsEveryByteThatArrived) {
+  TempFolder dir;
+  testsrv::TestServer server;
+  ASSERT_TRUE(server.Start());
+  const int64_t size = 4 * kMiB;
+  const int64_t arrived = size - 1000;
+  auto content = testsrv::MakePatternContent(size, 7);
+  server.AddFile("/m/s.bin", content);
+  testsrv::Fault stall;
+  stall.stallAfter = arrived;  // most bytes, then silence
+  server.SetFault("/m/s.bin", stall);
+
+  RecordingHost host;
+  DownloadTuning tuning;
+  tuning.stallSeconds = 600;  // the stall lasts as long as the test looks
+  DownloadManager manager;
+  manager.Init(&host, tuning);
+  manager.SetMirrors({server.BaseUrl() + "/m/"});
+  FileOutcome outcome;
+  manager.DownloadFile("s.bin", dir.Join("s.bin"), testsrv::ContentMd5(*content), size,
+                       outcome.Callback(), nullptr, 0);
+  manager.SetJob(size);
+  // Nothing arrives after the stall begins; the shown figure still gets
+  // there once the second after the last report is over.
+  ASSERT_TRUE(PumpUntil(manager, [&] {
+    return host.HasMessage(RecordingHost::kProgress, size, arrived);
+  }, 60));
+  EXPECT_EQ(manager.downloaded_bytes(), arrived);
+  EXPECT_FALSE(outcome.called);
+}
+
+TEST(DownloadProgressTest, PauseShowsArrivedBytesTheTimeLeftAndNoSpeed) {
+  TempFolder dir;
+  testsrv::TestServer server;
+  ASSERT_TRUE(server.Start());
+  const int64_t size = 8 * kMiB;
+  auto content = testsrv::MakePatternContent(size, 8);
+  server.AddFile("/m/p.bin", content);
+  testsrv::Fault slow;
+  slow.throttle = kMiB;
+  server.SetFault("/m/p.bin", slow);
+
+  RecordingHost host;
+  DownloadManager manager;
+  manager.Init(&host);
+  manager.SetMirrors({server.BaseUrl() + "/m/"});
+  FileOutcome outcome;
+  manager.DownloadFile("p.bin", dir.Join("p.bin"), testsrv::ContentMd5(*content), size,
+                       outcome.Callback(),
+                       [&](int32_t, double speed) { manager.AddSpeedSample(speed); }, 0);
+  manager.SetJob(size);
+  // Paused once a speed was shown and bytes arrived after the last report.
+  ASSERT_TRUE(PumpUntil(manager, [&] {
+    auto progress = LastOf(host, RecordingHost::kProgress);
+    return LastOf(host, RecordingHost::kSpeed) && progress &&
+           std::get<2>(*progress) < manager.downloaded_bytes();
+  }, 60));
+  const int64_t shownLeft = std::get<1>(*LastOf(host, RecordingHost::kSpeed));
+  const size_t before = host.Messages().size();
+  manager.PauseTransfers();
+  const int64_t arrived = manager.downloaded_bytes();
+  auto messages = host.Messages();
+  ASSERT_EQ(messages.size(), before + 3);
+  EXPECT_EQ(messages[before], std::make_tuple(uint32_t{RecordingHost::kProgress}, size, arrived));
+  EXPECT_EQ(messages[before + 1],
+            std::make_tuple(uint32_t{RecordingHost::kSpeed}, shownLeft, int64_t{0}));
+  EXPECT_EQ(messages[before + 2],
+            std::make_tuple(uint32_t{RecordingHost::kPaused}, int64_t{0}, int64_t{1}));
+  // While paused nothing moves and nothing more is shown.
+  for (int i = 0; i < 50; ++i) manager.PumpTransfers();
+  EXPECT_EQ(host.Messages().size(), before + 3);
+  EXPECT_EQ(manager.downloaded_bytes(), arrived);
+}
+
+TEST(ResumeRecordWriterTest, KeepsTheLatestStateAndNeverWritesAfterARemove) {
+  TempFolder dir;
+  const std::string file = dir.Join("f.bin");
+  std::vector<PartInfo> parts;
+  {
+    ResumeRecordWriter writer;
+    writer.Save(file, "aa", {PartInfo{0, 10, 99}}, false);
+    writer.Save(file, "aa", {PartInfo{0, 60, 99}}, false);
+    writer.Flush();
+    ASSERT_TRUE(LoadResumeInfo(file, "aa", 100, &parts));
+    ASSERT_EQ(parts.size(), 1u);
+    EXPECT_EQ(parts[0].begin, 60);
+    EXPECT_EQ(writer.writes(), 1);  // the older state was never written
+
+    writer.Save(file, "aa", {PartInfo{0, 70, 99}}, false);  // due within the second
+    writer.Remove(file);
+    writer.Flush();
+    EXPECT_FALSE(std::filesystem::exists(ResumeInfoPath(file)));
+
+    writer.Save(file, "aa", {PartInfo{0, 80, 99}}, false);
+  }
+  // Stopping writes what is pending.
+  ASSERT_TRUE(LoadResumeInfo(file, "aa", 100, &parts));
+  EXPECT_EQ(parts[0].begin, 80);
+}
+
+TEST(DownloadRecordsTest, CleanExitKeepsEveryWrittenByteAndTheRestartFetchesTheRestOnly) {
+  TempFolder dir;
+  testsrv::TestServer server;
+  ASSERT_TRUE(server.Start());
+  const int64_t size = 3 * kMiB + 5;
+  auto content = testsrv::MakePatternContent(size, 9);
+  const std::string md5 = testsrv::ContentMd5(*content);
+  server.AddFile("/m/r.bin", content);
+  testsrv::Fault slow;
+  slow.throttle = kMiB / 2;  // per transfer: the exit comes mid-part
+  server.SetFault("/m/r.bin", slow);
+  const std::string local = dir.Join("game/r.bin");
+  DownloadTuning tuning;
+  tuning.partSize = kMiB;  // four parts at once
+
+  int64_t written = 0;
+  {
+    DownloadHost host;
+    DownloadManager manager;
+    manager.Init(&host, tuning);
+    manager.SetMirrors({server.BaseUrl() + "/m/"});
+    manager.DownloadFile("r.bin", local, md5, size, nullptr, nullptr, 0);
+    ASSERT_TRUE(PumpUntil(manager, [&] { return manager.downloaded_bytes() >= kMiB; }));
+    written = manager.downloaded_bytes();
+    ASSERT_LT(written, size);
+    manager.Stop();  // the launcher's exit
+    manager.Shutdown();
+  }
+  std::vector<PartInfo> parts;
+  const std::string peek = dir.Join("peek.bin");
+  std::filesystem::copy_file(local + ".cfg", peek + ".cfg");
+  ASSERT_TRUE(LoadResumeInfo(peek, md5, size, &parts));
+  EXPECT_EQ(Remaining(parts), size - written);
+
+  server.ClearRequests();
+  server.ClearFaults();
+  DownloadHost host;
+  DownloadManager manager;
+  manager.Init(&host, tuning);
+  manager.SetMirrors({server.BaseUrl() + "/m/"});
+  FileOutcome outcome;
+  manager.DownloadFile("r.bin", local, md5, size, outcome.Callback(), nullptr, 0);
+  ASSERT_TRUE(PumpUntil(manager, [&] { return outcome.called; }));
+  EXPECT_EQ(outcome.result, kDownloadOk) << outcome.message;
+  int64_t requested = 0;
+  for (const auto& r : server.Requests()) requested += r.rangeEnd - r.rangeBegin + 1;
+  EXPECT_EQ(requested, size - written);
+  EXPECT_EQ(server.BytesSent("/m/r.bin"), size - written);
+}
+
+TEST(DownloadRecordsTest, CheckedFilesAreNotHashedAgainUnlessTheyChanged) {
+  TempFolder dir;
+  testsrv::TestServer server;
+  ASSERT_TRUE(server.Start());
+  struct File {
+    std::string name;
+    int64_t size;
+    std::string md5;
+    std::string local;
+  };
+  std::vector<File> files = {{"a.bin", 3 * kMiB + 1, "", ""}, {"b.bin", 200 * 1024, "", ""}};
+  uint32_t seed = 60;
+  for (auto& f : files) {
+    auto content = testsrv::MakePatternContent(f.size, ++seed);
+    f.md5 = testsrv::ContentMd5(*content);
+    f.local = dir.Join("game/" + f.name);
+    server.AddFile("/m/" + f.name, content);
+  }
+  auto downloadAll = [&](DownloadManager& manager, std::vector<FileOutcome>& outcomes) {
+    for (size_t i = 0; i < files.size(); ++i)
+      manager.DownloadFile(files[i].name, files[i].local, files[i].md5, files[i].size,
+                           outcomes[i].Callback(), nullptr, 0);
+  };
+  {
+    // The first run ends right after the last byte's check: nothing it did
+    // afterwards is needed by the next start.
+    DownloadHost host;
+    DownloadManager manager;
+    manager.Init(&host);
+    manager.SetMirrors({server.BaseUrl() + "/m/"});
+    std::vector<FileOutcome> outcomes(files.size());
+    downloadAll(manager, outcomes);
+    ASSERT_TRUE(PumpUntil(manager, [&] { return outcomes[0].called && outcomes[1].called; }));
+    ASSERT_EQ(outcomes[0].result, kDownloadOk);
+    ASSERT_EQ(outcomes[1].result, kDownloadOk);
+  }
+  server.ClearRequests();
+  {
+    RecordingHost host;
+    DownloadManager manager;
+    manager.Init(&host);
+    manager.SetMirrors({server.BaseUrl() + "/m/"});
+    manager.SetJob(files[0].size + files[1].size);
+    std::vector<FileOutcome> outcomes(files.size());
+    downloadAll(manager, outcomes);
+    // Taken at once: no hash, no request.
+    for (const auto& o : outcomes) {
+      EXPECT_TRUE(o.called);
+      EXPECT_EQ(o.result, kDownloadOk);
+    }
+    EXPECT_EQ(manager.checking_count(), 0u);
+    EXPECT_EQ(manager.downloaded_bytes(), files[0].size + files[1].size);
+    EXPECT_TRUE(server.Requests().empty());
+  }
+  // A file written since (same size, one byte changed) is hashed again and,
+  // differing, fetched again.
+  {
+    std::fstream f(files[1].local, std::ios::in | std::ios::out | std::ios::binary);
+    f.seekp(100);
+    f.put('\x5a');
+  }
+  DownloadHost host;
+  DownloadManager manager;
+  manager.Init(&host);
+  manager.SetMirrors({server.BaseUrl() + "/m/"});
+  std::vector<FileOutcome> outcomes(files.size());
+  downloadAll(manager, outcomes);
+  EXPECT_TRUE(outcomes[0].called);
+  EXPECT_FALSE(outcomes[1].called);
+  EXPECT_EQ(manager.checking_count(), 1u);
+  ASSERT_TRUE(PumpUntil(manager, [&] { return outcomes[1].called; }));
+  EXPECT_EQ(outcomes[1].result, kDownloadOk);
+  ASSERT_EQ(server.Requests().size(), 1u);
+  EXPECT_EQ(server.Requests()[0].path, "/m/b.bin");
+}
+
+}  // namespace
