@@ -6,6 +6,7 @@
 #include "project/Launcher/core/launcher_messages.h"
 #include "project/Launcher/core/launcher_store.h"
 #include "project/Launcher/core/scripted_dialogs.h"
+#include "project/Launcher/services/download_task.h"
 #include "tests/core/fake_state.h"
 #include "tests/core/test_thread.h"
 
@@ -228,6 +229,22 @@ TEST_F(StoreRequestsTest, ShowErrorSetsTheFlagAndOpensTheErrorBox) {
   EXPECT_EQ(box.detail, (BoxText{u"-3\nRequest Failed:(https://mirror/a.zip)", false}));
   EXPECT_EQ(box.firstButton, (BoxText{u"STRING_EXIT", true}));
   EXPECT_EQ(box.secondButton, (BoxText{u"STRING_RETRY", true}));
+}
+
+// A failure with a notice of its own (a full disk) shows that notice in
+// place of the update error's text, with the detail as always.
+TEST_F(StoreRequestsTest, ShowErrorShowsTheFailuresOwnNotice) {
+  OpenMainWindow();
+  dialogs_.Script({1});
+  FakeState failed(kDownloadFilesStateId, kGameFlow, "failed", nullptr);
+  failed.Fail(kDownloadDiskFull, "Disk Full", "/games/update/Data/");
+  failed.noticeText = u"Not enough disk space on drive /games/update/Data/. 4.00G needed.";
+  failed.ShowError("STRING_CANCEL", "STRING_ERROR_RETRY", nullptr);
+  Settle();
+  ASSERT_EQ(dialogs_.opened().size(), 1u);
+  const MessageBoxContent& box = dialogs_.opened()[0].message;
+  EXPECT_EQ(box.content, (BoxText{failed.noticeText, false}));
+  EXPECT_EQ(box.detail, (BoxText{u"-5\nDisk Full(/games/update/Data/)", false}));
 }
 
 class FlowRequestsTest : public StoreRequestsTest {

@@ -175,7 +175,7 @@ TEST_F(DiskCheckTest, ExactlyTheThresholdPassesOneByteLessFails) {
   }
   ASSERT_EQ(requested_.size(), 1u);
   EXPECT_EQ(requested_[0].titleKey, "STRING_ERROR_NOTICE");
-  EXPECT_EQ(requested_[0].contentText, u"Not enough disk space.  4.00G needed. %d %n");
+  EXPECT_EQ(requested_[0].contentText, u"Not enough disk space. 4.00G needed. %d %n");
   EXPECT_EQ(requested_[0].firstButtonKey, "");
   EXPECT_EQ(requested_[0].secondButtonKey, "STRING_CONFIRM");
 }
@@ -189,7 +189,7 @@ TEST_F(DiskCheckTest, UpdateQuestionNamesTheShortDriveAndPassesTheAnswerOn) {
   std::u16string drive = GetPathDriveW(ScopedStoreFolder::U16(scope_.ProgramPath()));
   ASSERT_FALSE(drive.empty());
   EXPECT_EQ(requested_[0].contentText,
-            u"You do not have  4.00G of available space on disk(s) " + drive +
+            u"You do not have 4.00G of available space on disk(s) " + drive +
                 u". Insufficient space may cause the game to not work properly. Continue "
                 u"downloading?");
   EXPECT_EQ(requested_[0].firstButtonKey, "STRING_CANCEL");

@@ -141,8 +141,10 @@ TEST_P(UntrustedHttpsFlowTest, GameFlowEndsInTheErrorStateAsARequestFailure) {
   EXPECT_EQ(end.flow, kGameFlow);
   EXPECT_TRUE(end.offerRetry);
   EXPECT_EQ(end.errorCode, kDownloadStartFailed);
+  // libcurl's own message on the failed verification, clearer than its
+  // result code's text.
   EXPECT_EQ(end.errorText,
-            std::string("Request Failed:") + curl_easy_strerror(CURLE_PEER_FAILED_VERIFICATION));
+            "Request Failed:SSL certificate problem: unable to get local issuer certificate");
   EXPECT_EQ(end.detail.rfind("get/urls?key=WIN10KOREA_10077_0_1&udid=", 0), 0u) << end.detail;
   // No request crossed an unverified connection, and nothing was fetched.
   EXPECT_EQ(h_->RequestCount(), 0u) << ::testing::PrintToString(h_->RequestTargets());

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -311,6 +312,95 @@ TEST_F(UpdateFlowTest, CorruptByteOnEveryAttemptEndsInMd5ErrorAndLeavesNoTransfe
                 DownloadManager::GetInstance().pending_count();
   });
   EXPECT_EQ(transfers, 0u);
+}
+
+// A version map that is not one, 64 KiB of random bytes: the box's detail
+// is a bounded printable line marked as cut, not the answer. A failed
+// request's detail is its URL as asked for, without a "/" after it.
+TEST_F(UpdateFlowTest, GarbageMapGivesABoundedDetail) {
+  std::string noise;
+  uint32_t x = 7;
+  for (int i = 0; i < 65536; ++i) {
+    x = x * 1103515245u + 12345u;
+    noise += static_cast<char>(x >> 24);
+  }
+  testsrv::Fault garbage;
+  garbage.status = 200;
+  garbage.body = noise;
+  h_.publisher().SetFault("/dlc/version_map.txt", garbage);
+  StartWithCurrentLauncher();
+  FlowEnd end = RunGameFlow();
+  EXPECT_EQ(end.typeId, kExceptionStateId);
+  EXPECT_EQ(end.errorText.rfind("Load Failed:", 0), 0u) << end.errorText;
+  ASSERT_GT(end.detail.size(), 3u);
+  EXPECT_EQ(end.detail.substr(end.detail.size() - 3), "...");
+  EXPECT_LE(end.detail.size(), 200u * 4 + 3);
+  for (unsigned char c : end.detail + end.errorText)
+    EXPECT_TRUE(c >= 0x20 && c != 0x7f) << static_cast<int>(c);
+
+  testsrv::Fault missing;
+  missing.status = 404;
+  h_.publisher().SetFault("/dlc/version_map.txt", missing);
+  end = RunGameFlow();
+  EXPECT_EQ(end.errorText, "Request Failed:404");
+  EXPECT_EQ(end.detail, "version_map.txt");
+}
+
+// A write that finds the disk full stops the download: the box shows the
+// disk-space text naming the folder, the records stay, and the next run,
+// with room again, resumes from them and completes.
+TEST_F(UpdateFlowTest, FullDiskStopsTheDownloadAndARetryResumes) {
+  const std::string name = "Data/dlc_2.assets";
+  std::atomic<bool> full{true};
+  std::atomic<int64_t> failedAt{-1};
+  // Paced, so the file arrives in several writes: the first lands, a later
+  // one finds the disk full.
+  testsrv::Fault paced;
+  paced.throttle = 20000;
+  h_.publisher().SetFault("/dlc/" + name, paced);
+  StartWithCurrentLauncher();
+  h_.RunOnWorker([&] {
+    DownloadManager::GetInstance().SetWriteFault(
+        [&, target = "update/" + name](const std::string& file, int64_t offset) {
+          const bool isTarget = file.size() >= target.size() &&
+                                file.compare(file.size() - target.size(), target.size(), target) == 0;
+          if (!full || !isTarget || offset < 1000) return 0;
+          failedAt = offset;
+          return ENOSPC;
+        });
+  });
+  FlowEnd end = RunGameFlow();
+  EXPECT_EQ(end.typeId, kExceptionStateId);
+  EXPECT_TRUE(end.offerRetry);
+  EXPECT_EQ(end.errorCode, kDownloadDiskFull);
+  const std::string folder = h_.updateFolder() + "Data/";
+  EXPECT_EQ(end.detail, folder);
+  std::u16string expected = kDiskSpaceText;
+  expected.replace(expected.find(u"{p2}"), 4, u"4.00G");
+  expected.replace(expected.find(u"{p1}"), 4, std::u16string(folder.begin(), folder.end()));
+  EXPECT_EQ(end.noticeText, expected);
+  ASSERT_GE(failedAt.load(), 1000);
+  const std::string record = ReadFile(h_.updateFolder() + name + ".cfg");
+  EXPECT_NE(record.find("\"begin\" : " + std::to_string(failedAt.load())), std::string::npos)
+      << record;
+  size_t transfers = 1;
+  h_.RunOnWorker([&] {
+    transfers = DownloadManager::GetInstance().active_count() +
+                DownloadManager::GetInstance().pending_count();
+  });
+  EXPECT_EQ(transfers, 0u);
+
+  full = false;
+  const size_t before = h_.RequestCount();
+  end = RunGameFlow();
+  EXPECT_EQ(end.typeId, kApplyUpdateStateId);
+  const FileSet& next = h_.content().gameFiles.at("10077_0_2");
+  EXPECT_EQ(FileMd5Hex(h_.updateFolder() + name), next.at(name).md5);
+  // The file was asked for again from where the full disk stopped it.
+  const std::vector<std::string> again = h_.RequestTargets(before);
+  EXPECT_TRUE(Contains(again, "GET /dlc/" + name + " bytes=" + std::to_string(failedAt.load()) + "-"))
+      << ::testing::PrintToString(again);
+  h_.RunOnWorker([] { DownloadManager::GetInstance().SetWriteFault(nullptr); });
 }
 
 TEST_F(UpdateFlowTest, GateKeyFromTheSettingTravelsWithoutBlanksAndPercentEncoded) {

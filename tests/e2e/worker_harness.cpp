@@ -72,7 +72,9 @@ class RecordedExceptionState : public ExceptionState {
  public:
   RecordedExceptionState(const State& failed, bool offerRetry)
       : ExceptionState(failed.errorCode, failed.errorText, failed.detail, offerRetry),
-        flow_(failed.mode) {}
+        flow_(failed.mode) {
+    noticeText = failed.noticeText;
+  }
   void Enter(State* previous) override {
     ExceptionState::Enter(previous);
     FlowEnd end;
@@ -82,6 +84,7 @@ class RecordedExceptionState : public ExceptionState {
     end.errorText = errorText;
     end.detail = detail;
     end.detailText = ErrorDetailText();
+    end.noticeText = noticeText;
     end.offerRetry = offerRetry != 0;
     if (g_harness) g_harness->RecordFlowEnd(end);
   }
@@ -238,6 +241,13 @@ void WorkerHarness::Start() {
     if (answer_) answer_({message, wParam, lParam});
   };
   store.SetWindowHooks(hooks);
+  // The texts the flow itself words (the rest stay empty, as without a skin).
+  StoreHooks storeHooks = store.hooks();
+  storeHooks.languageText = [](const std::string& key) -> std::u16string {
+    if (key == "STRING_ERROR_NEED_DISKSPACE_R") return kDiskSpaceText;
+    return std::u16string();
+  };
+  store.SetHooks(storeHooks);
   dialogs_ = std::make_unique<RecordingDialogs>(this);
   store.SetDialogHost(dialogs_.get());
   InstallUpdateFlow(store);
@@ -260,6 +270,7 @@ void WorkerHarness::Start() {
     end.errorText = failed.errorText;
     end.detail = failed.detail;
     end.detailText = failed.ErrorDetailText();
+    end.noticeText = failed.noticeText;
     end.offerRetry = offerRetry;
     return std::make_unique<FlowEndState>(kExceptionStateId, kGameFlow, end);
   };

@@ -30,6 +30,10 @@ struct RelayedMessage {
 };
 
 // How a flow ended: the stand-in state it reached and what it carried.
+// The harness's language table's text of "STRING_ERROR_NEED_DISKSPACE_R"
+// (the English one).
+inline constexpr char16_t kDiskSpaceText[] = u"Not enough disk space on drive {p1}. {p2} needed.";
+
 struct FlowEnd {
   int32_t typeId = -1;      // 6 apply, 7 idle, 8 error
   int32_t flow = -1;        // the mode of the flow that got there
@@ -37,6 +41,7 @@ struct FlowEnd {
   std::string errorText;
   std::string detail;
   std::u16string detailText;  // as the error box would show it
+  std::u16string noticeText;  // the box's text in place of the update error's
   bool offerRetry = false;
 };
 

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
+#include <set>
 
 #include "project/Launcher/services/file_md5.h"
 #include "project/Launcher/services/resume_info.h"
@@ -58,11 +60,13 @@ class DownloadManagerTest : public ::testing::Test {
   DownloadManager manager_;
 };
 
-// 100 MiB in 32 MiB parts; the first mirror drops two transfers midway, so
-// those parts continue from where they stopped, on the same mirror.
+// 104 MiB in 32 MiB parts; the first mirror drops two transfers midway, so
+// those parts continue from where they stopped, on the same mirror. Every
+// part (the last one of 8 MiB too) is longer than the point of the drop, as
+// the parts start together and any two of them may meet it.
 TEST_F(DownloadManagerTest, LargeFileInPartsSurvivesDroppedConnections) {
   Init();
-  const int64_t size = 100 * kMiB;
+  const int64_t size = 104 * kMiB;
   const std::string md5 =
       Serve("data/big.bin", testsrv::MakePatternContent(size, 1), {"a", "b"});
   testsrv::Fault drop;
@@ -252,7 +256,9 @@ TEST_F(DownloadManagerTest, MirrorIgnoringRangesServesTheWholeFile) {
 // A version map that gives the file another size than the mirror's copy has:
 // the first answer tells the real size, the file fails at once with a clear
 // error after a few requests, and no sized-up copy stays on disk.
-TEST_F(DownloadManagerTest, SizeOtherThanTheMirrorsFailsAtOnce) {
+// Every mirror serves another size than the map's: each mirror is asked
+// once (one wave of parts), then the file fails naming the size.
+TEST_F(DownloadManagerTest, SizeOtherThanEveryMirrorsFails) {
   Init();
   manager_.SetMirrors({Mirror("a"), Mirror("b")});
   const int64_t real = 100 * 1024;
@@ -275,10 +281,104 @@ TEST_F(DownloadManagerTest, SizeOtherThanTheMirrorsFailsAtOnce) {
                                    std::to_string(c.mapSize));
     EXPECT_EQ(outcome.calls, 1);
     EXPECT_EQ(manager_.active_count() + manager_.pending_count(), 0u);
-    EXPECT_LE(server_.Requests().size(), 5u);  // one wave of transfers at most
+    EXPECT_FALSE(RequestsFor("/a/s.bin").empty());
+    EXPECT_FALSE(RequestsFor("/b/s.bin").empty());
+    EXPECT_LE(server_.Requests().size(), 10u);  // one wave of transfers a mirror at most
     EXPECT_FALSE(std::filesystem::exists(local));
     EXPECT_FALSE(std::filesystem::exists(local + ".cfg"));
   }
+}
+
+// One mirror serves a file of another size than the map's: the file comes
+// whole from the other mirror. Both disagree, each with its own size: the
+// file fails naming both sizes, and nothing of it stays on disk.
+TEST_F(DownloadManagerTest, SizeMismatchOnOneMirrorTriesTheNext) {
+  DownloadTuning tuning;
+  tuning.partSize = 64 * 1024;
+  Init(tuning);
+  manager_.SetMirrors({Mirror("a"), Mirror("b")});
+  const int64_t size = 300 * 1024;
+  const auto right = testsrv::MakePatternContent(size, 31);
+  const std::string md5 = testsrv::ContentMd5(*right);
+  server_.AddFile("/a/one.bin", testsrv::MakePatternContent(size + 1000, 31));
+  server_.AddFile("/b/one.bin", right);
+
+  const std::string local = dir_.Join("one.bin");
+  FileOutcome outcome;
+  ASSERT_TRUE(Download("one.bin", local, md5, size, &outcome));
+  EXPECT_EQ(outcome.result, kDownloadOk) << outcome.message;
+  EXPECT_EQ(outcome.calls, 1);
+  EXPECT_EQ(Md5Of(local), md5);
+  // One wave of parts asked the first mirror, none of them again.
+  EXPECT_FALSE(RequestsFor("/a/one.bin").empty());
+  EXPECT_LE(RequestsFor("/a/one.bin").size(), 5u);
+  EXPECT_EQ(server_.BytesSent("/b/one.bin"), size);
+  EXPECT_EQ(manager_.downloaded_bytes(), size);
+
+  server_.AddFile("/a/two.bin", testsrv::MakePatternContent(size - 7, 32));
+  server_.AddFile("/b/two.bin", testsrv::MakePatternContent(size + 9, 32));
+  const std::string second = dir_.Join("two.bin");
+  FileOutcome failed;
+  ASSERT_TRUE(Download("two.bin", second, md5, size, &failed));
+  EXPECT_EQ(failed.result, kDownloadTransferFailed);
+  EXPECT_EQ(failed.calls, 1);
+  EXPECT_EQ(failed.message, "size mismatch for two.bin: the servers' files have " +
+                                std::to_string(size - 7) + " and " + std::to_string(size + 9) +
+                                " bytes, the version map says " + std::to_string(size));
+  EXPECT_EQ(manager_.active_count() + manager_.pending_count(), 0u);
+  EXPECT_FALSE(std::filesystem::exists(second));
+  EXPECT_FALSE(std::filesystem::exists(second + ".cfg"));
+}
+
+// A write that finds the disk full stops the file at once (no other attempt
+// or mirror can help) naming its folder; the record keeps every byte the
+// parts wrote, and a run after space is freed fetches only the rest.
+TEST_F(DownloadManagerTest, FullDiskStopsTheFileAndARerunResumes) {
+  DownloadTuning tuning;
+  tuning.partSize = 256 * 1024;
+  Init(tuning);
+  manager_.SetMirrors({Mirror("a"), Mirror("b")});
+  const int64_t size = 4 * tuning.partSize;
+  const std::string md5 =
+      Serve("full.bin", testsrv::MakePatternContent(size, 41), {"a", "b"});
+  testsrv::Fault paced;  // several writes a part, so one lands before the full disk
+  paced.throttle = 2 * kMiB;
+  server_.SetFault("/a/full.bin", paced);
+  bool full = true;
+  int64_t failedAt = -1;
+  const int64_t secondPart = tuning.partSize;
+  manager_.SetWriteFault([&](const std::string&, int64_t offset) {
+    if (!full || offset < secondPart + 1000 || offset >= 2 * secondPart) return 0;
+    failedAt = offset;
+    return ENOSPC;
+  });
+
+  const std::string local = dir_.Join("disk/full.bin");
+  FileOutcome outcome;
+  ASSERT_TRUE(Download("full.bin", local, md5, size, &outcome));
+  EXPECT_EQ(outcome.result, kDownloadDiskFull);
+  EXPECT_EQ(outcome.message, dir_.Join("disk") + "/");
+  EXPECT_EQ(outcome.calls, 1);
+  EXPECT_EQ(manager_.active_count() + manager_.pending_count(), 0u);
+  EXPECT_TRUE(RequestsFor("/b/full.bin").empty());
+  std::vector<PartInfo> parts;
+  ASSERT_TRUE(LoadResumeInfo(local, md5, size, &parts));
+  bool secondKept = false;
+  for (const auto& p : parts)
+    if (p.index == 1) secondKept = p.begin == failedAt;
+  EXPECT_TRUE(secondKept) << failedAt;
+
+  full = false;
+  manager_.CancelAllTasks(0);
+  server_.ClearRequests();
+  FileOutcome rerun;
+  ASSERT_TRUE(Download("full.bin", local, md5, size, &rerun));
+  EXPECT_EQ(rerun.result, kDownloadOk) << rerun.message;
+  EXPECT_EQ(Md5Of(local), md5);
+  for (const auto& r : RequestsFor("/a/full.bin"))
+    EXPECT_FALSE(r.rangeBegin >= secondPart && r.rangeBegin < failedAt) << r.range;
+  EXPECT_LT(server_.BytesSent("/a/full.bin"), size);
+  manager_.SetWriteFault(nullptr);
 }
 
 // A resume record nested too deep for the JSON reader (found by fuzzing)
@@ -558,6 +658,64 @@ TEST_F(DownloadManagerTest, SlowButMovingTransferIsNotAFailure) {
   ASSERT_TRUE(Download("slow.bin", dir_.Join("slow.bin"), md5, size, &outcome));
   EXPECT_EQ(outcome.result, kDownloadOk) << outcome.message;
   EXPECT_EQ(RequestsFor("/a/slow.bin").size(), 1u);
+}
+
+// Every part of a file starts at once, over plain HTTP as over HTTPS where
+// the server speaks only HTTP/1.1: each part's answer stalls after its first
+// bytes, so no part can end before all five requests have arrived, each on
+// a connection of its own. Then the stalls end and the file completes.
+TEST_F(DownloadManagerTest, PartsOfALargeFileAllStartTogether) {
+  testsrv::TlsFiles tls;
+  ASSERT_TRUE(testsrv::GenerateTlsFiles(dir_.path(), &tls));
+  struct Case {
+    const char* name;
+    bool https;
+  };
+  const Case cases[] = {{"http", false}, {"https with HTTP/1.1", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    testsrv::TestServer server;
+    ASSERT_TRUE(c.https ? server.Start(0, tls.serverCert, tls.serverKey) : server.Start());
+    RecordingHost host;
+    host.saveFolder = dir_.path();
+    host.caFile = tls.caCert;
+    DownloadManager manager;
+    DownloadTuning tuning;
+    tuning.partSize = 256 * 1024;
+    manager.Init(&host, tuning);
+    const int64_t size = 5 * tuning.partSize;
+    const auto content = testsrv::MakePatternContent(size, 21);
+    server.AddFile("/a/five.bin", content);
+    testsrv::Fault stall;
+    stall.times = 5;
+    stall.stallAfter = 16 * 1024;
+    server.SetFault("/a/five.bin", stall);
+    manager.SetMirrors({server.BaseUrl() + "/a/"});
+
+    FileOutcome outcome;
+    const std::string local = dir_.Join(std::string("five/") + c.name);
+    manager.DownloadFile("five.bin", local, testsrv::ContentMd5(*content), size,
+                         outcome.Callback(), nullptr, 1);
+    auto isPart = [](const testsrv::RequestRecord& r) { return r.path == "/a/five.bin"; };
+    ASSERT_TRUE(PumpUntil(
+        manager, [&] { return server.Requests().size() >= 5 || outcome.called; }, 30));
+    ASSERT_TRUE(server.WaitForRequestCount(isPart, 5, 0));
+    std::set<uint64_t> connections;
+    std::set<int64_t> begins;
+    for (const auto& r : server.Requests()) {
+      connections.insert(r.connection);
+      begins.insert(r.rangeBegin);
+    }
+    EXPECT_EQ(connections.size(), 5u);
+    EXPECT_EQ(begins, (std::set<int64_t>{0, size / 5, 2 * size / 5, 3 * size / 5,
+                                         4 * size / 5}));
+    EXPECT_FALSE(outcome.called);
+
+    server.ReleaseStalls();
+    ASSERT_TRUE(PumpUntil(manager, [&] { return outcome.called; }));
+    EXPECT_EQ(outcome.result, kDownloadOk) << outcome.message;
+    EXPECT_EQ(Md5Of(local), testsrv::ContentMd5(*content));
+  }
 }
 
 TEST_F(DownloadManagerTest, PauseHoldsTransfersAndResumeFinishesThem) {

@@ -1,6 +1,11 @@
 // Synchronous requests, probes, the usage-event transport and TLS.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <thread>
 
 #include "project/Launcher/services/download_manager.h"
@@ -58,7 +63,7 @@ TEST_F(DownloadRequestsTest, ProbeTellsPresentAndMissingFiles) {
                                        3));
   EXPECT_EQ(result, 0);
   EXPECT_FALSE(exists);
-  EXPECT_EQ(key, "KVOR.exe.patch/");
+  EXPECT_EQ(key, "KVOR.exe.patch");
   EXPECT_EQ(Targets(), (std::vector<std::string>{"GET /a/KVOR.exe.patch"}));
 
   manager_.SetMirrors({Url("/b/")});
@@ -89,7 +94,7 @@ TEST_F(DownloadRequestsTest, RequestsTryEachMirrorThreeTimesInOrder) {
   EXPECT_TRUE(manager_.DownloadMemory("version_map.txt", "", outcome.Callback(), 1));
   EXPECT_EQ(outcome.result, kDownloadStartFailed);
   EXPECT_EQ(outcome.message, "500");
-  EXPECT_EQ(outcome.key, "version_map.txt/");
+  EXPECT_EQ(outcome.key, "version_map.txt");
   const std::string a = "GET /a/version_map.txt", b = "GET /b/version_map.txt";
   EXPECT_EQ(Targets(), (std::vector<std::string>{a, a, a, b, b, b}));
 
@@ -110,6 +115,41 @@ TEST_F(DownloadRequestsTest, RequestsTryEachMirrorThreeTimesInOrder) {
   EXPECT_FALSE(manager_.DownloadMemory("v", "", none.Callback(), 1));
   EXPECT_EQ(none.result, kDownloadNoMirror);
   EXPECT_EQ(none.message, "DownloadMemory URL is empty");
+}
+
+// A server that answers without HTTP (here: a line of text, then the end of
+// the connection) is named by libcurl's own message, not by the generic text
+// of its result code.
+TEST_F(DownloadRequestsTest, AnswerWithoutHttpIsNamedByLibcurlsMessage) {
+  const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ASSERT_GE(listener, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  ASSERT_EQ(listen(listener, 8), 0);
+  socklen_t length = sizeof addr;
+  getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &length);
+  const int attempts = DownloadManager::kAttemptsPerMirror;
+  std::thread answerer([listener, attempts] {
+    for (int i = 0; i < attempts; ++i) {
+      const int fd = accept(listener, nullptr, nullptr);
+      if (fd < 0) return;
+      char request[4096];
+      (void)!recv(fd, request, sizeof request, 0);
+      const char answer[] = "not a web server\n";
+      (void)!send(fd, answer, sizeof answer - 1, MSG_NOSIGNAL);
+      close(fd);
+    }
+  });
+  manager_.SetMirrors({"http://127.0.0.1:" + std::to_string(ntohs(addr.sin_port)) + "/"});
+  MemoryOutcome outcome;
+  manager_.DownloadMemory("get/urls?key=a&udid=b", "", outcome.Callback(), 1);
+  answerer.join();
+  close(listener);
+  EXPECT_EQ(outcome.result, kDownloadStartFailed);
+  EXPECT_EQ(outcome.message, "Received HTTP/0.9 when not allowed");
+  EXPECT_EQ(outcome.key, "get/urls?key=a&udid=b");
 }
 
 TEST_F(DownloadRequestsTest, PostBodiesAndBoundedAnswers) {
@@ -264,7 +304,7 @@ TEST_F(DownloadRequestsTest, OnlyHttpAndHttpsAreFollowed) {
   MemoryOutcome redirected;
   manager_.DownloadMemory("hostname", "", redirected.Callback(), 1);
   EXPECT_EQ(redirected.result, kDownloadStartFailed);
-  EXPECT_EQ(redirected.message, curl_easy_strerror(CURLE_UNSUPPORTED_PROTOCOL));
+  EXPECT_EQ(redirected.message, "Protocol \"file\" not supported or disabled in libcurl");
   EXPECT_TRUE(redirected.body.empty());
 
   // A redirect to another http path is followed.

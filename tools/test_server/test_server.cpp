@@ -275,6 +275,7 @@ bool GenerateTlsFiles(const std::string& dir, TlsFiles* out) {
 
 struct TestServer::Connection {
   int fd = -1;
+  uint64_t number = 0;
   SSL* ssl = nullptr;
   std::string buffered;  // received bytes not yet consumed
 
@@ -417,6 +418,14 @@ bool TestServer::WaitForRequest(const std::function<bool(const RequestRecord&)>&
   });
 }
 
+bool TestServer::WaitForRequestCount(const std::function<bool(const RequestRecord&)>& pred,
+                                     size_t count, int timeoutMs) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  return cv_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] {
+    return static_cast<size_t>(std::count_if(log_.begin(), log_.end(), pred)) >= count;
+  });
+}
+
 int64_t TestServer::BytesSent(const std::string& path) const {
   std::lock_guard<std::mutex> lock(mutex_);
   int64_t total = 0;
@@ -442,6 +451,7 @@ void TestServer::AcceptLoop() {
       close(fd);
       return;
     }
+    conn->number = ++next_connection_;
     connections_.push_back(conn);
     workers_.emplace_back([this, conn] { Serve(conn); });
   }
@@ -544,6 +554,7 @@ bool TestServer::HandleRequest(Connection& conn, RequestRecord& rec, bool* keepA
   const size_t sp1 = requestLine.find(' ');
   const size_t sp2 = requestLine.find(' ', sp1 + 1);
   if (sp1 == std::string::npos || sp2 == std::string::npos) return false;
+  rec.connection = conn.number;
   rec.method = requestLine.substr(0, sp1);
   rec.target = requestLine.substr(sp1 + 1, sp2 - sp1 - 1);
   const size_t q = rec.target.find('?');

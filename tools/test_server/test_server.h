@@ -54,6 +54,7 @@ struct Fault {
 
 struct RequestRecord {
   uint64_t seq = 0;
+  uint64_t connection = 0;    // the connection it came on, numbered from 1 as accepted
   std::string method;
   std::string target;         // path with query
   std::string path;           // path without query
@@ -114,6 +115,10 @@ class TestServer {
   // while answers go out, so a predicate may wait for an answer's progress.
   bool WaitForRequest(const std::function<bool(const RequestRecord&)>& pred,
                       int timeoutMs);
+  // Waits until at least |count| logged requests match the predicate (or the
+  // time-out passed); true when they did.
+  bool WaitForRequestCount(const std::function<bool(const RequestRecord&)>& pred,
+                           size_t count, int timeoutMs);
   // Total body bytes sent for a path.
   int64_t BytesSent(const std::string& path) const;
 
@@ -144,6 +149,7 @@ class TestServer {
   std::map<std::string, Fault> faults_;
   std::vector<RequestRecord> log_;
   uint64_t next_seq_ = 0;
+  uint64_t next_connection_ = 0;
   std::vector<std::shared_ptr<Connection>> connections_;
   std::vector<std::thread> workers_;
 };

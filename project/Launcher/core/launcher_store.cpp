@@ -597,6 +597,13 @@ bool LauncherStore::CheckUpdateDiskSpace(std::function<void(int32_t)> continuati
                          continuation);
 }
 
+std::u16string LauncherStore::DiskFullText(const std::string& folder) const {
+  std::u16string text = LanguageText("STRING_ERROR_NEED_DISKSPACE_R");
+  ReplaceAll(&text, u"{p2}", kRequiredDiskSpaceText);
+  ReplaceAll(&text, u"{p1}", kbase::UTF8ToUTF16(folder));
+  return text;
+}
+
 // --- Usage events ---
 
 UsageEventStoreFacts LauncherStore::UsageEventFacts() const {

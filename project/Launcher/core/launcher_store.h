@@ -104,8 +104,8 @@ inline constexpr std::array<const char*, 12> kVersionMapSlots = {
 
 // Bytes each drive needs before an install or an update: 4 GiB.
 inline constexpr uint64_t kRequiredDiskSpace = uint64_t{1} << 32;
-// The amount as the messages show it ("%5.2fG" of 4.0).
-inline constexpr char16_t kRequiredDiskSpaceText[] = u" 4.00G";
+// The amount as the messages show it, inside a sentence.
+inline constexpr char16_t kRequiredDiskSpaceText[] = u"4.00G";
 
 class LauncherStore : public UsageEventStore {
  public:
@@ -188,6 +188,9 @@ class LauncherStore : public UsageEventStore {
   // Disk-space checks.
   bool CheckInstallDiskSpace(std::function<void(int32_t)> continuation);
   bool CheckUpdateDiskSpace(std::function<void(int32_t)> continuation);
+  // The update's disk-space text naming |folder|, for a download that found
+  // the disk full there.
+  std::u16string DiskFullText(const std::string& folder) const;
   bool CheckDriveSpace(const std::u16string& path, const std::u16string& message,
                        const std::string& firstButtonKey, const std::string& secondButtonKey,
                        const std::function<void(int32_t)>& continuation);

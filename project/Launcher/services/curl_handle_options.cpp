@@ -1,8 +1,9 @@
 #include "project/Launcher/services/curl_handle_options.h"
 
+#include <strings.h>
+
 void ApplyCommonCurlOptions(CURL* easy, const std::string& caFile, int connectTimeoutSeconds) {
   curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_2TLS));
-  curl_easy_setopt(easy, CURLOPT_PIPEWAIT, 1L);
   curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
   if (!caFile.empty()) curl_easy_setopt(easy, CURLOPT_CAINFO, caFile.c_str());
@@ -12,4 +13,10 @@ void ApplyCommonCurlOptions(CURL* easy, const std::string& caFile, int connectTi
   curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 10L);
   curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, static_cast<long>(connectTimeoutSeconds));
+}
+
+void SetTransferUrl(CURL* easy, const std::string& url) {
+  const bool mayMultiplex = strncasecmp(url.c_str(), "https://", 8) == 0;
+  curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(easy, CURLOPT_PIPEWAIT, mayMultiplex ? 1L : 0L);
 }

@@ -331,9 +331,10 @@ bool DownloadManager::StartTask(DownloadTask& task, std::string* error) {
     task.beginAtStart = task.begin;
     task.writer.StartAnswer();
     task.writeFailed = false;
+    task.writeError = 0;
     task.heldByLimit = false;
     task.heldByHasher = false;
-    curl_easy_setopt(task.easy, CURLOPT_URL, url.c_str());
+    SetTransferUrl(task.easy, url);
     curl_easy_setopt(task.easy, CURLOPT_WRITEDATA, &task);
     curl_easy_setopt(task.easy, CURLOPT_HEADERDATA, &task);
     curl_easy_setopt(task.easy, CURLOPT_XFERINFODATA, &task);
@@ -368,6 +369,7 @@ void DownloadManager::FinishTask(TaskPtr task, int32_t result, const std::string
                                  bool callBack) {
   ReleaseTaskHandles(*task);
   if (result != kDownloadOk) AbandonFile(task->localFile);
+  if (callBack) served_sizes_.erase(task->localFile);  // the file's outcome is known
   if (callBack && task->onDone && running_)
     task->onDone(task->user, result, task->urlPath, message);
   if (result == kDownloadOk && message.empty()) records_.Remove(task->localFile);
@@ -429,6 +431,7 @@ void DownloadManager::CancelAllTasks(int32_t mode) {
   for (auto& task : pending_) ReleaseTaskHandles(*task);
   pending_.clear();
   verifying_.clear();
+  served_sizes_.clear();
   hashers_.clear();
   ledger_.Clear();
   checks_.Clear();
@@ -681,14 +684,16 @@ size_t DownloadManager::WriteTaskData(DownloadTask& task, const char* data, size
   }
   const size_t take = static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(n),
                                                             task.end - task.begin + 1));
-  if (!task.writer.WriteAt(data, take, task.begin)) {
-    const int error = errno;
+  int error = write_fault_ ? write_fault_(task.localFile, task.begin) : 0;
+  if (error != 0 || !task.writer.WriteAt(data, take, task.begin)) {
+    if (error == 0) error = errno;
     AppendTrace("recv write failed:" + task.urlPath + ":" + std::to_string(take) + ":begin:" +
                 std::to_string(task.begin) + ":end:" + std::to_string(task.end) +
                 ":errno:" + std::to_string(error) + "\n");
     // The transfer fails; none of this chunk counts, the next attempt
     // fetches it again from the part's unchanged begin.
     task.writeFailed = true;
+    task.writeError = error;
     return 0;
   }
   // Bytes at the file's final prefix are hashed from this buffer; the ones
@@ -816,10 +821,14 @@ void DownloadManager::OnTransferDone(CURLMsg* message) {
   curl_easy_getinfo(task->easy, CURLINFO_RESPONSE_CODE, &status);
   ReleaseTaskHandles(*task);
   if (task->superseded) return;  // another transfer takes the whole file
+  if (task->writeError == ENOSPC || task->writeError == EDQUOT) {
+    StopForFullDisk(std::move(task));
+    return;
+  }
   const int64_t served = task->writer.served_size();
   if (task->writer.Judge(task->begin, task->end, task->fileSize) ==
       PartWriter::Answer::kSizeMismatch) {
-    FailSizeMismatch(std::move(task), served);
+    RetryAfterSizeMismatch(std::move(task), served);
     return;
   }
   if (!task->finished()) {
@@ -874,15 +883,47 @@ void DownloadManager::JudgeUnfinishedPart(TaskPtr task, CURLcode result, int sta
   }
 }
 
-void DownloadManager::FailSizeMismatch(TaskPtr task, int64_t servedSize) {
-  const std::string text = SizeMismatchText(task->urlPath, servedSize, task->fileSize);
-  AppendTrace(text + "\n");
-  // No retry can mend the version map: the file fails at once, and its
-  // sized-up copy and record go, so nothing that large stays on disk.
-  AbandonFile(task->localFile);
-  platform::RemoveFileIfPresent(task->localFile);
-  platform::RemoveFileIfPresent(ResumeInfoPath(task->localFile));
-  FinishTask(std::move(task), kDownloadTransferFailed, text, true);
+void DownloadManager::RetryAfterSizeMismatch(TaskPtr task, int64_t servedSize) {
+  const std::string localFile = task->localFile;
+  std::vector<int64_t>& sizes = served_sizes_[localFile];
+  if (std::find(sizes.begin(), sizes.end(), servedSize) == sizes.end())
+    sizes.push_back(servedSize);
+  AppendTrace(SizeMismatchText(task->urlPath, {servedSize}, task->fileSize) + "\n");
+  // Bytes of the file counted so far are fetched again from the start.
+  const int64_t counted = task->fileSize - ledger_.Missing(localFile);
+  // The file's other parts end with this one, and its sized-up copy and
+  // record go, so nothing of that size stays on disk.
+  AbandonFile(localFile);
+  platform::RemoveFileIfPresent(localFile);
+  platform::RemoveFileIfPresent(ResumeInfoPath(localFile));
+  // A mirror's copy keeps its size from one attempt to the next: the next
+  // mirror is asked at once.
+  task->retry = 0;
+  task->mirror += 1;
+  if (static_cast<size_t>(task->mirror) >= mirrors_.size()) {
+    const std::string text = SizeMismatchText(task->urlPath, sizes, task->fileSize);
+    FinishTask(std::move(task), kDownloadTransferFailed, text, true);
+    return;
+  }
+  AddDownloaded(-counted);
+  DownloadFile(task->urlPath, localFile, task->md5, task->fileSize, task->onDone,
+               task->onProgress, task->user, task->retry, task->mirror);
+  FinishTask(std::move(task), kDownloadOk, "replace", false);
+}
+
+void DownloadManager::StopForFullDisk(TaskPtr task) {
+  // No other attempt or mirror can help: the file stops here. Its record
+  // keeps every byte its parts wrote (written atomically, so a record the
+  // full disk cannot take leaves the last one whole), and a later run
+  // resumes from it once there is room.
+  if (!task->md5.empty()) ledger_.Save(task->localFile, task->md5);
+  // The folder as the player finds it, whatever folder the program runs in.
+  std::error_code ec;
+  std::filesystem::path folder = std::filesystem::absolute(task->localFile, ec);
+  if (ec) folder = task->localFile;
+  folder = folder.lexically_normal().parent_path();
+  AppendTrace("disk full:" + task->localFile + "\n");
+  FinishTask(std::move(task), kDownloadDiskFull, folder.string() + "/", true);
 }
 
 void DownloadManager::CheckVerifications() {

@@ -76,6 +76,10 @@ class DownloadManager {
   void Shutdown();
   // Clock of the manager in milliseconds (monotonic); tests may replace it.
   void SetClock(std::function<int64_t()> clock) { clock_ = std::move(clock); }
+  // Tests: an errno that the write of a file at an offset fails with instead
+  // of writing (0: it writes). Kept across Init.
+  using WriteFault = std::function<int(const std::string& localFile, int64_t offset)>;
+  void SetWriteFault(WriteFault fault) { write_fault_ = std::move(fault); }
 
   // --- mirrors ---
   void SetDlcUrls(const std::vector<std::string>& urls);
@@ -222,7 +226,10 @@ class DownloadManager {
   void TakeWholeFile(DownloadTask& task);
   void OnTransferDone(CURLMsg* message);
   void JudgeUnfinishedPart(TaskPtr task, CURLcode result, int status);
-  void FailSizeMismatch(TaskPtr task, int64_t servedSize);
+  // The mirror's copy of the task's file has another size than the map's:
+  // the file is fetched afresh from the next mirror; it fails once every
+  // mirror has disagreed.
+  void RetryAfterSizeMismatch(TaskPtr task, int64_t servedSize);
   // Keeps the part's next byte current and lets the file's hasher follow.
   void NoteProgress(const DownloadTask& task);
   void AdvanceHasher(const std::string& localFile);
@@ -235,6 +242,9 @@ class DownloadManager {
   // Judges files whose last part has ended once their MD5 is known.
   void CheckVerifications();
   void RetryAfterMd5Mismatch(TaskPtr task);
+  // A write found the disk full: the file ends with kDownloadDiskFull and its
+  // record as far as its parts had written.
+  void StopForFullDisk(TaskPtr task);
   void AddDownloaded(int64_t delta) { stats_.AddDownloaded(delta, pump_tick_, paused_); }
   bool PrepareFreshFile(const std::string& localFile, int64_t size, std::string* error);
 
@@ -247,6 +257,7 @@ class DownloadManager {
   DownloadHost default_host_;
   DownloadTuning tuning_;
   std::function<int64_t()> clock_;
+  WriteFault write_fault_;
 
   CURLM* multi_ = nullptr;
   std::atomic<bool> running_{false};
@@ -263,6 +274,8 @@ class DownloadManager {
   ResumeRecordWriter records_;
   std::map<std::string, std::unique_ptr<FileHasher>> hashers_;
   std::list<TaskPtr> verifying_;  // last parts whose file is being hashed
+  // Per file: the sizes its mirrors gave that differ from the map's.
+  std::map<std::string, std::vector<int64_t>> served_sizes_;
   PresentFileChecks checks_;
   TransferBudget budget_;
   DownloadStatistics stats_;

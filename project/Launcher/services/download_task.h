@@ -17,6 +17,9 @@ enum DownloadResult : int32_t {
   kDownloadStartFailed = -2,   // no transfer could start; a request failed everywhere
   kDownloadTransferFailed = -3,
   kDownloadMd5Mismatch = -4,
+  // The disk has no room left for the file: the download stops with every
+  // resume record kept; the message is the file's folder.
+  kDownloadDiskFull = -5,
 };
 
 using FileDoneCallback = std::function<void(int32_t user, int32_t result,
@@ -53,6 +56,7 @@ struct DownloadTask {
   // State of the current attempt; the writer judges its answer.
   int64_t beginAtStart = 0;
   bool writeFailed = false;
+  int writeError = 0;        // errno of the failed write
   bool heldByLimit = false;  // paused until the speed-limit budget refills
   bool heldByHasher = false; // paused until the file's hasher catches up
   // Another transfer takes the whole file (its server ignores ranges): this

@@ -128,8 +128,14 @@ bool PartWriter::WriteAt(const char* data, size_t n, int64_t offset) {
   return true;
 }
 
-std::string SizeMismatchText(const std::string& urlPath, int64_t servedSize, int64_t mapSize) {
-  return "size mismatch for " + urlPath + ": the server's file has " +
-         std::to_string(servedSize) + " bytes, the version map says " +
+std::string SizeMismatchText(const std::string& urlPath, const std::vector<int64_t>& servedSizes,
+                             int64_t mapSize) {
+  std::string sizes;
+  for (size_t i = 0; i < servedSizes.size(); ++i) {
+    if (i > 0) sizes += i + 1 == servedSizes.size() ? " and " : ", ";
+    sizes += std::to_string(servedSizes[i]);
+  }
+  const char* whose = servedSizes.size() > 1 ? "the servers' files have " : "the server's file has ";
+  return "size mismatch for " + urlPath + ": " + whose + sizes + " bytes, the version map says " +
          std::to_string(mapSize);
 }

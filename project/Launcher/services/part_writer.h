@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class PartWriter {
  public:
@@ -55,5 +56,7 @@ class PartWriter {
   int64_t content_length_ = -1;
 };
 
-// Builds the error of a file whose server copy has another size.
-std::string SizeMismatchText(const std::string& urlPath, int64_t servedSize, int64_t mapSize);
+// Builds the error of a file whose server copies have other sizes than the
+// map's: each distinct size the servers gave, in the order they came.
+std::string SizeMismatchText(const std::string& urlPath, const std::vector<int64_t>& servedSizes,
+                             int64_t mapSize);

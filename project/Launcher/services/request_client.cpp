@@ -1,5 +1,6 @@
 #include "project/Launcher/services/request_client.h"
 
+#include "project/Launcher/services/bounded_detail.h"
 #include "project/Launcher/services/curl_handle_options.h"
 
 namespace {
@@ -28,13 +29,18 @@ int OnRequestProgress(void* runningp, curl_off_t, curl_off_t, curl_off_t, curl_o
   return static_cast<const std::atomic<bool>*>(runningp)->load() ? 0 : 1;
 }
 
-// The key handed to the callbacks: the callers name the request by it.
+// The key handed to the callbacks: the callers name the request by it (and
+// show it as a failure's detail). A request without a body is its path alone.
 std::string RequestKey(const std::string& path, const std::string& body) {
-  return JoinUrl(path, body);
+  return body.empty() ? path : JoinUrl(path, body);
 }
 
-std::string FailureText(CURLcode rc, long status) {
-  return rc != CURLE_OK ? curl_easy_strerror(rc) : std::to_string(status);
+// libcurl's own message says what went wrong with this transfer ("Received
+// HTTP/0.9 when not allowed"); the result's generic text only when it has
+// none. A status is given as its number.
+std::string FailureText(CURLcode rc, long status, const char* errorBuffer) {
+  if (rc == CURLE_OK) return std::to_string(status);
+  return BoundedDetail(errorBuffer[0] ? errorBuffer : curl_easy_strerror(rc));
 }
 
 }  // namespace
@@ -54,6 +60,7 @@ struct RequestClient::Request {
   std::string* answer = nullptr;
   int64_t answerLimit = 0;
   long status = 0;
+  char errorBuffer[CURL_ERROR_SIZE] = {};
 };
 
 void RequestClient::Attempt::Next() {
@@ -98,7 +105,9 @@ CURLcode RequestClient::Perform(Request& request) {
   if (!easy) return CURLE_OUT_OF_MEMORY;
   AnswerSink sink{request.answer, request.answerLimit, &running_};
   curl_easy_setopt(easy, CURLOPT_WRITEDATA, &sink);
-  curl_easy_setopt(easy, CURLOPT_URL, request.url.c_str());
+  SetTransferUrl(easy, request.url);
+  request.errorBuffer[0] = '\0';
+  curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, request.errorBuffer);
   curl_easy_setopt(easy, CURLOPT_USERAGENT, "libcurl-agent/1.0");
   curl_easy_setopt(easy, CURLOPT_TCP_KEEPALIVE, 1L);
   curl_easy_setopt(easy, CURLOPT_TCP_KEEPIDLE, 120L);
@@ -141,7 +150,7 @@ bool RequestClient::Probe(const std::vector<std::string>& mirrors, const std::st
       break;
     }
     result = kDownloadStartFailed;
-    message = FailureText(rc, request.status);
+    message = FailureText(rc, request.status, request.errorBuffer);
     attempt.Next();
   }
   if (callback && running_) callback(user, result, RequestKey(path, body), exists, message);
@@ -163,7 +172,7 @@ bool RequestClient::FetchUrl(const std::string& url, const std::string& body,
   std::string message;
   if (rc != CURLE_OK || request.status != 200) {
     result = kDownloadStartFailed;
-    message = FailureText(rc, request.status);
+    message = FailureText(rc, request.status, request.errorBuffer);
   }
   if (callback && running_)
     callback(user, result, RequestKey(url, body), answer.data(),
@@ -198,7 +207,7 @@ bool RequestClient::FetchFromMirrors(const std::vector<std::string>& mirrors,
       break;
     }
     result = kDownloadStartFailed;
-    message = FailureText(rc, request.status);
+    message = FailureText(rc, request.status, request.errorBuffer);
     attempt.Next();
   }
   if (callback && running_)
@@ -227,7 +236,7 @@ void RequestClient::PostJson(const std::string& body, const std::string& url, bo
     curl_easy_setopt(easy, CURLOPT_POSTFIELDS, body.c_str());
     curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
   }
-  curl_easy_setopt(easy, CURLOPT_URL, target.c_str());
+  SetTransferUrl(easy, target);
   curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, 6L);
   curl_easy_setopt(easy, CURLOPT_TIMEOUT, 6L);
   curl_easy_perform(easy);  // the outcome is not reported: events are best effort

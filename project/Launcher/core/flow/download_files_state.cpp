@@ -196,6 +196,13 @@ void DownloadFilesState::StartDownloads() {
 
 void DownloadFilesState::OnFileDone(int32_t code, std::string url, std::string errorText) {
   if (result == kStateFailed) return;
+  if (code == kDownloadDiskFull) {
+    // The player frees space and retries: the download resumes from the
+    // records the stop kept.
+    Fail(code, "Disk Full", errorText);
+    noticeText = store().DiskFullText(errorText);
+    return;
+  }
   if (code < 0) {
     Fail(code, errorText, url);
     return;

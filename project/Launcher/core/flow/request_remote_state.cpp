@@ -46,6 +46,8 @@ void RequestRemoteState::OnRequestDone(int32_t code, std::string url, std::strin
   VersionMap remote;
   std::string error;
   if (!ParseVersionMap(body, &remote, &error)) {
+    // The answer itself is the detail, cut to a printable line by Fail: a
+    // map that is not one may be anything up to the answer's bound.
     Fail(0, "Load Failed:" + (error.empty() ? std::string("not a version map") : error), body);
     return;
   }

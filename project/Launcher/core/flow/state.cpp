@@ -4,6 +4,7 @@
 
 #include "base/util/string_util.h"
 #include "project/Launcher/core/launcher_store.h"
+#include "project/Launcher/services/bounded_detail.h"
 #include "project/Launcher/services/usage_events.h"
 
 namespace {
@@ -44,8 +45,10 @@ const char* StateName(int32_t typeId) {
 void State::Fail(int32_t code, std::string text, std::string detailText) {
   result = kStateFailed;
   errorCode = code;
-  errorText = std::move(text);
-  detail = std::move(detailText);
+  // Both may carry what a server sent (a body, a status line): the box and
+  // the usage event get a bounded, printable line.
+  errorText = BoundedDetail(text);
+  detail = BoundedDetail(detailText);
 }
 
 void State::OnFileDone(int32_t, std::string, std::string) {}
@@ -74,7 +77,8 @@ void State::ShowError(const std::string& firstButtonKey, const std::string& seco
 
   MessageBoxRequest request;
   request.titleKey = "STRING_ERROR_NOTICE";
-  request.contentText = store_.LanguageText("STRING_ERROR_UPDATE");
+  request.contentText =
+      noticeText.empty() ? store_.LanguageText("STRING_ERROR_UPDATE") : noticeText;
   request.detailText = std::move(text);
   request.firstButtonKey = firstButtonKey;
   request.secondButtonKey = secondButtonKey;

@@ -81,7 +81,8 @@ class State {
   bool IsGameFlow() const { return mode != kLauncherFlow; }
 
   // Marks the step failed: result kStateFailed, with the code (a
-  // DownloadResult, or 0), the text and the detail the error box shows.
+  // DownloadResult, or 0), the text and the detail the error box shows, each
+  // cut to a printable line of at most kMaxDetailCharacters characters.
   void Fail(int32_t code, std::string text, std::string detailText);
 
   // Reports the failure (errorCode, errorText, detail) to the user: a usage
@@ -98,6 +99,8 @@ class State {
   int32_t errorCode = 0;  // DownloadResult of a failed request, or 0
   std::string errorText;
   std::string detail;
+  // When set, the error box says this instead of the update error's text.
+  std::u16string noticeText;
 
  protected:
   LauncherStore& store() const { return store_; }

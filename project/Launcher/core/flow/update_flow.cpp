@@ -41,8 +41,10 @@ void InstallFlowEndStates() {
   states.applyUpdate = MakerOf<ApplyUpdateState>();
   states.enterGame = []() -> std::unique_ptr<State> { return std::make_unique<EnterGameState>(); };
   states.exception = [](const State& failed, bool offerRetry) -> std::unique_ptr<State> {
-    return std::make_unique<ExceptionState>(failed.errorCode, failed.errorText, failed.detail,
-                                            offerRetry);
+    auto state = std::make_unique<ExceptionState>(failed.errorCode, failed.errorText,
+                                                  failed.detail, offerRetry);
+    state->noticeText = failed.noticeText;
+    return state;
   };
   states.reloadSkinPackage = [](std::function<void()> then) {
     LauncherStore::GetInstance().ReloadSkinPackage(std::move(then));
