@@ -282,17 +282,20 @@ void BrowserHandler::BrowserCreated(const BrowserPtr& browser) {
   if (current_ && current_ != browser && painting_) SetPaintingEnabled(current_, false);
   current_ = browser;
   CefManager::GetInstance()->IncrementBrowserCount();
-  if (transparent_) {
-    Json::Value clear;
-    clear["color"]["r"] = 0;
-    clear["color"]["g"] = 0;
-    clear["color"]["b"] = 0;
-    clear["color"]["a"] = 0;
-    Command(browser, "Emulation.setDefaultBackgroundColorOverride", clear);
-  }
+  ApplyTransparentBackground(browser);
   ApplyViewSize(browser);
   if (delegate_) delegate_->OnAfterCreated(browser);
   after_created_.RunCallbacks();
+}
+
+void BrowserHandler::ApplyTransparentBackground(const BrowserPtr& browser) {
+  if (!transparent_) return;
+  Json::Value clear;
+  clear["color"]["r"] = 0;
+  clear["color"]["g"] = 0;
+  clear["color"]["b"] = 0;
+  clear["color"]["a"] = 0;
+  Command(browser, "Emulation.setDefaultBackgroundColorOverride", clear);
 }
 
 void BrowserHandler::BrowserClosed(const BrowserPtr& browser) {
@@ -494,7 +497,12 @@ void BrowserHandler::HandleSessionEvent(const std::string& session_id, const std
     const Json::Value& frame = params["frame"];
     const bool main = !frame.isMember("parentId");
     const std::string url = frame["url"].asString() + frame["urlFragment"].asString();
-    if (main) browser->url = url;
+    if (main) {
+      browser->url = url;
+      // A navigation that moves the page to another renderer gives it a new
+      // view, which starts with the engine's white background again.
+      ApplyTransparentBackground(browser);
+    }
     if (delegate_) delegate_->OnAddressChange(browser, main, url);
   } else if (method == "Page.navigatedWithinDocument") {
     const bool main = IsMainFrame(browser, params["frameId"]);

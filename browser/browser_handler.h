@@ -289,6 +289,8 @@ class BrowserHandler : public std::enable_shared_from_this<BrowserHandler>,
   void HandleWindowOpen(const BrowserPtr& browser, const std::string& url, bool user_gesture);
   void ReportLoadingState(const BrowserPtr& browser, bool loading);
   void ApplyViewSize(const BrowserPtr& browser);
+  // Clears the engine's default page background for a transparent view.
+  void ApplyTransparentBackground(const BrowserPtr& browser);
   void Command(const BrowserPtr& browser, const std::string& method, const Json::Value& params,
                std::function<void(const Json::Value* result, const Json::Value* error)> done =
                    nullptr);

@@ -99,7 +99,7 @@ TEST_F(DownloadManagerTest, LargeFileInPartsSurvivesDroppedConnections) {
   }
   EXPECT_EQ(resumed, 2);
   EXPECT_TRUE(RequestsFor("/b/data/big.bin").empty());
-  EXPECT_EQ(server_.BytesSent("/a/data/big.bin"), size);
+  EXPECT_EQ(server_.WaitForBytesSent("/a/data/big.bin", size, 5000), size);
 }
 
 TEST_F(DownloadManagerTest, MirrorAnsweringErrorsLeavesTheOtherToServeEverything) {
@@ -121,7 +121,7 @@ TEST_F(DownloadManagerTest, MirrorAnsweringErrorsLeavesTheOtherToServeEverything
   EXPECT_EQ(Md5Of(local), md5);
   // Three attempts of each of the four parts on the failing mirror.
   EXPECT_EQ(RequestsFor("/a/f.bin").size(), 12u);
-  EXPECT_EQ(server_.BytesSent("/b/f.bin"), size);
+  EXPECT_EQ(server_.WaitForBytesSent("/b/f.bin", size, 5000), size);
 }
 
 // Answers that are not the asked-for bytes never reach the file: the part
@@ -312,7 +312,7 @@ TEST_F(DownloadManagerTest, SizeMismatchOnOneMirrorTriesTheNext) {
   // One wave of parts asked the first mirror, none of them again.
   EXPECT_FALSE(RequestsFor("/a/one.bin").empty());
   EXPECT_LE(RequestsFor("/a/one.bin").size(), 5u);
-  EXPECT_EQ(server_.BytesSent("/b/one.bin"), size);
+  EXPECT_EQ(server_.WaitForBytesSent("/b/one.bin", size, 5000), size);
   EXPECT_EQ(manager_.downloaded_bytes(), size);
 
   server_.AddFile("/a/two.bin", testsrv::MakePatternContent(size - 7, 32));
@@ -399,7 +399,7 @@ TEST_F(DownloadManagerTest, RecordTooDeepToReadMeansAFreshStart) {
   EXPECT_EQ(outcome.result, kDownloadOk) << outcome.message;
   EXPECT_EQ(Md5Of(local), md5);
   EXPECT_FALSE(std::filesystem::exists(local + ".cfg"));
-  EXPECT_EQ(server_.BytesSent("/a/deep.bin"), size);
+  EXPECT_EQ(server_.WaitForBytesSent("/a/deep.bin", size, 5000), size);
 }
 
 // Files already present without a record are hashed off the worker, one

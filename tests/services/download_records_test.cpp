@@ -178,7 +178,7 @@ TEST(DownloadRecordsTest, CleanExitKeepsEveryWrittenByteAndTheRestartFetchesTheR
   int64_t requested = 0;
   for (const auto& r : server.Requests()) requested += r.rangeEnd - r.rangeBegin + 1;
   EXPECT_EQ(requested, size - written);
-  EXPECT_EQ(server.BytesSent("/m/r.bin"), size - written);
+  EXPECT_EQ(server.WaitForBytesSent("/m/r.bin", size - written, 5000), size - written);
 }
 
 TEST(DownloadRecordsTest, CheckedFilesAreNotHashedAgainUnlessTheyChanged) {

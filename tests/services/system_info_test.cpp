@@ -32,6 +32,24 @@ TEST(SystemInfoTest, UtcDateTimeIsZeroPadded) {
   EXPECT_EQ(date, " 999-12-31");
   EXPECT_EQ(time, "23:59:58");
 
+  struct Moment {
+    std::time_t seconds;
+    const char* date;
+    const char* time;
+  } moments[] = {
+      {0, "1970-01-01", "00:00:00"},
+      {-1, "1969-12-31", "23:59:59"},
+      {951825600, "2000-02-29", "12:00:00"},
+      {4107542399, "2100-02-28", "23:59:59"},
+      {4107542400, "2100-03-01", "00:00:00"},
+  };
+  for (const Moment& m : moments) {
+    SCOPED_TRACE(m.seconds);
+    ASSERT_TRUE(FormatUtcDateTime(m.seconds, date, time));
+    EXPECT_EQ(date, m.date);
+    EXPECT_EQ(time, m.time);
+  }
+
   ASSERT_TRUE(GetUtcDateTime(date, time));
   EXPECT_EQ(date.size(), 10u);
   EXPECT_EQ(time.size(), 8u);

@@ -121,6 +121,10 @@ class TestServer {
                            size_t count, int timeoutMs);
   // Total body bytes sent for a path.
   int64_t BytesSent(const std::string& path) const;
+  // Waits until at least |bytes| body bytes were sent for a path; a client
+  // may have read the last bytes before the server counted them. Returns the
+  // total then (or at the timeout).
+  int64_t WaitForBytesSent(const std::string& path, int64_t bytes, int timeoutMs);
 
  private:
   struct Connection;
@@ -129,10 +133,13 @@ class TestServer {
   bool HandleRequest(Connection& conn, RequestRecord& rec, bool* keepAlive);
   std::shared_ptr<Content> FindContent(const std::string& path) const;
   bool TakeFault(const std::string& path, Fault* out);
-  size_t LogRequest(const RequestRecord& rec);
-  void UpdateLog(size_t index, int status, int64_t bytesSent);
+  // A request's log entry is known by its sequence number: ClearRequests
+  // may empty the log while an earlier answer is still being sent.
+  uint64_t LogRequest(const RequestRecord& rec);
+  void UpdateLog(uint64_t seq, int status, int64_t bytesSent);
+  RequestRecord* FindLogged(uint64_t seq);  // with mutex_ held
   bool SendBody(Connection& conn, const Content& content, int64_t begin,
-                int64_t length, const Fault& fault, size_t logIndex);
+                int64_t length, const Fault& fault, uint64_t logSeq);
   bool WaitStalled();
 
   int listen_fd_ = -1;

@@ -1,6 +1,7 @@
 #include "project/Launcher/services/system_info.h"
 
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -44,14 +45,21 @@ bool GetUtcDateTime(std::string& date, std::string& time) {
 }
 
 bool FormatUtcDateTime(std::time_t moment, std::string& date, std::string& time) {
-  struct tm parts = {};
-  gmtime_r(&moment, &parts);
+  // Calendar arithmetic alone: gmtime_r would take the C library's time-zone
+  // lock, which the UI thread's local-time conversions share, for a zone
+  // this conversion does not need.
+  using namespace std::chrono;
+  const sys_seconds instant{seconds{moment}};
+  const sys_days day = floor<days>(instant);
+  const year_month_day calendar{day};
+  const hh_mm_ss<seconds> clock{instant - day};
   char buffer[64];
-  std::snprintf(buffer, sizeof(buffer), "%4d-%02d-%02d", parts.tm_year + 1900, parts.tm_mon + 1,
-                parts.tm_mday);
+  std::snprintf(buffer, sizeof(buffer), "%4d-%02u-%02u", static_cast<int>(calendar.year()),
+                static_cast<unsigned>(calendar.month()), static_cast<unsigned>(calendar.day()));
   date = buffer;
-  std::snprintf(buffer, sizeof(buffer), "%02d:%02d:%02d", parts.tm_hour, parts.tm_min,
-                parts.tm_sec);
+  std::snprintf(buffer, sizeof(buffer), "%02d:%02d:%02d", static_cast<int>(clock.hours().count()),
+                static_cast<int>(clock.minutes().count()),
+                static_cast<int>(clock.seconds().count()));
   time = buffer;
   return true;
 }
