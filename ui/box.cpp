@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "ui/attribute_value.h"
+#include "ui/selectable_row.h"
 #include "ui/window.h"
 
 namespace ui {
@@ -204,10 +205,8 @@ int Box::FindSelectable(int index, bool forward) const {
 }
 
 bool Box::IsSelectableRow(const Control* control) {
-  // Only list rows can be selected, and no control of the framework core is
-  // one: the list widgets bring the row class.
-  (void)control;
-  return false;
+  return dynamic_cast<const SelectableRow*>(control) != nullptr && control->IsVisible() &&
+         control->IsEnabled();
 }
 
 Control* Box::GetItemAt(size_t index) const {

@@ -260,6 +260,11 @@ void GlobalManager::ReloadSkin(const std::u16string& resource_path, const std::f
     LanguageTable::GetInstance().LoadFromFile(u"./" + table);
   }
   if (done) done();
+  // Texts the layout set from the table change only on the next paint, so
+  // every window repaints in the new language now.
+  for (const RegisteredWindowList::Entry& entry : RegisteredWindowList::GetInstance().entries()) {
+    if (entry.window != nullptr && entry.window->GetRoot() != nullptr) entry.window->GetRoot()->Invalidate();
+  }
 }
 
 Control* GlobalManager::CreateBox(const std::u16string& layout_file, const CreateControlCallback& callback) {

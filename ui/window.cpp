@@ -308,6 +308,24 @@ platform::LRESULT Window::WindowProc(platform::HWND hwnd, platform::UINT message
   return window->HandleMessage(message, wparam, lparam);
 }
 
+void Window::OnFinalMessage() { NotifyWindowClose(); }
+
+void Window::AttachWindowEvent(int type, const EventCallback& callback) {
+  window_events_[type].push_back(callback);
+}
+
+void Window::NotifyWindowClose() {
+  EventArgs event;
+  event.Type = kEventWindowClose;
+  event.ptMouse = last_mouse_point_;
+  event.dwTimestamp = platform::GetTickCount();
+  // The handlers run from copies, so one may attach more while they run.
+  for (int type : {kEventWindowClose, kEventAll}) {
+    auto it = window_events_.find(type);
+    if (it != window_events_.end()) RunEventCallbacks(it->second, &event);
+  }
+}
+
 platform::LRESULT Window::HandleMessage(platform::UINT message, platform::WPARAM wparam,
                                         platform::LPARAM lparam) {
   bool handled = false;

@@ -17,6 +17,7 @@
 
 #include "base/callback/weak_callback.h"
 #include "platform/message/message_types.h"
+#include "ui/event_args.h"
 #include "ui/render/render_types.h"
 #include "ui/shadow.h"
 
@@ -142,9 +143,16 @@ class Window : public virtual kbase::SupportWeakCallback {
                                           platform::LPARAM lparam);
   // Fades the window in from alpha 0 (run once after the first layout).
   virtual void FadeIn();
-  // The native window is gone (after WM_NCDESTROY); nothing is touched
-  // after it returns, so a window that owns itself may delete itself.
-  virtual void OnFinalMessage() {}
+  // The native window is gone (after WM_NCDESTROY): fires "windowclose".
+  // Nothing is touched after it returns, so a window that owns itself may
+  // delete itself in an override after calling this one.
+  virtual void OnFinalMessage();
+  // Handlers of the window itself; only "windowclose" and "all" are ever
+  // fired on it.
+  void AttachWindowEvent(int type, const EventCallback& callback);
+  void AttachWindowClose(const EventCallback& callback) { AttachWindowEvent(kEventWindowClose, callback); }
+  // Runs the "windowclose" handlers, then the "all" handlers.
+  void NotifyWindowClose();
   // Takes the handle, makes the render context and joins the window list.
   void AttachWindowHandle(platform::HWND hwnd);
   platform::HWND GetHWND() const { return hwnd_; }
@@ -245,6 +253,7 @@ class Window : public virtual kbase::SupportWeakCallback {
   kbase::WeakCallbackFlag close_flag_;
   std::vector<IUIMessageFilter*> message_filters_;
   std::unique_ptr<WindowMessageHandler> message_handler_;
+  EventMap window_events_;
 
  private:
   friend class WindowMessageHandler;

@@ -388,6 +388,7 @@ void WindowImplBase::SetWindowText(const std::u16string& text) {
 }
 
 void WindowImplBase::OnFinalMessage() {
+  Window::OnFinalMessage();
   if (root_ != nullptr) ForgetControl(root_);
   delete this;
 }

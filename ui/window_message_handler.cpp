@@ -10,6 +10,8 @@
 #include "platform/window/window_api.h"
 #include "ui/control.h"
 #include "ui/i_ui_message_filter.h"
+#include "ui/layout.h"
+#include "ui/shadow_box.h"
 #include "ui/tab_key_consumer.h"
 #include "ui/window.h"
 
@@ -77,7 +79,7 @@ LRESULT WindowMessageHandler::ProcessMessage(UINT message, WPARAM wparam, LPARAM
   }
   switch (message) {
     case platform::WM_SIZE:
-      OnSize();
+      OnSize(wparam);
       handled = true;
       return 0;
     case platform::WM_KILLFOCUS:
@@ -246,9 +248,26 @@ bool WindowMessageHandler::HandleMouseEnterLeave(UiPoint point, WPARAM wparam, L
   return true;
 }
 
-void WindowMessageHandler::OnSize() {
+void WindowMessageHandler::OnSize(WPARAM kind) {
   Deliver(window_.focus_, kEventWindowSize, UiPoint{}, 0, 0);
   if (window_.root_ != nullptr) window_.root_->Arrange();
+  if (kind == platform::SIZE_MAXIMIZED || kind == platform::SIZE_RESTORED) {
+    FitShadowToState(kind == platform::SIZE_MAXIMIZED);
+  }
+}
+
+// A maximised window fills the work area: no shadow margin (so no
+// transparent border and no inset hit areas) and square corners. A restored
+// one gets both back.
+void WindowMessageHandler::FitShadowToState(bool maximized) {
+  Shadow& shadow = window_.shadow_;
+  ShadowBox* box = shadow.GetShadowBox();
+  if (!shadow.IsShadowAttached() || box == nullptr) return;
+  shadow.MaximizedOrRestored(maximized);
+  box->GetLayout()->SetPadding(shadow.GetShadowCorner(), false);
+  if (shadow.IsDefaultImage() && !box->GetChildren().empty()) {
+    box->GetChildren().front()->SetBorderRound(maximized ? UiSize{0, 0} : UiSize{3, 3});
+  }
 }
 
 // The lParam of a focus change carries no point: the last mouse point stays

@@ -55,7 +55,8 @@ class WindowMessageHandler {
   void ReleaseCapture();
   void HideTooltip();
 
-  void OnSize();
+  void OnSize(platform::WPARAM kind);
+  void FitShadowToState(bool maximized);
   void OnKillFocus(platform::WPARAM wparam, platform::LPARAM lparam);
   void OnClose();
   bool OnSetCursor(platform::WPARAM wparam, platform::LPARAM lparam);

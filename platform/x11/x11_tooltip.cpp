@@ -2,6 +2,7 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/shape.h>
 #include <cairo.h>
 #include <pango/pangocairo.h>
 
@@ -43,6 +44,20 @@ X11Tooltip::X11Tooltip(Display* display, Window root, int screen)
   Atom tooltip = XInternAtom(display_, "_NET_WM_WINDOW_TYPE_TOOLTIP", False);
   XChangeProperty(display_, window_, type, XA_ATOM, 32, PropModeReplace, reinterpret_cast<unsigned char*>(&tooltip),
                   1);
+  TakeNoInput();
+}
+
+// The tip shows below the pointer, over whatever the pointer rests on: an
+// empty input shape lets every press through to the window beneath.
+void X11Tooltip::TakeNoInput() {
+  int event_base = 0;
+  int error_base = 0;
+  int major = 0;
+  int minor = 0;
+  if (!XShapeQueryExtension(display_, &event_base, &error_base)) return;
+  // Input shapes came with version 1.1 of the extension.
+  if (!XShapeQueryVersion(display_, &major, &minor) || (major == 1 && minor < 1) || major < 1) return;
+  XShapeCombineRectangles(display_, window_, ShapeInput, 0, 0, nullptr, 0, ShapeSet, Unsorted);
 }
 
 X11Tooltip::~X11Tooltip() {

@@ -27,6 +27,7 @@ class X11Tooltip {
   bool IsShown() const { return shown_; }
 
  private:
+  void TakeNoInput();
   void PutIntoPixmap(cairo_surface_t* surface, int width, int height);
 
   Display* display_;

@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -19,6 +20,7 @@
 #include <functional>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -141,9 +143,24 @@ TEST_F(MainPagesE2eTest, NewsTabsShowTheGatesNewsAndALineOpensItsAddress) {
   ASSERT_EQ(shown.size(), shownItems.size());
   for (size_t i = 0; i < shown.size(); ++i) EXPECT_EQ(shown[i]["text"].asString(), shownItems[i]->text);
 
-  // The second shown line (the first is the category's second line).
+  // The pointer rests on the first shown line until its tooltip shows
+  // (below the pointer, over the next line); a click on the second shown
+  // line where the tooltip covers it still reaches the line.
+  ASSERT_TRUE(LaidOut(shown[0]));
   ASSERT_TRUE(LaidOut(shown[1]));
-  ASSERT_TRUE(ui_driver::ClickCentre(shown[1]));
+  ASSERT_TRUE(ui_driver::MoveToCentre(shown[0]));
+  std::optional<std::vector<int>> tip;
+  const auto deadline = std::chrono::steady_clock::now() + kStartTimeout;
+  while (!(tip = ui_driver::ShownTooltipRect()) && std::chrono::steady_clock::now() < deadline) {
+  }
+  ASSERT_TRUE(tip) << "no tooltip shown over the news line";
+  const Json::Value& next = shown[1]["rect"];
+  const int left = std::max((*tip)[0], next[0].asInt());
+  const int right = std::min((*tip)[2], next[2].asInt());
+  const int top = std::max((*tip)[1], next[1].asInt());
+  const int bottom = std::min((*tip)[3], next[3].asInt());
+  ASSERT_TRUE(left < right && top < bottom) << "the tooltip does not cover the next line";
+  ASSERT_TRUE(ui_driver::ClickAt((left + right) / 2, (top + bottom) / 2));
   EXPECT_EQ(WaitForLineIn(openedFile(), kStartTimeout), publisher_->PageUrl(shownItems[1]->url) + "\n");
   EXPECT_TRUE(Exit(launcher));
 }

@@ -274,6 +274,65 @@ TEST_F(SettingsWindowE2eTest, DiscardLeavesTheSavedSettingsUnchanged) {
   EXPECT_EQ(launcher.WaitForExit(kStartTimeout), 0);
 }
 
+// A freshly opened settings window takes the keyboard, with no window
+// manager to give it: Esc, before anything in it was clicked, discards.
+TEST_F(SettingsWindowE2eTest, EscClosesAFreshlyOpenedSettingsWindow) {
+  const Json::Value before = ReadSettings();
+  LauncherProcess launcher(folder_, {}, true);
+  ScreenshotOnFailure screenshot;
+  StartIdle(launcher);
+  if (HasFatalFailure()) return;
+  const Json::Value started = ReadSettings();
+
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    ASSERT_FALSE(OpenSettingsWindow(launcher).empty());
+    ASSERT_TRUE(ui_driver::PressKey("Escape"));
+    ASSERT_TRUE(WaitUntilSettingsClosed(launcher));
+    EXPECT_EQ(ReadSettings(), started);
+  }
+  // The keyboard went back to the main window with the close.
+  const auto main_window = ControlUntil(launcher, "btn_settings", "Launcher", LaidOut);
+  ASSERT_TRUE(main_window);
+  EXPECT_TRUE((*main_window)["window_enabled"].asBool());
+  EXPECT_EQ(ReadSettings()["downloadSpeed"], before["downloadSpeed"]);
+  ASSERT_TRUE(PostToLauncher(kMsgExitLauncher));
+  EXPECT_EQ(launcher.WaitForExit(kStartTimeout), 0);
+}
+
+// In every language, the general page's last row (the download speed
+// limit and its field) is either wholly in view when the window opens, or
+// the pages show their scroll bar, in view beside them, to reach it.
+TEST_F(SettingsWindowE2eTest, TheLastRowIsInViewOrTheScrollBarShowsInEveryLanguage) {
+  constexpr int kLanguages = 18;
+  for (int language = 0; language < kLanguages; ++language) {
+    SCOPED_TRACE("languageType " + std::to_string(language));
+    Json::Value settings = ReadSettings();
+    settings["languageType"] = language;
+    WriteSettings(settings);
+    LauncherProcess launcher(folder_, {}, true);
+    ScreenshotOnFailure screenshot;
+    StartIdle(launcher);
+    if (HasFatalFailure()) return;
+    const ui_driver::Dump dump = OpenSettingsWindow(launcher);
+    ASSERT_FALSE(dump.empty());
+    const auto view = ui_driver::FindControl(dump, "setting_pages", kSettings);
+    const auto field = ui_driver::FindControl(dump, "text_speed", kSettings);
+    const auto bar = ui_driver::FindControl(dump, "setting_pages:vscrollbar", kSettings);
+    ASSERT_TRUE(view && field && bar);
+    if (!Inside(*field, *view, kPagesPadding)) {
+      EXPECT_TRUE((*bar)["visible"].asBool()) << "the row is cut and no scroll bar shows";
+      const Json::Value& b = (*bar)["rect"];
+      const Json::Value& v = (*view)["rect"];
+      EXPECT_TRUE(b[0].asInt() < b[2].asInt() && b[1].asInt() < b[3].asInt() && b[0].asInt() >= v[0].asInt() &&
+                  b[2].asInt() <= v[2].asInt() && b[1].asInt() >= v[1].asInt() && b[3].asInt() <= v[3].asInt())
+          << "the scroll bar is not in view";
+    }
+    ASSERT_TRUE(PostToLauncher(kMsgExitLauncher));
+    EXPECT_EQ(launcher.WaitForExit(kStartTimeout), 0);
+  }
+}
+
 namespace fs = std::filesystem;
 
 constexpr char kGameFolderName[] = "Valdrenth Game";

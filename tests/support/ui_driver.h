@@ -5,6 +5,7 @@
 // find a control in it by name, click the centre of its screen rectangle
 // and turn the wheel or type keys with XTest, and save the screen as a PNG when a test fails.
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
@@ -129,6 +130,53 @@ inline bool ClickCentre(const Json::Value& control, int dx = 0) {
   XSync(display, False);
   XCloseDisplay(display);
   return sent;
+}
+
+// Clicks the left button at a screen point.
+inline bool ClickAt(int x, int y) {
+  Display* display = XOpenDisplay(nullptr);
+  if (display == nullptr) return false;
+  bool sent = XTestFakeMotionEvent(display, DefaultScreen(display), x, y, CurrentTime) &&
+              XTestFakeButtonEvent(display, 1, True, CurrentTime) &&
+              XTestFakeButtonEvent(display, 1, False, CurrentTime);
+  XSync(display, False);
+  XCloseDisplay(display);
+  return sent;
+}
+
+// The screen rectangle (left, top, right, bottom) of a shown tooltip: a
+// viewable top-level window typed _NET_WM_WINDOW_TYPE_TOOLTIP.
+inline std::optional<std::vector<int>> ShownTooltipRect() {
+  Display* display = XOpenDisplay(nullptr);
+  if (display == nullptr) return std::nullopt;
+  const Atom type = XInternAtom(display, "_NET_WM_WINDOW_TYPE", False);
+  const Atom tooltip = XInternAtom(display, "_NET_WM_WINDOW_TYPE_TOOLTIP", False);
+  Window root_return = 0;
+  Window parent = 0;
+  Window* children = nullptr;
+  unsigned count = 0;
+  std::optional<std::vector<int>> found;
+  if (XQueryTree(display, DefaultRootWindow(display), &root_return, &parent, &children, &count) != 0) {
+    for (unsigned i = 0; i < count && !found; ++i) {
+      XWindowAttributes attributes{};
+      if (XGetWindowAttributes(display, children[i], &attributes) == 0 || attributes.map_state != IsViewable) continue;
+      Atom actual = 0;
+      int format = 0;
+      unsigned long items = 0;
+      unsigned long after = 0;
+      unsigned char* data = nullptr;
+      if (XGetWindowProperty(display, children[i], type, 0, 1, False, XA_ATOM, &actual, &format, &items, &after,
+                             &data) == Success &&
+          data != nullptr && items == 1 && format == 32 && *reinterpret_cast<Atom*>(data) == tooltip) {
+        found = std::vector<int>{attributes.x, attributes.y, attributes.x + attributes.width,
+                                 attributes.y + attributes.height};
+      }
+      if (data != nullptr) XFree(data);
+    }
+    if (children != nullptr) XFree(children);
+  }
+  XCloseDisplay(display);
+  return found;
 }
 
 // Turns the mouse wheel |notches| times over the centre of the control's

@@ -197,5 +197,38 @@ TEST(NineGridTest, ZeroInsetsStretchTheWholeSource) {
   EXPECT_EQ(pieces[0].dest, in.dest);
 }
 
+// A line's start and end take their own caps; a flat end stops at the end
+// point, a round or square one reaches half the pen's width beyond it.
+TEST(RenderObjectsTest, StartAndEndCapsAreDrawnEachAtItsOwnEnd) {
+  RenderFactory_GdiPlus factory;
+  const struct {
+    int start_cap;
+    int end_cap;
+    bool ink_before_start;
+    bool ink_after_end;
+  } cases[] = {
+      {0, 2, false, true}, {2, 0, true, false}, {1, 0, true, false},
+      {0, 1, false, true}, {2, 2, true, true},  {0, 0, false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "caps " << c.start_cap << "/" << c.end_cap);
+    std::unique_ptr<IRenderContext> context = factory.CreateRenderContext();
+    ASSERT_TRUE(context->Resize(100, 40));
+    context->Clear();
+    std::unique_ptr<IPen> pen = factory.CreatePen(0xFF000000, 10);
+    pen->SetStartCap(c.start_cap);
+    pen->SetEndCap(c.end_cap);
+    context->DrawPenLine(pen.get(), 20, 20, 80, 20);
+    auto alpha = [&context](int x, int y) {
+      return context->GetBits()[(static_cast<size_t>(y) * context->GetWidth() + x) * 4 + 3];
+    };
+    EXPECT_EQ(alpha(50, 20), 255);
+    EXPECT_EQ(alpha(17, 20) == 255, c.ink_before_start);
+    EXPECT_EQ(alpha(82, 20) == 255, c.ink_after_end);
+    EXPECT_EQ(alpha(12, 20), 0) << "nothing beyond half the width";
+    EXPECT_EQ(alpha(88, 20), 0);
+  }
+}
+
 }  // namespace
 }  // namespace ui

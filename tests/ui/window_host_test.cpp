@@ -393,5 +393,37 @@ TEST_F(WindowHostTest, LayeredPaintWithShadowKeepsCornerAlphaAndMakesTheRestOpaq
   EXPECT_EQ(pixel(150, 100), kRed);
 }
 
+// The window's own handlers hear "windowclose" once the native window is
+// gone: the close handlers in the order attached, then the "all" handlers.
+TEST_F(WindowHostTest, DestroyingTheWindowRunsItsWindowCloseHandlers) {
+  RecordingWindow* window = Open();
+  RedRoot(window);
+  Drain();
+  window->SetLastMousePos(UiPoint{12, 34});
+  std::vector<std::string> heard;
+  window->AttachWindowClose([&heard](EventArgs* event) {
+    heard.push_back("close1:" + std::to_string(event->Type));
+    EXPECT_EQ(event->ptMouse, (UiPoint{12, 34}));
+    return true;
+  });
+  window->AttachWindowEvent(kEventAll, [&heard](EventArgs* event) {
+    heard.push_back("all:" + std::to_string(event->Type));
+    return true;
+  });
+  window->AttachWindowClose([&heard](EventArgs*) {
+    heard.push_back("close2");
+    return true;
+  });
+  window->AttachWindowEvent(kEventClick, [&heard](EventArgs*) {
+    heard.push_back("click");
+    return true;
+  });
+  EXPECT_TRUE(heard.empty());
+  platform::DestroyWindow(window->GetHWND());
+  Drain();
+  EXPECT_EQ(heard, (std::vector<std::string>{"close1:39", "close2", "all:39"}));
+  EXPECT_EQ(window->GetHWND(), nullptr);
+}
+
 }  // namespace
 }  // namespace ui::testing

@@ -296,5 +296,39 @@ TEST_F(WindowImplBaseTest, DpiChangeRescalesTheShadowCorner) {
   EXPECT_EQ(window_->GetShadow().GetShadowBox()->GetLayout()->GetPadding(), (UiRect{21, 21, 21, 21}));
 }
 
+// A maximised window fills the screen: no shadow margin around the tree, no
+// hit areas inset by it, square corners; restoring brings all three back.
+TEST_F(WindowImplBaseTest, MaximisingDropsTheShadowMarginAndRestoringBringsItBack) {
+  ASSERT_NE(Open(), nullptr);
+  const platform::HWND hwnd = window_->GetHWND();
+  ShadowBox* box = window_->GetShadow().GetShadowBox();
+  ASSERT_NE(box, nullptr);
+  Control* inner = box->GetChildren().front();
+  Control* title = window_->FindControlByName(u"title");
+  const UiPoint margin_of_caption{5, 20};
+  EXPECT_EQ(inner->GetBorderRound(), (UiSize{3, 3}));
+  EXPECT_EQ(HitTest(margin_of_caption), platform::HTCLIENT) << "in the shadow margin";
+
+  platform::ShowWindow(hwnd, platform::SW_MAXIMIZE);
+  Drain();
+  ASSERT_TRUE(platform::IsZoomed(hwnd));
+  EXPECT_EQ(window_->GetShadowCorner(), (UiRect{}));
+  EXPECT_EQ(box->GetLayout()->GetPadding(), (UiRect{}));
+  EXPECT_EQ(title->GetPos(true).left, 0);
+  EXPECT_EQ(title->GetPos(true).top, 0);
+  EXPECT_EQ(inner->GetBorderRound(), (UiSize{0, 0}));
+  EXPECT_EQ(HitTest(margin_of_caption), platform::HTCAPTION) << "the caption reaches the edge";
+
+  platform::ShowWindow(hwnd, platform::SW_RESTORE);
+  Drain();
+  ASSERT_FALSE(platform::IsZoomed(hwnd));
+  EXPECT_EQ(window_->GetShadowCorner(), (UiRect{14, 14, 14, 14}));
+  EXPECT_EQ(box->GetLayout()->GetPadding(), (UiRect{14, 14, 14, 14}));
+  EXPECT_EQ(title->GetPos(true).left, 14);
+  EXPECT_EQ(title->GetPos(true).top, 14);
+  EXPECT_EQ(inner->GetBorderRound(), (UiSize{3, 3}));
+  EXPECT_EQ(HitTest(margin_of_caption), platform::HTCLIENT);
+}
+
 }  // namespace
 }  // namespace ui::testing

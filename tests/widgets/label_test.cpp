@@ -4,8 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/message/message_api.h"
+#include "platform/window/memory_backend.h"
+#include "platform/window/window_api.h"
+#include "tests/ui/zip_fixture.h"
 #include "tests/widgets/widget_fixture.h"
+#include "ui/box.h"
 #include "ui/render/text_effect_gdiplus.h"
+#include "ui/skin_archive.h"
+#include "ui/window.h"
+#include "ui/zip_reader.h"
 
 namespace ui::testing {
 namespace {
@@ -41,6 +49,83 @@ TEST_F(LabelTest, TextIdLabelPaintsTheTableText) {
   const int wide = InkBounds(UiRect{0, 0, 300, 40}).Width();
   EXPECT_GT(narrow, 0);
   EXPECT_GT(wide, 4 * narrow);
+}
+
+// The extent of the dark ink of a presented picture inside an area.
+UiRect PictureInk(const platform::MemoryBackend::Picture& picture, const UiRect& area) {
+  UiRect ink{1 << 20, 1 << 20, -1, -1};
+  for (int y = area.top; y < area.bottom; ++y) {
+    for (int x = area.left; x < area.right; ++x) {
+      const uint32_t pixel = picture.pixels[static_cast<size_t>(y * picture.width + x)];
+      if ((pixel & 0xFF) > 0x80) continue;  // the white background
+      ink.left = std::min(ink.left, x);
+      ink.right = std::max(ink.right, x + 1);
+    }
+  }
+  return ink;
+}
+
+// A language switch reloads the skin; every open window repaints at once, so
+// a label whose text comes from the table shows the new language without
+// anything else touching it.
+TEST_F(LabelTest, ASkinReloadRepaintsEveryWindowInTheNewLanguage) {
+  platform::MemoryBackend backend;
+  platform::InstallWindowBackend(&backend);
+  LanguageTable::GetInstance().LoadFromMemory("STRING_T=i\n");
+
+  auto drain = [] {
+    platform::MSG msg;
+    while (platform::PeekMessage(&msg, nullptr, 0, 0, platform::PM_REMOVE)) {
+      platform::TranslateMessage(&msg);
+      platform::DispatchMessage(&msg);
+    }
+  };
+  std::vector<std::unique_ptr<Window>> windows;
+  std::vector<platform::NativeWindow> natives;
+  for (int i = 0; i < 2; ++i) {
+    auto window = std::make_unique<Window>();
+    const platform::HWND hwnd = window->Create(nullptr, u"reload", 0, 0, true, UiRect{0, 0, 300, 60});
+    ASSERT_NE(hwnd, nullptr);
+    window->AttachWindowHandle(hwnd);
+    platform::ShowWindow(hwnd, platform::SW_SHOWNOACTIVATE);
+    auto* root = new Box;
+    root->SetBkColor(u"white");
+    auto* label = new Label;
+    label->SetAttribute(u"font", u"title_24");
+    label->SetAttribute(u"textid", u"STRING_T");
+    root->Add(label);
+    ASSERT_TRUE(window->AttachRoot(root));
+    natives.push_back(platform::GetNativeWindow(hwnd));
+    windows.push_back(std::move(window));
+  }
+  for (int i = 0; i < 30; ++i) {  // past the fade-in
+    Advance(16);
+    drain();
+  }
+  const UiRect area{0, 0, 300, 60};
+  std::vector<int> presents;
+  std::vector<int> old_widths;
+  for (platform::NativeWindow native : natives) {
+    presents.push_back(backend.PresentCount(native));
+    old_widths.push_back(PictureInk(*backend.LastPicture(native), area).Width());
+    EXPECT_GT(old_widths.back(), 0);
+  }
+
+  const std::string archive = BuildZip({{"resources/lang/en.ini", "STRING_T=WWWW\n"}});
+  SkinArchive::Set(OpenZipArchive(archive.data(), archive.size(), kZipFromMemory, nullptr));
+  ASSERT_NE(SkinArchive::Get(), nullptr);
+  GlobalManager::ReloadSkin(u"", nullptr);
+  drain();
+  for (size_t i = 0; i < natives.size(); ++i) {
+    EXPECT_GT(backend.PresentCount(natives[i]), presents[i]) << "window " << i;
+    EXPECT_GT(PictureInk(*backend.LastPicture(natives[i]), area).Width(), 4 * old_widths[i]) << "window " << i;
+  }
+
+  SkinArchive::Close();
+  for (auto& window : windows) platform::DestroyWindow(window->GetHWND());
+  drain();
+  windows.clear();
+  platform::InstallWindowBackend(nullptr);
 }
 
 TEST_F(LabelTest, AlignWordsSetTheStyle) {

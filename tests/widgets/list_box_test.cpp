@@ -310,5 +310,42 @@ TEST_F(ListBoxTest, TheListTagsMakeListsWithTheirLayouts) {
   EXPECT_NE(dynamic_cast<ListContainerElement*>(make(u"ListContainerElement").get()), nullptr);
 }
 
+// Any box (not only a list) finds its visible, enabled list rows; other
+// controls, hidden rows and disabled rows are passed over.
+TEST_F(ListBoxTest, AnyBoxFindsItsSelectableRows) {
+  Box box;
+  auto add_row = [&box](bool visible, bool enabled) {
+    auto* row = new ListContainerElement();
+    row->SetVisible(visible);
+    row->SetEnabled(enabled);
+    box.Add(row);
+  };
+  box.Add(new Control);         // 0
+  add_row(true, false);         // 1 disabled
+  add_row(true, true);          // 2
+  box.Add(new Control);         // 3
+  add_row(false, true);         // 4 hidden
+  add_row(true, true);          // 5
+  const struct {
+    int index;
+    bool forward;
+    int expected;
+  } cases[] = {
+      {0, true, 2},  {3, true, 5},  {5, true, 5},  {9, true, 5},   {-3, true, 2},
+      {4, false, 2}, {5, false, 5}, {2, false, 2}, {1, false, 2},  {0, false, 2},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(box.FindSelectable(c.index, c.forward), c.expected)
+        << "from " << c.index << (c.forward ? " forward" : " backward");
+  }
+
+  Box plain;
+  EXPECT_EQ(plain.FindSelectable(0, true), -1) << "no children";
+  plain.Add(new Control);
+  plain.Add(new Control);
+  EXPECT_EQ(plain.FindSelectable(0, true), -1);
+  EXPECT_EQ(plain.FindSelectable(1, false), -1);
+}
+
 }  // namespace
 }  // namespace ui::testing

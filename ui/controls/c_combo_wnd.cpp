@@ -146,6 +146,7 @@ void CComboWnd::OnComboGone() {
 }
 
 void CComboWnd::OnFinalMessage() {
+  Window::OnFinalMessage();
   // The combo's window may go first (it takes its owned pop-up with it):
   // the list must not keep pointing at this window.
   DetachList();

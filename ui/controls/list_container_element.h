@@ -7,10 +7,11 @@
 
 #include "ui/controls/i_list_owner.h"
 #include "ui/controls/option.h"
+#include "ui/selectable_row.h"
 
 namespace ui {
 
-class ListContainerElement : public OptionBox {
+class ListContainerElement : public OptionBox, public SelectableRow {
  public:
   ListContainerElement();
 

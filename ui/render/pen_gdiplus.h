@@ -28,11 +28,17 @@ class Pen_GdiPlus final : public IPen {
   DashStyle GetDashStyle() override { return dash_style_; }
 
   // Sets the context's source and stroke settings to this pen. cairo has one
-  // cap for both ends: the start cap is used.
+  // cap for every end; Stroke adds the start and end caps that differ.
   void ApplyTo(_cairo* cr) const;
+  // Strokes (and consumes) the context's current path with this pen: the
+  // line's start cap, its end cap, and the dash cap on the ends of dashes.
+  void Stroke(_cairo* cr) const;
   float width() const { return width_; }
 
  private:
+  bool NeedsOwnCaps() const;
+  int CairoCapValue() const;
+
   ARGB color_;
   float width_;
   LineCap start_cap_ = 0;

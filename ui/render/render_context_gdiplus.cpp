@@ -82,9 +82,8 @@ void StrokeWithPen(const DcRecord& dc, const IPen* pen, AddPath add_path) {
   const auto* gdi_pen = dynamic_cast<const Pen_GdiPlus*>(pen);
   ScopedCairo cr(dc.MakeContext());
   if (!cr || gdi_pen == nullptr) return;
-  gdi_pen->ApplyTo(cr.get());
   add_path(cr.get());
-  cairo_stroke(cr.get());
+  gdi_pen->Stroke(cr.get());
 }
 
 // Strokes the path without anti-aliasing, covering the pixels whose centres
@@ -335,8 +334,7 @@ void RenderContext_GdiPlus::DrawPath(const IPath* path, const IPen* pen) {
   ScopedCairo cr(dc_.MakeContext());
   if (!cr || gdi_path == nullptr || gdi_pen == nullptr) return;
   gdi_path->AppendTo(cr.get());
-  gdi_pen->ApplyTo(cr.get());
-  cairo_stroke(cr.get());
+  gdi_pen->Stroke(cr.get());
 }
 
 void RenderContext_GdiPlus::FillPath(const IPath* path, const IBrush* brush) {

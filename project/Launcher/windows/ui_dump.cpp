@@ -17,6 +17,8 @@
 #include "ui/controls/rich_edit.h"
 #include "ui/controls/slider.h"
 #include "ui/registered_window_list.h"
+#include "ui/scroll_bar.h"
+#include "ui/scrollable_box.h"
 #include "ui/tab_box.h"
 #include "ui/window.h"
 
@@ -111,11 +113,35 @@ std::string OneLine(const Json::Value& value) {
   return Json::writeString(builder, value) + "\n";
 }
 
+// The vertical scroll bar of a scrolling box, as a line of its own named
+// "<box>:vscrollbar": it stands beside the box's content, not scrolled with it.
+void DumpVerticalBar(const std::string& windowClass, platform::HWND hwnd, ui::ScrollableBox* box, std::string& out,
+                     int& count) {
+  ui::ScrollBar* bar = box->GetVScrollBar();
+  if (bar == nullptr) return;
+  Json::Value line = ControlLine(windowClass, hwnd, bar);
+  line["name"] = kbase::UTF16ToUTF8(box->GetName()) + ":vscrollbar";
+  line["tag"] = "ScrollBar";
+  line["visible"] = VisibleWithAncestors(box) && bar->IsVisible();
+  const ui::UiRect pos = bar->GetPos(true);
+  platform::Point origin{0, 0};
+  platform::ClientToScreen(hwnd, &origin);
+  Json::Value rect(Json::arrayValue);
+  rect.append(pos.left + origin.x);
+  rect.append(pos.top + origin.y);
+  rect.append(pos.right + origin.x);
+  rect.append(pos.bottom + origin.y);
+  line["rect"] = rect;
+  out += OneLine(line);
+  ++count;
+}
+
 void DumpTree(const std::string& windowClass, platform::HWND hwnd, ui::Control* control, std::string& out,
               int& count) {
   if (control == nullptr) return;
   out += OneLine(ControlLine(windowClass, hwnd, control));
   ++count;
+  if (auto* scrolling = dynamic_cast<ui::ScrollableBox*>(control)) DumpVerticalBar(windowClass, hwnd, scrolling, out, count);
   if (auto* box = dynamic_cast<ui::Box*>(control)) {
     for (int i = 0; i < box->GetCount(); ++i) DumpTree(windowClass, hwnd, box->GetItemAt(static_cast<size_t>(i)), out, count);
   }
