@@ -111,6 +111,12 @@ LRESULT WindowMessageHandler::ProcessMessage(UINT message, WPARAM wparam, LPARAM
       OnKeyUp(wparam, lparam);
       return 0;
     case platform::WM_CHAR:
+      // The Tab character of a key that moved the focus belongs to no
+      // control: the next one would type it.
+      if (tab_char_pending_) {
+        tab_char_pending_ = false;
+        if (wparam == u'\t') return 0;
+      }
       OnFocusedKeyEvent(kEventChar, wparam, lparam);
       return 0;
     case platform::WM_IME_STARTCOMPOSITION:
@@ -348,12 +354,14 @@ void WindowMessageHandler::OnContextMenu(WPARAM wparam, LPARAM lparam) {
 }
 
 void WindowMessageHandler::OnKeyDown(WPARAM wparam, LPARAM lparam) {
+  tab_char_pending_ = false;
   Control* focus = window_.focus_;
   if (focus == nullptr) return;
   if (wparam == platform::VK_TAB) {
     const auto* taker = dynamic_cast<const TabKeyConsumer*>(focus);
     if (taker != nullptr && taker->IsWantTab() && focus->IsVisible() && focus->IsEnabled()) return;
     const bool shift = platform::GetKeyState(platform::VK_SHIFT) < 0;
+    tab_char_pending_ = true;
     SetNextTabControl(!shift);
     return;
   }

@@ -84,6 +84,8 @@ class WindowMessageHandler {
   bool mouse_tracking_ = false;
   bool mouse_captured_ = false;
   UiPoint last_touch_point_;
+  // A Tab key ran the focus walk; the character it types is dropped.
+  bool tab_char_pending_ = false;
 };
 
 }  // namespace ui

@@ -6,17 +6,17 @@ namespace platform {
 
 namespace {
 
-OnScreenKeyboard* g_installed = nullptr;
+OnScreenKeyboard* g_installed_keyboard = nullptr;
 
 }  // namespace
 
 OnScreenKeyboard* GetOnScreenKeyboard() {
-  if (g_installed != nullptr) return g_installed;
+  if (g_installed_keyboard != nullptr) return g_installed_keyboard;
   // Made on first use and kept until the process ends.
   static OnboardKeyboard* const onboard = new OnboardKeyboard();
   return onboard;
 }
 
-void InstallOnScreenKeyboard(OnScreenKeyboard* keyboard) { g_installed = keyboard; }
+void InstallOnScreenKeyboard(OnScreenKeyboard* keyboard) { g_installed_keyboard = keyboard; }
 
 }  // namespace platform

@@ -574,6 +574,15 @@ bool MemoryBackend::GetPointerPenInfo(uint32_t pointer_id, PointerSample* sample
   return true;
 }
 
+void MemoryBackend::SetImeSpot(NativeWindow window, Point client) {
+  if (Window* w = Find(window)) w->ime_spot = client;
+}
+
+std::optional<Point> MemoryBackend::ImeSpot(NativeWindow window) const {
+  const Window* w = Find(window);
+  return w ? w->ime_spot : std::nullopt;
+}
+
 std::optional<MemoryBackend::Picture> MemoryBackend::LastPicture(NativeWindow window) const {
   const Window* w = Find(window);
   if (!w) return std::nullopt;

@@ -80,7 +80,11 @@ class MemoryBackend : public WindowBackend, private TouchPointerSource {
   void UpdateSizeLimits(NativeWindow window) override;
   void ShowTooltip(NativeWindow owner, const std::u16string& text, Point screen_point, int max_width) override;
   void HideTooltip(NativeWindow owner) override;
-  TouchPointerSource* GetTouchPointerSource() override { return touch_enabled_ ? this : nullptr; }
+  void SetImeSpot(NativeWindow window, Point client) override;
+  TouchPointerSource* GetTouchPointerSource() override {
+    if (external_touch_source_ != nullptr) return external_touch_source_;
+    return touch_enabled_ ? this : nullptr;
+  }
   std::vector<MonitorInfo> GetMonitors() const override { return monitors_; }
   int GetDpi() const override { return dpi_; }
   void SetSharedProperty(NativeWindow window, const std::string& name, uint64_t value) override;
@@ -117,6 +121,9 @@ class MemoryBackend : public WindowBackend, private TouchPointerSource {
   // Touch and pen: a system without them (the default, as under X11) reports
   // the lookups missing.
   void EnableTouchPointer(bool enabled) { touch_enabled_ = enabled; }
+  // Another source answers the window code in place of this back-end's own
+  // (a translator of a real system's events under test); null: its own.
+  void UseTouchPointerSource(TouchPointerSource* source) { external_touch_source_ = source; }
   // WM_TOUCH with these inputs (screen points in hundredths of a pixel);
   // returns the handle it carries. This and InjectPointer run on the
   // back-end's own thread.
@@ -138,6 +145,8 @@ class MemoryBackend : public WindowBackend, private TouchPointerSource {
   SizeLimits SizeLimitsOf(NativeWindow window) const;
   // The tooltip of a window, once one was shown for it.
   std::optional<Tooltip> TooltipOf(NativeWindow owner) const;
+  // The input method's spot the window gave last.
+  std::optional<Point> ImeSpot(NativeWindow window) const;
   // Touch handles given out and not closed yet.
   size_t OpenTouchHandles() const { return touch_inputs_.size(); }
 
@@ -155,6 +164,7 @@ class MemoryBackend : public WindowBackend, private TouchPointerSource {
     std::optional<Picture> picture;
     int present_count = 0;
     SizeLimits limits;
+    std::optional<Point> ime_spot;
   };
   struct Drag {
     NativeWindow window = 0;
@@ -222,6 +232,7 @@ class MemoryBackend : public WindowBackend, private TouchPointerSource {
   PopupTracker popups_;
   std::map<NativeWindow, Tooltip> tooltips_;
   bool touch_enabled_ = false;
+  TouchPointerSource* external_touch_source_ = nullptr;
   HTOUCHINPUT next_touch_handle_ = 1;
   std::map<HTOUCHINPUT, std::vector<TOUCHINPUT>> touch_inputs_;
   std::map<uint32_t, PointerRecord> pointers_;

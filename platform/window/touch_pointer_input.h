@@ -1,8 +1,9 @@
 // Touch and pointer (pen, touch screen) input as the window code reads it:
 // the touch inputs behind a WM_TOUCH handle, and the type, position and
 // pressure of a pointer of the WM_POINTER* messages. Each back-end may have a
-// source for them; one without (X11 has none) reports them missing, and the
-// window code then takes its path for a system without touch and pen.
+// source for them (X11: XInput 2.2 when the server has it); one without
+// reports them missing, and the window code then takes its path for a
+// system without touch and pen.
 #pragma once
 
 #include <cstdint>
@@ -21,6 +22,10 @@ constexpr UINT WM_POINTERCAPTURECHANGED = 0x024C;
 
 // In the high word of a pointer message's wParam: the primary pointer.
 constexpr uint32_t POINTER_MESSAGE_FLAG_PRIMARY = 0x2000;
+
+// The default window procedure's answer to a pointer message: the window
+// left the pointer to the system, which makes mouse input of it.
+constexpr LRESULT kPointerLeftToSystem = 1;
 
 // Pointer types.
 constexpr uint32_t PT_POINTER = 1;

@@ -9,6 +9,7 @@
 #include "platform/message/message_queue.h"
 #include "platform/message/window_registry.h"
 #include "platform/window/native_window_host.h"
+#include "platform/window/touch_pointer_input.h"
 #include "platform/window/window_class_registry.h"
 #include "platform/window/window_state.h"
 
@@ -235,6 +236,13 @@ LRESULT DefaultWindowHandling(HWND hwnd, UINT message, WPARAM wparam, LPARAM lpa
       return 1;
     case WM_NCHITTEST:
       return HTCLIENT;
+    case WM_POINTERUPDATE:
+    case WM_POINTERDOWN:
+    case WM_POINTERUP:
+    case WM_POINTERLEAVE:
+    case WM_POINTERCAPTURECHANGED:
+      // Nobody took the pointer: the back-end makes mouse input of it.
+      return kPointerLeftToSystem;
     case WM_RBUTTONUP: {
       // The context menu request follows the right button, at the screen point.
       Point point{GetXLParam(lparam), GetYLParam(lparam)};
@@ -620,6 +628,13 @@ void SetCursor(CursorKind cursor) {
   HWND target = HandleOf(host->backend()->GetCapture());
   if (!target) target = host->mouse_window();
   if (auto native = Native(target)) native->backend()->SetCursor(native->native(), cursor);
+}
+
+bool SetImeSpot(HWND hwnd, Point client) {
+  auto native = Native(hwnd);
+  if (!native) return false;
+  native->backend()->SetImeSpot(native->native(), client);
+  return true;
 }
 
 bool GetCursorPos(Point* point) {

@@ -183,6 +183,11 @@ bool GetCursorPos(Point* point);
 // High bit set while the key is down, as GetKeyState returns it.
 int16_t GetKeyState(uint32_t virtual_key);
 bool TrackMouseEvent(TRACKMOUSEEVENT* track);
+// Where the input method places what is being composed (its pre-edit and
+// candidate window): a point of the window's client area, as
+// ImmSetCompositionWindow with CFS_POINT gives it. False for a window
+// without a native window.
+bool SetImeSpot(HWND hwnd, Point client);
 
 // Monitors and DPI. The virtual screen is the rectangle that holds every
 // monitor; its origin may be negative.

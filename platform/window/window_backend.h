@@ -149,6 +149,10 @@ class WindowBackend {
   virtual void ShowTooltip(NativeWindow /*owner*/, const std::u16string& /*text*/, Point /*screen_point*/,
                            int /*max_width*/) {}
   virtual void HideTooltip(NativeWindow /*owner*/) {}
+  // Where the input method shows the text being composed and its candidates:
+  // a point of the window's client area (the bottom of the caret), the
+  // window's until the next call.
+  virtual void SetImeSpot(NativeWindow /*window*/, Point /*client*/) {}
   // Touch and pointer input where the system has a source of them; null when
   // it has none.
   virtual TouchPointerSource* GetTouchPointerSource() { return nullptr; }

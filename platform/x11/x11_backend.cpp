@@ -4,6 +4,7 @@
 #include <X11/XKBlib.h>
 #include <X11/cursorfont.h>
 #include <X11/extensions/Xfixes.h>
+#include <X11/extensions/XInput2.h>
 #include <X11/extensions/Xrandr.h>
 #include <X11/extensions/shape.h>
 #include <unistd.h>
@@ -22,6 +23,7 @@
 #include "platform/x11/x11_event_translator.h"
 #include "platform/x11/x11_keys.h"
 #include "platform/x11/x11_protocol.h"
+#include "platform/x11/x11_window_shape.h"
 
 namespace platform::x11 {
 
@@ -82,7 +84,10 @@ bool X11Backend::Init() {
     XSetLocaleModifiers("@im=none");
     input_method_ = XOpenIM(display_, nullptr, nullptr, nullptr);
   }
+  ChooseInputStyle();
   CreateCursors();
+  WatchCompositor();
+  StartXi2();
   dpi_ = options_.dpi_override > 0 ? options_.dpi_override : ReadDpi();
   return true;
 }
@@ -93,6 +98,7 @@ X11Backend::~X11Backend() {
     if (c) XFreeCursor(display_, c);
   }
   if (input_method_) XCloseIM(input_method_);
+  if (preedit_fonts_) XFreeFontSet(display_, preedit_fonts_);
   if (colormap_) XFreeColormap(display_, colormap_);
   X11ErrorTrap::ForgetConnection(display_);
   XCloseDisplay(display_);
@@ -165,13 +171,128 @@ NativeWindow X11Backend::CreateNativeWindow(const NativeWindowParams& params) {
   record.limits = AskSizeLimits(nullptr, window, GetMonitors());
   ApplySizeHints(window, record);
   record.presenter = std::make_unique<X11Presenter>(display_, visual_, window, options_.present_mode);
-  if (input_method_) {
-    record.input_context = XCreateIC(input_method_, XNInputStyle, XIMPreeditNothing | XIMStatusNothing,
-                                     XNClientWindow, window, XNFocusWindow, window, nullptr);
-  }
+  record.input_context = CreateInputContext(window);
+  SelectXi2Events(window);
   XDefineCursor(display_, window, cursors_[0]);
   SetTitle(window, params.title);
   return window;
+}
+
+void X11Backend::StartXi2() {
+  int event_base = 0;
+  int error_base = 0;
+  if (!XQueryExtension(display_, "XInputExtension", &xi_opcode_, &event_base, &error_base)) return;
+  int major = 2;
+  int minor = 2;
+  if (XIQueryVersion(display_, &major, &minor) != Success || major < 2 || (major == 2 && minor < 2)) return;
+  xi22_ = true;
+  // Devices plugged in or out change what is a touch screen or a pen.
+  unsigned char mask[XIMaskLen(XI_LASTEVENT)] = {};
+  XISetMask(mask, XI_HierarchyChanged);
+  XIEventMask root_mask{XIAllDevices, static_cast<int>(sizeof(mask)), mask};
+  XISelectEvents(display_, root_, &root_mask, 1);
+  RefreshXi2Devices();
+}
+
+void X11Backend::RefreshXi2Devices() {
+  if (!xi22_) return;
+  xi2_.ClearDevices();
+  int count = 0;
+  XIDeviceInfo* infos = XIQueryDevice(display_, XIAllDevices, &count);
+  for (int i = 0; infos && i < count; ++i) {
+    const Xi2Input::Device device = Xi2Input::Classify(display_, infos[i]);
+    if (device.kind != Xi2Input::Device::Kind::kOther) xi2_.SetDevice(infos[i].deviceid, device);
+  }
+  if (infos) XIFreeDeviceInfo(infos);
+  for (const auto& [window, record] : windows_) SelectXi2Events(window);
+}
+
+// Touches through the master pointer (a window that takes them gets no
+// pointer events made of them); pens on their own device, beside the core
+// pointer events their device also makes.
+void X11Backend::SelectXi2Events(Window window) {
+  if (!xi22_) return;
+  unsigned char touch_mask[XIMaskLen(XI_LASTEVENT)] = {};
+  XISetMask(touch_mask, XI_TouchBegin);
+  XISetMask(touch_mask, XI_TouchUpdate);
+  XISetMask(touch_mask, XI_TouchEnd);
+  unsigned char pen_mask[XIMaskLen(XI_LASTEVENT)] = {};
+  XISetMask(pen_mask, XI_ButtonPress);
+  XISetMask(pen_mask, XI_ButtonRelease);
+  XISetMask(pen_mask, XI_Motion);
+  std::vector<XIEventMask> masks;
+  masks.push_back(XIEventMask{XIAllMasterDevices, static_cast<int>(sizeof(touch_mask)), touch_mask});
+  for (const auto& [id, device] : xi2_.devices()) {
+    if (device.kind == Xi2Input::Device::Kind::kPen) {
+      masks.push_back(XIEventMask{id, static_cast<int>(sizeof(pen_mask)), pen_mask});
+    }
+  }
+  X11ErrorTrap trap(display_);
+  XISelectEvents(display_, window, masks.data(), static_cast<int>(masks.size()));
+}
+
+void X11Backend::OnXi2Event(const XIDeviceEvent& event) {
+  if (!Find(event.event)) return;
+  for (const Xi2Input::Message& m : xi2_.Translate(event)) {
+    const LRESULT result = Send(m.window, m.message, m.wparam, m.lparam);
+    if (m.message == WM_TOUCH) {
+      if (const std::optional<Xi2Input::Message> mouse = xi2_.MouseForUnclaimedTouch(m)) {
+        Send(mouse->window, mouse->message, mouse->wparam, mouse->lparam);
+      }
+    } else {
+      xi2_.PointerAnswered(m, result);
+    }
+  }
+}
+
+void X11Backend::ChooseInputStyle() {
+  if (!input_method_) return;
+  XIMStyles* styles = nullptr;
+  if (XGetIMValues(input_method_, XNQueryInputStyle, &styles, nullptr) != nullptr || !styles) return;
+  constexpr XIMStyle kOverTheSpot = XIMPreeditPosition | XIMStatusNothing;
+  for (unsigned short i = 0; i < styles->count_styles; ++i) {
+    if (styles->supported_styles[i] == kOverTheSpot) input_style_ = kOverTheSpot;
+  }
+  XFree(styles);
+  if (!(input_style_ & XIMPreeditPosition)) return;
+  // The pre-edit text is drawn by the input method in a font set of ours.
+  char** missing = nullptr;
+  int missing_count = 0;
+  char* fallback = nullptr;
+  preedit_fonts_ = XCreateFontSet(display_, "-*-*-medium-r-normal--*-140-*-*-*-*-*-*,*", &missing, &missing_count,
+                                  &fallback);
+  if (missing) XFreeStringList(missing);
+  if (!preedit_fonts_) input_style_ = XIMPreeditNothing | XIMStatusNothing;
+}
+
+XIC X11Backend::CreateInputContext(Window window) {
+  if (!input_method_) return nullptr;
+  if (input_style_ & XIMPreeditPosition) {
+    XPoint spot{0, 0};
+    XVaNestedList preedit = XVaCreateNestedList(0, XNSpotLocation, &spot, XNFontSet, preedit_fonts_, nullptr);
+    XIC context = XCreateIC(input_method_, XNInputStyle, input_style_, XNClientWindow, window, XNFocusWindow, window,
+                            XNPreeditAttributes, preedit, nullptr);
+    XFree(preedit);
+    if (context) return context;
+  }
+  return XCreateIC(input_method_, XNInputStyle, XIMPreeditNothing | XIMStatusNothing, XNClientWindow, window,
+                   XNFocusWindow, window, nullptr);
+}
+
+void X11Backend::SetImeSpot(NativeWindow native, Point client) {
+  NativeRecord* record = Find(static_cast<Window>(native));
+  if (!record) return;
+  record->ime_spot = client;
+  if (!record->input_context || !(input_style_ & XIMPreeditPosition)) return;
+  XPoint spot{static_cast<short>(client.x), static_cast<short>(client.y)};
+  XVaNestedList preedit = XVaCreateNestedList(0, XNSpotLocation, &spot, nullptr);
+  XSetICValues(record->input_context, XNPreeditAttributes, preedit, nullptr);
+  XFree(preedit);
+}
+
+std::optional<Point> X11Backend::ImeSpot(NativeWindow native) const {
+  const NativeRecord* record = Find(static_cast<Window>(native));
+  return record ? record->ime_spot : std::nullopt;
 }
 
 void X11Backend::SetIdentity(Window window, const NativeWindowParams& params) {
@@ -404,7 +525,11 @@ void X11Backend::Present(NativeWindow native, const PresentBuffer& buffer) {
   NativeRecord* record = Find(static_cast<Window>(native));
   if (!record || !record->presenter) return;
   X11ErrorTrap trap(display_);
-  record->presenter->Present(buffer);
+  const bool sent = record->presenter->Present(buffer);
+  if (sent && CutsToAlpha(*record) && record->alpha_shape.Update(buffer)) {
+    ApplyShape(static_cast<Window>(native), *record);
+    XFlush(display_);
+  }
 }
 
 bool X11Backend::UsingSharedMemory(NativeWindow window) const {
@@ -413,22 +538,52 @@ bool X11Backend::UsingSharedMemory(NativeWindow window) const {
 }
 
 void X11Backend::ApplyShape(Window window, const NativeRecord& record) {
-  int event_base = 0;
-  int error_base = 0;
-  if (!XShapeQueryExtension(display_, &event_base, &error_base)) return;
-  if (record.shape.cx <= 0 || record.shape.cy <= 0) {
-    XShapeCombineMask(display_, window, ShapeBounding, 0, 0, None, ShapeSet);
+  const bool round = record.shape.cx > 0 && record.shape.cy > 0;
+  const std::vector<Rect> round_bands =
+      round ? RoundRectBands(record.rect.Width(), record.rect.Height(), record.shape) : std::vector<Rect>{};
+  // A picture without any opaque pixel (nothing drawn yet, or a window that
+  // draws no background) leaves the window whole: cut to nothing it would
+  // vanish, clicks and all.
+  if (CutsToAlpha(record) && record.alpha_shape.HasPicture() && !record.alpha_shape.IsEmpty()) {
+    X11WindowShape::SetBounding(display_, window, record.alpha_shape.Bands());
+    if (round) X11WindowShape::IntersectBounding(display_, window, round_bands);
     return;
   }
-  const std::vector<Rect> bands = RoundRectBands(record.rect.Width(), record.rect.Height(), record.shape);
-  std::vector<XRectangle> rects;
-  rects.reserve(bands.size());
-  for (const Rect& b : bands) {
-    rects.push_back(XRectangle{static_cast<short>(b.left), static_cast<short>(b.top),
-                               static_cast<unsigned short>(b.Width()), static_cast<unsigned short>(b.Height())});
+  if (round) {
+    X11WindowShape::SetBounding(display_, window, round_bands);
+  } else {
+    X11WindowShape::ClearBounding(display_, window);
   }
-  XShapeCombineRectangles(display_, window, ShapeBounding, 0, 0, rects.data(), static_cast<int>(rects.size()),
-                          ShapeSet, YXBanded);
+}
+
+void X11Backend::WatchCompositor() {
+  compositor_selection_ = AtomFor(("_NET_WM_CM_S" + std::to_string(screen_)).c_str());
+  if (xfixes_) {
+    XFixesSelectSelectionInput(display_, root_, compositor_selection_,
+                               XFixesSetSelectionOwnerNotifyMask | XFixesSelectionWindowDestroyNotifyMask |
+                                   XFixesSelectionClientCloseNotifyMask);
+  }
+  compositor_ = XGetSelectionOwner(display_, compositor_selection_) != None;
+}
+
+void X11Backend::OnCompositorChange() {
+  const bool compositor = XGetSelectionOwner(display_, compositor_selection_) != None;
+  if (compositor == compositor_) return;
+  compositor_ = compositor;
+  X11ErrorTrap trap(display_);
+  std::vector<Window> repaint;
+  for (auto& [window, record] : windows_) {
+    if (!record.params.layered) continue;
+    // Cut again from the next picture, which the repaint below brings.
+    record.alpha_shape.Reset();
+    ApplyShape(window, record);
+    if (!compositor_) repaint.push_back(window);
+  }
+  XFlush(display_);
+  for (Window window : repaint) {
+    const NativeRecord* record = Find(window);
+    if (record && client_) client_->OnBackendInvalidate(window, Rect{0, 0, record->rect.Width(), record->rect.Height()});
+  }
 }
 
 void X11Backend::SetRoundShape(NativeWindow native, Size ellipse) {
@@ -559,7 +714,8 @@ void X11Backend::CreateCursors() {
       XC_X_cursor,          XC_crosshair,        XC_question_arrow,
       XC_hand1,             XC_fleur};
   static_assert(std::size(kShapes) + 1 == static_cast<size_t>(CursorKind::kCount));
-  const bool named = XFixesQueryExtension(display_, &xfixes_event_base_, &xfixes_error_base_);
+  xfixes_ = XFixesQueryExtension(display_, &xfixes_event_base_, &xfixes_error_base_);
+  const bool named = xfixes_;
   for (size_t i = 0; i < std::size(kShapes); ++i) cursors_[i] = XCreateFontCursor(display_, kShapes[i]);
   // No pointer: a cursor of one transparent pixel.
   static const char kZero[1] = {0};

@@ -4,8 +4,14 @@
 // receives the messages of other processes. Pop-ups are override-redirect
 // windows; while one is shown the pointer is grabbed (reporting to our own
 // windows as usual) so that a press anywhere on the screen is seen. The
-// window manager gets each window's track sizes as size hints. Everything
-// runs on the thread that created it (the UI thread).
+// window manager gets each window's track sizes as size hints. Without a
+// compositing manager (nobody owns _NET_WM_CM_S<screen>) nothing blends a
+// translucent pixel with the desktop, so each layered window is cut to the
+// opaque part of its picture; the cut is dropped when a manager starts and
+// made again when it goes (the selection's owner is watched). Everything
+// runs on the thread that created it (the UI thread). When the server has
+// XInput 2.2, fingers on a touch screen and pens reach the windows as touch
+// and pointer input (Xi2Input).
 #pragma once
 
 #include <X11/Xlib.h>
@@ -20,12 +26,14 @@
 #include <string>
 #include <vector>
 
+#include "platform/window/alpha_shape.h"
 #include "platform/window/popup_tracker.h"
 #include "platform/window/size_limits.h"
 #include "platform/window/window_backend.h"
 #include "platform/x11/x11_event_translator.h"
 #include "platform/x11/x11_presenter.h"
 #include "platform/x11/x11_tooltip.h"
+#include "platform/x11/xi2_input.h"
 
 namespace platform::x11 {
 
@@ -35,6 +43,10 @@ class X11Backend : public WindowBackend {
     std::string display_name;  // empty: $DISPLAY
     PresentMode present_mode = PresentMode::kAuto;
     int dpi_override = 0;      // 0: Xft.dpi, else 96
+    // Without a compositing manager, cut each layered window to the opaque
+    // part of its picture (see above); off, its translucent pixels show as
+    // the server draws them, and every pixel can be read back.
+    bool cut_without_compositor = false;
     // The program's name for the desktop: the class half of every window's
     // WM_CLASS (the instance half is the window's own class, by which other
     // processes find it), so that task bars and window switchers group the
@@ -88,6 +100,11 @@ class X11Backend : public WindowBackend {
   void UpdateSizeLimits(NativeWindow window) override;
   void ShowTooltip(NativeWindow owner, const std::u16string& text, Point screen_point, int max_width) override;
   void HideTooltip(NativeWindow owner) override;
+  // Over-the-spot input: the input method places its pre-edit and candidates
+  // at the point, when it offers that style.
+  void SetImeSpot(NativeWindow window, Point client) override;
+  std::optional<Point> ImeSpot(NativeWindow window) const;
+  TouchPointerSource* GetTouchPointerSource() override { return xi22_ ? &xi2_ : nullptr; }
   std::vector<MonitorInfo> GetMonitors() const override;
   int GetDpi() const override { return dpi_; }
   void SetSharedProperty(NativeWindow window, const std::string& name, uint64_t value) override;
@@ -99,12 +116,20 @@ class X11Backend : public WindowBackend {
 
   Display* display() const { return display_; }
   bool HasWindowManager() const;
+  // Whether a compositing manager blends our translucent pixels.
+  bool HasCompositor() const { return compositor_; }
+  // Whether touch and pen input come from XInput 2.2.
+  bool HasTouchInput() const { return xi22_; }
   bool UsingSharedMemory(NativeWindow window) const;
   // The pop-up showing a window's tooltip, 0 while none is shown.
   Window ShownTooltipWindow(NativeWindow owner) const;
 
  private:
   void CreateCursors();
+  // The input method's style: over-the-spot when it offers it, else none of
+  // its own windows placed by us.
+  void ChooseInputStyle();
+  XIC CreateInputContext(Window window);
   // The translator reads and updates the window records, focus, capture and
   // drag as the events arrive.
   friend class X11EventTranslator;
@@ -119,8 +144,10 @@ class X11Backend : public WindowBackend {
     bool maximized = false;
     bool focus_on_map = false;
     Size shape;
+    AlphaShape alpha_shape;  // the opaque part of the last picture, while cut to it
     CursorKind cursor = CursorKind::kArrow;
     XIC input_context = nullptr;
+    std::optional<Point> ime_spot;
     std::unique_ptr<X11Presenter> presenter;
     SizeLimits limits;
   };
@@ -146,6 +173,19 @@ class X11Backend : public WindowBackend {
   void Queue(Window window, uint32_t message, WPARAM wparam, LPARAM lparam);
   int64_t NowMs() const;
   void ApplyShape(Window window, const NativeRecord& record);
+  // Whether the window is cut to the opaque part of its picture.
+  bool CutsToAlpha(const NativeRecord& record) const {
+    return options_.cut_without_compositor && !compositor_ && record.params.layered;
+  }
+  // The compositing manager's selection changed hands: cut or uncut.
+  void OnCompositorChange();
+  void WatchCompositor();
+  // XInput 2.2: the touch screens and pens of the server, the events our
+  // windows take from them, and their translation.
+  void StartXi2();
+  void RefreshXi2Devices();
+  void SelectXi2Events(Window window);
+  void OnXi2Event(const XIDeviceEvent& event);
   void SendNetWmState(Window window, bool add, const char* first, const char* second);
   bool WindowManagerSupports(const char* atom_name) const;
   int ReadDpi() const;
@@ -171,9 +211,17 @@ class X11Backend : public WindowBackend {
   Visual* visual_ = nullptr;
   Colormap colormap_ = 0;
   XIM input_method_ = nullptr;
+  XIMStyle input_style_ = XIMPreeditNothing | XIMStatusNothing;
+  XFontSet preedit_fonts_ = nullptr;
   Cursor cursors_[static_cast<int>(CursorKind::kCount)] = {};
   int xfixes_event_base_ = 0;
   int xfixes_error_base_ = 0;
+  bool xfixes_ = false;
+  Atom compositor_selection_ = 0;  // _NET_WM_CM_S<screen>
+  bool compositor_ = false;
+  int xi_opcode_ = -1;
+  bool xi22_ = false;
+  Xi2Input xi2_;
   int dpi_ = 96;
   BackendClient* client_ = nullptr;
   std::map<Window, NativeRecord> windows_;

@@ -1,6 +1,8 @@
 #include "platform/x11/x11_event_translator.h"
 
 #include <X11/Xatom.h>
+#include <X11/extensions/Xfixes.h>
+#include <X11/extensions/XInput2.h>
 
 #include <string>
 #include <vector>
@@ -107,9 +109,36 @@ void X11EventTranslator::Translate(XEvent& event) {
     case ClientMessage:
       OnClientMessage(event.xclient);
       break;
+    case GenericEvent:
+      OnGenericEvent(event.xcookie);
+      break;
+    default:
+      if (backend_.xfixes_ && event.type == backend_.xfixes_event_base_ + XFixesSelectionNotify) {
+        backend_.OnCompositorChange();
+      }
+      break;
+  }
+}
+
+void X11EventTranslator::OnGenericEvent(XGenericEventCookie& cookie) {
+  if (!backend_.xi22_ || cookie.extension != backend_.xi_opcode_) return;
+  if (!XGetEventData(backend_.display_, &cookie)) return;
+  switch (cookie.evtype) {
+    case XI_HierarchyChanged:
+      backend_.RefreshXi2Devices();
+      break;
+    case XI_TouchBegin:
+    case XI_TouchUpdate:
+    case XI_TouchEnd:
+    case XI_ButtonPress:
+    case XI_ButtonRelease:
+    case XI_Motion:
+      backend_.OnXi2Event(*static_cast<const XIDeviceEvent*>(cookie.data));
+      break;
     default:
       break;
   }
+  XFreeEventData(backend_.display_, &cookie);
 }
 
 void X11EventTranslator::OnConfigure(const XConfigureEvent& event) {
@@ -134,6 +163,8 @@ void X11EventTranslator::OnConfigure(const XConfigureEvent& event) {
 }
 
 void X11EventTranslator::OnButtonPress(const XButtonEvent& event) {
+  // The pointer event of a pen press the window took as the pen's.
+  if (backend_.xi2_.IsCoreDuplicate(event.time)) return;
   const Window window = event.window;
   if (!backend_.Find(window)) return;
   const Point client{event.x, event.y};
@@ -184,6 +215,7 @@ void X11EventTranslator::OnButtonPress(const XButtonEvent& event) {
 }
 
 void X11EventTranslator::OnButtonRelease(const XButtonEvent& event) {
+  if (backend_.xi2_.IsCoreDuplicate(event.time) && !backend_.drag_) return;
   const Window window = event.window;
   if (backend_.drag_ && event.button == Button1) {
     backend_.UpdateDrag(Point{event.x_root, event.y_root});
@@ -214,6 +246,7 @@ void X11EventTranslator::OnMotion(const XMotionEvent& event) {
     backend_.UpdateDrag(Point{event.x_root, event.y_root});
     return;
   }
+  if (backend_.xi2_.IsCoreDuplicate(event.time)) return;
   const Window window = event.window;
   const X11Backend::NativeRecord* record = backend_.Find(window);
   if (!record) return;

@@ -50,6 +50,8 @@ class X11EventTranslator {
   void OnClientMessage(const XClientMessageEvent& event);
   void OnCopyData(const XClientMessageEvent& event);
   void OnFocus(const XFocusChangeEvent& event, bool in);
+  // XInput 2: device changes, touches and pens.
+  void OnGenericEvent(XGenericEventCookie& cookie);
 
   X11Backend& backend_;
   std::set<uint32_t> keys_down_;

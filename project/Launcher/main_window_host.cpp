@@ -67,6 +67,9 @@ void SetAppIcon(MainForm::Environment& environment) {
 // task bar and the window switcher show them.
 platform::x11::X11Backend::Options BackendOptions() {
   platform::x11::X11Backend::Options options;
+  // Translucent parts show the desktop beneath on a desktop without a
+  // compositing manager, not black.
+  options.cut_without_compositor = true;
   options.application_class = kApplicationClass;
   if (const auto& image = AppIcon()) {
     options.application_icons.push_back({image->width, image->height, image->frames.front()});

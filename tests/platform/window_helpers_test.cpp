@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "platform/window/alpha_shape.h"
 #include "platform/window/pixel_ops.h"
 #include "platform/window/size_limits.h"
 #include "platform/window/window_backend.h"
@@ -100,6 +101,62 @@ TEST(WindowRegion, NoEllipseMeansTheWholeWindow) {
   ASSERT_EQ(bands.size(), 1u);
   EXPECT_EQ(bands[0], (Rect{0, 0, 30, 20}));
   EXPECT_TRUE(RoundRectBands(0, 20, Size{4, 4}).empty());
+}
+
+// A picture of rows of alpha values, premultiplied grey.
+struct AlphaPicture {
+  AlphaPicture(int w, std::vector<uint32_t> alphas) : width(w) {
+    for (uint32_t a : alphas) pixels.push_back(a << 24 | (a / 2) << 16 | (a / 2) << 8 | a / 2);
+  }
+  PresentBuffer Buffer(uint8_t constant = 255, Rect changed = {}) const {
+    PresentBuffer b;
+    b.pixels = pixels.data();
+    b.width = width;
+    b.height = static_cast<int>(pixels.size()) / width;
+    b.stride_bytes = width * 4;
+    b.constant_alpha = constant;
+    b.changed = changed;
+    return b;
+  }
+  int width;
+  std::vector<uint32_t> pixels;
+};
+
+TEST(AlphaShapeTest, KeepsTheNearlyOpaquePixelsInBands) {
+  // A shadow (0x40), a backdrop (0x99), a panel at the threshold (0xA0) and
+  // an opaque middle; rows 1 and 2 alike make one band.
+  AlphaPicture picture(5, {0x00, 0x40, 0x40, 0x40, 0x00,  //
+                           0x40, 0xA0, 0xFF, 0x99, 0x40,  //
+                           0x40, 0xA0, 0xFF, 0x99, 0x40,  //
+                           0x00, 0x00, 0x00, 0x00, 0xFF});
+  AlphaShape shape;
+  EXPECT_FALSE(shape.HasPicture());
+  EXPECT_TRUE(shape.Update(picture.Buffer()));
+  EXPECT_EQ(shape.Bands(), (std::vector<Rect>{{1, 1, 3, 3}, {4, 3, 5, 4}}));
+  EXPECT_FALSE(shape.Update(picture.Buffer())) << "the same picture changes nothing";
+  // A fade keeps the shape.
+  EXPECT_FALSE(shape.Update(picture.Buffer(0x40)));
+  // A picture without any opaque pixel has an empty shape.
+  AlphaPicture clear(5, std::vector<uint32_t>(20, 0x99));
+  EXPECT_TRUE(shape.Update(clear.Buffer()));
+  EXPECT_TRUE(shape.Bands().empty());
+}
+
+TEST(AlphaShapeTest, TakesOnlyTheChangedRowsOfTheSamePicture) {
+  AlphaPicture picture(3, {0xFF, 0xFF, 0xFF,  //
+                           0x00, 0x00, 0x00,  //
+                           0xFF, 0x00, 0xFF});
+  AlphaShape shape;
+  shape.Update(picture.Buffer());
+  EXPECT_EQ(shape.Bands(), (std::vector<Rect>{{0, 0, 3, 1}, {0, 2, 1, 3}, {2, 2, 3, 3}}));
+  // Row 1 becomes opaque, but only row 2 is said to have changed, and it did
+  // not: the shape keeps what it had.
+  for (int x = 0; x < 3; ++x) picture.pixels[3 + x] = 0xFF000000u;
+  EXPECT_FALSE(shape.Update(picture.Buffer(255, Rect{0, 2, 3, 3})));
+  EXPECT_TRUE(shape.Update(picture.Buffer(255, Rect{0, 1, 3, 2})));
+  EXPECT_EQ(shape.Bands(), (std::vector<Rect>{{0, 0, 3, 2}, {0, 2, 1, 3}, {2, 2, 3, 3}}));
+  shape.Reset();
+  EXPECT_FALSE(shape.HasPicture());
 }
 
 TEST(Monitors, NearestMonitorContainsThePointOrIsClosest) {

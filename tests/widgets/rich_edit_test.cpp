@@ -437,6 +437,36 @@ TEST_F(RichEditTest, TouchAsksForTheKeyboardAndLosingFocusHidesIt) {
   EXPECT_FALSE(keyboard_.shown);
 }
 
+// The input method's spot (where it composes and shows candidates) is the
+// foot of the caret of the focused edit, and follows the caret as it moves;
+// an edit without the focus gives none.
+TEST_F(RichEditTest, InputMethodSpotFollowsTheCaretOfTheFocusedEdit) {
+  RichEdit* edit = Make({{u"font", u"edit"}}, UiRect{10, 10, 210, 40});
+  const platform::NativeWindow native = platform::GetNativeWindow(window_->GetHWND());
+  Type(edit, u"ab");
+  EXPECT_FALSE(backend_.ImeSpot(native).has_value()) << "no spot for an edit without the focus";
+  window_->SetFocus(edit);
+  const auto foot = [edit] {
+    const UiRect caret = edit->GetCaretRect();
+    return platform::Point{caret.left, caret.bottom};
+  };
+  ASSERT_TRUE(backend_.ImeSpot(native).has_value());
+  EXPECT_EQ(*backend_.ImeSpot(native), foot());
+  const platform::Point before = *backend_.ImeSpot(native);
+  Type(edit, u"cd");
+  ASSERT_GT(backend_.ImeSpot(native)->x, before.x) << "typing moves the spot on";
+  EXPECT_EQ(*backend_.ImeSpot(native), foot());
+  EXPECT_GT(foot().y, 10) << "the foot of a caret inside the edit";
+  const platform::Point after_typing = *backend_.ImeSpot(native);
+  Press(edit, VK_LEFT);
+  EXPECT_EQ(*backend_.ImeSpot(native), foot());
+  EXPECT_LT(backend_.ImeSpot(native)->x, after_typing.x) << "the caret moved back a letter";
+  window_->SetFocus(nullptr);
+  const platform::Point kept = *backend_.ImeSpot(native);
+  Type(edit, u"x");
+  EXPECT_EQ(*backend_.ImeSpot(native), kept) << "an edit that lost the focus moves the spot no more";
+}
+
 TEST_F(RichEditTest, DisabledEditUsesItsColourAndPassesEventsOn) {
   RichEdit* edit = Make({{u"normaltextcolor", u"black"}, {u"disabledtextcolor", u"grey"}});
   int parent_saw = 0;

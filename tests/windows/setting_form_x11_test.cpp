@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/window/alpha_shape.h"
 #include "platform/window/window_api.h"
 #include "platform/x11/x11_backend.h"
 #include "platform/x11/x11_display.h"
@@ -40,7 +41,10 @@ class SettingFormX11Test : public testing::Test {
     const auto embedded = skin::EmbeddedSkinPackage();
     SetEmbeddedSkinPackage(embedded.data(), embedded.size());
     Ui([this] {
-      backend_ = platform::x11::X11Backend::Open(platform::x11::X11Backend::Options{});
+      // As the launcher opens it.
+      platform::x11::X11Backend::Options options;
+      options.cut_without_compositor = true;
+      backend_ = platform::x11::X11Backend::Open(options);
       ASSERT_NE(backend_, nullptr);
       platform::InstallWindowBackend(backend_.get());
       input_ = platform::x11::OpenDisplay();
@@ -113,6 +117,69 @@ TEST_F(SettingFormX11Test, ATabClickScrollsToItsPageAndCancelAnswersOnce) {
     EXPECT_TRUE(PumpUntil([&] { return !platform::IsWindow(form_hwnd_); }));
   });
   Ui([this] { EXPECT_EQ(results_, std::vector<int32_t>{0}); });
+}
+
+// One pixel of a drawable: the screen (the root window) shows colours, our
+// 32-bit windows hold premultiplied ARGB.
+unsigned long PixelOf(Display* display, ::Window drawable, int x, int y) {
+  XImage* image = XGetImage(display, drawable, x, y, 1, 1, AllPlanes, ZPixmap);
+  if (image == nullptr) return 0;
+  const unsigned long pixel = XGetPixel(image, 0, 0) & 0xFFFFFFFFul;
+  XDestroyImage(image);
+  return pixel;
+}
+
+// Without a compositing manager (none runs on the test's server) the dimmed
+// backdrop around the dialog (translucent black) shows what lies beneath
+// the window, not black, while the dialog itself shows.
+TEST_F(SettingFormX11Test, TransparentSpaceAroundTheDialogShowsTheWindowBeneath) {
+  constexpr unsigned long kGrey = 0x808080ul;
+  XSetWindowAttributes attributes{};
+  attributes.background_pixel = kGrey;
+  attributes.override_redirect = True;
+  Display* probe = input_;
+  const ::Window root = DefaultRootWindow(probe);
+  const ::Window grey = XCreateWindow(probe, root, 0, 0, static_cast<unsigned>(DisplayWidth(probe, 0)),
+                                      static_cast<unsigned>(DisplayHeight(probe, 0)), 0, CopyFromParent, InputOutput,
+                                      CopyFromParent, CWBackPixel | CWOverrideRedirect, &attributes);
+  XMapWindow(probe, grey);
+  XSync(probe, False);
+  Ui([&] {
+    ASSERT_FALSE(backend_->HasCompositor());
+    form_ = SettingForm::Open(nullptr, folder_.store, [this](int32_t result) { results_.push_back(result); });
+    ASSERT_NE(form_, nullptr);
+    form_hwnd_ = form_->GetHWND();
+    const auto native = static_cast<::Window>(platform::GetNativeWindow(form_hwnd_));
+    ui::Control* confirm = form_->FindControlByName(u"btn_confirm");
+    ASSERT_NE(confirm, nullptr);
+    platform::Rect window_rect;
+    // Settled: mapped, laid out, faded in, and the dialog's button on the
+    // screen in its own colours (not the grey beneath).
+    ASSERT_TRUE(PumpUntil([&] {
+      if (form_->IsFirstLayoutPending() || !IsMappedOnScreen(probe, native)) return false;
+      if (!platform::GetWindowRect(form_hwnd_, &window_rect)) return false;
+      const ui::UiRect pos = confirm->GetPos();
+      const int x = (pos.left + pos.right) / 2;
+      const int y = (pos.top + pos.bottom) / 2;
+      const unsigned long own = PixelOf(probe, native, x, y);
+      return (own >> 24) == 0xFF && PixelOf(probe, root, window_rect.left + x, window_rect.top + y) == (own & 0xFFFFFF);
+    }));
+    // Every translucent pixel of a grid over the window shows the grey.
+    int transparent = 0;
+    int black = 0;
+    for (int y = 2; y < window_rect.Height(); y += 24) {
+      for (int x = 2; x < window_rect.Width(); x += 24) {
+        if ((PixelOf(probe, native, x, y) >> 24) >= platform::AlphaShape::kShownFromAlpha) continue;
+        ++transparent;
+        const unsigned long shown = PixelOf(probe, root, window_rect.left + x, window_rect.top + y);
+        if (shown != kGrey) ++black;
+      }
+    }
+    EXPECT_GT(transparent, 0) << "the window has a backdrop around the dialog";
+    EXPECT_EQ(black, 0) << black << " of " << transparent << " transparent pixels do not show the window beneath";
+  });
+  XDestroyWindow(probe, grey);
+  XSync(probe, False);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "ui/global_manager.h"
 #include "ui/language_table.h"
 #include "ui/render/i_render_context.h"
+#include "ui/scroll_bar.h"
 #include "ui/timer_manager.h"
 #include "ui/wide_text.h"
 #include "ui/widget_factory.h"
@@ -20,7 +21,8 @@ namespace ui {
 namespace {
 
 constexpr ARGB kOpaqueBlack = 0xFF000000;
-constexpr int kWheelLines = 3;
+
+bool HasRange(const ScrollBar* bar) { return bar != nullptr && bar->GetScrollRange() != 0; }
 
 bool KeyDown(uint32_t key) { return platform::GetKeyState(key) < 0; }
 
@@ -127,17 +129,37 @@ UiSize RichEdit::EstimateSize(UiSize /*available*/) {
   return fixed;
 }
 
+UiRect RichEdit::InnerRectWithoutBars() const {
+  UiRect inner = InnerRect();
+  if (HasRange(GetVScrollBar())) inner.right -= GetVScrollBar()->GetFixedWidth();
+  if (HasRange(GetHScrollBar())) inner.bottom -= GetHScrollBar()->GetFixedHeight();
+  return inner;
+}
+
 void RichEdit::SetPos(UiRect rect) {
   Control::SetPos(rect);
-  const UiRect inner = InnerRect();
   if (host_) {
-    UiRect text = inner;
-    text.left += text_padding_.left;
-    text.top += text_padding_.top;
-    text.right -= text_padding_.right;
-    text.bottom -= text_padding_.bottom;
-    host_->SetClientRect(text);
+    // The engine sets the bars' ranges for the area it gets; a bar that
+    // comes or goes changes the area once more. Two rounds settle it: a
+    // text that overflows the narrower area keeps its bar there.
+    const bool nested = laying_out_;
+    laying_out_ = true;
+    for (int round = 0; round < 2; ++round) {
+      const bool vertical = HasRange(GetVScrollBar());
+      const bool horizontal = HasRange(GetHScrollBar());
+      UiRect text = InnerRectWithoutBars();
+      text.left += text_padding_.left;
+      text.top += text_padding_.top;
+      text.right -= text_padding_.right;
+      text.bottom -= text_padding_.bottom;
+      text_rect_ = text;
+      host_->SetClientRect(text);
+      if (vertical == HasRange(GetVScrollBar()) && horizontal == HasRange(GetHScrollBar())) break;
+    }
+    laying_out_ = nested;
   }
+  PlaceBars();
+  const UiRect inner = InnerRectWithoutBars();
   for (Control* child : items_) {
     if (!child->IsVisible()) continue;
     if (child->IsFloat()) {
@@ -148,9 +170,19 @@ void RichEdit::SetPos(UiRect rect) {
   }
 }
 
+void RichEdit::PlaceBars() {
+  const UiRect inner = InnerRectWithoutBars();
+  if (ScrollBar* bar = GetVScrollBar(); HasRange(bar)) {
+    bar->SetPos(UiRect{inner.right, inner.top, inner.right + bar->GetFixedWidth(), inner.bottom});
+  }
+  if (ScrollBar* bar = GetHScrollBar(); HasRange(bar)) {
+    bar->SetPos(UiRect{inner.left, inner.bottom, inner.right, inner.bottom + bar->GetFixedHeight()});
+  }
+}
+
 void RichEdit::SetEnabled(bool enabled) {
   if (enabled == IsEnabled()) return;
-  Box::SetEnabled(enabled);
+  ScrollableBox::SetEnabled(enabled);
   if (enabled) {
     state_ = kControlStateNormal;
     SetTextColor(normal_text_color_);
@@ -173,6 +205,11 @@ void RichEdit::SetAttribute(const std::u16string& name, const std::u16string& va
     } else {
       style_ &= ~bar;
       if (!(style_ & other)) style_ &= ~ES_DISABLENOSCROLL;
+    }
+    if (name == u"vscrollbar") {
+      EnableScrollBar(on, GetHScrollBar() != nullptr);
+    } else {
+      EnableScrollBar(GetVScrollBar() != nullptr, on);
     }
   } else if (name == u"autovscroll") {
     if (on || off) SetStyleBit(ES_AUTOVSCROLL, on);
@@ -380,6 +417,23 @@ void RichEdit::SetCaretSize(int width, int height) {
 void RichEdit::SetCaretPos(int x, int y) {
   caret_x_ = x;
   caret_y_ = y;
+  UpdateImeSpot();
+}
+
+// The spot is the caret's foot (where the input method's line of text sits),
+// moved by the scroll offset of the nearest scrolling ancestor as the caret
+// is drawn, and kept inside the window.
+void RichEdit::UpdateImeSpot() {
+  if (!focused_ || window_ == nullptr || window_->GetHWND() == nullptr) return;
+  const UiSize offset = GetAncestorScrollOffset();
+  const platform::Point spot{std::max(1, caret_x_ - offset.cx), std::max(1, caret_y_ + caret_height_ - offset.cy)};
+  platform::SetImeSpot(window_->GetHWND(), spot);
+}
+
+RichEdit::ScrollState RichEdit::GetScrollState(int bar) const {
+  const ScrollBar* shown = Bar(bar);
+  if (shown == nullptr) return ScrollState{};
+  return ScrollState{static_cast<int>(shown->GetScrollRange()), static_cast<int>(shown->GetScrollPos())};
 }
 
 void RichEdit::NotifyScroll(int bar) {
@@ -387,53 +441,69 @@ void RichEdit::NotifyScroll(int bar) {
 }
 
 void RichEdit::SetServicesScrollRange(int bar, int range) {
-  ScrollState& state = bar == SB_VERT ? vertical_ : horizontal_;
+  ScrollBar* shown = Bar(bar);
+  if (shown == nullptr) return;
   if (range >= 1) {
-    const bool had_range = state.range > 0;
-    state.range = range;
-    state.pos = std::clamp(state.pos, 0, range);
+    const bool had_range = HasRange(shown);
+    if (shown->GetScrollRange() == range) return;
+    shown->SetScrollRange(range);
     NotifyScroll(bar);
     // The text area makes room for a bar that appears.
-    if (!had_range) SetPos(rect_);
-  } else if (state.range > 0) {
+    if (!had_range && !laying_out_) SetPos(rect_);
+  } else if (HasRange(shown)) {
     ResetScrollBar(bar);
+    // And takes the room back when it goes.
+    if (!laying_out_) SetPos(rect_);
   }
 }
 
 void RichEdit::SetServicesScrollPos(int bar, int pos) {
-  ScrollState& state = bar == SB_VERT ? vertical_ : horizontal_;
-  const int clamped = std::clamp(pos, 0, state.range);
-  if (clamped == state.pos) return;
-  state.pos = clamped;
+  ScrollBar* shown = Bar(bar);
+  if (shown == nullptr || shown->GetScrollPos() == pos) return;
+  // The engine moved the view itself (keys, the caret): a wheel's scroll
+  // still under way would take it back.
+  GetScrollAnimation().Stop();
+  const int64_t old = shown->GetScrollPos();
+  shown->SetScrollPos(pos);
+  if (shown->GetScrollPos() == old) return;
   NotifyScroll(bar);
+  Invalidate();
 }
 
 void RichEdit::ResetScrollBar(int bar) {
-  ScrollState& state = bar == SB_VERT ? vertical_ : horizontal_;
-  state = ScrollState{};
+  ScrollBar* shown = Bar(bar);
+  if (shown == nullptr) return;
+  shown->SetScrollRange(0);
+  shown->SetScrollPos(0);
+  shown->SetVisible(false);
   NotifyScroll(bar);
 }
 
 void RichEdit::SetScrollPos(UiSize pos) {
-  const auto move = [](ScrollState& state, int value) {
-    if (state.range <= 0) return 0;
-    const int clamped = std::clamp(value, 0, state.range);
-    const int delta = clamped - state.pos;
-    state.pos = clamped;
-    return delta;
+  // A position beyond the range ends a scroll under way there.
+  const UiSize range = GetScrollRange();
+  if (pos.cy < 0 || pos.cy > range.cy) GetScrollAnimation().Stop();
+  const auto move = [](ScrollBar* bar, int value) {
+    if (!HasRange(bar)) return 0;
+    const int64_t old = bar->GetScrollPos();
+    bar->SetScrollPos(value);
+    return static_cast<int>(bar->GetScrollPos() - old);
   };
-  const int dy = move(vertical_, pos.cy);
-  const int dx = move(horizontal_, pos.cx);
-  if (dy != 0) NotifyScroll(SB_VERT);
-  if (dx != 0) NotifyScroll(SB_HORZ);
+  const int dy = move(GetVScrollBar(), pos.cy);
+  const int dx = move(GetHScrollBar(), pos.cx);
   if (dy != 0) {
-    TxSendMessage(WM_VSCROLL, SB_THUMBPOSITION | (static_cast<platform::WPARAM>(vertical_.pos & 0xFFFF) << 16), 0,
+    const int requested = static_cast<int>(GetVScrollBar()->GetScrollPos());
+    TxSendMessage(WM_VSCROLL, SB_THUMBPOSITION | (static_cast<platform::WPARAM>(requested & 0xFFFF) << 16), 0,
                   nullptr);
+    NotifyScroll(SB_VERT);
   }
   if (dx != 0) {
-    TxSendMessage(WM_HSCROLL,
-                  SB_THUMBPOSITION | (static_cast<platform::WPARAM>(horizontal_.pos & 0xFFFF) << 16), 0, nullptr);
+    const int requested = static_cast<int>(GetHScrollBar()->GetScrollPos());
+    TxSendMessage(WM_HSCROLL, SB_THUMBPOSITION | (static_cast<platform::WPARAM>(requested & 0xFFFF) << 16), 0,
+                  nullptr);
+    NotifyScroll(SB_HORZ);
   }
+  if (dx != 0 || dy != 0) Invalidate();
 }
 
 void RichEdit::PageUp() { TxSendMessage(WM_VSCROLL, SB_PAGEUP, 0, nullptr); }
@@ -504,6 +574,7 @@ void RichEdit::HandleEvent(EventArgs& event) {
         SetCaretBlink(true);
       }
       focused_ = true;
+      UpdateImeSpot();
       Invalidate();
       return;
     case kEventInternalKillFocus:
@@ -531,6 +602,12 @@ void RichEdit::HandleEvent(EventArgs& event) {
     case kEventMouseMove:
       SendMouse(platform::WM_MOUSEMOVE, event);
       return;
+    case kEventTouchDown:
+      // A finger comes as a touch (the window registers for touch), not
+      // as a pointer: it asks for the keyboard too, and may still drag.
+      OnScreenKeyboardManager::GetInstance()->ShowOSK(true);
+      ScrollableBox::HandleEvent(event);
+      return;
     case kEventPointDown:
       OnScreenKeyboardManager::GetInstance()->ShowOSK(true);
       SendMouse(platform::WM_LBUTTONDOWN, event);
@@ -556,13 +633,11 @@ void RichEdit::HandleEvent(EventArgs& event) {
         SendMouse(platform::WM_LBUTTONDBLCLK, event);
       }
       return;
-    case kEventMouseScrollWheel: {
+    case kEventMouseScrollWheel:
+      // The box scrolls the bars, which hand the position to the engine.
       if (KeyDown(platform::VK_CONTROL)) return;
-      const int notches = platform::GetWheelDelta(event.wParam) / platform::WHEEL_DELTA;
-      const int code = notches > 0 ? SB_LINEUP : SB_LINEDOWN;
-      for (int i = 0; i < std::abs(notches) * kWheelLines; ++i) TxSendMessage(WM_VSCROLL, code, 0, nullptr);
+      ScrollableBox::HandleEvent(event);
       return;
-    }
     case kEventSetCursor: {
       const UiSize offset = GetAncestorScrollOffset();
       const UiPoint point{event.ptMouse.x + offset.cx, event.ptMouse.y + offset.cy};
@@ -574,14 +649,16 @@ void RichEdit::HandleEvent(EventArgs& event) {
       return;
     }
     case kEventImeStartComposition:
-      // Nothing on X11 raises this: committed input arrives as characters.
+      // Nothing on X11 raises this: committed input arrives as characters,
+      // and the spot follows the caret all along.
+      UpdateImeSpot();
       composing_ = true;
       return;
     case kEventImeEndComposition:
       composing_ = false;
       return;
     default:
-      Box::HandleEvent(event);
+      ScrollableBox::HandleEvent(event);
       return;
   }
 }
@@ -624,10 +701,16 @@ void RichEdit::PaintChildren(IRenderContext* render, const UiRect& paint_rect) {
   if (!RectsMeet(paint_rect, rect_)) return;
   PaintCaret(render);
   Box::PaintChildren(render, paint_rect);
+  if (ScrollBar* bar = GetVScrollBar(); bar != nullptr && bar->IsVisible() && RectsMeet(bar->GetPos(), paint_rect)) {
+    bar->Paint(render, paint_rect);
+  }
+  if (ScrollBar* bar = GetHScrollBar(); bar != nullptr && bar->IsVisible() && RectsMeet(bar->GetPos(), paint_rect)) {
+    bar->Paint(render, paint_rect);
+  }
 }
 
 void RichEdit::ClearImageCache() {
-  Box::ClearImageCache();
+  ScrollableBox::ClearImageCache();
   focused_image_.ClearCache();
 }
 

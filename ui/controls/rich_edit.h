@@ -7,9 +7,16 @@
 // digits-only mode, "return" and "tab" events, a focused background image
 // and the on-screen keyboard on touch input. UI thread only.
 //
-// Scrolling: the engine reports each bar's range and position; the control
-// keeps them and hands them to its scroll callback, which whatever shows the
-// bars follows; SetScrollPos and the page operations hand positions back.
+// Scrolling: the control's scroll bars ("vscrollbar", "hscrollbar") are the
+// box's. The engine sets their ranges and positions; a bar with a range is
+// shown beside the text, which then lays out in the narrower area. The
+// wheel, a drag of the thumb and the bars' arrows move the bars, and the
+// position goes back to the engine (SetScrollPos, the page operations);
+// keys and the caret move the engine, which moves the bars. A scroll
+// callback, when set, hears every change of a bar.
+//
+// Tab: with "wanttab" the focused edit takes the key and types it; without,
+// the window's focus walk takes it and the edit never sees it.
 #ifndef UI_CONTROLS_RICH_EDIT_H_
 #define UI_CONTROLS_RICH_EDIT_H_
 
@@ -19,13 +26,14 @@
 #include <string>
 
 #include "base/callback/weak_callback.h"
-#include "ui/box.h"
+#include "ui/scrollable_box.h"
+#include "ui/tab_key_consumer.h"
 #include "ui/controls/txt_win_host.h"
 #include "ui/image.h"
 
 namespace ui {
 
-class RichEdit : public Box {
+class RichEdit : public ScrollableBox, public TabKeyConsumer {
  public:
   static constexpr int kCaretBlinkMs = 500;
 
@@ -53,14 +61,14 @@ class RichEdit : public Box {
   void PaintStatusImage(IRenderContext* render) override;
 
   // Scrolling, handed to the engine.
-  virtual void SetScrollPos(UiSize pos);
-  virtual void PageUp();
-  virtual void PageDown();
-  virtual void HomeUp();
-  virtual void PageLeft();
-  virtual void PageRight();
-  virtual void HomeLeft();
-  virtual void EndRight();
+  void SetScrollPos(UiSize pos) override;
+  void PageUp() override;
+  void PageDown() override;
+  void HomeUp() override;
+  void PageLeft() override;
+  void PageRight() override;
+  void HomeLeft() override;
+  void EndRight() override;
 
   // Own operations, in order.
   virtual void SetTextColor(const std::u16string& color);
@@ -89,7 +97,10 @@ class RichEdit : public Box {
   void ResetScrollBar(int bar);
 
   void SetScrollCallback(ScrollCallback callback) { scroll_callback_ = std::move(callback); }
-  ScrollState GetScrollState(int bar) const { return bar == SB_VERT ? vertical_ : horizontal_; }
+  ScrollState GetScrollState(int bar) const;
+  // The text area the engine lays out in (the inner rect less the shown
+  // bars and the text padding).
+  UiRect GetTextRect() const { return text_rect_; }
 
   // Reading the state.
   CTxtWinHost* GetHost() const { return host_.get(); }
@@ -98,7 +109,7 @@ class RichEdit : public Box {
   bool IsReadOnly() const { return read_only_; }
   bool IsPassword() const { return password_; }
   bool IsNumberOnly() const { return number_only_; }
-  bool IsWantTab() const { return want_tab_; }
+  bool IsWantTab() const override { return want_tab_; }
   bool IsWantReturnMsg() const { return want_return_msg_; }
   bool IsCaretShown() const { return caret_shown_; }
   UiRect GetCaretRect() const {
@@ -121,11 +132,18 @@ class RichEdit : public Box {
   // offset of the nearest scrolling ancestor.
   void SendMouse(platform::UINT message, const EventArgs& event);
   void ToggleCaret();
+  // Tells the input method where the caret is, so that what is being
+  // composed and its candidates show there; only for the focused edit.
+  void UpdateImeSpot();
   void PaintCaret(IRenderContext* render);
   void PaintPrompt(IRenderContext* render);
   void SetStyleBit(uint32_t bit, bool on) { style_ = on ? (style_ | bit) : (style_ & ~bit); }
   void NotifyScroll(int bar);
   UiRect InnerRect() const;
+  ScrollBar* Bar(int bar) const { return bar == SB_VERT ? GetVScrollBar() : GetHScrollBar(); }
+  // The inner rect less the bars that have a range.
+  UiRect InnerRectWithoutBars() const;
+  void PlaceBars();
 
   std::unique_ptr<CTxtWinHost> host_;
   bool want_tab_ = true;
@@ -160,8 +178,8 @@ class RichEdit : public Box {
   UiRect text_padding_;
   std::map<unsigned, std::unique_ptr<kbase::WeakCallbackFlag>> services_timers_;
   Image focused_image_;
-  ScrollState vertical_;
-  ScrollState horizontal_;
+  UiRect text_rect_;
+  bool laying_out_ = false;
   ScrollCallback scroll_callback_;
 };
 

@@ -1,0 +1,68 @@
+#include "platform/window/alpha_shape.h"
+
+#include <algorithm>
+
+namespace platform {
+
+AlphaShape::Runs AlphaShape::RowRuns(const PresentBuffer& buffer, int y) const {
+  Runs runs;
+  const auto* row = reinterpret_cast<const uint32_t*>(reinterpret_cast<const uint8_t*>(buffer.pixels) +
+                                                      static_cast<size_t>(y) * static_cast<size_t>(buffer.stride_bytes));
+  int start = -1;
+  for (int x = 0; x < buffer.width; ++x) {
+    const bool shown = (row[x] >> 24) >= kShownFromAlpha;
+    if (shown && start < 0) start = x;
+    if (!shown && start >= 0) {
+      runs.emplace_back(start, x);
+      start = -1;
+    }
+  }
+  if (start >= 0) runs.emplace_back(start, buffer.width);
+  return runs;
+}
+
+bool AlphaShape::Update(const PresentBuffer& buffer) {
+  if (buffer.pixels == nullptr || buffer.width <= 0 || buffer.height <= 0) return false;
+  const bool same_picture = buffer.width == width_ && buffer.height == height_;
+  Rect rows{0, 0, buffer.width, buffer.height};
+  if (same_picture && !buffer.changed.IsEmpty()) rows = Intersect(rows, buffer.changed);
+  if (!same_picture) {
+    width_ = buffer.width;
+    height_ = buffer.height;
+    rows_.assign(static_cast<size_t>(buffer.height), Runs{});
+  }
+  bool changed = !same_picture;
+  for (int y = rows.top; y < rows.bottom; ++y) {
+    Runs runs = RowRuns(buffer, y);
+    Runs& kept = rows_[static_cast<size_t>(y)];
+    if (runs == kept) continue;
+    kept = std::move(runs);
+    changed = true;
+  }
+  return changed;
+}
+
+std::vector<Rect> AlphaShape::Bands() const {
+  std::vector<Rect> bands;
+  int y = 0;
+  while (y < height_) {
+    // Rows with the same runs make one band.
+    int end = y + 1;
+    while (end < height_ && rows_[static_cast<size_t>(end)] == rows_[static_cast<size_t>(y)]) ++end;
+    for (const auto& [left, right] : rows_[static_cast<size_t>(y)]) bands.push_back(Rect{left, y, right, end});
+    y = end;
+  }
+  return bands;
+}
+
+bool AlphaShape::IsEmpty() const {
+  return std::all_of(rows_.begin(), rows_.end(), [](const Runs& runs) { return runs.empty(); });
+}
+
+void AlphaShape::Reset() {
+  width_ = 0;
+  height_ = 0;
+  rows_.clear();
+}
+
+}  // namespace platform
