@@ -526,5 +526,27 @@ TEST_F(RenderContextTest, EverySizeOfAPictureDrawsRightBeyondTheKeptOnes) {
   }
 }
 
+// Kept pieces are freed with their picture, and a piece too big to be
+// worth its memory is not kept (it still draws right).
+TEST_F(RenderContextTest, KeptPiecesAreBoundedAndFreedWithTheirPicture) {
+  const int64_t before = ScaledPieceCache::KeptBytes();
+  {
+    std::unique_ptr<ImageInfo> image = ImageInfo::FromBytes(
+        GridPng(2, 2, 2, {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFFFF}), u"four.png");
+    ASSERT_NE(image, nullptr);
+    context_->DrawImage(UiRect{0, 0, 80, 60}, image->GetBitmap(0), UiRect{0, 0, 40, 30}, UiRect{0, 0, 4, 4},
+                        UiRect{});
+    EXPECT_EQ(ScaledPieceCache::KeptBytes(), before + 40 * 30 * 4);
+    // Far bigger than the surface; only its visible part is drawn.
+    const UiRect huge{0, 0, 1000, 1000};
+    ASSERT_GT(int64_t{huge.Width()} * huge.Height(), ScaledPieceCache::kMaxPiecePixels);
+    context_->Clear();
+    context_->DrawImage(UiRect{0, 0, 80, 60}, image->GetBitmap(0), huge, UiRect{0, 0, 4, 4}, UiRect{});
+    EXPECT_EQ(ScaledPieceCache::KeptBytes(), before + 40 * 30 * 4);
+    EXPECT_EQ(AllPixels(*context_), ScaledDirectly(image->GetBitmap(0), UiRect{0, 0, 4, 4}, huge));
+  }
+  EXPECT_EQ(ScaledPieceCache::KeptBytes(), before);
+}
+
 }  // namespace
 }  // namespace ui

@@ -9,6 +9,19 @@ namespace {
 
 const cairo_user_data_key_t kKeptPieces = {};
 
+// The kept pieces' bytes, all pictures together (UI thread only).
+int64_t g_kept_bytes = 0;
+
+int64_t KeptBytesOf(cairo_surface_t* scaled) {
+  return int64_t{cairo_image_surface_get_stride(scaled)} * cairo_image_surface_get_height(scaled);
+}
+
+void ReleaseKeptPiece(cairo_surface_t* scaled) {
+  if (scaled == nullptr) return;
+  g_kept_bytes -= KeptBytesOf(scaled);
+  cairo_surface_destroy(scaled);
+}
+
 struct KeptPiece {
   UiRect source;
   int width = 0;
@@ -18,9 +31,7 @@ struct KeptPiece {
 
 struct KeptPieces {
   ~KeptPieces() {
-    for (KeptPiece& kept : pieces) {
-      if (kept.piece.scaled != nullptr) cairo_surface_destroy(kept.piece.scaled);
-    }
+    for (KeptPiece& kept : pieces) ReleaseKeptPiece(kept.piece.scaled);
   }
   std::vector<KeptPiece> pieces;
 };
@@ -109,16 +120,20 @@ bool ScaledPieceCache::Find(cairo_surface_t* picture, const UiRect& source, int 
   made.height = height;
   made.piece.uniform = IsUniform(picture, source, &made.piece.pixel);
   if (!made.piece.uniform) {
+    if (g_kept_bytes + int64_t{width} * height * 4 > kMaxKeptBytes) return false;
     made.piece.scaled = Scale(picture, source, width, height);
     if (made.piece.scaled == nullptr) return false;
+    g_kept_bytes += KeptBytesOf(made.piece.scaled);
   }
   if (kept->pieces.size() >= kMaxPiecesPerPicture) {
-    if (kept->pieces.front().piece.scaled != nullptr) cairo_surface_destroy(kept->pieces.front().piece.scaled);
+    ReleaseKeptPiece(kept->pieces.front().piece.scaled);
     kept->pieces.erase(kept->pieces.begin());
   }
   kept->pieces.push_back(made);
   *piece = made.piece;
   return true;
 }
+
+int64_t ScaledPieceCache::KeptBytes() { return g_kept_bytes; }
 
 }  // namespace ui

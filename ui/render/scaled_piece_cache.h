@@ -18,8 +18,13 @@ namespace ui {
 
 class ScaledPieceCache {
  public:
-  // Pieces of more pixels than this are scaled every time they are drawn.
-  static constexpr int64_t kMaxPiecePixels = int64_t{1} << 20;
+  // Pieces of more pixels than this are scaled every time they are drawn
+  // (what is redrawn of them is usually a small part: a window's whole
+  // background is not worth its memory).
+  static constexpr int64_t kMaxPiecePixels = int64_t{1} << 17;
+  // The memory of all kept pieces together; beyond it, pieces are scaled
+  // every time they are drawn.
+  static constexpr int64_t kMaxKeptBytes = int64_t{2} << 20;
   // Pieces kept for one picture; the oldest goes first.
   static constexpr size_t kMaxPiecesPerPicture = 12;
 
@@ -36,6 +41,8 @@ class ScaledPieceCache {
   // filter with padded edges draws it. False when it is not kept (too big,
   // not an image, out of memory): the caller then scales it itself.
   static bool Find(cairo_surface_t* picture, const UiRect& source, int width, int height, Piece* piece);
+  // The bytes the kept pieces take now.
+  static int64_t KeptBytes();
 };
 
 }  // namespace ui
