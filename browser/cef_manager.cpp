@@ -97,9 +97,25 @@ void CefManager::StartInBackground(const std::string& data_folder, std::function
   cancel_fd_ = ::eventfd(0, EFD_CLOEXEC);
   starting_ = true;
   start_done_ = std::move(done);
-  const int generation = ++start_generation_;
-  starter_ = std::thread([this, settings = SettingsFor(data_folder, timeout_ms), cancel = cancel_fd_,
-                          generation] {
+  ++start_generation_;
+  if (start_held_) {
+    held_settings_ = SettingsFor(data_folder, timeout_ms);
+    return;
+  }
+  SpawnStarter(SettingsFor(data_folder, timeout_ms));
+}
+
+void CefManager::ReleaseStart() {
+  start_held_ = false;
+  if (!held_settings_) return;
+  LaunchSettings settings = std::move(*held_settings_);
+  held_settings_.reset();
+  if (starting_) SpawnStarter(std::move(settings));
+}
+
+void CefManager::SpawnStarter(LaunchSettings settings) {
+  starter_ = std::thread([this, settings = std::move(settings), cancel = cancel_fd_,
+                          generation = start_generation_] {
     Launch launch = SpawnAndHandshake(settings, cancel);
     {
       std::lock_guard<std::mutex> hold(start_lock_);
@@ -140,6 +156,8 @@ void CefManager::FinishBackgroundStart(int generation) {
 }
 
 void CefManager::AbandonBackgroundStart() {
+  start_held_ = false;
+  held_settings_.reset();
   if (!starting_) return;
   // The starter's wait ends at once; an engine that had not answered is
   // killed by the starter, one that had is ended here like any other.

@@ -74,6 +74,14 @@ class CefManager : public EnginePipe::Listener {
   // thread.
   void StartInBackground(const std::string& data_folder, std::function<void(bool started)> done,
                          int timeout_ms = kStartTimeoutMs);
+  // Holds the next StartInBackground: it counts as starting (the web views
+  // made meanwhile wait for the engine) but the engine is spawned only at
+  // ReleaseStart. The launcher spawns it once its window's first frame is on
+  // the screen, so that the engine's own start, a second or more of several
+  // cores, does not compete with the window's.
+  void HoldStart() { start_held_ = true; }
+  // Spawns a held start (nothing when none is held). Called on the UI thread.
+  void ReleaseStart();
   // True from StartInBackground until its outcome has reached the UI thread.
   bool IsStarting() const { return starting_; }
   // Runs |task| on the UI thread once the engine has answered: now when it
@@ -138,6 +146,8 @@ class CefManager : public EnginePipe::Listener {
 
   CefManager();
   LaunchSettings SettingsFor(const std::string& data_folder, int timeout_ms) const;
+  // Runs the starter thread of the current background start.
+  void SpawnStarter(LaunchSettings settings);
   // Spawns the engine and waits for its first answer, or for |cancel_fd| to
   // become readable (-1: no cancel). Touches no member: it runs on the
   // starter thread. An engine that did not answer is ended and reaped.
@@ -166,6 +176,8 @@ class CefManager : public EnginePipe::Listener {
   // The background start: its thread, the descriptor that cancels its wait,
   // and its outcome, handed from the starter thread under |start_lock_|.
   bool starting_ = false;
+  bool start_held_ = false;
+  std::optional<LaunchSettings> held_settings_;
   int start_generation_ = 0;
   std::thread starter_;
   int cancel_fd_ = -1;

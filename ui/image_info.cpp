@@ -2,10 +2,12 @@
 
 #include <cairo.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <utility>
 
 #include "platform/image/image_decoder.h"
+#include "platform/image/png_reader.h"
 
 namespace ui {
 
@@ -37,6 +39,36 @@ cairo_surface_t* AdoptFrame(std::vector<uint32_t>&& pixels, int width, int heigh
   return surface;
 }
 
+const cairo_user_data_key_t kMallocPixels = {};
+
+// A PNG decoded straight into the memory of its surface; null when the
+// bytes are not a PNG this way can read.
+cairo_surface_t* DecodePngSurface(std::string_view bytes, bool* has_alpha) {
+  const platform::PixelAllocator allocate = [](int width, int height, int* stride) -> uint32_t* {
+    *stride = cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, width);
+    if (*stride < width * 4) return nullptr;
+    // Not zero-filled: the decoder writes every pixel.
+    return static_cast<uint32_t*>(std::malloc(static_cast<size_t>(*stride) * static_cast<size_t>(height)));
+  };
+  platform::PngPicture picture;
+  if (!platform::DecodePng(bytes, platform::ImageDecodeLimits(), allocate, &picture)) {
+    std::free(picture.pixels);
+    return nullptr;
+  }
+  const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, picture.width);
+  cairo_surface_t* surface = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(picture.pixels),
+                                                                 CAIRO_FORMAT_ARGB32, picture.width, picture.height,
+                                                                 stride);
+  if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS ||
+      cairo_surface_set_user_data(surface, &kMallocPixels, picture.pixels, std::free) != CAIRO_STATUS_SUCCESS) {
+    cairo_surface_destroy(surface);
+    std::free(picture.pixels);
+    return nullptr;
+  }
+  *has_alpha = picture.has_alpha;
+  return surface;
+}
+
 }  // namespace
 
 std::unique_ptr<ImageInfo> ImageInfo::FromBitmap(const platform::DecodedImage& image,
@@ -65,6 +97,20 @@ std::unique_ptr<ImageInfo> ImageInfo::FromBitmap(platform::DecodedImage&& image,
 }
 
 std::unique_ptr<ImageInfo> ImageInfo::FromBytes(std::string_view bytes, const std::u16string& file_name) {
+  // A PNG, what nearly every skin picture is, is decoded once into its
+  // surface's own memory; the general decoder takes every other format.
+  if (platform::LooksLikePng(bytes)) {
+    bool has_alpha = false;
+    if (cairo_surface_t* surface = DecodePngSurface(bytes, &has_alpha)) {
+      auto info = std::make_unique<ImageInfo>();
+      info->frames_.push_back(surface);
+      info->nX = cairo_image_surface_get_width(surface);
+      info->nY = cairo_image_surface_get_height(surface);
+      info->sImageFullPath = file_name;
+      info->bAlphaChannel = has_alpha;
+      return info;
+    }
+  }
   std::optional<platform::DecodedImage> decoded = platform::DecodeImage(bytes);
   if (!decoded) return nullptr;
   return FromBitmap(std::move(*decoded), file_name);

@@ -411,12 +411,16 @@ void Window::Paint() {
     platform::EndPaint(hwnd_, &paint);
     return;
   }
+  // A surface just made is transparent throughout already (cairo clears it):
+  // only a part of an older picture is cleared before it is drawn again.
+  bool fresh_surface = false;
   if (render_->Resize(client.Width(), client.Height(), true)) {
     render_->SetRenderTransparent(!shadow_.IsShadowAttached());
     update = client;
+    fresh_surface = true;
   }
   if (update.IsEmpty()) update = client;
-  if (layered_) render_->ClearAlpha(update, 0);
+  if (layered_ && !fresh_surface) render_->ClearAlpha(update, 0);
   {
     AutoClip clip(render_.get(), update);
     const UiPoint old_origin = render_->OffsetWindowOrg(render_offset_);

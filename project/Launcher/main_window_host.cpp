@@ -119,6 +119,8 @@ bool MainWindowHost::Create(LauncherStore& store) {
   SetAppIcon(environment);
   environment.sound = &BalloonSound();
   environment.record = [](const std::string& line) { ProgramRecord::Get().Line(line); };
+  // The engine is spawned once the window's first frame is on the screen.
+  environment.firstFrame = [] { jov_comp::CefManager::GetInstance()->ReleaseStart(); };
   // The window deletes itself with its native window.
   auto* form = new MainForm(store, std::move(environment));
   form->AddPart(std::make_unique<WebViewPart>(store));
@@ -130,6 +132,7 @@ bool MainWindowHost::Create(LauncherStore& store) {
   if (!form->CreateAndShow()) {
     // A window that was made and failed to build deleted itself.
     if (!alive.expired()) delete form;
+    jov_comp::CefManager::GetInstance()->ReleaseStart();
     return false;
   }
   g_window = form->GetHWND();
@@ -156,8 +159,11 @@ void MainWindowHost::StartBrowserEngine(LauncherStore& store) {
     std::string folder = kbase::UTF16ToUTF8(store.ProgramFolder());
     if (!folder.empty() && folder.back() != '/') folder += '/';
     // The engine starts beside the window: the window is made, painted and
-    // shown while it starts, and the web views join once it has answered. A
-    // slow or hung engine never holds the window back.
+    // shown first, the engine is spawned once that first frame is on the
+    // screen (its start takes several cores for a second or more), and the
+    // web views join once it has answered. A slow or hung engine never holds
+    // the window back.
+    engine->HoldStart();
     engine->StartInBackground(folder + "cef_temp", [](bool started) {
       ProgramRecord::Get().Line(started ? "browser_engine_ready" : "browser_engine_failed");
     });

@@ -125,4 +125,55 @@ TEST_F(BackgroundStartTest, AnEngineThatEndsFailsTheStartAndDropsTheTasks) {
   EXPECT_EQ(ran.get_future().wait_for(std::chrono::seconds(0)), std::future_status::timeout);
 }
 
+// A held start counts as starting, so web views made meanwhile wait for the
+// engine; it is spawned at the release and its tasks run once it answers.
+TEST_F(BackgroundStartTest, AHeldStartSpawnsTheEngineAtTheRelease) {
+  manager()->SetEnginePath(Stub(
+      "printf '{\"id\":0,\"result\":{\"product\":\"Stub/1\"}}\\000' >&4\n"
+      "grep -qz Browser.close <&3\n"));
+  std::promise<bool> outcome;
+  std::promise<void> ran;
+  bool starting = false;
+  OnUi([] { manager()->HoldStart(); });
+  Start(&outcome, &ran, &starting);
+  EXPECT_TRUE(starting);
+  OnUi([] { manager()->ReleaseStart(); });
+  auto started = outcome.get_future();
+  ASSERT_EQ(started.wait_for(kWait), std::future_status::ready);
+  EXPECT_TRUE(started.get());
+  ASSERT_EQ(ran.get_future().wait_for(kWait), std::future_status::ready);
+  EXPECT_GT(StubPid(), 0);
+  EXPECT_TRUE(OnUi([] { return manager()->IsInitialized() && manager()->engine_pid() > 0; }));
+}
+
+// A held start given up by the shutdown never spawns the engine, reports
+// nothing and drops its tasks; the next start is not held.
+TEST_F(BackgroundStartTest, AHeldStartEndedByTheShutdownNeverSpawns) {
+  manager()->SetEnginePath(Stub(
+      "printf '{\"id\":0,\"result\":{\"product\":\"Stub/1\"}}\\000' >&4\n"
+      "grep -qz Browser.close <&3\n"));
+  std::promise<bool> held_outcome;
+  std::promise<void> held_ran;
+  bool starting = false;
+  OnUi([] { manager()->HoldStart(); });
+  Start(&held_outcome, &held_ran, &starting);
+  EXPECT_TRUE(starting);
+  OnUi([] {
+    manager()->Shutdown();
+    manager()->ReleaseStart();  // too late: nothing is held any more
+  });
+  EXPECT_EQ(StubPid(), 0) << "a held engine was spawned";
+  EXPECT_TRUE(OnUi([] { return !manager()->IsStarting() && !manager()->IsInitialized(); }));
+  EXPECT_EQ(held_outcome.get_future().wait_for(std::chrono::seconds(0)), std::future_status::timeout);
+  EXPECT_EQ(held_ran.get_future().wait_for(std::chrono::seconds(0)), std::future_status::timeout);
+
+  std::promise<bool> outcome;
+  std::promise<void> ran;
+  Start(&outcome, &ran, &starting);
+  auto started = outcome.get_future();
+  ASSERT_EQ(started.wait_for(kWait), std::future_status::ready);
+  EXPECT_TRUE(started.get());
+  ASSERT_EQ(ran.get_future().wait_for(kWait), std::future_status::ready);
+}
+
 }  // namespace

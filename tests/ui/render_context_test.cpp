@@ -1,5 +1,6 @@
 #include "ui/render/render_context_gdiplus.h"
 
+#include <cairo.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,6 +14,7 @@
 #include "ui/global_manager.h"
 #include "ui/image_info.h"
 #include "ui/render/render_factory_gdiplus.h"
+#include "ui/render/scaled_piece_cache.h"
 #include "ui/render/text_layout.h"
 
 namespace ui {
@@ -419,6 +421,131 @@ TEST_F(RenderContextTest, ShapesDrawWhereTheyAre) {
   EXPECT_GT(AlphaAt(*context_, 40, 35), 0);
   EXPECT_EQ(AlphaAt(*context_, 10, 35), 0) << "the corner is rounded";
   EXPECT_EQ(AlphaAt(*context_, 40, 45), 0);
+}
+
+// The picture |source| scaled onto |dest| of an 80 x 60 surface straight
+// with cairo's bilinear filter and padded edges: what a scaled piece must
+// look like however it is drawn.
+std::vector<uint32_t> ScaledDirectly(cairo_surface_t* picture, const UiRect& source, const UiRect& dest) {
+  cairo_surface_t* target = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 80, 60);
+  cairo_t* cr = cairo_create(target);
+  cairo_surface_t* piece =
+      cairo_surface_create_for_rectangle(picture, source.left, source.top, source.Width(), source.Height());
+  cairo_pattern_t* pattern = cairo_pattern_create_for_surface(piece);
+  cairo_matrix_t matrix;
+  cairo_matrix_init_scale(&matrix, static_cast<double>(source.Width()) / dest.Width(),
+                          static_cast<double>(source.Height()) / dest.Height());
+  cairo_matrix_translate(&matrix, -dest.left, -dest.top);
+  cairo_pattern_set_matrix(pattern, &matrix);
+  cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
+  cairo_pattern_set_filter(pattern, CAIRO_FILTER_BILINEAR);
+  cairo_set_source(cr, pattern);
+  cairo_rectangle(cr, dest.left, dest.top, dest.Width(), dest.Height());
+  cairo_fill(cr);
+  cairo_surface_flush(target);
+  std::vector<uint32_t> pixels;
+  for (int y = 0; y < 60; ++y) {
+    const auto* row = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(target) +
+                                                        y * cairo_image_surface_get_stride(target));
+    pixels.insert(pixels.end(), row, row + 80);
+  }
+  cairo_pattern_destroy(pattern);
+  cairo_surface_destroy(piece);
+  cairo_destroy(cr);
+  cairo_surface_destroy(target);
+  return pixels;
+}
+
+std::vector<uint32_t> AllPixels(IRenderContext& context) {
+  std::vector<uint32_t> pixels;
+  for (int y = 0; y < 60; ++y) {
+    for (int x = 0; x < 80; ++x) pixels.push_back(PixelAt(context, x, y));
+  }
+  return pixels;
+}
+
+// A picture drawn scaled again and again (kept scaled after the first time,
+// at each place it moves to) gives the bilinear filter's pixels every time.
+TEST_F(RenderContextTest, AScaledPictureDrawnAgainGivesTheFiltersPixels) {
+  std::unique_ptr<ImageInfo> image = ImageInfo::FromBytes(
+      GridPng(2, 3, 2, {0xFFFF0000, 0x80008000, 0xFF0000FF, 0x00000000, 0xFFFFFFFF, 0x40404040}), u"grid.png");
+  ASSERT_NE(image, nullptr);
+  const UiRect source{0, 0, 6, 4};
+  for (const UiRect& dest : {UiRect{3, 5, 40, 30}, UiRect{3, 5, 40, 30}, UiRect{20, 17, 57, 42}}) {
+    context_->Clear();
+    context_->DrawImage(UiRect{0, 0, 80, 60}, image->GetBitmap(0), dest, source, UiRect{});
+    EXPECT_EQ(AllPixels(*context_), ScaledDirectly(image->GetBitmap(0), source, dest))
+        << "at " << dest.left << "," << dest.top;
+  }
+}
+
+// A stretched piece of one colour fills its place with exactly that colour,
+// translucent or not; a transparent one leaves what is below.
+TEST_F(RenderContextTest, AStretchedPieceOfOneColourFillsExactly) {
+  const struct {
+    uint32_t colour;
+    uint32_t below;
+  } cases[] = {
+      {0xFF203040u, 0xFF000000u},
+      {0x80400000u, 0x00000000u},
+      {0x00000000u, 0xFF112233u},
+  };
+  for (const auto& c : cases) {
+    std::unique_ptr<ImageInfo> image = ImageInfo::FromBytes(GridPng(3, 1, 1, {c.colour}), u"one.png");
+    ASSERT_NE(image, nullptr);
+    cairo_surface_t* picture = image->GetBitmap(0);
+    cairo_surface_flush(picture);
+    // The picture's own premultiplied pixel; a transparent one shows what is below.
+    const uint32_t own = *reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(picture));
+    const uint32_t expected = own == 0 ? c.below : own;
+    // Drawn twice: as scaled the first time, as kept the second.
+    for (int repeat = 0; repeat < 2; ++repeat) {
+      context_->Clear();
+      context_->DrawColor(UiRect{0, 0, 80, 60}, c.below, 255);
+      context_->DrawImage(UiRect{0, 0, 80, 60}, picture, UiRect{10, 10, 70, 50}, UiRect{0, 0, 3, 3}, UiRect{});
+      EXPECT_EQ(PixelAt(*context_, 10, 10), expected) << std::hex << c.colour << " drawing " << repeat;
+      EXPECT_EQ(PixelAt(*context_, 69, 49), expected) << std::hex << c.colour << " drawing " << repeat;
+      EXPECT_EQ(PixelAt(*context_, 5, 5), c.below) << std::hex << c.colour << " drawing " << repeat;
+    }
+  }
+}
+
+// More sizes of one picture than are kept: every size still draws right.
+TEST_F(RenderContextTest, EverySizeOfAPictureDrawsRightBeyondTheKeptOnes) {
+  std::unique_ptr<ImageInfo> image = ImageInfo::FromBytes(
+      GridPng(2, 2, 2, {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFFFF}), u"four.png");
+  ASSERT_NE(image, nullptr);
+  const UiRect source{0, 0, 4, 4};
+  for (int round = 0; round < 2; ++round) {
+    for (int width = 5; width < 5 + 2 * static_cast<int>(ScaledPieceCache::kMaxPiecesPerPicture); width += 2) {
+      const UiRect dest{1, 1, 1 + width, 30};
+      context_->Clear();
+      context_->DrawImage(UiRect{0, 0, 80, 60}, image->GetBitmap(0), dest, source, UiRect{});
+      EXPECT_EQ(AllPixels(*context_), ScaledDirectly(image->GetBitmap(0), source, dest)) << "width " << width;
+    }
+  }
+}
+
+// Kept pieces are freed with their picture, and a piece too big to be
+// worth its memory is not kept (it still draws right).
+TEST_F(RenderContextTest, KeptPiecesAreBoundedAndFreedWithTheirPicture) {
+  const int64_t before = ScaledPieceCache::KeptBytes();
+  {
+    std::unique_ptr<ImageInfo> image = ImageInfo::FromBytes(
+        GridPng(2, 2, 2, {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFFFF}), u"four.png");
+    ASSERT_NE(image, nullptr);
+    context_->DrawImage(UiRect{0, 0, 80, 60}, image->GetBitmap(0), UiRect{0, 0, 40, 30}, UiRect{0, 0, 4, 4},
+                        UiRect{});
+    EXPECT_EQ(ScaledPieceCache::KeptBytes(), before + 40 * 30 * 4);
+    // Far bigger than the surface; only its visible part is drawn.
+    const UiRect huge{0, 0, 1000, 1000};
+    ASSERT_GT(int64_t{huge.Width()} * huge.Height(), ScaledPieceCache::kMaxPiecePixels);
+    context_->Clear();
+    context_->DrawImage(UiRect{0, 0, 80, 60}, image->GetBitmap(0), huge, UiRect{0, 0, 4, 4}, UiRect{});
+    EXPECT_EQ(ScaledPieceCache::KeptBytes(), before + 40 * 30 * 4);
+    EXPECT_EQ(AllPixels(*context_), ScaledDirectly(image->GetBitmap(0), UiRect{0, 0, 4, 4}, huge));
+  }
+  EXPECT_EQ(ScaledPieceCache::KeptBytes(), before);
 }
 
 }  // namespace

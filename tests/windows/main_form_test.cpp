@@ -120,6 +120,7 @@ class MainFormTest : public testing::Test {
     environment.record = [this](const std::string& line) {
       if (line.rfind("message ", 0) != 0) journal_.push_back(line);
     };
+    environment.firstFrame = [this] { journal_.push_back("first frame hook"); };
     environment.quitWait = quitWait;
     auto* form = new MainForm(store(), std::move(environment));
     auto part = std::make_unique<RecordingPart>(&journal_, &polls_, &readyAfter_);
@@ -201,6 +202,12 @@ TEST_F(MainFormTest, TheFirstPresentedFrameIsRecordedOnceAfterTheWindowShows) {
   Drain();
   EXPECT_GT(backend_.PresentCount(platform::GetNativeWindow(hwnd_)), presented);
   EXPECT_EQ(std::count(journal_.begin(), journal_.end(), "main_window_first_frame"), 1);
+  // What waits for the first frame is started once, right after it.
+  EXPECT_EQ(std::count(journal_.begin(), journal_.end(), "first frame hook"), 1);
+  const auto frame = std::find(journal_.begin(), journal_.end(), "main_window_first_frame");
+  ASSERT_NE(frame, journal_.end());
+  ASSERT_NE(frame + 1, journal_.end());
+  EXPECT_EQ(*(frame + 1), "first frame hook");
 }
 
 TEST_F(MainFormTest, TheWorkersMessagesReachThePartsWithTheirValues) {

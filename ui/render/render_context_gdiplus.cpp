@@ -12,6 +12,7 @@
 #include "ui/render/nine_grid.h"
 #include "ui/render/path_gdiplus.h"
 #include "ui/render/pen_gdiplus.h"
+#include "ui/render/scaled_piece_cache.h"
 #include "ui/render/text_layout.h"
 #include "ui/wide_text.h"
 
@@ -40,31 +41,63 @@ bool IsUsableSurface(HBITMAP surface) {
          cairo_surface_get_type(surface) == CAIRO_SURFACE_TYPE_IMAGE;
 }
 
+// Sets a uniform piece's one pixel as the source, repeated (exact for any
+// alpha, unlike a colour given in straight components).
+void SetUniformSource(cairo_t* cr, uint32_t pixel) {
+  if ((pixel >> 24) == 0xFF) {
+    cairo_set_source_rgb(cr, ((pixel >> 16) & 0xFF) / 255.0, ((pixel >> 8) & 0xFF) / 255.0, (pixel & 0xFF) / 255.0);
+    return;
+  }
+  cairo_surface_t* one = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1);
+  cairo_surface_flush(one);
+  if (unsigned char* data = cairo_image_surface_get_data(one)) *reinterpret_cast<uint32_t*>(data) = pixel;
+  cairo_surface_mark_dirty(one);
+  cairo_set_source_surface(cr, one, 0, 0);
+  cairo_surface_destroy(one);
+  cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_REPEAT);
+  cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
+}
+
+// Sets the piece scaled to |dest| as the source, from its padded
+// sub-surface, so sampling never pulls in colour from beyond the piece.
+void SetScaledSource(cairo_t* cr, HBITMAP surface, const UiRect& source, const UiRect& dest) {
+  cairo_surface_t* piece =
+      cairo_surface_create_for_rectangle(surface, source.left, source.top, source.Width(), source.Height());
+  cairo_pattern_t* pattern = cairo_pattern_create_for_surface(piece);
+  cairo_surface_destroy(piece);
+  cairo_matrix_t matrix;
+  cairo_matrix_init_scale(&matrix, static_cast<double>(source.Width()) / dest.Width(),
+                          static_cast<double>(source.Height()) / dest.Height());
+  cairo_matrix_translate(&matrix, -dest.left, -dest.top);
+  cairo_pattern_set_matrix(pattern, &matrix);
+  cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
+  cairo_pattern_set_filter(pattern, CAIRO_FILTER_BILINEAR);
+  cairo_set_source(cr, pattern);
+  cairo_pattern_destroy(pattern);
+}
+
 // Draws the source rectangle of the surface onto the destination rectangle.
-// A scaled piece is read from a sub-surface whose edges are padded, so
-// sampling never pulls in colour from beyond the piece.
+// A scaled piece of a decoded picture (|kept|: its pixels never change) is
+// scaled once and kept with the picture; a piece of one colour is filled,
+// and a transparent one blended over nothing is not drawn at all.
 void DrawSurfacePiece(cairo_t* cr, HBITMAP surface, const UiRect& source, const UiRect& dest,
-                      uint8_t alpha, bool copy) {
+                      uint8_t alpha, bool copy, bool kept = false) {
   const bool scaled = source.Width() != dest.Width() || source.Height() != dest.Height();
+  ScaledPieceCache::Piece piece;
+  const bool found = scaled && kept && ScaledPieceCache::Find(surface, source, dest.Width(), dest.Height(), &piece);
+  if (found && piece.uniform && piece.pixel == 0 && !copy) return;
   cairo_save(cr);
   if (copy) cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-  if (!scaled) {
+  if (found && piece.uniform) {
+    SetUniformSource(cr, piece.pixel);
+  } else if (found) {
+    cairo_set_source_surface(cr, piece.scaled, dest.left, dest.top);
+    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
+  } else if (!scaled) {
     cairo_set_source_surface(cr, surface, dest.left - source.left, dest.top - source.top);
     cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
   } else {
-    cairo_surface_t* piece = cairo_surface_create_for_rectangle(
-        surface, source.left, source.top, source.Width(), source.Height());
-    cairo_pattern_t* pattern = cairo_pattern_create_for_surface(piece);
-    cairo_surface_destroy(piece);
-    cairo_matrix_t matrix;
-    cairo_matrix_init_scale(&matrix, static_cast<double>(source.Width()) / dest.Width(),
-                            static_cast<double>(source.Height()) / dest.Height());
-    cairo_matrix_translate(&matrix, -dest.left, -dest.top);
-    cairo_pattern_set_matrix(pattern, &matrix);
-    cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
-    cairo_pattern_set_filter(pattern, CAIRO_FILTER_BILINEAR);
-    cairo_set_source(cr, pattern);
-    cairo_pattern_destroy(pattern);
+    SetScaledSource(cr, surface, source, dest);
   }
   cairo_rectangle(cr, dest.left, dest.top, dest.Width(), dest.Height());
   if (alpha == 255) {
@@ -228,8 +261,10 @@ void RenderContext_GdiPlus::DrawNineGrid(const UiRect& paint_rect, HBITMAP bitma
   if (pieces.empty()) return;
   ScopedCairo cr(dc_.MakeContext());
   if (!cr) return;
+  // The pictures drawn here are decoded images, whose pixels never change:
+  // their scaled pieces are kept.
   for (const NineGridPiece& piece : pieces) {
-    DrawSurfacePiece(cr.get(), bitmap, piece.source, piece.dest, fade, copy);
+    DrawSurfacePiece(cr.get(), bitmap, piece.source, piece.dest, fade, copy, true);
   }
 }
 

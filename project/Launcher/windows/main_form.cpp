@@ -379,12 +379,13 @@ platform::LRESULT MainForm::HandleMessage(platform::UINT message, platform::WPAR
 
 platform::LRESULT MainForm::OnPaint(platform::UINT message, platform::WPARAM wParam, platform::LPARAM lParam) {
   const platform::LRESULT result = WindowImplBase::HandleMessage(message, wParam, lParam);
-  // The start-up benchmark times the launcher up to its first picture on
-  // the screen: the first paint once the window shows and is laid out.
-  if (!firstFrameRecorded_ && environment_.record && platform::IsWindowVisible(GetHWND()) &&
-      !IsFirstLayoutPending()) {
-    firstFrameRecorded_ = true;
+  // The first picture on the screen: the first paint once the window shows
+  // and is laid out. The start-up benchmark times the launcher up to it, and
+  // what can wait for it (the browser engine's start) starts then.
+  if (!firstFramePresented_ && platform::IsWindowVisible(GetHWND()) && !IsFirstLayoutPending()) {
+    firstFramePresented_ = true;
     Record("main_window_first_frame");
+    if (environment_.firstFrame) environment_.firstFrame();
   }
   return result;
 }

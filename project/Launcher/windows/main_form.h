@@ -60,6 +60,9 @@ class MainForm : public ui::WindowImplBase {
     // Told of every launcher message ("message N wParam lParam") and of the
     // teardown's steps.
     std::function<void(const std::string&)> record;
+    // Runs once, right after the window's first frame has been handed to the
+    // display (shown and laid out).
+    std::function<void()> firstFrame;
     // How long the teardown waits for the parts' children before the UI loop
     // ends anyway.
     std::chrono::milliseconds quitWait{5000};
@@ -150,5 +153,5 @@ class MainForm : public ui::WindowImplBase {
   ui::TabBox* preDownloadPanels_ = nullptr;
   ui::HBox* linkBar_ = nullptr;
   std::unique_ptr<platform::TrayIcon> tray_;
-  bool firstFrameRecorded_ = false;
+  bool firstFramePresented_ = false;
 };
