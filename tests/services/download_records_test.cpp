@@ -179,6 +179,12 @@ TEST(DownloadRecordsTest, CleanExitKeepsEveryWrittenByteAndTheRestartFetchesTheR
   int64_t requested = 0;
   for (const auto& r : server.Requests()) requested += r.rangeEnd - r.rangeBegin + 1;
   EXPECT_EQ(requested, size - written);
+  // The server logs an answer's bytes once its last send returned, which
+  // may be after the client has them all: wait until every answer is logged.
+  const size_t answers = server.Requests().size();
+  EXPECT_TRUE(server.WaitForRequestCount(
+      [](const testsrv::RequestRecord& r) { return r.bytesSent == r.rangeEnd - r.rangeBegin + 1; },
+      answers, 10000));
   EXPECT_EQ(server.BytesSent("/m/r.bin"), size - written);
 }
 

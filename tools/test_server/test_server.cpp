@@ -512,24 +512,32 @@ bool TestServer::TakeFault(const std::string& path, Fault* out) {
   return true;
 }
 
-size_t TestServer::LogRequest(const RequestRecord& rec) {
-  size_t index;
+uint64_t TestServer::LogRequest(const RequestRecord& rec) {
+  uint64_t seq;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     log_.push_back(rec);
-    log_.back().seq = next_seq_++;
-    index = log_.size() - 1;
+    seq = log_.back().seq = next_seq_++;
   }
   cv_.notify_all();
-  return index;
+  return seq;
 }
 
-void TestServer::UpdateLog(size_t index, int status, int64_t bytesSent) {
+RequestRecord* TestServer::FindLogged(uint64_t seq) {
+  // By sequence, not position: ClearRequests may empty the log while an
+  // earlier answer still goes out, and that answer must not touch the
+  // records of later requests.
+  for (auto it = log_.rbegin(); it != log_.rend(); ++it)
+    if (it->seq == seq) return &*it;
+  return nullptr;
+}
+
+void TestServer::UpdateLog(uint64_t seq, int status, int64_t bytesSent) {
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (index < log_.size()) {
-      log_[index].status = status;
-      log_[index].bytesSent = bytesSent;
+    if (RequestRecord* record = FindLogged(seq)) {
+      record->status = status;
+      record->bytesSent = bytesSent;
     }
   }
   cv_.notify_all();  // WaitForRequest may wait for an answer's progress
@@ -590,7 +598,7 @@ bool TestServer::HandleRequest(Connection& conn, RequestRecord& rec, bool* keepA
     rec.range = range->second;
     ParseRange(rec.range, &rec.rangeBegin, &rec.rangeEnd);
   }
-  const size_t logIndex = LogRequest(rec);
+  const uint64_t logSeq = LogRequest(rec);
 
   auto answer = [&](int status, const std::string& extra, const std::string& body,
                     bool sendBody) {
@@ -598,7 +606,7 @@ bool TestServer::HandleRequest(Connection& conn, RequestRecord& rec, bool* keepA
                     extra + "Content-Length: " + std::to_string(body.size()) + "\r\n" +
                     (*keepAlive ? "" : "Connection: close\r\n") + "\r\n";
     if (sendBody) h += body;
-    UpdateLog(logIndex, status, sendBody ? static_cast<int64_t>(body.size()) : 0);
+    UpdateLog(logSeq, status, sendBody ? static_cast<int64_t>(body.size()) : 0);
     return conn.WriteAll(h.data(), h.size());
   };
 
@@ -642,22 +650,22 @@ bool TestServer::HandleRequest(Connection& conn, RequestRecord& rec, bool* keepA
                   extra + "Content-Type: " + ContentTypeOf(rec.path) + "\r\n" +
                   "Content-Length: " + std::to_string(length) + "\r\n" +
                   (*keepAlive ? "" : "Connection: close\r\n") + "\r\n";
-  UpdateLog(logIndex, status, 0);
+  UpdateLog(logSeq, status, 0);
   if (!conn.WriteAll(h.data(), h.size())) return false;
   if (head_only) return true;
   if (!faulty) fault = Fault{};
-  return SendBody(conn, *content, begin, length, fault, logIndex);
+  return SendBody(conn, *content, begin, length, fault, logSeq);
 }
 
 bool TestServer::SendBody(Connection& conn, const Content& content, int64_t begin,
-                          int64_t length, const Fault& fault, size_t logIndex) {
+                          int64_t length, const Fault& fault, uint64_t logSeq) {
   std::vector<char> buf(kChunk);
   const auto start = std::chrono::steady_clock::now();
   int64_t sent = 0;
-  int status;
+  int status = 0;
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    status = log_[logIndex].status;
+    if (const RequestRecord* record = FindLogged(logSeq)) status = record->status;
   }
   while (sent < length) {
     if (stopping_) return false;
@@ -684,7 +692,7 @@ bool TestServer::SendBody(Connection& conn, const Content& content, int64_t begi
     if (at >= 0 && at < want) buf[static_cast<size_t>(at)] = static_cast<char>(buf[static_cast<size_t>(at)] ^ 0x5a);
     if (!conn.WriteAll(buf.data(), n)) return false;
     sent += want;
-    UpdateLog(logIndex, status, sent);
+    UpdateLog(logSeq, status, sent);
   }
   if (fault.dropAfter >= 0 && sent >= fault.dropAfter) return false;
   return true;

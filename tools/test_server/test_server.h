@@ -129,10 +129,13 @@ class TestServer {
   bool HandleRequest(Connection& conn, RequestRecord& rec, bool* keepAlive);
   std::shared_ptr<Content> FindContent(const std::string& path) const;
   bool TakeFault(const std::string& path, Fault* out);
-  size_t LogRequest(const RequestRecord& rec);
-  void UpdateLog(size_t index, int status, int64_t bytesSent);
+  // Logs the request; its sequence number names it from then on.
+  uint64_t LogRequest(const RequestRecord& rec);
+  // The logged request |seq|, or null once the log was cleared (lock held).
+  RequestRecord* FindLogged(uint64_t seq);
+  void UpdateLog(uint64_t seq, int status, int64_t bytesSent);
   bool SendBody(Connection& conn, const Content& content, int64_t begin,
-                int64_t length, const Fault& fault, size_t logIndex);
+                int64_t length, const Fault& fault, uint64_t logSeq);
   bool WaitStalled();
 
   int listen_fd_ = -1;
