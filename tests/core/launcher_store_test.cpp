@@ -1,4 +1,5 @@
 #include "project/Launcher/core/launcher_store.h"
+#include "project/Launcher/core/store_download_host.h"
 
 #include <gtest/gtest.h>
 
@@ -277,4 +278,25 @@ TEST_F(ApplySettingsTest, AnAutostartEntryThatCannotBeWrittenLeavesTheSettingOff
   EXPECT_FALSE(scope_.store.settings.automaticStart);
   EXPECT_EQ(transport_.OnlyRecord()["if_autostart"], "0");
   EXPECT_TRUE(Saved());
+}
+
+// The download manager's speed report ("pause", "done") leaves at once, not
+// with the queued records of the idle ticks: a pause may be followed by the
+// player closing the launcher before the queue is sent.
+TEST(StoreDownloadHostTest, SpeedReportsAreSentAtOnce) {
+  for (const char* action : {"pause", "done"}) {
+    ScopedStoreFolder scope;
+    FakeEventEnvironment env;
+    FakeEventTransport transport;
+    ScopedEventServices services(&scope.store, &env, &transport);
+    StoreDownloadHost host(scope.store);
+    host.SendLauncherEvent("1.500", "0.250", action);
+    Json::Value record = transport.OnlyRecord();
+    ASSERT_EQ(transport.sent.size(), 1u) << action;
+    EXPECT_EQ(transport.sent[0].route, FakeEventTransport::Sent::kSentNow) << action;
+    EXPECT_EQ(transport.sent[0].url, transport.TrackUrl());
+    EXPECT_EQ(record["log_type"], "ovdnlepclauncher");
+    EXPECT_EQ(record["action_type"], action);
+    EXPECT_EQ(record["speed"], "1.500");
+  }
 }

@@ -545,8 +545,8 @@ TEST_F(InstallWindowE2eTest, TheFreeSpaceLabelTurnsRedOnASmallDisk) {
     uint32_t drawn;
     uint32_t notDrawn;
   };
-  for (const Case& c : {Case{"3758096384", " 3.50G", "red", kRed, kGrey},
-                        Case{"4294967296", " 4.00G", "graya2", kGrey, kRed}}) {
+  for (const Case& c : {Case{"3758096384", ": 3.50G", "red", kRed, kGrey},
+                        Case{"4294967296", ": 4.00G", "graya2", kGrey, kRed}}) {
     SCOPED_TRACE(c.freeBytes);
     ::setenv(kFreeSpaceVariable, c.freeBytes, 1);
     LauncherProcess launcher(folder_, {}, true);

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -13,6 +15,7 @@
 #include <set>
 #include <sstream>
 
+#include "base/util/string_util.h"
 #include "project/Launcher/core/flow/enter_game_state.h"
 #include "project/Launcher/core/launcher_messages.h"
 #include "project/Launcher/core/launcher_store.h"
@@ -265,6 +268,75 @@ TEST_F(PreDownloadTest, AFailedFileStopsEveryTransferAndShowsTheError) {
   // The error box was asked for right after the panel was cleared.
   h_.RunOnUi([] {});
   EXPECT_FALSE(h_.BoxesAsked().empty());
+}
+
+// A write that finds the disk full stops the pre-download with the
+// disk-space text naming its folder; the records stay, and a pre-download
+// started again once there is room resumes from them and completes.
+TEST_F(PreDownloadTest, AFullDiskStopsWithTheDiskTextAndARestartResumes) {
+  // Paced, so a file arrives in several writes: the first lands, a later one
+  // finds the disk full.
+  const FileSet& next = h_.content().gameFiles.at(publisher::kGameVersion3);
+  testsrv::Fault paced;
+  paced.throttle = 20000;
+  for (const auto& entry : next) h_.publisher().SetFault("/predl/" + entry.first, paced);
+  h_.publisher().SetFault("/predl/patchs/10077_0_2/KVOR.exe.patch", paced);
+  std::atomic<bool> full{true};
+  std::mutex failedLock;
+  std::string failedFile;
+  int64_t failedAt = -1;
+  h_.RunOnWorker([&] {
+    DownloadManager::GetInstance().SetWriteFault([&](const std::string& file, int64_t offset) {
+      if (!full || file.find("/predownload/10077_0_3/") == std::string::npos || offset < 1000) return 0;
+      std::lock_guard<std::mutex> hold(failedLock);
+      if (failedFile.empty()) {
+        failedFile = file;
+        failedAt = offset;
+      }
+      return ENOSPC;
+    });
+  });
+  StartPreDownloadOnWorker(true);
+  ASSERT_TRUE(h_.WaitForMessage(kMsgPreDownloadStatus, 0, 0, std::chrono::seconds(60)));
+  ASSERT_TRUE(h_.WaitForBoxes(1, std::chrono::seconds(60)));
+  std::u16string expected = kDiskSpaceText;
+  expected.replace(expected.find(u"{p2}"), 4, u"4.00G");
+  expected.replace(expected.find(u"{p1}"), 4, kbase::UTF8ToUTF16(Folder()));
+  EXPECT_EQ(h_.BoxesAsked().at(0), kbase::UTF16ToUTF8(expected));
+  size_t transfers = 1;
+  h_.RunOnWorker([&] {
+    DownloadManager& downloads = DownloadManager::GetInstance();
+    transfers = downloads.pending_count() + downloads.active_count();
+  });
+  EXPECT_EQ(transfers, 0u);
+  std::string file;
+  int64_t at = -1;
+  {
+    std::lock_guard<std::mutex> hold(failedLock);
+    file = failedFile;
+    at = failedAt;
+  }
+  ASSERT_GE(at, 1000);
+  const std::string record = ReadFile(file + ".cfg");
+  EXPECT_NE(record.find("\"begin\" : " + std::to_string(at)), std::string::npos) << record;
+
+  // Room again: the next start asks for that file from where it stopped.
+  full = false;
+  h_.publisher().ClearFaults();
+  // The box's answer ends the failed state; each look is a worker round trip.
+  for (int round = 0; round < 5000 && !StateGone(); ++round) {
+  }
+  ASSERT_TRUE(StateGone());
+  const size_t mark = h_.RequestCount();
+  StartPreDownloadOnWorker(true);
+  ASSERT_TRUE(h_.WaitForMessage(kMsgPreDownloadStatus, 3, 0, std::chrono::seconds(60)));
+  const std::string digest = fs::path(file).filename().string();
+  EXPECT_EQ(FileMd5Hex(file), digest);
+  const std::vector<std::string> again = h_.RequestTargets(mark);
+  EXPECT_TRUE(std::any_of(again.begin(), again.end(), [&](const std::string& t) {
+    return t.find(" bytes=" + std::to_string(at) + "-") != std::string::npos;
+  })) << ::testing::PrintToString(again);
+  h_.RunOnWorker([] { DownloadManager::GetInstance().SetWriteFault(nullptr); });
 }
 
 // Keeps the usage records handed on, whichever thread builds them.

@@ -4,6 +4,7 @@
 // not hashed again by the next start unless it changed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -179,6 +180,62 @@ TEST(DownloadRecordsTest, CleanExitKeepsEveryWrittenByteAndTheRestartFetchesTheR
   for (const auto& r : server.Requests()) requested += r.rangeEnd - r.rangeBegin + 1;
   EXPECT_EQ(requested, size - written);
   EXPECT_EQ(server.WaitForBytesSent("/m/r.bin", size - written, 5000), size - written);
+}
+
+// A cancel (a new flow, a failure, the exit) writes the record of every
+// file in download to the byte, the files whose parts still wait included:
+// the next start asks for exactly the bytes no file holds yet.
+TEST(DownloadRecordsTest, CancelKeepsEveryFilesWrittenBytesAndTheRestartFetchesTheRestOnly) {
+  TempFolder dir;
+  testsrv::TestServer server;
+  ASSERT_TRUE(server.Start());
+  struct File {
+    std::string name;
+    int64_t size;
+    std::string md5;
+  };
+  std::vector<File> files = {{"a.bin", 3 * kMiB + 5, ""}, {"b.bin", 2 * kMiB + 17, ""},
+                             {"c.bin", kMiB / 2 + 3, ""}};
+  testsrv::Fault slow;
+  slow.throttle = kMiB / 4;  // per transfer: the cancel comes mid-part
+  uint32_t seed = 40;
+  int64_t total = 0;
+  for (auto& f : files) {
+    auto content = testsrv::MakePatternContent(f.size, ++seed);
+    f.md5 = testsrv::ContentMd5(*content);
+    server.AddFile("/m/" + f.name, content);
+    server.SetFault("/m/" + f.name, slow);
+    total += f.size;
+  }
+  DownloadTuning tuning;
+  tuning.partSize = kMiB;  // seven parts: some run, some wait
+
+  DownloadHost host;
+  DownloadManager manager;
+  manager.Init(&host, tuning);
+  manager.SetMirrors({server.BaseUrl() + "/m/"});
+  for (const auto& f : files)
+    manager.DownloadFile(f.name, dir.Join("game/" + f.name), f.md5, f.size, nullptr, nullptr, 0);
+  ASSERT_TRUE(PumpUntil(manager, [&] { return manager.downloaded_bytes() >= kMiB; }));
+  const int64_t written = manager.downloaded_bytes();
+  ASSERT_LT(written, total);
+  manager.CancelAllTasks(0);
+
+  server.ClearRequests();
+  server.ClearFaults();
+  std::vector<FileOutcome> outcomes(files.size());
+  for (size_t i = 0; i < files.size(); ++i) {
+    manager.DownloadFile(files[i].name, dir.Join("game/" + files[i].name), files[i].md5,
+                         files[i].size, outcomes[i].Callback(), nullptr, 0);
+  }
+  ASSERT_TRUE(PumpUntil(manager, [&] {
+    return std::all_of(outcomes.begin(), outcomes.end(), [](const FileOutcome& o) { return o.called; });
+  }));
+  for (const auto& o : outcomes) EXPECT_EQ(o.result, kDownloadOk) << o.urlPath << o.message;
+  int64_t requested = 0;
+  for (const auto& r : server.Requests()) requested += r.rangeEnd - r.rangeBegin + 1;
+  EXPECT_EQ(requested, total - written);
+  manager.Shutdown();
 }
 
 TEST(DownloadRecordsTest, CheckedFilesAreNotHashedAgainUnlessTheyChanged) {

@@ -30,6 +30,22 @@ TEST(PanelTextsTest, SizesUseKbMAndGWithAFieldOfFive) {
   for (const Case& c : cases) EXPECT_EQ(c.text, SizeText(c.bytes)) << c.bytes;
 }
 
+// A size inside a sentence carries no padding: one blank before it, not two.
+TEST(PanelTextsTest, UnpaddedSizesDropOnlyTheFieldsBlanks) {
+  struct Case {
+    uint64_t bytes;
+    const char16_t* text;
+  } cases[] = {
+      {0, u"0.00KB"},
+      {524288, u"512.00KB"},
+      {1572864, u"1.50M"},
+      {96636764, u"92.16M"},
+      {uint64_t{1} << 32, u"4.00G"},
+      {uint64_t{5} << 40, u"5120.00G"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.text, UnpaddedSizeText(c.bytes)) << c.bytes;
+}
+
 TEST(PanelTextsTest, ThePlaceholderIsReplacedLiterally) {
   EXPECT_EQ(u"Download speed:  1.50M/S", WithArgument(u"Download speed: %ls/S", u" 1.50M"));
   // Percent signs and other directives of a translation stay as written;

@@ -73,8 +73,8 @@ class SetupPathFormTest : public SkinnedUiTest {
 TEST_F(SetupPathFormTest, OpensOnTheStoredPathWithTheSpaceOfItsFileSystem) {
   // The stored path is where a confirm installs: no second folder name.
   EXPECT_EQ(stored_, LabelText(u"text_set_path"));
-  EXPECT_EQ(u"Required disk space:  4.00G", LabelText(u"lable_need_space"));
-  EXPECT_EQ(u"Available disk space:  8.00G", LabelText(u"lable_free_space"));
+  EXPECT_EQ(u"Required disk space: 4.00G", LabelText(u"lable_need_space"));
+  EXPECT_EQ(u"Available disk space: 8.00G", LabelText(u"lable_free_space"));
   EXPECT_EQ(u"graya2", FreeColour());
   EXPECT_FALSE(OwnerEnabled());
 }
@@ -85,10 +85,11 @@ TEST_F(SetupPathFormTest, FreeSpaceBelowFourGibibytesTurnsRed) {
     const char16_t* text;
     const char16_t* colour;
   } cases[] = {
-      {uint64_t{7} << 29, u"Available disk space:  3.50G", u"red"},
-      {uint64_t{1} << 32, u"Available disk space:  4.00G", u"graya2"},
+      {uint64_t{7} << 29, u"Available disk space: 3.50G", u"red"},
+      {uint64_t{1} << 32, u"Available disk space: 4.00G", u"graya2"},
       {uint64_t{512} << 20, u"Available disk space: 512.00M", u"red"},
       {uint64_t{300} << 10, u"Available disk space: 300.00KB", u"red"},
+      {uint64_t{3} << 19, u"Available disk space: 1.50M", u"red"},
   };
   for (const Case& c : cases) {
     FreeSpace(c.bytes);

@@ -78,7 +78,8 @@ void StoreDownloadHost::RecordDownloadStats(int64_t bytesPerSecond, int64_t byte
 
 void StoreDownloadHost::SendLauncherEvent(const std::string& speed, const std::string& size,
                                           const std::string& actionType) {
-  ::SendLauncherEvent(&store_, std::string(), speed, size, actionType, std::string(), false);
+  // The speed report of a pause or a finished job leaves at once.
+  ::SendLauncherEvent(&store_, std::string(), speed, size, actionType, std::string(), true);
 }
 
 void StoreDownloadHost::SendLauncherDetailEvent(const std::string& actionId,

@@ -916,8 +916,7 @@ void DownloadManager::StopForFullDisk(TaskPtr task) {
   // keeps every byte its parts wrote (written atomically, so a record the
   // full disk cannot take leaves the last one whole), and a later run
   // resumes from it once there is room.
-  if (!task->md5.empty() && ledger_.Holds(task->localFile))
-    records_.Save(task->localFile, task->md5, ledger_.PartsOf(task->localFile), true);
+  SaveTaskRecord(*task, true);
   // The folder as the player finds it, whatever folder the program runs in.
   std::error_code ec;
   std::filesystem::path folder = std::filesystem::absolute(task->localFile, ec);

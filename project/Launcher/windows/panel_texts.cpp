@@ -30,6 +30,12 @@ std::u16string SizeText(uint64_t bytes) {
   return Ascii(buffer);
 }
 
+std::u16string UnpaddedSizeText(uint64_t bytes) {
+  std::u16string text = SizeText(bytes);
+  text.erase(0, text.find_first_not_of(u' '));
+  return text;
+}
+
 std::u16string WithArgument(const std::u16string& text, const std::u16string& argument) {
   const size_t at = text.find(u"%ls");
   if (at == std::u16string::npos) return text;

@@ -14,6 +14,9 @@ namespace panel_texts {
 // Bytes as the windows show them: below 1 MiB in KB, below 1 GiB in M, else
 // in G, with two decimals in a field of five (" 1.50M", "512.00KB").
 std::u16string SizeText(uint64_t bytes);
+// The same size without the field's padding ("4.00G"), for a size that sits
+// inside a sentence after a blank of its own.
+std::u16string UnpaddedSizeText(uint64_t bytes);
 
 // |text| with its first "%ls" replaced by |argument|; everything else stays
 // as written. A text without the placeholder is returned unchanged.

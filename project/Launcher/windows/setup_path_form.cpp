@@ -112,11 +112,11 @@ bool SetupPathForm::SetPath(const std::u16string& folder, bool picked) {
 void SetupPathForm::ShowSpace(uint64_t freeBytes) {
   if (needLabel_ != nullptr) {
     needLabel_->SetText(panel_texts::WithArgument(ui::LanguageText(u"STRING_INSTALL_NEED_SPACE"),
-                                                  panel_texts::SizeText(kRequiredDiskSpace)));
+                                                  panel_texts::UnpaddedSizeText(kRequiredDiskSpace)));
   }
   if (freeLabel_ != nullptr) {
     freeLabel_->SetText(panel_texts::WithArgument(ui::LanguageText(u"STRING_INSTALL_FREE_SPACE"),
-                                                  panel_texts::SizeText(freeBytes)));
+                                                  panel_texts::UnpaddedSizeText(freeBytes)));
     freeLabel_->SetStateTextColor(ui::kControlStateNormal,
                                   freeBytes < kWarningBelow ? u"red" : u"graya2");
     freeLabel_->Invalidate();

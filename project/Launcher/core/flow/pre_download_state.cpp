@@ -384,7 +384,15 @@ void PreDownloadState::OnFileDone(int32_t code, std::string url, std::string tra
     --pendingFiles_;
     return;
   }
-  if (result != kStateFailed) FailStep(code, transportError, url);
+  if (result == kStateFailed) return;
+  if (code == kDownloadDiskFull) {
+    // The box names the folder that ran out of room; the records stay, so a
+    // pre-download started again once there is space resumes from them.
+    FailStep(code, "Disk Full", transportError);
+    noticeText = store().DiskFullText(transportError);
+    return;
+  }
+  FailStep(code, transportError, url);
 }
 
 void PreDownloadState::OnProgress(double bytesPerSecond) {
