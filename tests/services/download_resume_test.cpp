@@ -1,12 +1,14 @@
 // A downloading process killed with SIGKILL and started again fetches only
 // the bytes it had not received, plus at most about a second per transfer.
 #include <gtest/gtest.h>
+
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <thread>
 
@@ -122,6 +124,8 @@ TEST(DownloadResumeTest, KilledDownloadFetchesOnlyTheMissingBytes) {
   // transfer (the record is rewritten once a second) and what sat in the
   // socket buffers at the kill.
   const int64_t notSent = size - sentBeforeKill;
+  std::printf("fetched again after the kill: %lld bytes over %zu transfers\n",
+              static_cast<long long>(requested - notSent), transfers);
   EXPECT_LE(requested, notSent + static_cast<int64_t>(transfers) * (rate + 4 * kMiB));
 }
 
