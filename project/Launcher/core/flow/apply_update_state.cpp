@@ -111,14 +111,15 @@ void ApplyUpdateState::Update() {
   if (IsGameFlow()) {
     if (result == kStatePending) {
       ApplyGameStep();
-    } else if (result == kStateFailed) {
-      ChangeToFailureState(store, *this, true);
     } else {
-      ChangeToEnterGameState(store);
+      MoveOn(result == kStateFailed ? StateOutcome::kFailed : StateOutcome::kDone);
     }
     return;
   }
   if (result == kStatePending) return;
+  // The launcher flow idles after a failure too (the table sends it there);
+  // a changed skin is shown first.
+  const StateOutcome how = result == kStateFailed ? StateOutcome::kFailed : StateOutcome::kDone;
   if (store.skinPackageChanged) {
     result = kStatePending;
     const FlowStates& states = GetFlowStates();
@@ -126,15 +127,15 @@ void ApplyUpdateState::Update() {
       // The reload's answer moves the flow on only while this state is still
       // current: another flow may have started in the meantime.
       const int32_t token = JobToken();
-      states.reloadSkinPackage([token] {
+      states.reloadSkinPackage([token, how] {
         LauncherStore& store = LauncherStore::GetInstance();
         State* current = store.currentState();
-        if (current && current->JobToken() == token) ChangeToEnterGameState(store);
+        if (current && current->JobToken() == token) current->MoveOn(how);
       });
       return;
     }
   }
-  ChangeToEnterGameState(store);
+  MoveOn(how);
 }
 
 void ApplyUpdateState::Leave(State*) {

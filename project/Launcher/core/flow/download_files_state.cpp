@@ -10,7 +10,6 @@
 #include "project/Launcher/core/launcher_messages.h"
 #include "project/Launcher/core/launcher_store.h"
 #include "project/Launcher/core/flow/flow_helpers.h"
-#include "project/Launcher/core/flow/flow_states.h"
 #include "project/Launcher/core/version_map.h"
 #include "project/Launcher/services/download_manager.h"
 #include "project/Launcher/services/file_md5.h"
@@ -216,7 +215,7 @@ void DownloadFilesState::Update() {
   if (result == kStateFailed) {
     // The other transfers of this state end with it.
     downloads.CancelAllTasks(0);
-    ChangeToFailureState(store, *this, true);
+    MoveOn(StateOutcome::kFailed);
     return;
   }
   if (doneFiles_ < queuedFiles_) return;
@@ -228,7 +227,7 @@ void DownloadFilesState::Update() {
       downloads.ReportDownloadStats("22", "update_game_finish", true);
     }
   }
-  ChangeToNext(store, GetFlowStates().applyUpdate, mode);
+  MoveOn(StateOutcome::kDone);
 }
 
 void DownloadFilesState::Leave(State*) {

@@ -10,7 +10,6 @@
 #include "project/Launcher/core/launcher_messages.h"
 #include "project/Launcher/core/launcher_store.h"
 #include "project/Launcher/core/flow/flow_helpers.h"
-#include "project/Launcher/core/flow/flow_states.h"
 #include "project/Launcher/core/flow/pre_download_state.h"
 #include "project/Launcher/core/version_map.h"
 #include "project/Launcher/services/device_id.h"
@@ -180,10 +179,9 @@ void PrepareState::Update() {
     }
   }
   if (result == kStateSucceeded) {
-    const FlowStates& states = GetFlowStates();
-    ChangeToNext(store, inlineMap_ ? states.checkVersion : states.requestRemote, mode);
+    MoveOn(inlineMap_ ? StateOutcome::kMapInline : StateOutcome::kDone);
   } else if (result == kStateFailed) {
-    ChangeToFailureState(store, *this, true);
+    MoveOn(StateOutcome::kFailed);
   }
 }
 

@@ -2,7 +2,6 @@
 
 #include "project/Launcher/core/launcher_store.h"
 #include "project/Launcher/core/flow/flow_helpers.h"
-#include "project/Launcher/core/flow/flow_states.h"
 #include "project/Launcher/core/version_map.h"
 #include "project/Launcher/services/download_manager.h"
 
@@ -32,5 +31,6 @@ void RequestPatchState::OnRequestDone(int32_t code, std::string, std::string bod
 }
 
 void RequestPatchState::Update() {
-  if (result != kStatePending) ChangeToNext(store(), GetFlowStates().downloadFiles, mode);
+  if (result == kStatePending) return;
+  MoveOn(result == kStateSucceeded ? StateOutcome::kDone : StateOutcome::kFailed);
 }

@@ -5,7 +5,6 @@
 #include "project/Launcher/core/launcher_messages.h"
 #include "project/Launcher/core/launcher_store.h"
 #include "project/Launcher/core/flow/flow_helpers.h"
-#include "project/Launcher/core/flow/flow_states.h"
 #include "project/Launcher/core/version_map.h"
 #include "project/Launcher/services/download_manager.h"
 #include "platform/files/file_operations.h"
@@ -72,8 +71,8 @@ void RequestRemoteState::OnRequestDone(int32_t code, std::string url, std::strin
 
 void RequestRemoteState::Update() {
   if (result == kStateSucceeded) {
-    ChangeToNext(store(), GetFlowStates().checkVersion, mode);
+    MoveOn(StateOutcome::kDone);
   } else if (result == kStateFailed) {
-    ChangeToFailureState(store(), *this, true);
+    MoveOn(StateOutcome::kFailed);
   }
 }
