@@ -221,6 +221,7 @@ class LauncherStore : public UsageEventStore {
   void SetStateTrace(std::function<void(const std::string&)> trace) {
     machine_.SetTrace(std::move(trace));
   }
+  void TraceState(const std::string& line) const { machine_.TraceLine(line); }
   void BeginFlow(std::unique_ptr<State> first, bool enterGame);
   bool TakeEnterGameRequest() { return machine_.TakeEnterGameRequest(); }
   State* currentState() const { return machine_.current(); }

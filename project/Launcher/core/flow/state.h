@@ -32,8 +32,8 @@ enum StateTypeId : int32_t {
 // The state's class name for traces; "none" for -1 (no state).
 const char* StateName(int32_t typeId);
 
-// What a state's |result| says. The numbers are fixed: callers compare with
-// them and the pre-download counts its steps on from kStateSucceeded.
+// What a state's |result| says. The numbers are fixed: callers and records
+// compare with them.
 enum StateResult : int32_t {
   kStateFailed = -1,    // errorCode, errorText and detail say why
   kStatePending = 0,    // the step is still working
@@ -113,7 +113,7 @@ class State {
   void MoveOn(StateOutcome how);
 
   int32_t mode = kGameFlow;
-  int32_t result = kStatePending;  // a StateResult (the pre-download: its step)
+  StateResult result = kStatePending;
   // How the step ended, once it did; the transitions read it.
   StateOutcome outcome = StateOutcome::kNone;
   int32_t errorCode = 0;  // DownloadResult of a failed request, or 0
