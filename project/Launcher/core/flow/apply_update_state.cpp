@@ -91,7 +91,7 @@ void ApplyUpdateState::Enter(State*) {
   applyList.version = store.remoteGameVersion;
 
   pendingFiles.clear();
-  for (const auto& [name, entry] : store.versionMaps["_update_game_version_"]) {
+  for (const auto& [name, entry] : store.versionMaps[VersionMapSlot::kUpdateGame]) {
     if (name == "launcher.exe" || name == kVersionKey) continue;
     // A file an interrupted apply already moved into place is not moved
     // again: its download is gone from the "update" folder.
@@ -147,8 +147,8 @@ void ApplyUpdateState::ApplyGameStep() {
   LauncherStore& store = this->store();
   const std::string updateFolder = UpdateFolderPath();
   const std::string gameFolder = store.GameFolder();
-  const VersionMap& update = store.versionMaps["_update_game_version_"];
-  const VersionMap& patches = store.versionMaps["_game_patch_version_"];
+  const VersionMap& update = store.versionMaps[VersionMapSlot::kUpdateGame];
+  const VersionMap& patches = store.versionMaps[VersionMapSlot::kGamePatch];
   const bool patching = store.patchOption > 0 && !patches.empty();
   const std::string extension = PatchExtension();
   std::map<std::string, std::string> renames;
@@ -247,8 +247,8 @@ void ApplyUpdateState::ApplyLauncherUpdate() {
   platform::RemoveFileIfPresent(updateFolder + "cef_update.txt");
   platform::RemoveFileIfPresent(updateFolder + "font_update.txt");
 
-  const VersionMap& update = store.versionMaps["_update_launcher_version_"];
-  const VersionMap& patches = store.versionMaps["_launcher_patch_version_"];
+  const VersionMap& update = store.versionMaps[VersionMapSlot::kUpdateLauncher];
+  const VersionMap& patches = store.versionMaps[VersionMapSlot::kLauncherPatch];
   const bool patching = store.patchOption > 0 && !patches.empty();
   const std::string extension = PatchExtension();
   std::string failures;

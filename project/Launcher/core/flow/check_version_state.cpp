@@ -39,21 +39,21 @@ void CheckVersionState::Enter(State*) {
   LauncherStore& store = this->store();
   store.PostToMainWindow(kMsgRefreshState, 0, 0);
   if (IsGameFlow()) {
-    localMapKey_ = "_local_game_version_";
-    remoteMapKey_ = "_remote_game_version_";
-    updateMapKey_ = "_update_game_version_";
+    localMapSlot_ = VersionMapSlot::kLocalGame;
+    remoteMapSlot_ = VersionMapSlot::kRemoteGame;
+    updateMapSlot_ = VersionMapSlot::kUpdateGame;
     remoteMapPath_ = store.GameFolder() + "tmp_version_map.txt";
     localMapPath_ = store.GameFolder() + "version_map.txt";
   } else {
-    localMapKey_ = "_local_launcher_version_";
-    remoteMapKey_ = "_remote_launcher_version_";
-    updateMapKey_ = "_update_launcher_version_";
+    localMapSlot_ = VersionMapSlot::kLocalLauncher;
+    remoteMapSlot_ = VersionMapSlot::kRemoteLauncher;
+    updateMapSlot_ = VersionMapSlot::kUpdateLauncher;
     remoteMapPath_ = ProgramFolderPath(store) + "tmp_launcher_version_map.txt";
     localMapPath_ = ProgramFolderPath(store) + "launcher_version_map.txt";
   }
   removedFiles_.clear();
-  VersionMap& update = store.ResetVersionMap(updateMapKey_);
-  DiffVersionMaps(&store.versionMaps[localMapKey_], store.versionMaps[remoteMapKey_], &update,
+  VersionMap& update = store.ResetVersionMap(updateMapSlot_);
+  DiffVersionMaps(&store.versionMaps[localMapSlot_], store.versionMaps[remoteMapSlot_], &update,
                   &removedFiles_);
   store.PostToMainWindow(kMsgCheckProgress, 0, 100);
   result = kStateSucceeded;
@@ -68,7 +68,7 @@ void CheckVersionState::Update() {
   } else {
     DropRemovedSkinPackage();
   }
-  if (!store.versionMaps[updateMapKey_].empty()) {
+  if (!store.versionMaps[updateMapSlot_].empty()) {
     StartTransfers();
     return;
   }
@@ -97,7 +97,7 @@ void CheckVersionState::ResumeFromApplyList() {
     platform::RemoveFileIfPresent(path);
     return;
   }
-  VersionMap& update = store.versionMaps[updateMapKey_];
+  VersionMap& update = store.versionMaps[updateMapSlot_];
   for (const std::string& name : applied.fileList) update.erase(name);
 }
 
@@ -114,7 +114,7 @@ void CheckVersionState::DropRemovedSkinPackage() {
 
 void CheckVersionState::StartTransfers() {
   LauncherStore& store = this->store();
-  store.ResetVersionMap(IsGameFlow() ? "_game_patch_version_" : "_launcher_patch_version_");
+  store.ResetVersionMap(IsGameFlow() ? VersionMapSlot::kGamePatch : VersionMapSlot::kLauncherPatch);
   if (IsGameFlow()) {
     // The check answers later, on the UI thread; "continue" goes on with the
     // transfers only while the error state it left is still current, so an

@@ -92,9 +92,9 @@ void DownloadFilesState::Enter(State*) {
 std::string DownloadFilesState::FirstPatchedFile() const {
   LauncherStore& store = this->store();
   const VersionMap& patches =
-      store.versionMaps[IsGameFlow() ? "_game_patch_version_" : "_launcher_patch_version_"];
+      store.versionMaps[IsGameFlow() ? VersionMapSlot::kGamePatch : VersionMapSlot::kLauncherPatch];
   const VersionMap& update =
-      store.versionMaps[IsGameFlow() ? "_update_game_version_" : "_update_launcher_version_"];
+      store.versionMaps[IsGameFlow() ? VersionMapSlot::kUpdateGame : VersionMapSlot::kUpdateLauncher];
   for (const auto& entry : update) {
     // A file to be fetched whole needs no patch, so no probe for it.
     if (patches.count(entry.first) && !store.wholeFileOnly.count(entry.first)) return entry.first;
@@ -126,7 +126,7 @@ void DownloadFilesState::OnProbeOutcome(PatchExtensionProbe::Outcome outcome) {
     case PatchExtensionProbe::Outcome::kNotOffered:
       // The listed patches are not offered, so every file is fetched whole.
       patchesOffered_ = false;
-      store().ResetVersionMap(IsGameFlow() ? "_game_patch_version_" : "_launcher_patch_version_");
+      store().ResetVersionMap(IsGameFlow() ? VersionMapSlot::kGamePatch : VersionMapSlot::kLauncherPatch);
       StartDownloads();
       return;
   }
@@ -137,9 +137,9 @@ void DownloadFilesState::StartDownloads() {
   DownloadManager& downloads = DownloadManager::GetInstance();
   store.PostToMainWindow(kMsgRefreshState, 0, 0);
   const VersionMap update =
-      store.versionMaps[IsGameFlow() ? "_update_game_version_" : "_update_launcher_version_"];
+      store.versionMaps[IsGameFlow() ? VersionMapSlot::kUpdateGame : VersionMapSlot::kUpdateLauncher];
   const VersionMap patches =
-      store.versionMaps[IsGameFlow() ? "_game_patch_version_" : "_launcher_patch_version_"];
+      store.versionMaps[IsGameFlow() ? VersionMapSlot::kGamePatch : VersionMapSlot::kLauncherPatch];
   result = kStatePending;
   downloads.SetMirrors(downloads.dlc_urls());
   downloads.CancelAllTasks(0);

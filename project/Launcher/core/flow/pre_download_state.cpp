@@ -254,7 +254,7 @@ void PreDownloadState::OnRequestDone(int32_t code, std::string url, std::string 
       OnRemoteMap(body);
       return;
     case kPatchList: {
-      VersionMap& patches = store().ResetVersionMap("_predownload_patch_version_");
+      VersionMap& patches = store().ResetVersionMap(VersionMapSlot::kPreDownloadPatch);
       if (!ParseVersionMap(body, &patches, &error)) patches.clear();
       SetStep(kDownloads);
       return;
@@ -268,7 +268,7 @@ void PreDownloadState::OnRequestDone(int32_t code, std::string url, std::string 
 void PreDownloadState::OnRemoteMap(const std::string& body) {
   LauncherStore& store = this->store();
   std::string error;
-  VersionMap& remote = store.ResetVersionMap("_remote_predownload_version_");
+  VersionMap& remote = store.ResetVersionMap(VersionMapSlot::kRemotePreDownload);
   if (!ParseVersionMap(body, &remote, &error)) {
     remote.clear();
     FailStep(0, "PreDlc parse remote Failed: :" + error, body);
@@ -291,10 +291,10 @@ void PreDownloadState::OnRemoteMap(const std::string& body) {
   platform::CreateFolders(folder_);
   if (store.preDownloadRequested) platform::WriteFileAtomically(folder_ + kTempMapName, body);
 
-  VersionMap& update = store.ResetVersionMap("_update_predownload_version_");
+  VersionMap& update = store.ResetVersionMap(VersionMapSlot::kUpdatePreDownload);
   if (store.LoadLocalGameVersionMap()) {
     std::vector<std::string> removed;
-    DiffVersionMaps(&store.versionMaps["_local_game_version_"], remote, &update, &removed);
+    DiffVersionMaps(&store.versionMaps[VersionMapSlot::kLocalGame], remote, &update, &removed);
   }
   if (update.empty()) {
     SetStep(kFinish);
@@ -305,7 +305,7 @@ void PreDownloadState::OnRemoteMap(const std::string& body) {
     SetStep(kFinish);
     return;
   }
-  store.ResetVersionMap("_predownload_patch_version_");
+  store.ResetVersionMap(VersionMapSlot::kPreDownloadPatch);
   SetStep(store.patchOption > 0 && !store.localGameVersion.empty() ? kPatchList : kDownloads);
 }
 
@@ -314,8 +314,8 @@ void PreDownloadState::StartDownloads() {
   result = kStatePending;
   std::string probed;
   if (store.patchOption > 0) {
-    const VersionMap& patches = store.versionMaps["_predownload_patch_version_"];
-    for (const auto& entry : store.versionMaps["_update_predownload_version_"]) {
+    const VersionMap& patches = store.versionMaps[VersionMapSlot::kPreDownloadPatch];
+    for (const auto& entry : store.versionMaps[VersionMapSlot::kUpdatePreDownload]) {
       if (patches.count(entry.first)) {
         probed = entry.first;
         break;
@@ -360,8 +360,8 @@ void PreDownloadState::QueueDownloads(bool patchesOffered) {
   result = kStatePending;
   downloads.ResetSpeedStats();
 
-  const VersionMap& update = store.versionMaps["_update_predownload_version_"];
-  const VersionMap& patches = store.versionMaps["_predownload_patch_version_"];
+  const VersionMap& update = store.versionMaps[VersionMapSlot::kUpdatePreDownload];
+  const VersionMap& patches = store.versionMaps[VersionMapSlot::kPreDownloadPatch];
   const bool usePatches = patchesOffered && store.patchOption > 0 && !patches.empty();
   // Checked before anything is queued: every digest names a file here.
   for (const auto& [path, entry] : update) {

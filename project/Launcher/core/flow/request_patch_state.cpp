@@ -7,8 +7,8 @@
 
 void RequestPatchState::Enter(State*) {
   LauncherStore& store = this->store();
-  patchMapKey_ = IsGameFlow() ? "_game_patch_version_" : "_launcher_patch_version_";
-  store.ResetVersionMap(patchMapKey_);
+  patchMapSlot_ = IsGameFlow() ? VersionMapSlot::kGamePatch : VersionMapSlot::kLauncherPatch;
+  store.ResetVersionMap(patchMapSlot_);
   result = kStatePending;
   DownloadManager& downloads = DownloadManager::GetInstance();
   downloads.SetMirrors(downloads.dlc_urls());
@@ -25,7 +25,7 @@ void RequestPatchState::OnRequestDone(int32_t code, std::string, std::string bod
   std::string error;
   if (ParseVersionMap(body, &list, &error)) {
     list.erase(kVersionKey);
-    store().versionMaps[patchMapKey_] = std::move(list);
+    store().versionMaps[patchMapSlot_] = std::move(list);
   }
   result = kStateSucceeded;
 }

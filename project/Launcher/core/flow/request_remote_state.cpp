@@ -18,11 +18,11 @@ void RequestRemoteState::Enter(State*) {
   store.PostToMainWindow(kMsgRefreshState, 0, 0);
   std::string relativeUrl;
   if (IsGameFlow()) {
-    remoteMapKey_ = "_remote_game_version_";
+    remoteMapSlot_ = VersionMapSlot::kRemoteGame;
     remoteMapPath_ = store.GameFolder() + "tmp_version_map.txt";
     relativeUrl = "version_map.txt";
   } else {
-    remoteMapKey_ = "_remote_launcher_version_";
+    remoteMapSlot_ = VersionMapSlot::kRemoteLauncher;
     remoteMapPath_ = NormalizePath(kbase::UTF16ToUTF8(store.ProgramFolder()), true) +
                      "tmp_launcher_version_map.txt";
     relativeUrl = "launcher_version_map.txt";
@@ -65,7 +65,7 @@ void RequestRemoteState::OnRequestDone(int32_t code, std::string url, std::strin
       store.downloadingGameVersion = version["md5"].asString();
     }
   }
-  store.versionMaps[remoteMapKey_] = std::move(remote);
+  store.versionMaps[remoteMapSlot_] = std::move(remote);
   result = kStateSucceeded;
 }
 
