@@ -78,7 +78,7 @@ class ApplyUpdateStateTest : public testing::Test {
   // A downloaded file |name| (in "update") that the update map names.
   void Downloaded(const std::string& name, const std::string& bytes) {
     dir_.Write("update/" + name, bytes);
-    store_.versionMaps["_update_game_version_"][name] = {OpenSslMd5(bytes), static_cast<int64_t>(bytes.size())};
+    store_.versionMaps[VersionMapSlot::kUpdateGame][name] = {OpenSslMd5(bytes), static_cast<int64_t>(bytes.size())};
   }
   // Runs the state to its end: the number of steps it took.
   int RunGame(ApplyUpdateState& state) {
@@ -150,8 +150,8 @@ TEST_F(ApplyUpdateStateTest, RenamedFileIsPatchedFromTheNameTheGameUsesAndCopied
   dir_.Write("game/KVOR_Data/unity default resources", oldBytes);
   dir_.Write("update/KVOR_Data/unity_default_resources.patch", patch);
   const std::string name = "KVOR_Data/unity_default_resources";
-  store_.versionMaps["_update_game_version_"][name] = {OpenSslMd5(newBytes), static_cast<int64_t>(newBytes.size())};
-  store_.versionMaps["_game_patch_version_"][name] = {OpenSslMd5(patch), static_cast<int64_t>(patch.size())};
+  store_.versionMaps[VersionMapSlot::kUpdateGame][name] = {OpenSslMd5(newBytes), static_cast<int64_t>(newBytes.size())};
+  store_.versionMaps[VersionMapSlot::kGamePatch][name] = {OpenSslMd5(patch), static_cast<int64_t>(patch.size())};
   dir_.Write("game/tmp_version_map.txt", "{}");
 
   for (int option : {1, 2}) {
@@ -171,8 +171,8 @@ TEST_F(ApplyUpdateStateTest, RenamedFileIsPatchedFromTheNameTheGameUsesAndCopied
 TEST_F(ApplyUpdateStateTest, PatchFailuresAreListedWithTheirCodesAndKeepTheirPatches) {
   dir_.Write("game/a.bin", "old a");
   dir_.Write("update/a.bin.patch", "not a patch");
-  store_.versionMaps["_update_game_version_"]["a.bin"] = {OpenSslMd5("new a"), 5};
-  store_.versionMaps["_game_patch_version_"]["a.bin"] = {OpenSslMd5("not a patch"), 11};
+  store_.versionMaps[VersionMapSlot::kUpdateGame]["a.bin"] = {OpenSslMd5("new a"), 5};
+  store_.versionMaps[VersionMapSlot::kGamePatch]["a.bin"] = {OpenSslMd5("not a patch"), 11};
   Downloaded("b.bin", "new b");
   dir_.Write("game/tmp_version_map.txt", "{}");
   store_.patchOption = 1;

@@ -24,6 +24,7 @@
 #include "tests/support/fifo_record.h"
 #include "tests/support/scoped_env.h"
 #include "ui/skin_archive.h"
+#include "project/Launcher/core/launcher_messages.h"
 
 namespace {
 
@@ -122,13 +123,13 @@ TEST(GameWindowListTest, MessagesArePostedToLiveWindowsOrTheEngineWindow) {
   GameWindowList list;
   list.SetHooks(desktop.Hooks());
   // No window at all: nothing posted, no activation.
-  EXPECT_EQ(list.PostToAll(2532, 0, 0), 0);
+  EXPECT_EQ(list.PostToAll(kMsgGameEcho, 0, 0), 0);
   EXPECT_FALSE(list.ActivateFirst());
 
   // No window with the property: the first of the engine's class.
   desktop.alive = {30, 31};
   desktop.ofClass = {30, 31};
-  EXPECT_EQ(list.PostToAll(2527, 0, 2), 1);
+  EXPECT_EQ(list.PostToAll(kMsgPreDownloadActionReply, 0, 2), 1);
   EXPECT_TRUE(list.ActivateFirst());
   EXPECT_EQ(desktop.activated, std::vector<GameWindow>{30});
 
@@ -138,9 +139,10 @@ TEST(GameWindowListTest, MessagesArePostedToLiveWindowsOrTheEngineWindow) {
   desktop.alive = {40, 42};
   desktop.withProperty = {41, 40, 42};
   list.Find();
-  EXPECT_EQ(list.PostToAll(2529, 5, 6), 2);
+  EXPECT_EQ(list.PostToAll(kMsgPreDownloadProgressReply, 5, 6), 2);
   EXPECT_EQ(desktop.posted,
-            (std::vector<std::pair<GameWindow, uint32_t>>{{40, 2529}, {42, 2529}}));
+            (std::vector<std::pair<GameWindow, uint32_t>>{{40, kMsgPreDownloadProgressReply},
+                                                          {42, kMsgPreDownloadProgressReply}}));
   EXPECT_TRUE(list.ActivateFirst());
   EXPECT_EQ(desktop.activated, std::vector<GameWindow>{40});
 }

@@ -1,13 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "project/Launcher/core/flow/flow_helpers.h"
+#include "project/Launcher/core/flow/pre_download_state.h"
 #include "project/Launcher/core/launcher_store.h"
 #include "project/Launcher/services/download_task.h"
 #include "tests/core/fake_state.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -124,6 +127,39 @@ TEST_F(StateMachineTest, EveryChangeIsTracedWithTheStatesNamesAndARefusalIsNot) 
   EXPECT_EQ(lines, (std::vector<std::string>{"state none -> PrepareState(launcher)",
                                              "state PrepareState(launcher) -> DownloadFilesState(game)",
                                              "state DownloadFilesState(game) -> none"}));
+}
+
+TEST_F(StateMachineTest, PreDownloadStepsAreTracedAndTheDueStepIsNotAResult) {
+  // The pre-download makes its folder below the working folder.
+  TempFolder dir;
+  const std::filesystem::path old = std::filesystem::current_path();
+  std::filesystem::current_path(dir.path());
+  std::vector<std::string> lines;
+  store_.SetStateTrace([&lines](const std::string& line) { lines.push_back(line); });
+  PreDownloadState state;
+  state.Enter(nullptr);
+  EXPECT_EQ(state.step(), PreDownloadState::kPreDownloadRequest);
+  EXPECT_EQ(state.result, kStateSucceeded);  // due: the next tick sends the request
+  EXPECT_TRUE(state.HasWork());
+  // No pre-download server answers: the gate is asked next.
+  state.OnRequestDone(-2, "pre_download", std::string(), "no mirror");
+  EXPECT_EQ(state.step(), PreDownloadState::kGateRequest);
+  EXPECT_EQ(state.result, kStateSucceeded);
+  // Nor does the gate: the pre-download fails with the transport's text.
+  state.OnRequestDone(-2, "get/urls", std::string(), "no mirror");
+  EXPECT_EQ(state.step(), PreDownloadState::kFailed);
+  EXPECT_EQ(state.result, kStateFailed);
+  EXPECT_EQ(state.errorCode, -2);
+  state.Leave(nullptr);
+  EXPECT_EQ(state.step(), PreDownloadState::kIdle);
+  EXPECT_EQ(state.result, kStatePending);
+  EXPECT_FALSE(state.HasWork());
+  store_.SetStateTrace(nullptr);
+  std::filesystem::current_path(old);
+  EXPECT_EQ(lines, (std::vector<std::string>{"pre-download Idle -> PreDownloadRequest",
+                                             "pre-download PreDownloadRequest -> GateRequest",
+                                             "pre-download GateRequest -> Failed",
+                                             "pre-download Failed -> Idle"}));
 }
 
 TEST(StateFailTest, FailSetsTheFailedResultWithItsCodeTextAndDetail) {

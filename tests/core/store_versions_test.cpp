@@ -41,15 +41,17 @@ TEST(StoreVersionsTest, GameAndLauncherVersions) {
   EXPECT_TRUE(store.IsGameUpdateAvailable());
 
   ASSERT_TRUE(store.LoadLocalGameVersionMap());
-  EXPECT_EQ(GetVersionMapVersion(store.versionMaps["_local_game_version_"]), "10077_200_3");
+  EXPECT_EQ(GetVersionMapVersion(store.versionMaps[VersionMapSlot::kLocalGame]), "10077_200_3");
   EXPECT_FALSE(store.HasUnfinishedGameUpdate());
   scope.folder.Write("game/tmp_version_map.txt", "{}");
   EXPECT_TRUE(store.HasUnfinishedGameUpdate());
 
-  store.versionMaps["_remote_game_version_"]["a"] = VersionEntry{kMd5, 1};
+  store.versionMaps[VersionMapSlot::kRemoteGame]["a"] = VersionEntry{kMd5, 1};
   store.ResetAllVersionMaps();
-  EXPECT_EQ(store.versionMaps.size(), kVersionMapSlots.size());
-  for (const auto& [slot, map] : store.versionMaps) EXPECT_TRUE(map.empty()) << slot;
+  EXPECT_EQ(store.versionMaps.size(), kVersionMapSlotNames.size());
+  for (const auto& [slot, map] : store.versionMaps) {
+    EXPECT_TRUE(map.empty()) << VersionMapSlotName(slot);
+  }
 }
 
 TEST(StoreVersionsTest, PruningDeletesOnlyOldTriples) {
@@ -89,7 +91,7 @@ TEST(StoreVersionsTest, CompletePreDownloads) {
   EXPECT_EQ(store.CheckPreDownloadMap(), 1);  // not listed yet
   store.ReloadPreDownloadFolders();
   EXPECT_EQ(store.CheckPreDownloadMap(), 0);
-  EXPECT_EQ(store.versionMaps["_local_predownload_version_"].count("KVOR.exe"), 1u);
+  EXPECT_EQ(store.versionMaps[VersionMapSlot::kLocalPreDownload].count("KVOR.exe"), 1u);
 
   scope.folder.Write("update/predownload/10100_0_1/predownload_version_map.txt",
                      MapText("10100_0_2"));

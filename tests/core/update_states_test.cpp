@@ -1,5 +1,5 @@
-// The update states' helpers: the gate and patch URLs and the take-over of
-// pre-downloaded files.
+// The update states' helpers: the transition table, the gate and patch URLs
+// and the take-over of pre-downloaded files.
 
 #include <gtest/gtest.h>
 
@@ -14,6 +14,45 @@
 #include "tests/support/temp_folder.h"
 
 namespace {
+
+TEST(FlowTransitionTest, EachStateAndOutcomeLeadsToItsStepInEitherFlow) {
+  using O = StateOutcome;
+  using S = FlowStep;
+  struct Case {
+    int32_t state;
+    StateOutcome outcome;
+    S game;      // the step that follows in the game flow
+    S launcher;  // ... and in the launcher flow
+    bool retry;  // the game flow's error state offers a retry
+  };
+  const Case cases[] = {
+      {kPrepareStateId, O::kDone, S::kRequestRemote, S::kRequestRemote, false},
+      {kPrepareStateId, O::kMapInline, S::kCheckVersion, S::kCheckVersion, false},
+      {kPrepareStateId, O::kFailed, S::kException, S::kEnterGame, true},
+      {kRequestRemoteStateId, O::kDone, S::kCheckVersion, S::kCheckVersion, false},
+      {kRequestRemoteStateId, O::kFailed, S::kException, S::kEnterGame, true},
+      {kCheckVersionStateId, O::kUpToDate, S::kEnterGame, S::kEnterGame, false},
+      {kCheckVersionStateId, O::kUpdateWithPatches, S::kRequestPatch, S::kRequestPatch, false},
+      {kCheckVersionStateId, O::kUpdateWholeFiles, S::kDownloadFiles, S::kDownloadFiles, false},
+      {kCheckVersionStateId, O::kFailedNoRetry, S::kException, S::kEnterGame, false},
+      {kRequestPatchStateId, O::kDone, S::kDownloadFiles, S::kDownloadFiles, false},
+      {kRequestPatchStateId, O::kFailed, S::kDownloadFiles, S::kDownloadFiles, false},
+      {kDownloadFilesStateId, O::kDone, S::kApplyUpdate, S::kApplyUpdate, false},
+      {kDownloadFilesStateId, O::kFailed, S::kException, S::kEnterGame, true},
+      {kApplyUpdateStateId, O::kDone, S::kEnterGame, S::kEnterGame, false},
+      {kApplyUpdateStateId, O::kFailed, S::kException, S::kEnterGame, true},
+      // Pairs the table does not hold end the flow.
+      {kPrepareStateId, O::kNone, S::kEnd, S::kEnd, false},
+      {kRequestRemoteStateId, O::kMapInline, S::kEnd, S::kEnd, false},
+      {kEnterGameStateId, O::kDone, S::kEnd, S::kEnd, false},
+  };
+  for (const Case& c : cases) {
+    const Transition game = Next(c.state, c.outcome, kGameFlow);
+    EXPECT_EQ(game.to, c.game) << StateName(c.state) << " " << static_cast<int>(c.outcome);
+    EXPECT_EQ(game.offerRetry, c.retry) << StateName(c.state);
+    EXPECT_EQ(Next(c.state, c.outcome, kLauncherFlow).to, c.launcher) << StateName(c.state);
+  }
+}
 
 TEST(GateUrlTest, KeyAndDeviceTravelWithoutWhiteSpaceAndPercentEncoded) {
   struct Case {

@@ -32,6 +32,7 @@
 #include "tests/support/ui_driver.h"
 #include "tools/publisher/content_generator.h"
 #include "tools/publisher/local_publisher.h"
+#include "tests/support/message_line.h"
 
 namespace {
 
@@ -47,8 +48,6 @@ constexpr int64_t kStallAfter = 64 * 1024;
 constexpr char kProgramPath[] = "/dlc/KVOR.exe";
 // The disk layer's override of the free space it reports.
 constexpr char kFreeSpaceVariable[] = "LAUNCHER_FREE_SPACE_BYTES";
-// The launcher's answer to the game's question for the pre-download's state.
-constexpr uint32_t kPreDownloadActionReply = 2527;
 
 bool IsRegistered(const std::string& line) { return line.rfind("main_window_registered", 0) == 0; }
 // The first shown control of that name (the panels reuse their names).
@@ -376,7 +375,7 @@ TEST_F(InstallWindowE2eTest, AFreshInstallThroughTheWindowEndsWithTheGameRunning
 
   // Pause: the continue look, the main button says paused, nothing moves.
   ASSERT_TRUE(ui_driver::ClickCentre(*pause));
-  ASSERT_TRUE(launcher.WaitForLine("message 2130 0 1", kTimeout)) << Lines(launcher);
+  ASSERT_TRUE(launcher.WaitForLine(MessageLine(kMsgDownloadPaused, "0 1"), kTimeout)) << Lines(launcher);
   const size_t atPause = publisher_->Requests().size();
   const auto paused = DumpUntil(launcher, "btn_download_ctrl", [](const Json::Value& c) {
     return c["enabled"].asBool() && c["image"].asString().find("img_btn_Play") != std::string::npos;
@@ -394,8 +393,8 @@ TEST_F(InstallWindowE2eTest, AFreshInstallThroughTheWindowEndsWithTheGameRunning
   // Continue: the pause look again, and the program is fetched from where
   // it stopped, never from its start.
   ASSERT_TRUE(ui_driver::ClickCentre(*paused, 4));
-  ASSERT_TRUE(launcher.WaitForLine("message 2130 0 0", kTimeout));
-  ASSERT_TRUE(launcher.WaitForLine([](const std::string& line) { return StartsWith(line, "message 2127 "); },
+  ASSERT_TRUE(launcher.WaitForLine(MessageLine(kMsgDownloadPaused, "0 0"), kTimeout));
+  ASSERT_TRUE(launcher.WaitForLine([](const std::string& line) { return StartsWith(line, MessagePrefix(kMsgCheckProgress)); },
                                    kTimeout));
   // Then the check, and the main button offers to start.
   const auto start = DumpUntil(launcher, "btn_game", [](const Json::Value& c) {
@@ -611,7 +610,7 @@ TEST_F(InstallWindowE2eTest, TheNextVersionIsPreDownloadedFromTheMainWindow) {
   ASSERT_TRUE(game_->WaitForStart(kTimeout).isMember("pid"));
   const auto answered = [this](int64_t code) {
     return !game_->WaitFor([code](const Json::Value& r) {
-      return r["event"] == "message" && r["message"].asUInt() == kPreDownloadActionReply &&
+      return r["event"] == "message" && r["message"].asUInt() == kMsgPreDownloadActionReply &&
              r["lParam"].asInt64() == code;
     }, kTimeout).isNull();
   };

@@ -18,6 +18,7 @@
 #include "tests/e2e/launcher_process.h"
 #include "tests/support/openssl_md5.h"
 #include "tests/support/read_file.h"
+#include "tests/support/message_line.h"
 
 namespace {
 
@@ -77,7 +78,7 @@ TEST_F(LauncherE2eTest, ASecondLauncherWakesTheFirstAndExits) {
   LauncherProcess second(folder_, {}, false);
   ASSERT_TRUE(second.started());
   EXPECT_EQ(second.WaitForExit(5s), 0);
-  EXPECT_TRUE(first.WaitForLine("message 2026 0 0", 5s));
+  EXPECT_TRUE(first.WaitForLine(MessageLine(kMsgShowLauncher, "0 0"), 5s));
 
   ASSERT_TRUE(PostToLauncher(kMsgExitLauncher));
   EXPECT_EQ(first.WaitForExit(kStartTimeout), 0);
@@ -89,7 +90,7 @@ TEST_F(LauncherE2eTest, TheExitMessageFromAnotherProcessEndsTheLauncherInOrder) 
   ASSERT_TRUE(launcher.WaitForLine(IsRegistered, kStartTimeout));
   ASSERT_TRUE(PostToLauncher(kMsgExitLauncher));
 
-  ExpectTeardownInOrder(launcher, {"message 2028 0 0"});
+  ExpectTeardownInOrder(launcher, {MessageLine(kMsgExitLauncher, "0 0")});
 }
 
 TEST_F(LauncherE2eTest, SigtermEndsTheLauncherThroughTheSameTeardown) {
@@ -97,7 +98,7 @@ TEST_F(LauncherE2eTest, SigtermEndsTheLauncherThroughTheSameTeardown) {
   ASSERT_TRUE(launcher.started());
   ASSERT_TRUE(launcher.WaitForLine(IsRegistered, kStartTimeout));
   ASSERT_EQ(::kill(launcher.pid(), SIGTERM), 0);
-  ExpectTeardownInOrder(launcher, {"signal", "message 2028 0 0"});
+  ExpectTeardownInOrder(launcher, {"signal", MessageLine(kMsgExitLauncher, "0 0")});
 }
 
 TEST_F(LauncherE2eTest, SetLanguageReachesTheStore) {

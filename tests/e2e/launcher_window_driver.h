@@ -21,6 +21,7 @@
 #include "project/Launcher/core/launcher_messages.h"
 #include "tests/e2e/launcher_process.h"
 #include "tests/support/ui_driver.h"
+#include "tests/support/message_line.h"
 
 namespace window_driver {
 
@@ -78,8 +79,8 @@ class LauncherWindowTest : public LauncherOnDisplayTest {
     bool checked = false;
     ASSERT_TRUE(launcher.WaitForLine(
         [&checked](const std::string& line) {
-          if (line.rfind("message 2127 ", 0) == 0) checked = true;
-          return checked && line == "message 2126 0 0";
+          if (line.rfind(MessagePrefix(kMsgCheckProgress), 0) == 0) checked = true;
+          return checked && line == MessageLine(kMsgRefreshState, "0 0");
         },
         kStartTimeout));
   }

@@ -22,6 +22,7 @@
 #include "tests/e2e/launcher_process.h"
 #include "tests/support/ui_driver.h"
 #include "skin/embedded_resources.h"
+#include "tests/support/message_line.h"
 
 // Last: Xlib's macros would otherwise rename what the headers above declare.
 #include <X11/Xatom.h>
@@ -136,7 +137,7 @@ TEST_F(LauncherWindowE2eTest, ASecondLauncherBringsTheHiddenWindowBack) {
   LauncherProcess second(folder_, {}, false);
   ASSERT_TRUE(second.started());
   EXPECT_EQ(second.WaitForExit(kStartTimeout), 0);
-  ASSERT_TRUE(first.WaitForLine("message 2026 0 0", kStartTimeout));
+  ASSERT_TRUE(first.WaitForLine(MessageLine(kMsgShowLauncher, "0 0"), kStartTimeout));
   auto shown = DumpUntil(first, "btn_game", [](const Json::Value& c) { return c["window_shown"].asBool(); });
   ASSERT_TRUE(shown);
   EXPECT_TRUE((*shown)["window_shown"].asBool());

@@ -114,7 +114,7 @@ class MainWindowFlowE2eTest : public ServedLauncherTest {
         << Lines(launcher);
     return done;
   }
-  // A progress message of the download ("message 2129 total done") with
+  // A progress message of the download (kMsgDownloadProgress, "total done") with
   // 0 < done < total: true, and |done| set.
   static bool DownloadedSoFar(const std::string& line, int64_t* done) {
     std::istringstream in(line);

@@ -31,6 +31,8 @@
 #include "tests/ui/zip_fixture.h"
 #include "tools/publisher/content_generator.h"
 #include "tools/publisher/local_publisher.h"
+#include "project/Launcher/core/launcher_messages.h"
+#include "tests/support/message_line.h"
 
 namespace {
 
@@ -697,7 +699,7 @@ TEST_F(SettingsWithPublisherE2eTest, RepairIsRefusedWhileTheGameRuns) {
     ASSERT_TRUE(game.WaitForStart(kStartTimeout)) << game.Describe();
     if (withWindow) {
       ASSERT_TRUE(launcher.WaitForLine(
-          [](const std::string& line) { return line.rfind("message 2525 ", 0) == 0; }, kStartTimeout));
+          [](const std::string& line) { return line.rfind(MessagePrefix(kMsgGameRegister), 0) == 0; }, kStartTimeout));
     }
     const ui_driver::Dump page = ShowPage(launcher, OpenSettingsWindow(launcher), "1", {"btn_repair_game"});
     ASSERT_FALSE(page.empty());

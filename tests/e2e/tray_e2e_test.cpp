@@ -41,6 +41,8 @@
 #include "tests/support/ui_driver.h"
 #include "tools/publisher/content_generator.h"
 #include "tools/publisher/local_publisher.h"
+#include "project/Launcher/core/launcher_messages.h"
+#include "tests/support/message_line.h"
 
 namespace {
 
@@ -317,7 +319,7 @@ TEST_F(TrayE2eTest, ADoubleClickOnTheIconShowsTheHiddenWindowAndChecksTheLaunche
   const auto centre = IconCentre(display_.get(), icon);
   ASSERT_TRUE(centre);
   ClickAt(display_.get(), *centre, 1, 2);
-  ASSERT_TRUE(launcher.WaitForLine("message 2026 2 0", kStartTimeout));
+  ASSERT_TRUE(launcher.WaitForLine(MessageLine(kMsgShowLauncher, "2 0"), kStartTimeout));
   EXPECT_TRUE(MainWindowUntil(launcher, true));
   EXPECT_TRUE(windows_->IsShown(MainWindow()));
   // The check runs to its end again.
@@ -345,13 +347,13 @@ TEST_F(TrayE2eTest, TheTrayMenusExitEndsTheLauncherThroughItsTeardown) {
   const auto centre = IconCentre(display_.get(), icon);
   ASSERT_TRUE(centre);
   ClickAt(display_.get(), *centre, 3, 1);
-  ASSERT_TRUE(launcher.WaitForLine("message 2025 0 516", kStartTimeout));
+  ASSERT_TRUE(launcher.WaitForLine(MessageLine(kMsgTrayNotify, "0 516"), kStartTimeout));
   const ui_driver::Dump dump = DumpUntil(launcher, [](const ui_driver::Dump& d) {
-    const auto exit = ui_driver::FindControl(d, "2028", kMenuWindow);
+    const auto exit = ui_driver::FindControl(d, std::to_string(kMsgExitLauncher), kMenuWindow);
     return exit && LaidOut(*exit);
   });
-  const auto open = ui_driver::FindControl(dump, "2026", kMenuWindow);
-  const auto exit = ui_driver::FindControl(dump, "2028", kMenuWindow);
+  const auto open = ui_driver::FindControl(dump, std::to_string(kMsgShowLauncher), kMenuWindow);
+  const auto exit = ui_driver::FindControl(dump, std::to_string(kMsgExitLauncher), kMenuWindow);
   ASSERT_TRUE(open && exit) << "no tray menu in the dump";
   EXPECT_FALSE((*open)["text"].asString().empty());
   EXPECT_FALSE((*exit)["text"].asString().empty());
@@ -366,7 +368,7 @@ TEST_F(TrayE2eTest, TheTrayMenusExitEndsTheLauncherThroughItsTeardown) {
 
   const std::vector<std::string> record = launcher.ReadToEnd(kStartTimeout);
   EXPECT_EQ(launcher.WaitForExit(kStartTimeout), 0);
-  const auto exitMessage = std::find(record.begin(), record.end(), "message 2028 0 0");
+  const auto exitMessage = std::find(record.begin(), record.end(), MessageLine(kMsgExitLauncher, "0 0"));
   ASSERT_NE(exitMessage, record.end());
   const auto removed = std::find(exitMessage, record.end(), "tray_removed");
   EXPECT_NE(removed, record.end());
@@ -451,7 +453,7 @@ TEST_F(TrayE2eTest, WithoutATrayThereIsNoIconAndClosingIconifies) {
 
   // What a second launcher sends brings the window back.
   ASSERT_TRUE(PostToLauncher(kMsgShowLauncher));
-  ASSERT_TRUE(launcher.WaitForLine("message 2026 0 0", kStartTimeout));
+  ASSERT_TRUE(launcher.WaitForLine(MessageLine(kMsgShowLauncher, "0 0"), kStartTimeout));
   EXPECT_TRUE(MainWindowUntil(launcher, true));
   EXPECT_TRUE(windows_->IsShown(MainWindow()));
   EXPECT_TRUE(Exit(launcher));

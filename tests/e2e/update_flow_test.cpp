@@ -72,7 +72,7 @@ class UpdateFlowTest : public ::testing::Test {
     EXPECT_TRUE(h_.WaitForFlowEnd(&end));
     return end;
   }
-  VersionMap MapOnWorker(const std::string& slot) {
+  VersionMap MapOnWorker(VersionMapSlot slot) {
     VersionMap map;
     h_.RunOnWorker([&] { map = h_.store().versionMaps[slot]; });
     return map;
@@ -124,7 +124,7 @@ TEST_F(UpdateFlowTest, LauncherUpdateFetchesItsPatchAndWholeFilesIntoUpdate) {
   EXPECT_EQ(end.typeId, kApplyUpdateStateId);
   EXPECT_EQ(end.flow, kLauncherFlow);
 
-  EXPECT_EQ(Names(MapOnWorker("_update_launcher_version_")),
+  EXPECT_EQ(Names(MapOnWorker(VersionMapSlot::kUpdateLauncher)),
             (std::set<std::string>{"LomaN.ttf", "cef/jov_libcef.dll", "launcher.exe",
                                    "resources.zip"}));
   const std::vector<std::string> requests = h_.RequestTargets();
@@ -167,7 +167,7 @@ TEST_P(GamePatchExtensionTest, GameUpdateFetchesPatchesUnderTheOfferedExtension)
   h_.RunOnWorker([&] { ovdiff = PatchExtensionIsOvdiff(); });
   EXPECT_EQ(ovdiff, extension == ".ovdiff");
 
-  EXPECT_EQ(Names(MapOnWorker("_update_game_version_")), kChangedFrom1To2);
+  EXPECT_EQ(Names(MapOnWorker(VersionMapSlot::kUpdateGame)), kChangedFrom1To2);
   const FileSet& next = h_.content().gameFiles.at("10077_0_2");
   const FileSet& patches = h_.content().patchLists.at("game:10077_0_1");
   for (const std::string& name : kChangedFrom1To2) {
@@ -220,7 +220,7 @@ TEST_F(UpdateFlowTest, InlineCdnMapSkipsTheMapRequestAndSetsTheVersions) {
   });
   EXPECT_EQ(remote, "10077_0_2");
   EXPECT_EQ(downloading, "10077_0_2");
-  EXPECT_EQ(Names(MapOnWorker("_update_game_version_")), kChangedFrom1To2);
+  EXPECT_EQ(Names(MapOnWorker(VersionMapSlot::kUpdateGame)), kChangedFrom1To2);
 }
 
 TEST_F(UpdateFlowTest, GateFailureEndsTheLauncherCheckSilentlyAndTheGameFlowInTheErrorState) {

@@ -452,14 +452,16 @@ void LauncherStore::PublicAddressReply(int32_t /*user*/, int32_t resultCode,
 
 // --- Version maps and versions ---
 
-VersionMap& LauncherStore::ResetVersionMap(const std::string& slot) {
+VersionMap& LauncherStore::ResetVersionMap(VersionMapSlot slot) {
   VersionMap& map = versionMaps[slot];
   map.clear();
   return map;
 }
 
 void LauncherStore::ResetAllVersionMaps() {
-  for (const char* slot : kVersionMapSlots) ResetVersionMap(slot);
+  for (size_t slot = 0; slot < kVersionMapSlotNames.size(); ++slot) {
+    ResetVersionMap(static_cast<VersionMapSlot>(slot));
+  }
 }
 
 void LauncherStore::ReloadLauncherVersion() {
@@ -485,7 +487,7 @@ bool LauncherStore::HasUnfinishedGameUpdate() const {
 
 bool LauncherStore::LoadLocalGameVersionMap() {
   std::string error;
-  return LoadVersionMapFile(GameFolder() + "version_map.txt", &ResetVersionMap("_local_game_version_"),
+  return LoadVersionMapFile(GameFolder() + "version_map.txt", &ResetVersionMap(VersionMapSlot::kLocalGame),
                             &error);
 }
 
@@ -502,7 +504,7 @@ int32_t LauncherStore::CheckPreDownloadMap() {
   for (const std::string& name : preDownloadFolders) listed = listed || name == preDownloadVersion;
   if (!listed) return 1;
   std::string error;
-  VersionMap& map = ResetVersionMap("_local_predownload_version_");
+  VersionMap& map = ResetVersionMap(VersionMapSlot::kLocalPreDownload);
   if (!LoadVersionMapFile(folder + "predownload_version_map.txt", &map, &error)) return 1;
   return GetVersionMapVersion(map) == preDownloadVersion ? 0 : 1;
 }

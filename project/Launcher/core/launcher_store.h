@@ -93,15 +93,6 @@ struct StoreUiView {
   bool operator==(const StoreUiView&) const = default;
 };
 
-// The twelve slots of the version-map table.
-inline constexpr std::array<const char*, 12> kVersionMapSlots = {
-    "_launcher_patch_version_",    "_local_launcher_version_",
-    "_remote_launcher_version_",   "_update_launcher_version_",
-    "_game_patch_version_",        "_local_game_version_",
-    "_remote_game_version_",       "_update_game_version_",
-    "_predownload_patch_version_", "_local_predownload_version_",
-    "_remote_predownload_version_", "_update_predownload_version_"};
-
 // Bytes each drive needs before an install or an update: 4 GiB.
 inline constexpr uint64_t kRequiredDiskSpace = uint64_t{1} << 32;
 // The amount as the messages show it, inside a sentence.
@@ -168,7 +159,7 @@ class LauncherStore : public UsageEventStore {
                           const char* data, int64_t length, const std::string& error);
 
   // Version maps and versions.
-  VersionMap& ResetVersionMap(const std::string& slot);
+  VersionMap& ResetVersionMap(VersionMapSlot slot);
   void ResetAllVersionMaps();
   void ReloadLauncherVersion();
   void ReloadGameVersion();
@@ -221,6 +212,7 @@ class LauncherStore : public UsageEventStore {
   void SetStateTrace(std::function<void(const std::string&)> trace) {
     machine_.SetTrace(std::move(trace));
   }
+  void TraceState(const std::string& line) const { machine_.TraceLine(line); }
   void BeginFlow(std::unique_ptr<State> first, bool enterGame);
   bool TakeEnterGameRequest() { return machine_.TakeEnterGameRequest(); }
   State* currentState() const { return machine_.current(); }
@@ -318,7 +310,7 @@ class LauncherStore : public UsageEventStore {
   std::string gid;
   std::string installPackageType;
 
-  std::map<std::string, VersionMap> versionMaps;
+  std::map<VersionMapSlot, VersionMap> versionMaps;
   // Runs beside the current state (worker only).
   std::unique_ptr<State> preDownloadState;
   std::map<std::u16string, std::u16string> renameMap;

@@ -48,6 +48,10 @@ class StoreStateMachine {
   // RequestRemoteState(game)"). Builds with assertions write the lines to
   // stderr until another sink is set; empty: no trace.
   void SetTrace(std::function<void(const std::string&)> trace) { trace_ = std::move(trace); }
+  // Hands |line| to the same sink (the pre-download's steps).
+  void TraceLine(const std::string& line) const {
+    if (trace_) trace_(line);
+  }
 
   // Results of the download manager, delivered only while the state whose
   // job token they carry is current.

@@ -6,6 +6,8 @@
 // every digest and size is well formed, so nothing a server sends can make
 // the launcher write outside the tree or take an empty file as a success.
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -13,6 +15,37 @@
 #include <vector>
 
 #include <json/value.h>
+
+// The twelve slots of the store's version maps (LauncherStore::versionMaps):
+// for the launcher, the game and the pre-download each, the patch list, the
+// local map, the remote map and the update (the files that differ).
+enum class VersionMapSlot : int32_t {
+  kLauncherPatch,
+  kLocalLauncher,
+  kRemoteLauncher,
+  kUpdateLauncher,
+  kGamePatch,
+  kLocalGame,
+  kRemoteGame,
+  kUpdateGame,
+  kPreDownloadPatch,
+  kLocalPreDownload,
+  kRemotePreDownload,
+  kUpdatePreDownload,
+};
+
+// The slots' names, in the order of the enum, for traces and messages.
+inline constexpr std::array<const char*, 12> kVersionMapSlotNames = {
+    "_launcher_patch_version_",    "_local_launcher_version_",
+    "_remote_launcher_version_",   "_update_launcher_version_",
+    "_game_patch_version_",        "_local_game_version_",
+    "_remote_game_version_",       "_update_game_version_",
+    "_predownload_patch_version_", "_local_predownload_version_",
+    "_remote_predownload_version_", "_update_predownload_version_"};
+
+inline const char* VersionMapSlotName(VersionMapSlot slot) {
+  return kVersionMapSlotNames[static_cast<size_t>(slot)];
+}
 
 struct VersionEntry {
   std::string md5;   // 32 lower-case hexadecimal digits; the version text for "version"

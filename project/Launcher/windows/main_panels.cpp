@@ -4,6 +4,7 @@
 
 #include "platform/files/folder_operations.h"
 #include "project/Launcher/core/game_launch.h"
+#include "project/Launcher/core/flow/state.h"
 #include "project/Launcher/core/launcher_messages.h"
 #include "project/Launcher/windows/main_button_events.h"
 #include "project/Launcher/windows/tab_asset_check.h"
@@ -112,7 +113,10 @@ TabPreDlc* MainPanels::PreDlcPage(int index) const {
 
 bool MainPanels::Idle() const {
   const StoreUiView view = context_.store->UiView();
-  return view.stateType < 0 || (view.stateMode == 1 && (view.stateType < 1 || view.stateType > 6));
+  // No state, or a game flow past its transfers (idling, its error state).
+  return view.stateType < 0 ||
+         (view.stateMode == kGameFlow &&
+          (view.stateType < kPrepareStateId || view.stateType > kApplyUpdateStateId));
 }
 
 void MainPanels::SetButtonText(const char16_t* textId) { button_->SetTextId(textId, true); }
@@ -151,7 +155,8 @@ void MainPanels::RefreshGameButton() {
       SetButtonText(kStart);
     button_->SetEnabled(false);
     const int32_t type = context_.StateType();
-    page = (type >= 1 && type <= 3) ? 3 : 2;
+    // The check page while versions are compared, the download page after.
+    page = (type >= kPrepareStateId && type <= kCheckVersionStateId) ? 3 : 2;
   }
   assets_->SelectItem(page);
   if (TabAsset* current = CurrentAssetPage()) current->Refresh();

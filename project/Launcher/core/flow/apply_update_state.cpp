@@ -91,7 +91,7 @@ void ApplyUpdateState::Enter(State*) {
   applyList.version = store.remoteGameVersion;
 
   pendingFiles.clear();
-  for (const auto& [name, entry] : store.versionMaps["_update_game_version_"]) {
+  for (const auto& [name, entry] : store.versionMaps[VersionMapSlot::kUpdateGame]) {
     if (name == "launcher.exe" || name == kVersionKey) continue;
     // A file an interrupted apply already moved into place is not moved
     // again: its download is gone from the "update" folder.
@@ -111,14 +111,15 @@ void ApplyUpdateState::Update() {
   if (IsGameFlow()) {
     if (result == kStatePending) {
       ApplyGameStep();
-    } else if (result == kStateFailed) {
-      ChangeToFailureState(store, *this, true);
     } else {
-      ChangeToEnterGameState(store);
+      MoveOn(result == kStateFailed ? StateOutcome::kFailed : StateOutcome::kDone);
     }
     return;
   }
   if (result == kStatePending) return;
+  // The launcher flow idles after a failure too (the table sends it there);
+  // a changed skin is shown first.
+  const StateOutcome how = result == kStateFailed ? StateOutcome::kFailed : StateOutcome::kDone;
   if (store.skinPackageChanged) {
     result = kStatePending;
     const FlowStates& states = GetFlowStates();
@@ -126,15 +127,15 @@ void ApplyUpdateState::Update() {
       // The reload's answer moves the flow on only while this state is still
       // current: another flow may have started in the meantime.
       const int32_t token = JobToken();
-      states.reloadSkinPackage([token] {
+      states.reloadSkinPackage([token, how] {
         LauncherStore& store = LauncherStore::GetInstance();
         State* current = store.currentState();
-        if (current && current->JobToken() == token) ChangeToEnterGameState(store);
+        if (current && current->JobToken() == token) current->MoveOn(how);
       });
       return;
     }
   }
-  ChangeToEnterGameState(store);
+  MoveOn(how);
 }
 
 void ApplyUpdateState::Leave(State*) {
@@ -146,8 +147,8 @@ void ApplyUpdateState::ApplyGameStep() {
   LauncherStore& store = this->store();
   const std::string updateFolder = UpdateFolderPath();
   const std::string gameFolder = store.GameFolder();
-  const VersionMap& update = store.versionMaps["_update_game_version_"];
-  const VersionMap& patches = store.versionMaps["_game_patch_version_"];
+  const VersionMap& update = store.versionMaps[VersionMapSlot::kUpdateGame];
+  const VersionMap& patches = store.versionMaps[VersionMapSlot::kGamePatch];
   const bool patching = store.patchOption > 0 && !patches.empty();
   const std::string extension = PatchExtension();
   std::map<std::string, std::string> renames;
@@ -246,8 +247,8 @@ void ApplyUpdateState::ApplyLauncherUpdate() {
   platform::RemoveFileIfPresent(updateFolder + "cef_update.txt");
   platform::RemoveFileIfPresent(updateFolder + "font_update.txt");
 
-  const VersionMap& update = store.versionMaps["_update_launcher_version_"];
-  const VersionMap& patches = store.versionMaps["_launcher_patch_version_"];
+  const VersionMap& update = store.versionMaps[VersionMapSlot::kUpdateLauncher];
+  const VersionMap& patches = store.versionMaps[VersionMapSlot::kLauncherPatch];
   const bool patching = store.patchOption > 0 && !patches.empty();
   const std::string extension = PatchExtension();
   std::string failures;

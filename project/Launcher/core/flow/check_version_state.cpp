@@ -11,6 +11,7 @@
 #include "project/Launcher/core/launcher_store.h"
 #include "project/Launcher/core/flow/flow_helpers.h"
 #include "project/Launcher/core/flow/flow_states.h"
+#include "project/Launcher/core/flow/update_flow.h"
 #include "project/Launcher/core/version_map.h"
 #include "platform/files/file_operations.h"
 #include "project/Launcher/services/launcher_paths.h"
@@ -23,14 +24,13 @@ std::string ApplyListPath() {
 
 bool Exists(const std::string& path) { return std::ifstream(path).is_open(); }
 
-// The transfer step of a flow: the patch list first when patches may be used
-// and the flow's current version is known, else the downloads at once.
-void ChangeToTransferState(LauncherStore& store, int32_t mode) {
+// How the transfers of a flow start: with the patch list when patches may be
+// used and the flow's current version is known, else with the downloads.
+StateOutcome TransferOutcome(const LauncherStore& store, int32_t mode) {
   const std::string& current =
       mode != kLauncherFlow ? store.localGameVersion : store.launcherVersion;
-  const FlowStates& states = GetFlowStates();
   const bool patches = store.patchOption > 0 && !current.empty();
-  ChangeToNext(store, patches ? states.requestPatch : states.downloadFiles, mode);
+  return patches ? StateOutcome::kUpdateWithPatches : StateOutcome::kUpdateWholeFiles;
 }
 
 }  // namespace
@@ -39,21 +39,21 @@ void CheckVersionState::Enter(State*) {
   LauncherStore& store = this->store();
   store.PostToMainWindow(kMsgRefreshState, 0, 0);
   if (IsGameFlow()) {
-    localMapKey_ = "_local_game_version_";
-    remoteMapKey_ = "_remote_game_version_";
-    updateMapKey_ = "_update_game_version_";
+    localMapSlot_ = VersionMapSlot::kLocalGame;
+    remoteMapSlot_ = VersionMapSlot::kRemoteGame;
+    updateMapSlot_ = VersionMapSlot::kUpdateGame;
     remoteMapPath_ = store.GameFolder() + "tmp_version_map.txt";
     localMapPath_ = store.GameFolder() + "version_map.txt";
   } else {
-    localMapKey_ = "_local_launcher_version_";
-    remoteMapKey_ = "_remote_launcher_version_";
-    updateMapKey_ = "_update_launcher_version_";
+    localMapSlot_ = VersionMapSlot::kLocalLauncher;
+    remoteMapSlot_ = VersionMapSlot::kRemoteLauncher;
+    updateMapSlot_ = VersionMapSlot::kUpdateLauncher;
     remoteMapPath_ = ProgramFolderPath(store) + "tmp_launcher_version_map.txt";
     localMapPath_ = ProgramFolderPath(store) + "launcher_version_map.txt";
   }
   removedFiles_.clear();
-  VersionMap& update = store.ResetVersionMap(updateMapKey_);
-  DiffVersionMaps(&store.versionMaps[localMapKey_], store.versionMaps[remoteMapKey_], &update,
+  VersionMap& update = store.ResetVersionMap(updateMapSlot_);
+  DiffVersionMaps(&store.versionMaps[localMapSlot_], store.versionMaps[remoteMapSlot_], &update,
                   &removedFiles_);
   store.PostToMainWindow(kMsgCheckProgress, 0, 100);
   result = kStateSucceeded;
@@ -68,7 +68,7 @@ void CheckVersionState::Update() {
   } else {
     DropRemovedSkinPackage();
   }
-  if (!store.versionMaps[updateMapKey_].empty()) {
+  if (!store.versionMaps[updateMapSlot_].empty()) {
     StartTransfers();
     return;
   }
@@ -77,11 +77,15 @@ void CheckVersionState::Update() {
     // Idle once the new skin is shown; the reload posts back to the worker.
     result = kStatePending;
     if (const auto& reload = GetFlowStates().reloadSkinPackage) {
-      reload([] { ChangeToEnterGameState(LauncherStore::GetInstance()); });
+      const int32_t flow = mode;
+      reload([flow] {
+        ChangeAfter(LauncherStore::GetInstance(), kCheckVersionStateId, StateOutcome::kUpToDate,
+                    flow);
+      });
       return;
     }
   }
-  ChangeToEnterGameState(store);
+  MoveOn(StateOutcome::kUpToDate);
 }
 
 void CheckVersionState::ResumeFromApplyList() {
@@ -93,7 +97,7 @@ void CheckVersionState::ResumeFromApplyList() {
     platform::RemoveFileIfPresent(path);
     return;
   }
-  VersionMap& update = store.versionMaps[updateMapKey_];
+  VersionMap& update = store.versionMaps[updateMapSlot_];
   for (const std::string& name : applied.fileList) update.erase(name);
 }
 
@@ -110,7 +114,7 @@ void CheckVersionState::DropRemovedSkinPackage() {
 
 void CheckVersionState::StartTransfers() {
   LauncherStore& store = this->store();
-  store.ResetVersionMap(IsGameFlow() ? "_game_patch_version_" : "_launcher_patch_version_");
+  store.ResetVersionMap(IsGameFlow() ? VersionMapSlot::kGamePatch : VersionMapSlot::kLauncherPatch);
   if (IsGameFlow()) {
     // The check answers later, on the UI thread; "continue" goes on with the
     // transfers only while the error state it left is still current, so an
@@ -123,18 +127,18 @@ void CheckVersionState::StartTransfers() {
         LauncherStore& store = LauncherStore::GetInstance();
         State* current = store.currentState();
         if ((current ? current->JobToken() : 0) != *awaited) return;
-        ChangeToTransferState(store, flow);
+        ChangeAfter(store, kCheckVersionStateId, TransferOutcome(store, flow), flow);
       });
     });
     if (!enough) {
-      const FlowStates& states = GetFlowStates();
-      std::unique_ptr<State> error = states.exception ? states.exception(*this, false) : nullptr;
+      outcome = StateOutcome::kFailedNoRetry;
+      std::unique_ptr<State> error = MakeNextState(*this);
       *awaited = error ? error->JobToken() : 0;
       store.ChangeState(std::move(error));
       return;
     }
   }
-  ChangeToTransferState(store, mode);
+  MoveOn(TransferOutcome(store, mode));
 }
 
 void CheckVersionState::AdoptRemoteMap() {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "project/Launcher/core/flow/state.h"
+#include "project/Launcher/core/version_map.h"
 
 class CheckVersionState : public State {
  public:
@@ -27,9 +28,9 @@ class CheckVersionState : public State {
   void StartTransfers();
   void AdoptRemoteMap();
 
-  std::string localMapKey_;
-  std::string remoteMapKey_;
-  std::string updateMapKey_;
+  VersionMapSlot localMapSlot_ = VersionMapSlot::kLocalGame;
+  VersionMapSlot remoteMapSlot_ = VersionMapSlot::kRemoteGame;
+  VersionMapSlot updateMapSlot_ = VersionMapSlot::kUpdateGame;
   std::string remoteMapPath_;
   std::string localMapPath_;
   std::vector<std::string> removedFiles_;

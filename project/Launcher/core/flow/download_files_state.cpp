@@ -10,7 +10,6 @@
 #include "project/Launcher/core/launcher_messages.h"
 #include "project/Launcher/core/launcher_store.h"
 #include "project/Launcher/core/flow/flow_helpers.h"
-#include "project/Launcher/core/flow/flow_states.h"
 #include "project/Launcher/core/version_map.h"
 #include "project/Launcher/services/download_manager.h"
 #include "project/Launcher/services/file_md5.h"
@@ -93,9 +92,9 @@ void DownloadFilesState::Enter(State*) {
 std::string DownloadFilesState::FirstPatchedFile() const {
   LauncherStore& store = this->store();
   const VersionMap& patches =
-      store.versionMaps[IsGameFlow() ? "_game_patch_version_" : "_launcher_patch_version_"];
+      store.versionMaps[IsGameFlow() ? VersionMapSlot::kGamePatch : VersionMapSlot::kLauncherPatch];
   const VersionMap& update =
-      store.versionMaps[IsGameFlow() ? "_update_game_version_" : "_update_launcher_version_"];
+      store.versionMaps[IsGameFlow() ? VersionMapSlot::kUpdateGame : VersionMapSlot::kUpdateLauncher];
   for (const auto& entry : update) {
     // A file to be fetched whole needs no patch, so no probe for it.
     if (patches.count(entry.first) && !store.wholeFileOnly.count(entry.first)) return entry.first;
@@ -127,7 +126,7 @@ void DownloadFilesState::OnProbeOutcome(PatchExtensionProbe::Outcome outcome) {
     case PatchExtensionProbe::Outcome::kNotOffered:
       // The listed patches are not offered, so every file is fetched whole.
       patchesOffered_ = false;
-      store().ResetVersionMap(IsGameFlow() ? "_game_patch_version_" : "_launcher_patch_version_");
+      store().ResetVersionMap(IsGameFlow() ? VersionMapSlot::kGamePatch : VersionMapSlot::kLauncherPatch);
       StartDownloads();
       return;
   }
@@ -138,9 +137,9 @@ void DownloadFilesState::StartDownloads() {
   DownloadManager& downloads = DownloadManager::GetInstance();
   store.PostToMainWindow(kMsgRefreshState, 0, 0);
   const VersionMap update =
-      store.versionMaps[IsGameFlow() ? "_update_game_version_" : "_update_launcher_version_"];
+      store.versionMaps[IsGameFlow() ? VersionMapSlot::kUpdateGame : VersionMapSlot::kUpdateLauncher];
   const VersionMap patches =
-      store.versionMaps[IsGameFlow() ? "_game_patch_version_" : "_launcher_patch_version_"];
+      store.versionMaps[IsGameFlow() ? VersionMapSlot::kGamePatch : VersionMapSlot::kLauncherPatch];
   result = kStatePending;
   downloads.SetMirrors(downloads.dlc_urls());
   downloads.CancelAllTasks(0);
@@ -216,7 +215,7 @@ void DownloadFilesState::Update() {
   if (result == kStateFailed) {
     // The other transfers of this state end with it.
     downloads.CancelAllTasks(0);
-    ChangeToFailureState(store, *this, true);
+    MoveOn(StateOutcome::kFailed);
     return;
   }
   if (doneFiles_ < queuedFiles_) return;
@@ -228,7 +227,7 @@ void DownloadFilesState::Update() {
       downloads.ReportDownloadStats("22", "update_game_finish", true);
     }
   }
-  ChangeToNext(store, GetFlowStates().applyUpdate, mode);
+  MoveOn(StateOutcome::kDone);
 }
 
 void DownloadFilesState::Leave(State*) {

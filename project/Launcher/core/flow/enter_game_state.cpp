@@ -326,7 +326,7 @@ void EnterGameState::OnPreDownloadMap(const std::string& body) {
   VersionMap map;
   std::string error;
   if (!ParseVersionMap(body, &map, &error)) return;
-  store.versionMaps["_remote_predownload_version_"] = map;
+  store.versionMaps[VersionMapSlot::kRemotePreDownload] = map;
   const std::string version = GetVersionMapVersion(map);
   if (version.empty()) return;
   store.preDownloadVersion = version;
@@ -348,7 +348,7 @@ void EnterGameState::OnPreDownloadPatchList(const std::string& body) {
   VersionMap patches;
   std::string error;
   ParseVersionMap(body, &patches, &error);
-  store().versionMaps["_predownload_patch_version_"] = patches;
+  store().versionMaps[VersionMapSlot::kPreDownloadPatch] = patches;
   PublishPreDownloadStatus();
 }
 
@@ -376,16 +376,16 @@ void EnterGameState::PublishPreDownloadStatus() {
     store.PostToMainWindow(kMsgPreDownloadStatus, 0, 0);
     return;
   }
-  VersionMap local = store.versionMaps["_local_game_version_"];
-  VersionMap& changed = store.versionMaps["_update_predownload_version_"];
+  VersionMap local = store.versionMaps[VersionMapSlot::kLocalGame];
+  VersionMap& changed = store.versionMaps[VersionMapSlot::kUpdatePreDownload];
   changed.clear();
   std::vector<std::string> removed;
-  DiffVersionMaps(&local, store.versionMaps["_remote_predownload_version_"], &changed, &removed);
+  DiffVersionMaps(&local, store.versionMaps[VersionMapSlot::kRemotePreDownload], &changed, &removed);
   if (changed.empty()) {
     store.PostToMainWindow(kMsgPreDownloadStatus, 3, 0);
     return;
   }
-  const VersionMap& patches = store.versionMaps["_predownload_patch_version_"];
+  const VersionMap& patches = store.versionMaps[VersionMapSlot::kPreDownloadPatch];
   const bool patching = store.patchOption > 0 && !patches.empty();
   uint64_t size = 0;
   for (const auto& [name, entry] : changed) {

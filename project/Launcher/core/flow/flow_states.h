@@ -1,15 +1,13 @@
 #pragma once
-// The table of the states a flow moves on to. The states ask it for their
-// successor instead of constructing it, so no state names another and the
-// whole order of a flow is written once, where the table is filled
-// (update_flow.cpp). Tests put stand-ins in place of the states that end a
-// flow.
+// The makers of the states a flow moves on to. Which state follows which is
+// written once, in the transition table of update_flow.cpp (Next); the state
+// it names is made by the maker here, so no state names another. Tests put
+// stand-ins in place of the states that end a flow.
 
 #include <cstdint>
 #include <functional>
 #include <memory>
 
-class LauncherStore;
 class State;
 
 // Makes the state of a step for a flow (0 launcher, 1 game).
@@ -38,11 +36,3 @@ struct FlowStates {
 // Worker thread only.
 void SetFlowStates(FlowStates states);
 const FlowStates& GetFlowStates();
-
-// Makes the state |maker| makes for |mode| current (none when it is empty).
-void ChangeToNext(LauncherStore& store, const StateMaker& maker, int32_t mode);
-void ChangeToEnterGameState(LauncherStore& store);
-// Moves the flow on after a failure: the game flow to the error state (with
-// the failure and the retry offer), the launcher flow silently to the idle
-// state.
-void ChangeToFailureState(LauncherStore& store, const State& failed, bool offerRetry);

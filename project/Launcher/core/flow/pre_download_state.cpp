@@ -28,6 +28,20 @@ namespace fs = std::filesystem;
 
 namespace {
 
+const char* StepName(int32_t step) {
+  switch (step) {
+    case PreDownloadState::kIdle: return "Idle";
+    case PreDownloadState::kPreDownloadRequest: return "PreDownloadRequest";
+    case PreDownloadState::kGateRequest: return "GateRequest";
+    case PreDownloadState::kRemoteMap: return "RemoteMap";
+    case PreDownloadState::kPatchList: return "PatchList";
+    case PreDownloadState::kDownloads: return "Downloads";
+    case PreDownloadState::kFinish: return "Finish";
+    case PreDownloadState::kFailed: return "Failed";
+    default: return "unknown";
+  }
+}
+
 constexpr char kTempMapName[] = "tmp_predownload_version_map.txt";
 constexpr char kMapName[] = "predownload_version_map.txt";
 
@@ -141,9 +155,16 @@ void PreDownloadState::Enter(State*) {
   mode = kGameFlow;
   platform::CreateFolders(PreDownloadFolder());
   hasFiles_ = false;
-  step_ = kPreDownloadRequest;
-  result = kPreDownloadRequest;
+  SetStep(kPreDownloadRequest);
   store().PostToMainWindow(kMsgPreDownloadStatus, 2, 0);
+}
+
+void PreDownloadState::SetStep(Step step) {
+  if (step != step_) {
+    store().TraceState(std::string("pre-download ") + StepName(step_) + " -> " + StepName(step));
+  }
+  step_ = step;
+  if (step != kIdle && step != kFailed) result = kStateSucceeded;
 }
 
 void PreDownloadState::Request(const std::string& path, const std::vector<std::string>& servers) {
@@ -156,7 +177,7 @@ void PreDownloadState::Request(const std::string& path, const std::vector<std::s
 
 void PreDownloadState::Update() {
   DownloadManager& downloads = DownloadManager::GetInstance();
-  if (result > 0) {
+  if (result == kStateSucceeded) {
     switch (step_) {
       case kPreDownloadRequest:
         Request(BuildPreDownloadUrl(DeviceId()), downloads.gate_urls());
@@ -189,7 +210,7 @@ void PreDownloadState::Update() {
 
 void PreDownloadState::FailStep(int32_t code, std::string text, std::string detailText) {
   Fail(code, std::move(text), std::move(detailText));
-  step_ = kFailed;
+  SetStep(kFailed);
 }
 
 void PreDownloadState::OnRequestDone(int32_t code, std::string url, std::string body,
@@ -197,9 +218,9 @@ void PreDownloadState::OnRequestDone(int32_t code, std::string url, std::string 
   result = kStateFailed;
   if (code < 0) {
     if (step_ == kPatchList) {
-      step_ = result = kDownloads;  // on without patches
+      SetStep(kDownloads);  // on without patches
     } else if (step_ == kPreDownloadRequest) {
-      step_ = result = kGateRequest;
+      SetStep(kGateRequest);
     } else {
       FailStep(code, "PreDlc Request:7 Failed:" + transportError, url);
     }
@@ -211,9 +232,9 @@ void PreDownloadState::OnRequestDone(int32_t code, std::string url, std::string 
       std::vector<std::string> servers;
       if (ParsePreDownloadReply(body, &servers, &error)) {
         DownloadManager::GetInstance().SetDlcUrls(servers);
-        step_ = result = kRemoteMap;
+        SetStep(kRemoteMap);
       } else {
-        step_ = result = kGateRequest;
+        SetStep(kGateRequest);
       }
       return;
     }
@@ -225,7 +246,7 @@ void PreDownloadState::OnRequestDone(int32_t code, std::string url, std::string 
         FailStep(0, std::string(), std::string());  // nothing offered: ends without a word
       } else {
         DownloadManager::GetInstance().SetDlcUrls(preDownloadServers);
-        step_ = result = kRemoteMap;
+        SetStep(kRemoteMap);
       }
       return;
     }
@@ -233,9 +254,9 @@ void PreDownloadState::OnRequestDone(int32_t code, std::string url, std::string 
       OnRemoteMap(body);
       return;
     case kPatchList: {
-      VersionMap& patches = store().ResetVersionMap("_predownload_patch_version_");
+      VersionMap& patches = store().ResetVersionMap(VersionMapSlot::kPreDownloadPatch);
       if (!ParseVersionMap(body, &patches, &error)) patches.clear();
-      step_ = result = kDownloads;
+      SetStep(kDownloads);
       return;
     }
     default:
@@ -247,7 +268,7 @@ void PreDownloadState::OnRequestDone(int32_t code, std::string url, std::string 
 void PreDownloadState::OnRemoteMap(const std::string& body) {
   LauncherStore& store = this->store();
   std::string error;
-  VersionMap& remote = store.ResetVersionMap("_remote_predownload_version_");
+  VersionMap& remote = store.ResetVersionMap(VersionMapSlot::kRemotePreDownload);
   if (!ParseVersionMap(body, &remote, &error)) {
     remote.clear();
     FailStep(0, "PreDlc parse remote Failed: :" + error, body);
@@ -270,23 +291,22 @@ void PreDownloadState::OnRemoteMap(const std::string& body) {
   platform::CreateFolders(folder_);
   if (store.preDownloadRequested) platform::WriteFileAtomically(folder_ + kTempMapName, body);
 
-  VersionMap& update = store.ResetVersionMap("_update_predownload_version_");
+  VersionMap& update = store.ResetVersionMap(VersionMapSlot::kUpdatePreDownload);
   if (store.LoadLocalGameVersionMap()) {
     std::vector<std::string> removed;
-    DiffVersionMaps(&store.versionMaps["_local_game_version_"], remote, &update, &removed);
+    DiffVersionMaps(&store.versionMaps[VersionMapSlot::kLocalGame], remote, &update, &removed);
   }
   if (update.empty()) {
-    step_ = result = kFinish;
+    SetStep(kFinish);
     return;
   }
   hasFiles_ = true;
   if (!store.preDownloadRequested) {
-    step_ = result = kFinish;
+    SetStep(kFinish);
     return;
   }
-  store.ResetVersionMap("_predownload_patch_version_");
-  step_ = result =
-      store.patchOption > 0 && !store.localGameVersion.empty() ? kPatchList : kDownloads;
+  store.ResetVersionMap(VersionMapSlot::kPreDownloadPatch);
+  SetStep(store.patchOption > 0 && !store.localGameVersion.empty() ? kPatchList : kDownloads);
 }
 
 void PreDownloadState::StartDownloads() {
@@ -294,8 +314,8 @@ void PreDownloadState::StartDownloads() {
   result = kStatePending;
   std::string probed;
   if (store.patchOption > 0) {
-    const VersionMap& patches = store.versionMaps["_predownload_patch_version_"];
-    for (const auto& entry : store.versionMaps["_update_predownload_version_"]) {
+    const VersionMap& patches = store.versionMaps[VersionMapSlot::kPreDownloadPatch];
+    for (const auto& entry : store.versionMaps[VersionMapSlot::kUpdatePreDownload]) {
       if (patches.count(entry.first)) {
         probed = entry.first;
         break;
@@ -340,8 +360,8 @@ void PreDownloadState::QueueDownloads(bool patchesOffered) {
   result = kStatePending;
   downloads.ResetSpeedStats();
 
-  const VersionMap& update = store.versionMaps["_update_predownload_version_"];
-  const VersionMap& patches = store.versionMaps["_predownload_patch_version_"];
+  const VersionMap& update = store.versionMaps[VersionMapSlot::kUpdatePreDownload];
+  const VersionMap& patches = store.versionMaps[VersionMapSlot::kPreDownloadPatch];
   const bool usePatches = patchesOffered && store.patchOption > 0 && !patches.empty();
   // Checked before anything is queued: every digest names a file here.
   for (const auto& [path, entry] : update) {
@@ -406,13 +426,13 @@ void PreDownloadState::CheckCompletion() {
     platform::MoveFileReplacing(folder_ + kTempMapName, folder_ + kMapName);
   }
   hasFiles_ = false;
-  step_ = result = kFinish;
+  SetStep(kFinish);
   DownloadManager::GetInstance().ReportDownloadSpeed("done");
 }
 
 void PreDownloadState::Finish() {
   LauncherStore& store = this->store();
-  step_ = kIdle;
+  SetStep(kIdle);
   result = kStatePending;
   if (hasFiles_) {
     store.PostToMainWindow(kMsgPreDownloadStatus, 1, 0);
@@ -433,7 +453,7 @@ void PreDownloadState::Finish() {
 
 void PreDownloadState::HandleFailure() {
   LauncherStore& store = this->store();
-  step_ = kIdle;
+  SetStep(kIdle);
   // The transfers already queued stop with the failure; their resume
   // records stay for the next attempt.
   if (queued_) DownloadManager::GetInstance().CancelAllTasks(0);
@@ -451,7 +471,7 @@ void PreDownloadState::HandleFailure() {
 
 void PreDownloadState::Leave(State*) {
   if (step_ == kDownloads && queued_) DownloadManager::GetInstance().CancelAllTasks(0);
-  step_ = kIdle;
+  SetStep(kIdle);
   pendingFiles_ = 0;
   result = kStatePending;
 }

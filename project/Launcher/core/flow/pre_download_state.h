@@ -20,7 +20,9 @@ class LauncherStore;
 
 class PreDownloadState : public State {
  public:
-  // The steps, in the order they normally run.
+  // The steps, in the order they normally run. A step is due while |result|
+  // says kStateSucceeded (the step before it ended well); Update then takes
+  // it and |result| says kStatePending until the step ends.
   enum Step : int32_t {
     kIdle = 0,
     kPreDownloadRequest = 1,
@@ -39,7 +41,7 @@ class PreDownloadState : public State {
   void Update() override;
   // Busy while a step is to be taken or its downloads are to be watched;
   // otherwise it waits for an answer posted to the worker.
-  bool HasWork() const override { return result != 0 || step_ == kDownloads; }
+  bool HasWork() const override { return result != kStatePending || step_ == kDownloads; }
   void Leave(State* next) override;
   void OnFileDone(int32_t code, std::string url, std::string errorText) override;
   void OnRequestDone(int32_t code, std::string url, std::string body,
@@ -54,6 +56,9 @@ class PreDownloadState : public State {
   bool hasFiles() const { return hasFiles_; }
 
  private:
+  // Every change of step goes through here and is traced. A step to be taken
+  // (all but kIdle and kFailed) becomes due: the next Update takes it.
+  void SetStep(Step step);
   void Request(const std::string& path, const std::vector<std::string>& servers);
   // Fails the pre-download: State::Fail, and the failed step.
   void FailStep(int32_t code, std::string text, std::string detailText);
@@ -64,7 +69,7 @@ class PreDownloadState : public State {
   void Finish();
   void HandleFailure();
 
-  int32_t step_ = kIdle;
+  Step step_ = kIdle;
   int32_t pendingFiles_ = 0;
   bool hasFiles_ = false;
   std::string folder_;       // the version's pre-download folder, with "/"

@@ -10,7 +10,6 @@
 #include "project/Launcher/core/launcher_messages.h"
 #include "project/Launcher/core/launcher_store.h"
 #include "project/Launcher/core/flow/flow_helpers.h"
-#include "project/Launcher/core/flow/flow_states.h"
 #include "project/Launcher/core/flow/pre_download_state.h"
 #include "project/Launcher/core/version_map.h"
 #include "project/Launcher/services/device_id.h"
@@ -112,14 +111,14 @@ void PrepareState::ListLauncherFiles() {
   LauncherStore& store = this->store();
   if (!platform::IsFolder(UpdateFolderW())) platform::CreateFolders(UpdateFolderW());
   if (!platform::IsFolder(ExceptionFolderW())) platform::CreateFolders(ExceptionFolderW());
-  localMapKey_ = "_local_launcher_version_";
-  remoteMapKey_ = "_remote_launcher_version_";
+  localMapSlot_ = VersionMapSlot::kLocalLauncher;
+  remoteMapSlot_ = VersionMapSlot::kRemoteLauncher;
   const std::string program = ProgramFolderPath(store);
   localMapPath_ = program + "launcher_version_map.txt";
   remoteMapPath_ = program + "tmp_launcher_version_map.txt";
   store.skinPackageChanged = 0;
 
-  VersionMap& local = store.ResetVersionMap(localMapKey_);
+  VersionMap& local = store.ResetVersionMap(localMapSlot_);
   std::string error;
   if (!LoadVersionMapFile(localMapPath_, &local, &error)) {
     rootFolder_ = NormalizePath(program, false);
@@ -144,12 +143,12 @@ void PrepareState::ListGameFiles() {
       if (platform::ReadFileToString(from, bytes)) platform::WriteFileAtomically(to, bytes);
     }
   }
-  localMapKey_ = "_local_game_version_";
-  remoteMapKey_ = "_remote_game_version_";
+  localMapSlot_ = VersionMapSlot::kLocalGame;
+  remoteMapSlot_ = VersionMapSlot::kRemoteGame;
   localMapPath_ = game + "version_map.txt";
   remoteMapPath_ = game + "tmp_version_map.txt";
 
-  VersionMap& local = store.ResetVersionMap(localMapKey_);
+  VersionMap& local = store.ResetVersionMap(localMapSlot_);
   std::string error;
   if (!LoadVersionMapFile(localMapPath_, &local, &error)) {
     rootFolder_ = NormalizePath(game, false);
@@ -163,7 +162,7 @@ void PrepareState::ListGameFiles() {
 void PrepareState::Update() {
   LauncherStore& store = this->store();
   if (!pendingFiles_.empty()) {
-    VersionMap& local = store.versionMaps[localMapKey_];
+    VersionMap& local = store.versionMaps[localMapSlot_];
     while (!pendingFiles_.empty()) {
       const std::string path = pendingFiles_.front();
       pendingFiles_.erase(pendingFiles_.begin());
@@ -180,10 +179,9 @@ void PrepareState::Update() {
     }
   }
   if (result == kStateSucceeded) {
-    const FlowStates& states = GetFlowStates();
-    ChangeToNext(store, inlineMap_ ? states.checkVersion : states.requestRemote, mode);
+    MoveOn(inlineMap_ ? StateOutcome::kMapInline : StateOutcome::kDone);
   } else if (result == kStateFailed) {
-    ChangeToFailureState(store, *this, true);
+    MoveOn(StateOutcome::kFailed);
   }
 }
 
@@ -282,7 +280,7 @@ void PrepareState::OnGameGateReply(int32_t code, const std::string& url, const s
         platform::WriteFileAtomically(remoteMapPath_, cdnText)) {
       store.remoteGameVersion = GetVersionMapVersion(remote);
       store.downloadingGameVersion = store.remoteGameVersion;
-      store.versionMaps[remoteMapKey_] = std::move(remote);
+      store.versionMaps[remoteMapSlot_] = std::move(remote);
       inlineMap_ = true;
     }
   }

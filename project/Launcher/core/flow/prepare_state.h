@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "project/Launcher/core/flow/state.h"
+#include "project/Launcher/core/version_map.h"
 
 // The longest failure detail kept in the text; a longer answer is kept in
 // "exception/response.txt" instead.
@@ -41,8 +42,8 @@ class PrepareState : public State {
   // detail := the answer, or the response-file sentence when it is long.
   std::string AnswerAsDetail(const std::string& body);
 
-  std::string localMapKey_;
-  std::string remoteMapKey_;
+  VersionMapSlot localMapSlot_ = VersionMapSlot::kLocalGame;
+  VersionMapSlot remoteMapSlot_ = VersionMapSlot::kRemoteGame;
   std::string localMapPath_;
   std::string remoteMapPath_;
   std::string rootFolder_;

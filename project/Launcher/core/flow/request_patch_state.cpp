@@ -2,14 +2,13 @@
 
 #include "project/Launcher/core/launcher_store.h"
 #include "project/Launcher/core/flow/flow_helpers.h"
-#include "project/Launcher/core/flow/flow_states.h"
 #include "project/Launcher/core/version_map.h"
 #include "project/Launcher/services/download_manager.h"
 
 void RequestPatchState::Enter(State*) {
   LauncherStore& store = this->store();
-  patchMapKey_ = IsGameFlow() ? "_game_patch_version_" : "_launcher_patch_version_";
-  store.ResetVersionMap(patchMapKey_);
+  patchMapSlot_ = IsGameFlow() ? VersionMapSlot::kGamePatch : VersionMapSlot::kLauncherPatch;
+  store.ResetVersionMap(patchMapSlot_);
   result = kStatePending;
   DownloadManager& downloads = DownloadManager::GetInstance();
   downloads.SetMirrors(downloads.dlc_urls());
@@ -26,11 +25,12 @@ void RequestPatchState::OnRequestDone(int32_t code, std::string, std::string bod
   std::string error;
   if (ParseVersionMap(body, &list, &error)) {
     list.erase(kVersionKey);
-    store().versionMaps[patchMapKey_] = std::move(list);
+    store().versionMaps[patchMapSlot_] = std::move(list);
   }
   result = kStateSucceeded;
 }
 
 void RequestPatchState::Update() {
-  if (result != kStatePending) ChangeToNext(store(), GetFlowStates().downloadFiles, mode);
+  if (result == kStatePending) return;
+  MoveOn(result == kStateSucceeded ? StateOutcome::kDone : StateOutcome::kFailed);
 }

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "project/Launcher/core/flow/state.h"
+#include "project/Launcher/core/version_map.h"
 
 class RequestPatchState : public State {
  public:
@@ -19,5 +20,5 @@ class RequestPatchState : public State {
                      std::string errorText) override;
 
  private:
-  std::string patchMapKey_;
+  VersionMapSlot patchMapSlot_ = VersionMapSlot::kGamePatch;
 };

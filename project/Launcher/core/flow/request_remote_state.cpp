@@ -5,7 +5,6 @@
 #include "project/Launcher/core/launcher_messages.h"
 #include "project/Launcher/core/launcher_store.h"
 #include "project/Launcher/core/flow/flow_helpers.h"
-#include "project/Launcher/core/flow/flow_states.h"
 #include "project/Launcher/core/version_map.h"
 #include "project/Launcher/services/download_manager.h"
 #include "platform/files/file_operations.h"
@@ -19,11 +18,11 @@ void RequestRemoteState::Enter(State*) {
   store.PostToMainWindow(kMsgRefreshState, 0, 0);
   std::string relativeUrl;
   if (IsGameFlow()) {
-    remoteMapKey_ = "_remote_game_version_";
+    remoteMapSlot_ = VersionMapSlot::kRemoteGame;
     remoteMapPath_ = store.GameFolder() + "tmp_version_map.txt";
     relativeUrl = "version_map.txt";
   } else {
-    remoteMapKey_ = "_remote_launcher_version_";
+    remoteMapSlot_ = VersionMapSlot::kRemoteLauncher;
     remoteMapPath_ = NormalizePath(kbase::UTF16ToUTF8(store.ProgramFolder()), true) +
                      "tmp_launcher_version_map.txt";
     relativeUrl = "launcher_version_map.txt";
@@ -66,14 +65,14 @@ void RequestRemoteState::OnRequestDone(int32_t code, std::string url, std::strin
       store.downloadingGameVersion = version["md5"].asString();
     }
   }
-  store.versionMaps[remoteMapKey_] = std::move(remote);
+  store.versionMaps[remoteMapSlot_] = std::move(remote);
   result = kStateSucceeded;
 }
 
 void RequestRemoteState::Update() {
   if (result == kStateSucceeded) {
-    ChangeToNext(store(), GetFlowStates().checkVersion, mode);
+    MoveOn(StateOutcome::kDone);
   } else if (result == kStateFailed) {
-    ChangeToFailureState(store(), *this, true);
+    MoveOn(StateOutcome::kFailed);
   }
 }

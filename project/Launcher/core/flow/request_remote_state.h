@@ -5,6 +5,7 @@
 #include <string>
 
 #include "project/Launcher/core/flow/state.h"
+#include "project/Launcher/core/version_map.h"
 
 class RequestRemoteState : public State {
  public:
@@ -18,6 +19,6 @@ class RequestRemoteState : public State {
                      std::string errorText) override;
 
  private:
-  std::string remoteMapKey_;
+  VersionMapSlot remoteMapSlot_ = VersionMapSlot::kRemoteGame;
   std::string remoteMapPath_;
 };

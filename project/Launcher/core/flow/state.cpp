@@ -4,6 +4,7 @@
 
 #include "base/util/string_util.h"
 #include "project/Launcher/core/launcher_store.h"
+#include "project/Launcher/core/flow/update_flow.h"
 #include "project/Launcher/services/bounded_detail.h"
 #include "project/Launcher/services/usage_events.h"
 
@@ -49,6 +50,11 @@ void State::Fail(int32_t code, std::string text, std::string detailText) {
   // the usage event get a bounded, printable line.
   errorText = BoundedDetail(text);
   detail = BoundedDetail(detailText);
+}
+
+void State::MoveOn(StateOutcome how) {
+  outcome = how;
+  ChangeAfter(store_, *this);
 }
 
 void State::OnFileDone(int32_t, std::string, std::string) {}

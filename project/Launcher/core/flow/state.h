@@ -32,12 +32,26 @@ enum StateTypeId : int32_t {
 // The state's class name for traces; "none" for -1 (no state).
 const char* StateName(int32_t typeId);
 
-// What a state's |result| says. The numbers are fixed: callers compare with
-// them and the pre-download counts its steps on from kStateSucceeded.
+// What a state's |result| says. The numbers are fixed: callers and records
+// compare with them.
 enum StateResult : int32_t {
   kStateFailed = -1,    // errorCode, errorText and detail say why
   kStatePending = 0,    // the step is still working
   kStateSucceeded = 1,  // done: the flow moves on
+};
+
+// How a state's step ended, as the flow's transitions read it: the state
+// records it in |outcome| and the table of update_flow.cpp (Next) picks the
+// state that follows from the state, its outcome and the flow.
+enum class StateOutcome : int32_t {
+  kNone,               // not ended yet
+  kDone,               // the step succeeded
+  kFailed,             // the step failed; the user may try again
+  kFailedNoRetry,      // the step failed in a way a retry does not mend
+  kMapInline,          // the gate carried the remote version map itself
+  kUpToDate,           // nothing needs an update
+  kUpdateWithPatches,  // files need an update; patches may stand in for them
+  kUpdateWholeFiles,   // files need an update, fetched whole
 };
 
 // The two flows: 0 the launcher checks and updates itself; anything else is
@@ -94,8 +108,14 @@ class State {
   // The text ShowError shows as the box's detail line.
   std::u16string ErrorDetailText() const;
 
+  // Records how the step ended and makes the state that follows current
+  // (update_flow.cpp's table picks it). This state is gone afterwards.
+  void MoveOn(StateOutcome how);
+
   int32_t mode = kGameFlow;
-  int32_t result = kStatePending;  // a StateResult (the pre-download: its step)
+  StateResult result = kStatePending;
+  // How the step ended, once it did; the transitions read it.
+  StateOutcome outcome = StateOutcome::kNone;
   int32_t errorCode = 0;  // DownloadResult of a failed request, or 0
   std::string errorText;
   std::string detail;
