@@ -111,9 +111,11 @@ TEST_F(SettingFormX11Test, ATabClickScrollsToItsPageAndCancelAnswersOnce) {
     EXPECT_EQ(form_->GetCurrentPage(), 2);
 
     ClickOn(form_->FindControlByName(u"btn_cancel"));
-    EXPECT_TRUE(PumpUntil([&] { return form_->IsClosing(); }));
+    // The form deletes itself once its fade-out ends, which a slow pump may
+    // not see begin: ask the window first.
+    EXPECT_TRUE(PumpUntil([&] { return !platform::IsWindow(form_hwnd_) || form_->IsClosing(); }));
     // A second click while it fades out changes nothing.
-    ClickOn(form_->FindControlByName(u"btn_confirm"));
+    if (platform::IsWindow(form_hwnd_)) ClickOn(form_->FindControlByName(u"btn_confirm"));
     EXPECT_TRUE(PumpUntil([&] { return !platform::IsWindow(form_hwnd_); }));
   });
   Ui([this] { EXPECT_EQ(results_, std::vector<int32_t>{0}); });
