@@ -286,6 +286,79 @@ TEST_F(RenderContextTest, DetachBitmapHandsTheSurfaceOver) {
   EXPECT_EQ(context_->DetachBitmap(), nullptr);
 }
 
+TEST_F(RenderContextTest, RotatedImageTurnsAboutItsMiddle) {
+  // The 30 x 30 picture drawn with its middle at (40, 30): the 10 x 10 cell
+  // of its top-left corner lands where the turn takes it.
+  std::unique_ptr<ImageInfo> image = NineColourImage();
+  const struct {
+    double angle;
+    int x, y;  // a pixel inside the turned top-left cell
+    int empty_x, empty_y;  // a pixel the turned picture must not reach
+  } cases[] = {
+      {0, 27, 17, 60, 30},      {90, 52, 17, 23, 30},   {180, 52, 42, 40, 12},
+      {270, 27, 42, 57, 30},    {-90, 27, 42, 40, 48},  {450, 52, 17, 40, 48},
+      // An eighth of a turn puts the corner cell straight above the middle,
+      // and the picture's own corner spot becomes empty.
+      {45, 40, 16, 27, 17},
+  };
+  for (const auto& c : cases) {
+    context_->Clear();
+    context_->DrawRotatedImage(image->GetBitmap(0), 40, 30, c.angle);
+    EXPECT_EQ(PixelAt(*context_, c.x, c.y), kTopLeft) << c.angle;
+    EXPECT_EQ(PixelAt(*context_, 40, 30), kCentre) << c.angle;
+    EXPECT_EQ(PixelAt(*context_, c.empty_x, c.empty_y), 0u) << c.angle;
+  }
+  // Quarter turns move whole pixels: the turned picture covers exactly 30 x
+  // 30 pixels, every one of them opaque.
+  context_->Clear();
+  context_->DrawRotatedImage(image->GetBitmap(0), 40, 30, 90);
+  EXPECT_EQ(testing::InkBounds(*context_, UiRect{0, 0, 80, 60}), (UiRect{25, 15, 55, 45}));
+  EXPECT_EQ(PixelAt(*context_, 25, 15), kBottomLeft) << "a quarter clockwise";
+  EXPECT_EQ(PixelAt(*context_, 54, 44), kTopRight);
+}
+
+TEST_F(RenderContextTest, RotatedImageFollowsTheOriginAndTheFade) {
+  std::unique_ptr<ImageInfo> image = NineColourImage();
+  context_->SetWindowOrg(UiPoint{10, 0});
+  context_->DrawRotatedImage(image->GetBitmap(0), 50, 30, 180, 128);
+  context_->SetWindowOrg(UiPoint{0, 0});
+  // The picture's middle lands at device (40, 30); its top-left cell is now
+  // at the bottom right, half faded.
+  EXPECT_EQ(AlphaAt(*context_, 52, 42), 128);
+  EXPECT_EQ(PixelAt(*context_, 52, 42), PixelAt(*context_, 52, 42) & 0xFFFF0000u) << "red only";
+  context_->DrawRotatedImage(nullptr, 40, 30, 90);
+}
+
+TEST_F(RenderContextTest, BottomUpSurfaceStartsItsMemoryWithTheBottomRow) {
+  // The top row drawn red; the memory's first and last rows tell the order.
+  for (bool flip : {true, false}) {
+    std::unique_ptr<IRenderContext> context = factory_.CreateRenderContext();
+    ASSERT_TRUE(context->Resize(4, 3, flip));
+    context->Clear();
+    context->DrawColor(UiRect{0, 0, 4, 1}, 0xFFFF0000);
+    context->ClearAlpha(UiRect{0, 2, 1, 3}, 0x40);
+    const auto* bits = reinterpret_cast<const uint32_t*>(context->GetBits());
+    const uint32_t* first_row = bits;
+    const uint32_t* last_row = bits + 2 * 4;
+    EXPECT_EQ((flip ? first_row : last_row)[1], 0xFFFF0000u) << flip;
+    EXPECT_EQ((flip ? last_row : first_row)[1], 0u) << flip;
+    EXPECT_EQ((flip ? last_row : first_row)[0], 0x40404040u) << "the bottom row's alpha pass, " << flip;
+    // Drawing and copying see the picture the right way up either way.
+    std::unique_ptr<IRenderContext> copy = context->Clone();
+    EXPECT_EQ(PixelAt(*copy, 1, 0), 0xFFFF0000u) << flip;
+    EXPECT_EQ(PixelAt(*copy, 1, 2), 0u) << flip;
+    context->Clear();
+    EXPECT_EQ(first_row[1], 0u);
+    EXPECT_EQ(last_row[1], 0u);
+    // A bottom-up surface handed over stays whole after its context is gone.
+    HBITMAP surface = context->DetachBitmap();
+    context.reset();
+    ASSERT_NE(surface, nullptr);
+    EXPECT_EQ(cairo_image_surface_get_width(surface), 4);
+    cairo_surface_destroy(surface);
+  }
+}
+
 class RenderTextTest : public RenderContextTest {
  protected:
   void SetUp() override {

@@ -250,6 +250,57 @@ TEST_F(ProgressTest, CircleArcSitsInTheMiddleAndSweepsWithTheValue) {
   EXPECT_EQ(At(77, 30), 0u);
 }
 
+TEST_F(ProgressTest, CircleIndicatorTurnsWithTheArcAndTheDirection) {
+  // A 6 x 4 indicator, its top-left 2 x 2 corner red and the rest green.
+  const std::string png = GridPng(2, 3, 2, {kRed, kGreen, kGreen, kGreen, kGreen, kGreen});
+  char folder[] = "/tmp/widgets_circle_XXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  const std::string path = std::string(folder) + "/indicator.png";
+  FILE* file = std::fopen(path.c_str(), "wb");
+  ASSERT_NE(file, nullptr);
+  std::fwrite(png.data(), 1, png.size(), file);
+  std::fclose(file);
+
+  // On a 100 x 100 circle the turned indicator is 4 wide, so the arc's top
+  // is at 3 and the indicator, 4 x 6 once turned, covers (48, 0)-(52, 6)
+  // before the sweep turns it about (50, 50).
+  const struct {
+    const char* name;
+    bool clockwise_at_load;
+    bool clockwise;
+    int value;
+    UiRect footprint;
+    UiPoint red;  // top-left pixel of the red corner
+  } cases[] = {
+      {"clockwise: a quarter turn", true, true, 0, {48, 0, 52, 6}, {50, 0}},
+      {"counter-clockwise: three quarters", false, false, 0, {48, 0, 52, 6}, {48, 4}},
+      {"turned half round on a change", true, false, 0, {48, 0, 52, 6}, {48, 4}},
+      {"and back again", false, true, 0, {48, 0, 52, 6}, {50, 0}},
+      {"a quarter of the way clockwise", true, true, 25, {94, 48, 100, 52}, {98, 50}},
+      {"a quarter of the way counter-clockwise", false, false, 25, {0, 48, 6, 52}, {4, 50}},
+      {"half way clockwise", true, true, 50, {48, 94, 52, 100}, {48, 98}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    CircleProgress circle;
+    circle.SetAttribute(u"circlewidth", u"2");
+    circle.SetAttribute(u"clockwise", c.clockwise_at_load ? u"true" : u"false");
+    circle.SetAttribute(u"indicator", Utf8ToUtf16(path));
+    circle.SetAttribute(u"clockwise", c.clockwise ? u"true" : u"false");
+    circle.SetPos(UiRect{0, 0, 100, 100});
+    circle.SetValue(c.value);
+    EXPECT_EQ(circle.GetIndicatorSize(), (UiSize{4, 6}));
+    EXPECT_EQ(circle.GetArcRect(), (UiRect{3, 3, 97, 97}));
+    Paint(circle);
+    EXPECT_EQ(InkBounds(UiRect{0, 0, 100, 100}), c.footprint);
+    EXPECT_EQ(CountColour(c.footprint, kRed), 4);
+    EXPECT_EQ(CountColour(c.footprint, kGreen), 20);
+    EXPECT_EQ(CountColour(UiRect{c.red.x, c.red.y, c.red.x + 2, c.red.y + 2}, kRed), 4);
+  }
+  std::remove(path.c_str());
+  rmdir(folder);
+}
+
 TEST_F(ProgressTest, CircleGradientRunsFromTopToBottom) {
   CircleProgress circle;
   circle.SetAttribute(u"circlewidth", u"6");

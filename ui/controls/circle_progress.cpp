@@ -8,7 +8,6 @@
 #include "ui/global_manager.h"
 #include "ui/render/i_render_context.h"
 #include "ui/render/i_render_factory.h"
-#include "ui/wide_text.h"
 
 namespace ui {
 namespace {
@@ -46,6 +45,23 @@ double BlendFactor(double position) {
     }
   }
   return 1;
+}
+
+// The cosine and sine of an angle in degrees, exact for quarter turns, so an
+// indicator turned by a quarter lands on whole pixels.
+void QuarterExactCosSin(double degrees, double* cos, double* sin) {
+  const double turns = degrees / 90;
+  if (turns == std::floor(turns) && std::fabs(turns) < 1e9) {
+    static constexpr double kCos[] = {1, 0, -1, 0};
+    static constexpr double kSin[] = {0, 1, 0, -1};
+    const int quarter = static_cast<int>(std::fmod(std::fmod(turns, 4) + 4, 4));
+    *cos = kCos[quarter];
+    *sin = kSin[quarter];
+    return;
+  }
+  const double radians = degrees * std::numbers::pi / 180;
+  *cos = std::cos(radians);
+  *sin = std::sin(radians);
 }
 
 void DrawArc(IRenderContext* render, IRenderFactory* factory, const UiRect& arc, float start,
@@ -106,7 +122,7 @@ UiRect CircleProgress::GetArcRect() {
   const int x0 = cx - d / 2;
   const int y0 = cy - d / 2;
   if (!indicator_path_.empty()) LoadImage(indicator_);
-  const int inset = indicator_.imageCache ? indicator_.imageCache->nX : circle_width_;
+  const int inset = indicator_.imageCache ? GetIndicatorSize().cx : circle_width_;
   const int side = std::max(0, d - inset - 2);
   const UiPoint origin{x0 + inset / 2 + 1, y0 + inset / 2 + 1};
   return UiRect{origin.x, origin.y, origin.x + side, origin.y + side};
@@ -145,21 +161,35 @@ void CircleProgress::PaintForegroundArc(IRenderContext* render, const UiRect& ar
   }
 }
 
+int CircleProgress::GetIndicatorTurn() const {
+  // The picture is loaded turned a quarter clockwise, or three quarters for
+  // a counter-clockwise circle, and turned half round whenever the direction
+  // changes: its turn thus always follows the direction.
+  return clockwise_ ? 90 : 270;
+}
+
+UiSize CircleProgress::GetIndicatorSize() const {
+  if (!indicator_.imageCache) return UiSize{};
+  // A quarter turn swaps the sides.
+  return UiSize{indicator_.imageCache->nY, indicator_.imageCache->nX};
+}
+
 void CircleProgress::PaintIndicator(IRenderContext* render, const UiRect& arc, float sweep) {
-  if (!indicator_.imageCache) return;
-  const int w = indicator_.imageCache->nX;
-  const int h = indicator_.imageCache->nY;
-  if (w <= 0 || h <= 0) return;
-  // The top of the arc turned by the sweep about the middle of the control.
-  const double cx = rect_.left + rect_.Width() / 2;
-  const double cy = rect_.top + rect_.Height() / 2;
-  const double radius = cy - arc.top;
-  const double angle = sweep * std::numbers::pi / 180;
-  const int x = static_cast<int>(std::lround(cx + radius * std::sin(angle))) - rect_.left;
-  const int y = static_cast<int>(std::lround(cy - radius * std::cos(angle))) - rect_.top;
-  const std::u16string modify = FormatWideString(u"destscale='false' dest='%d,%d,%d,%d'", x - w / 2,
-                                                 y - h / 2, x - w / 2 + w, y - h / 2 + h);
-  DrawImage(render, indicator_, modify);
+  const UiSize size = GetIndicatorSize();
+  if (size.cx <= 0 || size.cy <= 0) return;
+  // The turned picture sits centred on the top of the arc; the whole of it
+  // is then turned by the sweep about the middle of the control, so it rides
+  // the end of the arc.
+  const int cx = rect_.left + rect_.Width() / 2;
+  const int cy = rect_.top + rect_.Height() / 2;
+  const double dx = (cx - size.cx / 2) + size.cx / 2.0 - cx;
+  const double dy = (arc.top - size.cy / 2) + size.cy / 2.0 - cy;
+  double cos = 1;
+  double sin = 0;
+  QuarterExactCosSin(sweep, &cos, &sin);
+  render->DrawRotatedImage(indicator_.GetCurrentHBitmap(), cx + dx * cos - dy * sin,
+                           cy + dx * sin + dy * cos, GetIndicatorTurn() + static_cast<double>(sweep),
+                           indicator_.imageAttribute.bFade);
 }
 
 void CircleProgress::PaintStatusImage(IRenderContext* render) {

@@ -1,7 +1,8 @@
 // A progress bar drawn as an arc round the middle of the control: a full
 // background circle, and a foreground arc from the top whose sweep follows
 // the value, clockwise or not, in one colour or in a top-to-bottom gradient;
-// an optional indicator image rides the end of the arc. UI thread only.
+// an optional indicator image rides the end of the arc, turning with it.
+// UI thread only.
 #ifndef UI_CONTROLS_CIRCLE_PROGRESS_H_
 #define UI_CONTROLS_CIRCLE_PROGRESS_H_
 
@@ -27,6 +28,11 @@ class CircleProgress : public Progress {
   // degrees (negative: counter-clockwise).
   UiRect GetArcRect();
   float GetSweepAngle() const;
+
+  // How far the indicator is turned clockwise before it rides the arc, in
+  // degrees, and its size once turned (0 x 0 when none is loaded).
+  int GetIndicatorTurn() const;
+  UiSize GetIndicatorSize() const;
 
   bool IsCircular() const { return circular_; }
   bool IsClockwise() const { return clockwise_; }

@@ -2,9 +2,36 @@
 
 #include <cairo.h>
 
+#include <cstdlib>
 #include <cstring>
 
 namespace ui {
+namespace {
+
+// Ties the memory of a bottom-up surface to the surface's life, which may go
+// on after a DetachBitmap.
+const cairo_user_data_key_t kBottomUpMemoryKey{};
+
+// A surface over rows that lie bottom up: the memory starts with the bottom
+// row and cairo walks it upwards through a negative stride. Null when it
+// cannot be made.
+cairo_surface_t* MakeBottomUpSurface(int width, int height) {
+  const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, width);
+  if (stride <= 0) return nullptr;
+  auto* memory = static_cast<uint8_t*>(std::calloc(static_cast<size_t>(height), static_cast<size_t>(stride)));
+  if (memory == nullptr) return nullptr;
+  cairo_surface_t* surface = cairo_image_surface_create_for_data(
+      memory + static_cast<ptrdiff_t>(height - 1) * stride, CAIRO_FORMAT_ARGB32, width, height, -stride);
+  if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS ||
+      cairo_surface_set_user_data(surface, &kBottomUpMemoryKey, memory, std::free) != CAIRO_STATUS_SUCCESS) {
+    cairo_surface_destroy(surface);
+    std::free(memory);
+    return nullptr;
+  }
+  return surface;
+}
+
+}  // namespace
 
 GdiBitmap::~GdiBitmap() { Release(); }
 
@@ -16,7 +43,7 @@ void GdiBitmap::Release() {
   height_ = 0;
 }
 
-bool GdiBitmap::Init(HDC dc, int width, int height, bool /*flip*/) {
+bool GdiBitmap::Init(HDC dc, int width, int height, bool flip) {
   Release();
   if (dc == nullptr || width <= 0 || height <= 0) return false;
   // The pixel size is computed in 64 bits and bounded before cairo is asked:
@@ -25,22 +52,31 @@ bool GdiBitmap::Init(HDC dc, int width, int height, bool /*flip*/) {
       int64_t{width} * int64_t{height} * 4 > kMaxBytes) {
     return false;
   }
-  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+  cairo_surface_t* surface = flip ? cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height)
+                                  : MakeBottomUpSurface(width, height);
+  if (surface == nullptr) return false;
   if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
     cairo_surface_destroy(surface);
     return false;
   }
   bitmap_ = surface;
-  bits_ = cairo_image_surface_get_data(surface);
   width_ = width;
   height_ = height;
+  // The memory starts with the top row, or with the bottom one of a
+  // bottom-up surface.
+  bits_ = Row(flip ? 0 : height - 1);
   return true;
+}
+
+uint8_t* GdiBitmap::Row(int y) const {
+  return cairo_image_surface_get_data(bitmap_) +
+         static_cast<ptrdiff_t>(y) * cairo_image_surface_get_stride(bitmap_);
 }
 
 void GdiBitmap::Clear() {
   if (bitmap_ == nullptr) return;
   cairo_surface_flush(bitmap_);
-  std::memset(bits_, 0, static_cast<size_t>(cairo_image_surface_get_stride(bitmap_)) * height_);
+  std::memset(bits_, 0, static_cast<size_t>(std::abs(cairo_image_surface_get_stride(bitmap_))) * height_);
   cairo_surface_mark_dirty(bitmap_);
 }
 
@@ -50,10 +86,8 @@ bool GdiBitmap::WritePixels(const uint32_t* pixels, int width, int height, size_
     return false;
   }
   cairo_surface_flush(bitmap_);
-  const int stride = cairo_image_surface_get_stride(bitmap_);
-  auto* base = static_cast<uint8_t*>(bits_);
   for (int y = 0; y < height; ++y) {
-    std::memcpy(base + static_cast<size_t>(y) * stride, pixels + static_cast<size_t>(y) * width,
+    std::memcpy(Row(y), pixels + static_cast<size_t>(y) * width,
                 static_cast<size_t>(width) * 4);
   }
   cairo_surface_mark_dirty(bitmap_);
@@ -78,10 +112,8 @@ void GdiBitmap::ClearAlpha(const UiRect& rect, int alpha) {
   const UiRect cut = CutToSurface(rect);
   if (cut.IsEmpty()) return;
   cairo_surface_flush(bitmap_);
-  const int stride = cairo_image_surface_get_stride(bitmap_);
-  auto* base = static_cast<uint8_t*>(bits_);
   for (int y = cut.top; y < cut.bottom; ++y) {
-    std::memset(base + static_cast<size_t>(y) * stride + static_cast<size_t>(cut.left) * 4,
+    std::memset(Row(y) + static_cast<size_t>(cut.left) * 4,
                 alpha & 0xFF, static_cast<size_t>(cut.Width()) * 4);
   }
   cairo_surface_mark_dirty(bitmap_);
@@ -91,10 +123,9 @@ void GdiBitmap::RestoreAlpha(const UiRect& rect, const UiRect& padding, int alph
   const UiRect cut = CutToSurface(rect);
   if (cut.IsEmpty()) return;
   cairo_surface_flush(bitmap_);
-  const int stride = cairo_image_surface_get_stride(bitmap_);
   const uint32_t key = static_cast<uint32_t>(alpha & 0xFF);
   for (int y = cut.top; y < cut.bottom; ++y) {
-    auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(bits_) + static_cast<size_t>(y) * stride);
+    auto* row = reinterpret_cast<uint32_t*>(Row(y));
     const bool row_in_band = y >= padding.top && y < height_ - padding.bottom;
     for (int x = cut.left; x < cut.right; ++x) {
       if (!row_in_band && !(x >= padding.left && x < width_ - padding.right)) continue;

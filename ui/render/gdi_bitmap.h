@@ -1,6 +1,8 @@
 // The pixel surface of a render context: one cairo ARGB32 image surface.
-// cairo image surfaces are always top down, so the flip argument changes
-// nothing; every caller asks for top-down rows.
+// With flip set the rows lie top down in memory; without it bottom up, as a
+// bottom-up DIB holds them: the memory starts with the bottom row, and the
+// surface reads it through a negative stride, so drawing is the same either
+// way and only the memory order differs.
 #ifndef UI_RENDER_GDI_BITMAP_H_
 #define UI_RENDER_GDI_BITMAP_H_
 
@@ -23,6 +25,7 @@ class GdiBitmap final : public IBitmap {
   void Clear() override;
   HBITMAP DetachBitmap() override;
   HBITMAP GetBitmap() override { return bitmap_; }
+  // The start of the pixel memory: the top row with flip, else the bottom.
   void* GetBits() override { return bits_; }
   int GetWidth() override { return width_; }
   int GetHeight() override { return height_; }
@@ -35,6 +38,8 @@ class GdiBitmap final : public IBitmap {
 
  private:
   void Release();
+  // The first byte of row |y|, 0 being the top row, in either order.
+  uint8_t* Row(int y) const;
   // The rectangle cut to the surface; empty without pixels.
   UiRect CutToSurface(const UiRect& rect) const;
 

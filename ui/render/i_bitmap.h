@@ -1,5 +1,5 @@
 // A 32-bit pixel surface: premultiplied ARGB, 4 bytes a pixel in B G R A
-// order, rows top down.
+// order, rows top down in memory when made with flip, bottom up otherwise.
 #ifndef UI_RENDER_I_BITMAP_H_
 #define UI_RENDER_I_BITMAP_H_
 
@@ -13,7 +13,8 @@ class IBitmap : public virtual kbase::SupportWeakCallback {
   ~IBitmap() override = default;
   // Makes new pixels of the size (the old ones are freed first); false, and
   // no pixels, for a size of 0 or less, one beyond the surface bounds, or when
-  // the surface cannot be made.
+  // the surface cannot be made. GetBits then points at the top row with
+  // |flip|, at the bottom row without it.
   virtual bool Init(HDC dc, int width, int height, bool flip) = 0;
   virtual void Clear() = 0;
   // Hands the surface to the caller, who then owns it (one reference).

@@ -51,6 +51,11 @@ class IRenderContext : public virtual kbase::SupportWeakCallback {
   virtual void DrawImage(const UiRect& paint_rect, HBITMAP bitmap, const UiRect& dest,
                          const UiRect& source, const UiRect& corner, uint8_t fade = 255,
                          bool xtiled = false, bool ytiled = false) = 0;
+  // Draws the whole bitmap at its own size, its middle at (centre_x,
+  // centre_y), turned |angle| degrees clockwise about that middle. Quarter
+  // turns move whole pixels; other angles are filtered.
+  virtual void DrawRotatedImage(HBITMAP bitmap, double centre_x, double centre_y, double angle,
+                                uint8_t fade = 255) = 0;
   // A colour of the global colour table; an empty name draws nothing.
   virtual void DrawNamedColor(const UiRect& rect, const std::u16string& color_name,
                               uint8_t alpha = 255) = 0;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 #include "ui/dpi_manager.h"
 #include "ui/font_info.h"
@@ -107,6 +108,27 @@ void DrawSurfacePiece(cairo_t* cr, HBITMAP surface, const UiRect& source, const 
     cairo_paint_with_alpha(cr, alpha / 255.0);
   }
   cairo_restore(cr);
+}
+
+bool IsQuarterTurn(double angle) {
+  const double turns = angle / 90;
+  return std::isfinite(turns) && turns == std::floor(turns);
+}
+
+// Turns the context |angle| degrees clockwise; a quarter turn gets its exact
+// matrix, so whole pixels land on whole pixels.
+void RotateClockwise(cairo_t* cr, double angle) {
+  if (IsQuarterTurn(angle)) {
+    const double turns = angle / 90;
+    static constexpr double kCos[] = {1, 0, -1, 0};
+    static constexpr double kSin[] = {0, 1, 0, -1};
+    const int quarter = static_cast<int>(std::fmod(std::fmod(turns, 4) + 4, 4));
+    cairo_matrix_t matrix;
+    cairo_matrix_init(&matrix, kCos[quarter], kSin[quarter], -kSin[quarter], kCos[quarter], 0, 0);
+    cairo_transform(cr, &matrix);
+    return;
+  }
+  cairo_rotate(cr, angle * std::numbers::pi / 180);
 }
 
 // Strokes the path that |add_path| makes with the pen, anti-aliased.
@@ -282,6 +304,31 @@ void RenderContext_GdiPlus::DrawBitmap(const UiRect& paint_rect, HBITMAP bitmap,
   // (the stretched copy); everything else blends over them.
   const bool copy = !render_transparent_ && !alpha_channel && fade == 255;
   DrawNineGrid(paint_rect, bitmap, dest, source, corner, fade, xtiled, ytiled, copy);
+}
+
+void RenderContext_GdiPlus::DrawRotatedImage(HBITMAP bitmap, double centre_x, double centre_y,
+                                             double angle, uint8_t fade) {
+  if (!IsUsableSurface(bitmap) || !std::isfinite(centre_x) || !std::isfinite(centre_y) ||
+      !std::isfinite(angle)) {
+    return;
+  }
+  ScopedCairo cr(dc_.MakeContext());
+  if (!cr) return;
+  const int width = cairo_image_surface_get_width(bitmap);
+  const int height = cairo_image_surface_get_height(bitmap);
+  cairo_translate(cr.get(), centre_x, centre_y);
+  RotateClockwise(cr.get(), angle);
+  cairo_translate(cr.get(), -width / 2.0, -height / 2.0);
+  cairo_set_source_surface(cr.get(), bitmap, 0, 0);
+  cairo_pattern_set_filter(cairo_get_source(cr.get()),
+                           IsQuarterTurn(angle) ? CAIRO_FILTER_NEAREST : CAIRO_FILTER_BILINEAR);
+  cairo_rectangle(cr.get(), 0, 0, width, height);
+  if (fade == 255) {
+    cairo_fill(cr.get());
+  } else {
+    cairo_clip(cr.get());
+    cairo_paint_with_alpha(cr.get(), fade / 255.0);
+  }
 }
 
 void RenderContext_GdiPlus::DrawNamedColor(const UiRect& rect, const std::u16string& color_name,

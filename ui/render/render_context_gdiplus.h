@@ -54,6 +54,8 @@ class RenderContext_GdiPlus final : public IRenderContext {
   void DrawImage(const UiRect& paint_rect, HBITMAP bitmap, const UiRect& dest, const UiRect& source,
                  const UiRect& corner, uint8_t fade = 255, bool xtiled = false,
                  bool ytiled = false) override;
+  void DrawRotatedImage(HBITMAP bitmap, double centre_x, double centre_y, double angle,
+                        uint8_t fade = 255) override;
   void DrawNamedColor(const UiRect& rect, const std::u16string& color_name,
                       uint8_t alpha = 255) override;
   using IRenderContext::DrawColor;
