@@ -167,7 +167,7 @@ void MemoryBackend::SetTitle(NativeWindow window, const std::u16string& title) {
 void MemoryBackend::Present(NativeWindow window, const PresentBuffer& buffer) {
   Window* w = Find(window);
   if (!w || !buffer.pixels || buffer.width <= 0 || buffer.height <= 0) return;
-  if (!w->picture) w->picture.emplace();
+  if (!w->picture) w->picture = Picture{};
   Picture& picture = *w->picture;
   const Rect whole{0, 0, buffer.width, buffer.height};
   Rect part = Intersect(buffer.changed, whole);
