@@ -14,7 +14,7 @@
 #include "ui/global_manager.h"
 #include "ui/image_info.h"
 #include "ui/render/render_factory_gdiplus.h"
-#include "ui/render/scaled_piece_cache.h"
+#include "ui/render/scaled_tile_cache.h"
 #include "ui/render/text_layout.h"
 
 namespace ui {
@@ -590,7 +590,7 @@ TEST_F(RenderContextTest, EverySizeOfAPictureDrawsRightBeyondTheKeptOnes) {
   ASSERT_NE(image, nullptr);
   const UiRect source{0, 0, 4, 4};
   for (int round = 0; round < 2; ++round) {
-    for (int width = 5; width < 5 + 2 * static_cast<int>(ScaledPieceCache::kMaxPiecesPerPicture); width += 2) {
+    for (int width = 5; width < 5 + 2 * static_cast<int>(ScaledTileCache::kMaxTilesPerPicture); width += 2) {
       const UiRect dest{1, 1, 1 + width, 30};
       context_->Clear();
       context_->DrawImage(UiRect{0, 0, 80, 60}, image->GetBitmap(0), dest, source, UiRect{});
@@ -602,23 +602,23 @@ TEST_F(RenderContextTest, EverySizeOfAPictureDrawsRightBeyondTheKeptOnes) {
 // Kept pieces are freed with their picture, and a piece too big to be
 // worth its memory is not kept (it still draws right).
 TEST_F(RenderContextTest, KeptPiecesAreBoundedAndFreedWithTheirPicture) {
-  const int64_t before = ScaledPieceCache::KeptBytes();
+  const int64_t before = ScaledTileCache::KeptBytes();
   {
     std::unique_ptr<ImageInfo> image = ImageInfo::FromBytes(
         GridPng(2, 2, 2, {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFFFF}), u"four.png");
     ASSERT_NE(image, nullptr);
     context_->DrawImage(UiRect{0, 0, 80, 60}, image->GetBitmap(0), UiRect{0, 0, 40, 30}, UiRect{0, 0, 4, 4},
                         UiRect{});
-    EXPECT_EQ(ScaledPieceCache::KeptBytes(), before + 40 * 30 * 4);
+    EXPECT_EQ(ScaledTileCache::KeptBytes(), before + 40 * 30 * 4);
     // Far bigger than the surface; only its visible part is drawn.
     const UiRect huge{0, 0, 1000, 1000};
-    ASSERT_GT(int64_t{huge.Width()} * huge.Height(), ScaledPieceCache::kMaxPiecePixels);
+    ASSERT_GT(int64_t{huge.Width()} * huge.Height(), ScaledTileCache::kMaxTilePixels);
     context_->Clear();
     context_->DrawImage(UiRect{0, 0, 80, 60}, image->GetBitmap(0), huge, UiRect{0, 0, 4, 4}, UiRect{});
-    EXPECT_EQ(ScaledPieceCache::KeptBytes(), before + 40 * 30 * 4);
+    EXPECT_EQ(ScaledTileCache::KeptBytes(), before + 40 * 30 * 4);
     EXPECT_EQ(AllPixels(*context_), ScaledDirectly(image->GetBitmap(0), UiRect{0, 0, 4, 4}, huge));
   }
-  EXPECT_EQ(ScaledPieceCache::KeptBytes(), before);
+  EXPECT_EQ(ScaledTileCache::KeptBytes(), before);
 }
 
 }  // namespace

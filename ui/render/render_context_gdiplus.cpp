@@ -13,7 +13,7 @@
 #include "ui/render/nine_grid.h"
 #include "ui/render/path_gdiplus.h"
 #include "ui/render/pen_gdiplus.h"
-#include "ui/render/scaled_piece_cache.h"
+#include "ui/render/scaled_tile_cache.h"
 #include "ui/render/text_layout.h"
 #include "ui/wide_text.h"
 
@@ -84,15 +84,15 @@ void SetScaledSource(cairo_t* cr, HBITMAP surface, const UiRect& source, const U
 void DrawSurfacePiece(cairo_t* cr, HBITMAP surface, const UiRect& source, const UiRect& dest,
                       uint8_t alpha, bool copy, bool kept = false) {
   const bool scaled = source.Width() != dest.Width() || source.Height() != dest.Height();
-  ScaledPieceCache::Piece piece;
-  const bool found = scaled && kept && ScaledPieceCache::Find(surface, source, dest.Width(), dest.Height(), &piece);
-  if (found && piece.uniform && piece.pixel == 0 && !copy) return;
+  ScaledTileCache::Tile tile;
+  const bool found = scaled && kept && ScaledTileCache::Find(surface, source, dest.Width(), dest.Height(), &tile);
+  if (found && tile.uniform && tile.pixel == 0 && !copy) return;
   cairo_save(cr);
   if (copy) cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-  if (found && piece.uniform) {
-    SetUniformSource(cr, piece.pixel);
+  if (found && tile.uniform) {
+    SetUniformSource(cr, tile.pixel);
   } else if (found) {
-    cairo_set_source_surface(cr, piece.scaled, dest.left, dest.top);
+    cairo_set_source_surface(cr, tile.scaled, dest.left, dest.top);
     cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
   } else if (!scaled) {
     cairo_set_source_surface(cr, surface, dest.left - source.left, dest.top - source.top);

@@ -1,4 +1,4 @@
-#include "ui/render/scaled_piece_cache.h"
+#include "ui/render/scaled_tile_cache.h"
 
 #include <memory>
 #include <vector>
@@ -7,36 +7,36 @@ namespace ui {
 
 namespace {
 
-const cairo_user_data_key_t kKeptPieces = {};
+const cairo_user_data_key_t kKeptTiles = {};
 
-// The kept pieces' bytes, all pictures together (UI thread only).
+// The kept tiles' bytes, all pictures together (UI thread only).
 int64_t g_kept_bytes = 0;
 
 int64_t KeptBytesOf(cairo_surface_t* scaled) {
   return int64_t{cairo_image_surface_get_stride(scaled)} * cairo_image_surface_get_height(scaled);
 }
 
-void ReleaseKeptPiece(cairo_surface_t* scaled) {
+void ReleaseKeptTile(cairo_surface_t* scaled) {
   if (scaled == nullptr) return;
   g_kept_bytes -= KeptBytesOf(scaled);
   cairo_surface_destroy(scaled);
 }
 
-struct KeptPiece {
+struct KeptTile {
   UiRect source;
   int width = 0;
   int height = 0;
-  ScaledPieceCache::Piece piece;
+  ScaledTileCache::Tile tile;
 };
 
-struct KeptPieces {
-  ~KeptPieces() {
-    for (KeptPiece& kept : pieces) ReleaseKeptPiece(kept.piece.scaled);
+struct KeptTiles {
+  ~KeptTiles() {
+    for (KeptTile& kept : tiles) ReleaseKeptTile(kept.tile.scaled);
   }
-  std::vector<KeptPiece> pieces;
+  std::vector<KeptTile> tiles;
 };
 
-void DeleteKeptPieces(void* pieces) { delete static_cast<KeptPieces*>(pieces); }
+void DeleteKeptTiles(void* tiles) { delete static_cast<KeptTiles*>(tiles); }
 
 // True when every pixel of |source| in |picture| is the same; |pixel| is it.
 bool IsUniform(cairo_surface_t* picture, const UiRect& source, uint32_t* pixel) {
@@ -57,7 +57,7 @@ bool IsUniform(cairo_surface_t* picture, const UiRect& source, uint32_t* pixel) 
   return true;
 }
 
-// The piece scaled into a surface of its own, drawn as DrawImage draws it.
+// The tile scaled into a surface of its own, drawn as DrawImage draws it.
 cairo_surface_t* Scale(cairo_surface_t* picture, const UiRect& source, int width, int height) {
   cairo_surface_t* scaled = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
   if (cairo_surface_status(scaled) != CAIRO_STATUS_SUCCESS) {
@@ -65,10 +65,10 @@ cairo_surface_t* Scale(cairo_surface_t* picture, const UiRect& source, int width
     return nullptr;
   }
   cairo_t* cr = cairo_create(scaled);
-  cairo_surface_t* piece =
+  cairo_surface_t* tile =
       cairo_surface_create_for_rectangle(picture, source.left, source.top, source.Width(), source.Height());
-  cairo_pattern_t* pattern = cairo_pattern_create_for_surface(piece);
-  cairo_surface_destroy(piece);
+  cairo_pattern_t* pattern = cairo_pattern_create_for_surface(tile);
+  cairo_surface_destroy(tile);
   cairo_matrix_t matrix;
   cairo_matrix_init_scale(&matrix, static_cast<double>(source.Width()) / width,
                           static_cast<double>(source.Height()) / height);
@@ -91,49 +91,49 @@ cairo_surface_t* Scale(cairo_surface_t* picture, const UiRect& source, int width
 
 }  // namespace
 
-bool ScaledPieceCache::Find(cairo_surface_t* picture, const UiRect& source, int width, int height, Piece* piece) {
+bool ScaledTileCache::Find(cairo_surface_t* picture, const UiRect& source, int width, int height, Tile* tile) {
   if (picture == nullptr || cairo_surface_get_type(picture) != CAIRO_SURFACE_TYPE_IMAGE ||
       cairo_image_surface_get_format(picture) != CAIRO_FORMAT_ARGB32 || width <= 0 || height <= 0 ||
-      source.IsEmpty() || int64_t{width} * height > kMaxPiecePixels) {
+      source.IsEmpty() || int64_t{width} * height > kMaxTilePixels) {
     return false;
   }
   const UiRect whole{0, 0, cairo_image_surface_get_width(picture), cairo_image_surface_get_height(picture)};
   if (IntersectRect(source, whole) != source) return false;
-  auto* kept = static_cast<KeptPieces*>(cairo_surface_get_user_data(picture, &kKeptPieces));
+  auto* kept = static_cast<KeptTiles*>(cairo_surface_get_user_data(picture, &kKeptTiles));
   if (kept == nullptr) {
-    auto made = std::make_unique<KeptPieces>();
-    if (cairo_surface_set_user_data(picture, &kKeptPieces, made.get(), DeleteKeptPieces) != CAIRO_STATUS_SUCCESS) {
+    auto made = std::make_unique<KeptTiles>();
+    if (cairo_surface_set_user_data(picture, &kKeptTiles, made.get(), DeleteKeptTiles) != CAIRO_STATUS_SUCCESS) {
       return false;
     }
     kept = made.release();
   }
-  for (const KeptPiece& k : kept->pieces) {
+  for (const KeptTile& k : kept->tiles) {
     if (k.source == source && k.width == width && k.height == height) {
-      *piece = k.piece;
+      *tile = k.tile;
       return true;
     }
   }
   cairo_surface_flush(picture);
-  KeptPiece made;
+  KeptTile made;
   made.source = source;
   made.width = width;
   made.height = height;
-  made.piece.uniform = IsUniform(picture, source, &made.piece.pixel);
-  if (!made.piece.uniform) {
+  made.tile.uniform = IsUniform(picture, source, &made.tile.pixel);
+  if (!made.tile.uniform) {
     if (g_kept_bytes + int64_t{width} * height * 4 > kMaxKeptBytes) return false;
-    made.piece.scaled = Scale(picture, source, width, height);
-    if (made.piece.scaled == nullptr) return false;
-    g_kept_bytes += KeptBytesOf(made.piece.scaled);
+    made.tile.scaled = Scale(picture, source, width, height);
+    if (made.tile.scaled == nullptr) return false;
+    g_kept_bytes += KeptBytesOf(made.tile.scaled);
   }
-  if (kept->pieces.size() >= kMaxPiecesPerPicture) {
-    ReleaseKeptPiece(kept->pieces.front().piece.scaled);
-    kept->pieces.erase(kept->pieces.begin());
+  if (kept->tiles.size() >= kMaxTilesPerPicture) {
+    ReleaseKeptTile(kept->tiles.front().tile.scaled);
+    kept->tiles.erase(kept->tiles.begin());
   }
-  kept->pieces.push_back(made);
-  *piece = made.piece;
+  kept->tiles.push_back(made);
+  *tile = made.tile;
   return true;
 }
 
-int64_t ScaledPieceCache::KeptBytes() { return g_kept_bytes; }
+int64_t ScaledTileCache::KeptBytes() { return g_kept_bytes; }
 
 }  // namespace ui
