@@ -189,24 +189,13 @@ TEST(DownloadRecordsTest, CancelKeepsEveryFilesWrittenBytesAndTheRestartFetchesT
   TempFolder dir;
   testsrv::TestServer server;
   ASSERT_TRUE(server.Start());
-  struct File {
-    std::string name;
-    int64_t size;
-    std::string md5;
-  };
-  std::vector<File> files = {{"a.bin", 3 * kMiB + 5, ""}, {"b.bin", 2 * kMiB + 17, ""},
-                             {"c.bin", kMiB / 2 + 3, ""}};
+  std::vector<ServedFile> files = {{"a.bin", 3 * kMiB + 5}, {"b.bin", 2 * kMiB + 17},
+                                   {"c.bin", kMiB / 2 + 3}};
   testsrv::Fault slow;
   slow.throttle = kMiB / 4;  // per transfer: the cancel comes mid-part
-  uint32_t seed = 40;
+  ServeFiles(server, dir, files, 40, &slow);
   int64_t total = 0;
-  for (auto& f : files) {
-    auto content = testsrv::MakePatternContent(f.size, ++seed);
-    f.md5 = testsrv::ContentMd5(*content);
-    server.AddFile("/m/" + f.name, content);
-    server.SetFault("/m/" + f.name, slow);
-    total += f.size;
-  }
+  for (const auto& f : files) total += f.size;
   DownloadTuning tuning;
   tuning.partSize = kMiB;  // seven parts: some run, some wait
 
@@ -215,7 +204,7 @@ TEST(DownloadRecordsTest, CancelKeepsEveryFilesWrittenBytesAndTheRestartFetchesT
   manager.Init(&host, tuning);
   manager.SetMirrors({server.BaseUrl() + "/m/"});
   for (const auto& f : files)
-    manager.DownloadFile(f.name, dir.Join("game/" + f.name), f.md5, f.size, nullptr, nullptr, 0);
+    manager.DownloadFile(f.name, f.local, f.md5, f.size, nullptr, nullptr, 0);
   ASSERT_TRUE(PumpUntil(manager, [&] { return manager.downloaded_bytes() >= kMiB; }));
   const int64_t written = manager.downloaded_bytes();
   ASSERT_LT(written, total);
@@ -225,7 +214,7 @@ TEST(DownloadRecordsTest, CancelKeepsEveryFilesWrittenBytesAndTheRestartFetchesT
   server.ClearFaults();
   std::vector<FileOutcome> outcomes(files.size());
   for (size_t i = 0; i < files.size(); ++i) {
-    manager.DownloadFile(files[i].name, dir.Join("game/" + files[i].name), files[i].md5,
+    manager.DownloadFile(files[i].name, files[i].local, files[i].md5,
                          files[i].size, outcomes[i].Callback(), nullptr, 0);
   }
   ASSERT_TRUE(PumpUntil(manager, [&] {
@@ -242,20 +231,8 @@ TEST(DownloadRecordsTest, CheckedFilesAreNotHashedAgainUnlessTheyChanged) {
   TempFolder dir;
   testsrv::TestServer server;
   ASSERT_TRUE(server.Start());
-  struct File {
-    std::string name;
-    int64_t size;
-    std::string md5;
-    std::string local;
-  };
-  std::vector<File> files = {{"a.bin", 3 * kMiB + 1, "", ""}, {"b.bin", 200 * 1024, "", ""}};
-  uint32_t seed = 60;
-  for (auto& f : files) {
-    auto content = testsrv::MakePatternContent(f.size, ++seed);
-    f.md5 = testsrv::ContentMd5(*content);
-    f.local = dir.Join("game/" + f.name);
-    server.AddFile("/m/" + f.name, content);
-  }
+  std::vector<ServedFile> files = {{"a.bin", 3 * kMiB + 1}, {"b.bin", 200 * 1024}};
+  ServeFiles(server, dir, files, 60);
   auto downloadAll = [&](DownloadManager& manager, std::vector<FileOutcome>& outcomes) {
     for (size_t i = 0; i < files.size(); ++i)
       manager.DownloadFile(files[i].name, files[i].local, files[i].md5, files[i].size,

@@ -14,6 +14,7 @@
 
 #include "project/Launcher/services/file_md5.h"
 #include "project/Launcher/services/resume_info.h"
+#include "tests/services/download_test_support.h"
 #include "tests/support/temp_folder.h"
 #include "tools/test_server/test_server.h"
 
@@ -137,29 +138,18 @@ TEST(DownloadResumeTest, RepeatedKillsOverSeveralFilesEndWithEveryDigest) {
   TempFolder dir;
   testsrv::TestServer server;
   ASSERT_TRUE(server.Start());
-  struct File {
-    std::string name;
-    int64_t size;
-    std::string md5;
-    std::string local;
-  };
-  std::vector<File> files = {{"big.bin", 70 * kMiB + 11, "", ""},
-                             {"data/mid.bin", 33 * kMiB, "", ""},
-                             {"small.bin", kMiB + 3, "", ""},
-                             {"data/one.bin", 9 * kMiB, "", ""}};
+  std::vector<ServedFile> files = {{"big.bin", 70 * kMiB + 11},
+                                   {"data/mid.bin", 33 * kMiB},
+                                   {"small.bin", kMiB + 3},
+                                   {"data/one.bin", 9 * kMiB}};
   testsrv::Fault throttle;
   throttle.throttle = 4 * kMiB;  // per transfer: each run lasts seconds
+  ServeFiles(server, dir, files, 40, &throttle);
   std::vector<std::string> args = {server.BaseUrl() + "/m/"};
-  uint32_t seed = 40;
-  for (auto& f : files) {
-    auto content = testsrv::MakePatternContent(f.size, ++seed);
-    f.md5 = testsrv::ContentMd5(*content);
-    f.local = dir.Join("game/" + f.name);
-    server.AddFile("/m/" + f.name, content);
-    server.SetFault("/m/" + f.name, throttle);
+  for (const auto& f : files) {
     args.insert(args.end(), {f.name, f.local, f.md5, std::to_string(f.size)});
   }
-  auto complete = [&](const File& f) {
+  auto complete = [&](const ServedFile& f) {
     std::string digest;
     int64_t digestSize = 0;
     return !std::filesystem::exists(f.local + ".cfg") &&

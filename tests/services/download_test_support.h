@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "project/Launcher/services/download_manager.h"
+#include "tests/support/temp_folder.h"
+#include "tools/test_server/test_server.h"
 
 class RecordingHost : public DownloadHost {
  public:
@@ -106,4 +108,27 @@ inline bool PumpUntil(DownloadManager& manager, const std::function<bool()>& don
     manager.PumpTransfers();
   }
   return true;
+}
+
+// A file the test server serves under "/m/": its pattern content's digest
+// and where the download puts it are filled in by ServeFiles.
+struct ServedFile {
+  std::string name;
+  int64_t size = 0;
+  std::string md5;
+  std::string local;
+};
+
+// Serves every file's pattern content (seeds |seed| + 1 on) under "/m/",
+// slowed by |fault| when given, to be downloaded into |dir|'s "game/".
+inline void ServeFiles(testsrv::TestServer& server, const TempFolder& dir,
+                       std::vector<ServedFile>& files, uint32_t seed,
+                       const testsrv::Fault* fault = nullptr) {
+  for (ServedFile& f : files) {
+    auto content = testsrv::MakePatternContent(f.size, ++seed);
+    f.md5 = testsrv::ContentMd5(*content);
+    f.local = dir.Join("game/" + f.name);
+    server.AddFile("/m/" + f.name, content);
+    if (fault != nullptr) server.SetFault("/m/" + f.name, *fault);
+  }
 }
