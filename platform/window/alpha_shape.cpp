@@ -4,12 +4,12 @@
 
 namespace platform {
 
-AlphaShape::Runs AlphaShape::RowRuns(const PresentBuffer& buffer, int y) const {
+AlphaShape::Runs AlphaShape::RowRuns(const PresentBuffer& buffer, int y, int left, int right) {
   Runs runs;
   const auto* row = reinterpret_cast<const uint32_t*>(reinterpret_cast<const uint8_t*>(buffer.pixels) +
                                                       static_cast<size_t>(y) * static_cast<size_t>(buffer.stride_bytes));
   int start = -1;
-  for (int x = 0; x < buffer.width; ++x) {
+  for (int x = left; x < right; ++x) {
     const bool shown = (row[x] >> 24) >= kShownFromAlpha;
     if (shown && start < 0) start = x;
     if (!shown && start >= 0) {
@@ -17,24 +17,49 @@ AlphaShape::Runs AlphaShape::RowRuns(const PresentBuffer& buffer, int y) const {
       start = -1;
     }
   }
-  if (start >= 0) runs.emplace_back(start, buffer.width);
+  if (start >= 0) runs.emplace_back(start, right);
+  return runs;
+}
+
+AlphaShape::Runs AlphaShape::Splice(const Runs& kept, const Runs& inside, int left, int right) {
+  Runs runs;
+  runs.reserve(kept.size() + inside.size());
+  // Runs that meet at a border of the columns read anew join into one, as a
+  // scan of the whole row would have found them.
+  auto add = [&runs](int from, int to) {
+    if (from >= to) return;
+    if (!runs.empty() && runs.back().second == from) {
+      runs.back().second = to;
+    } else {
+      runs.emplace_back(from, to);
+    }
+  };
+  for (const auto& [from, to] : kept) {
+    if (from < left) add(from, std::min(to, left));
+  }
+  for (const auto& [from, to] : inside) add(from, to);
+  for (const auto& [from, to] : kept) {
+    if (to > right) add(std::max(from, right), to);
+  }
   return runs;
 }
 
 bool AlphaShape::Update(const PresentBuffer& buffer) {
   if (buffer.pixels == nullptr || buffer.width <= 0 || buffer.height <= 0) return false;
   const bool same_picture = buffer.width == width_ && buffer.height == height_;
-  Rect rows{0, 0, buffer.width, buffer.height};
-  if (same_picture && !buffer.changed.IsEmpty()) rows = Intersect(rows, buffer.changed);
+  Rect part{0, 0, buffer.width, buffer.height};
+  if (same_picture && !buffer.changed.IsEmpty()) part = Intersect(part, buffer.changed);
   if (!same_picture) {
     width_ = buffer.width;
     height_ = buffer.height;
     rows_.assign(static_cast<size_t>(buffer.height), Runs{});
   }
+  const bool whole_rows = part.left == 0 && part.right == buffer.width;
   bool changed = !same_picture;
-  for (int y = rows.top; y < rows.bottom; ++y) {
-    Runs runs = RowRuns(buffer, y);
+  for (int y = part.top; y < part.bottom; ++y) {
     Runs& kept = rows_[static_cast<size_t>(y)];
+    Runs runs = RowRuns(buffer, y, part.left, part.right);
+    if (!whole_rows) runs = Splice(kept, runs, part.left, part.right);
     if (runs == kept) continue;
     kept = std::move(runs);
     changed = true;

@@ -4,8 +4,9 @@
 // this shape, so a transparent margin, a shadow, a rounded corner or the
 // dimmed backdrop around a dialog show the desktop beneath instead of black.
 // The constant alpha of a fade is left out: the window keeps its shape (and
-// takes clicks) while it fades. It keeps the runs of every row and takes
-// only the rows a new picture changed.
+// takes clicks) while it fades. It keeps the runs of every row and reads
+// only the part of a new picture that changed: a small repaint (a
+// carousel's frame) scans its own rectangle, not whole rows of the window.
 #pragma once
 
 #include <cstdint>
@@ -38,7 +39,11 @@ class AlphaShape {
 
  private:
   using Runs = std::vector<std::pair<int, int>>;  // [left, right) of shown pixels
-  Runs RowRuns(const PresentBuffer& buffer, int y) const;
+  // The runs of row y between the columns left and right.
+  static Runs RowRuns(const PresentBuffer& buffer, int y, int left, int right);
+  // The runs of a row whose columns [left, right) were read anew as
+  // `inside`; the kept runs stand for the rest of the row.
+  static Runs Splice(const Runs& kept, const Runs& inside, int left, int right);
 
   int width_ = 0;
   int height_ = 0;

@@ -159,6 +159,50 @@ TEST(AlphaShapeTest, TakesOnlyTheChangedRowsOfTheSamePicture) {
   EXPECT_FALSE(shape.HasPicture());
 }
 
+// A repaint of some columns only: the runs outside them are kept, and runs
+// that meet at the repainted part's borders join, so the shape is the one
+// a scan of the whole picture finds.
+TEST(AlphaShapeTest, TakesOnlyTheChangedColumnsAndJoinsTheRunsAtTheirBorders) {
+  struct Case {
+    const char* what;
+    std::vector<uint32_t> before;
+    std::vector<uint32_t> after;
+    Rect changed;
+  } cases[] = {
+      {"opaque part repainted opaque", {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}, {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF},
+       Rect{2, 0, 4, 1}},
+      {"a hole filled joins both sides", {0xFF, 0xFF, 0x00, 0x00, 0xFF, 0xFF}, {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF},
+       Rect{2, 0, 4, 1}},
+      {"a hole cut splits a run", {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}, {0xFF, 0xFF, 0xFF, 0x00, 0xFF, 0xFF},
+       Rect{2, 0, 4, 1}},
+      {"a run grows past the left border", {0x00, 0x00, 0x00, 0xFF, 0xFF, 0x00}, {0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0x00},
+       Rect{1, 0, 3, 1}},
+      {"a run inside goes", {0x00, 0xFF, 0xFF, 0x00, 0xFF, 0x00}, {0x00, 0xFF, 0xFF, 0x00, 0x00, 0x00},
+       Rect{3, 0, 6, 1}},
+      {"the left edge", {0x00, 0x00, 0xFF, 0xFF, 0x00, 0x00}, {0xFF, 0x00, 0xFF, 0xFF, 0x00, 0x00},
+       Rect{0, 0, 2, 1}},
+  };
+  for (const Case& c : cases) {
+    AlphaPicture picture(6, c.before);
+    AlphaShape shape;
+    shape.Update(picture.Buffer());
+    AlphaPicture repainted(6, c.after);
+    shape.Update(repainted.Buffer(255, c.changed));
+    AlphaShape whole;
+    whole.Update(repainted.Buffer());
+    EXPECT_EQ(shape.Bands(), whole.Bands()) << c.what;
+  }
+  // Pixels outside the changed columns are not read: a change there shows
+  // only once it is said to have changed.
+  AlphaPicture picture(4, {0xFF, 0xFF, 0xFF, 0xFF});
+  AlphaShape shape;
+  shape.Update(picture.Buffer());
+  picture.pixels[0] = 0;
+  EXPECT_FALSE(shape.Update(picture.Buffer(255, Rect{2, 0, 4, 1})));
+  EXPECT_TRUE(shape.Update(picture.Buffer(255, Rect{0, 0, 1, 1})));
+  EXPECT_EQ(shape.Bands(), (std::vector<Rect>{{1, 0, 4, 1}}));
+}
+
 TEST(Monitors, NearestMonitorContainsThePointOrIsClosest) {
   const std::vector<MonitorInfo> monitors = {
       {Rect{0, 0, 100, 100}, Rect{0, 0, 100, 90}, true},
