@@ -18,13 +18,6 @@ namespace {
 constexpr const char* kPrimaryGate = "https://gate.valdrenth-game.com/";
 constexpr const char* kGlobalGate = "https://gate-global.valdrenth-game.com/";
 
-// libcurl's global state lives as long as the process.
-struct CurlGlobal {
-  CurlGlobal() { curl_global_init(CURL_GLOBAL_ALL); }
-  ~CurlGlobal() { curl_global_cleanup(); }
-};
-const CurlGlobal g_curl_global;
-
 int64_t SteadyMs() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(
              std::chrono::steady_clock::now().time_since_epoch())
@@ -80,10 +73,6 @@ void DownloadManager::Init(DownloadHost* host, const DownloadTuning& tuning) {
   tuning_ = tuning;
   gate_urls_ = host_->ConfiguredGateUrls();
   if (gate_urls_.empty()) gate_urls_ = {kPrimaryGate, kPrimaryGate, kGlobalGate};
-  if (!multi_) {
-    multi_ = curl_multi_init();
-    curl_multi_setopt(multi_, CURLMOPT_PIPELINING, CURLPIPE_MULTIPLEX);
-  }
   running_ = true;
   paused_ = false;
   limit_mode_ = 0;
@@ -91,7 +80,8 @@ void DownloadManager::Init(DownloadHost* host, const DownloadTuning& tuning) {
   stats_.Clear(Now());
   events_.ResetEndpoints(host_->ConfiguredTrackUrl());
   requests_.Configure(host_->CaFile(), tuning_.connectTimeoutSeconds, tuning_.maxAnswerBytes);
-  FillHandlePool();
+  // The transfer handles (and libcurl with them) are made by the first
+  // transfer: the worker's start, which the UI thread waits for, loads none.
   trace_.Open(host_->SaveFolder());
 }
 
@@ -106,6 +96,14 @@ void DownloadManager::Shutdown() {
 
 void DownloadManager::ConfigureHandle(CURL* easy) const {
   ApplyCommonCurlOptions(easy, host_->CaFile(), tuning_.connectTimeoutSeconds);
+}
+
+bool DownloadManager::EnsureMulti() {
+  if (!multi_) {
+    multi_ = curl_multi_init();
+    if (multi_) curl_multi_setopt(multi_, CURLMOPT_PIPELINING, CURLPIPE_MULTIPLEX);
+  }
+  return multi_ != nullptr;
 }
 
 void DownloadManager::FillHandlePool() {
@@ -316,7 +314,7 @@ bool DownloadManager::StartTask(DownloadTask& task, std::string* error) {
     ReleaseTaskHandles(task);
     if (!task.writer.Open(task.localFile, error)) return false;
     if (idle_handles_.empty()) FillHandlePool();
-    if (idle_handles_.empty()) {
+    if (!EnsureMulti() || idle_handles_.empty()) {
       ReleaseTaskHandles(task);
       *error = "no transfer handle";
       return false;
@@ -502,7 +500,7 @@ void DownloadManager::PumpTransfers() {
       std::chrono::steady_clock::now() + std::chrono::milliseconds(tuning_.pumpBudgetMs);
   for (;;) {
     int runningCount = 0;
-    curl_multi_perform(multi_, &runningCount);
+    if (multi_) curl_multi_perform(multi_, &runningCount);
     ReadCompletions();
     DropSupersededTasks();
     CheckVerifications();
@@ -522,6 +520,7 @@ void DownloadManager::PumpTransfers() {
 }
 
 void DownloadManager::ReadCompletions() {
+  if (!multi_) return;  // nothing was ever started
   int left = 0;
   while (running_) {
     CURLMsg* message = curl_multi_info_read(multi_, &left);

@@ -179,6 +179,8 @@ class DownloadManager {
   using TaskPtr = std::unique_ptr<DownloadTask>;
   int64_t Now() const { return clock_(); }
   void FillHandlePool();
+  // The multi handle, made on first use; false when libcurl is unavailable.
+  bool EnsureMulti();
   void ConfigureHandle(CURL* easy) const;
 
   // Divides the file, writes its first record and queues its parts.
