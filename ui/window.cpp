@@ -23,6 +23,34 @@
 namespace ui {
 namespace {
 
+// Puts the picture a window drew last on the screen again with the
+// window's current alpha: a fade step, which changes no pixel. A window not
+// painted yet, or resized since, gets its paint instead; a paint already on
+// its way presents with the new alpha anyway.
+void PresentAgainWithAlpha(Window& window) {
+  const platform::HWND hwnd = window.GetHWND();
+  Control* root = window.GetRoot();
+  if (hwnd == nullptr || root == nullptr) return;
+  IRenderContext* render = window.GetRenderContext();
+  UiRect client;
+  platform::GetClientRect(hwnd, &client);
+  if (render == nullptr || render->GetBits() == nullptr || window.IsFirstLayoutPending() ||
+      render->GetWidth() != client.Width() || render->GetHeight() != client.Height()) {
+    window.InvalidateArea(root->GetPos(true));
+    return;
+  }
+  UiRect pending;
+  if (platform::GetUpdateRect(hwnd, &pending, false) && !pending.IsEmpty()) return;
+  platform::PresentBuffer picture;
+  picture.pixels = reinterpret_cast<const uint32_t*>(render->GetBits());
+  picture.width = render->GetWidth();
+  picture.height = render->GetHeight();
+  picture.stride_bytes = picture.width * 4;
+  picture.constant_alpha = static_cast<uint8_t>(window.IsLayeredWindow() ? window.GetWindowAlpha() : 255);
+  platform::UpdateLayeredWindow(hwnd, picture);
+}
+
+
 Control* AcceptAny(Control* control, void* /*data*/) { return control; }
 
 // A control that still waits for its layout and was not laid out in this
@@ -376,11 +404,11 @@ void Window::FadeIn() {
   AnimationPlayer* player = root_->GetAnimationManager().SetFadeAlpha(true);
   if (player == nullptr) return;
   alpha_ = 0;
-  // The window's constant alpha fades, not the root's own: the picture is
-  // presented whole at each step.
+  // The window's constant alpha fades, not the root's own: each step puts
+  // the same picture on the screen with a new alpha, without painting it.
   player->SetCallback(WrapWeak([this](int value) {
     alpha_ = value;
-    if (root_ != nullptr) InvalidateArea(root_->GetPos(true));
+    PresentAgainWithAlpha(*this);
   }));
   root_->SetFadeVisible(true);
 }

@@ -36,6 +36,7 @@ class RecordingWindow : public Window {
       seen.push_back({message, wparam});
       return 0;
     }
+    if (message == platform::WM_PAINT) ++paints;
     return Window::HandleMessage(message, wparam, lparam);
   }
   int Count(platform::UINT message) const {
@@ -44,6 +45,7 @@ class RecordingWindow : public Window {
     return n;
   }
   std::vector<SeenMessage> seen;
+  int paints = 0;
 };
 
 // A control that asks for its layout again whenever it is laid out.
@@ -142,6 +144,59 @@ TEST_F(WindowHostTest, FirstPaintLaysOutAndFadesInLaterPaintsDoNot) {
   platform::InvalidateRect(window->GetHWND(), nullptr, false);
   Drain();
   EXPECT_EQ(window->GetWindowAlpha(), 0);
+}
+
+// The fade-in changes only the window's alpha: each step puts the picture
+// drawn by the first paint on the screen again, with its pixels and a higher
+// alpha, and paints nothing. A paint asked for meanwhile still comes and
+// carries the fade's alpha.
+TEST_F(WindowHostTest, AFadeStepPresentsTheSamePictureWithoutPaintingIt) {
+  RecordingWindow* window = Open();
+  RedRoot(window);
+  Drain();
+  const int paints = window->paints;
+  int presents = backend_.PresentCount(Native(window));
+  ASSERT_EQ(backend_.LastPicture(Native(window))->constant_alpha, 0);
+  int alpha = 0;
+  int steps = 0;
+  while (window->GetWindowAlpha() < 255 && steps < 100) {
+    Advance(16);
+    Drain();
+    ++steps;
+    if (window->GetWindowAlpha() == alpha) continue;
+    alpha = window->GetWindowAlpha();
+    const auto picture = backend_.LastPicture(Native(window));
+    ASSERT_TRUE(picture.has_value());
+    EXPECT_GT(backend_.PresentCount(Native(window)), presents) << "step " << steps;
+    presents = backend_.PresentCount(Native(window));
+    EXPECT_EQ(picture->constant_alpha, alpha);
+    // The root's red, scaled by the window's alpha.
+    const uint32_t pixel = picture->pixels[static_cast<size_t>(150 * picture->width + 10)];
+    EXPECT_NEAR(static_cast<int>(pixel >> 24), alpha, 1) << "step " << steps;
+    EXPECT_NEAR(static_cast<int>((pixel >> 16) & 0xFF), alpha, 1) << "step " << steps;
+  }
+  EXPECT_EQ(window->GetWindowAlpha(), 255);
+  EXPECT_GT(steps, 2);
+  EXPECT_EQ(window->paints, paints) << "no step painted the window";
+
+  // A new root fades in again; a paint asked for during the fade comes and
+  // presents the new pixels at the fade's alpha.
+  Control* root = RedRoot(window);
+  platform::InvalidateRect(window->GetHWND(), nullptr, false);
+  Drain();
+  ASSERT_EQ(window->GetWindowAlpha(), 0);
+  Advance(16);
+  Advance(16);
+  GlobalManager::AddTextColor(u"blue", 0xFF0000FF);
+  root->SetBkColor(u"blue");
+  Drain();
+  const auto picture = backend_.LastPicture(Native(window));
+  ASSERT_TRUE(picture.has_value());
+  EXPECT_GT(window->GetWindowAlpha(), 0);
+  EXPECT_EQ(picture->constant_alpha, window->GetWindowAlpha());
+  const uint32_t pixel = picture->pixels[static_cast<size_t>(150 * picture->width + 10)];
+  EXPECT_EQ((pixel >> 16) & 0xFF, 0u) << "no red left: the new colour was painted";
+  EXPECT_GT(pixel & 0xFF, 0u);
 }
 
 // A repaint of one control sends only its rectangle to the screen, and what
