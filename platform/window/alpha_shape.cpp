@@ -8,16 +8,16 @@ AlphaShape::Runs AlphaShape::RowRuns(const PresentBuffer& buffer, int y, int lef
   Runs runs;
   const auto* row = reinterpret_cast<const uint32_t*>(reinterpret_cast<const uint8_t*>(buffer.pixels) +
                                                       static_cast<size_t>(y) * static_cast<size_t>(buffer.stride_bytes));
-  int start = -1;
-  for (int x = left; x < right; ++x) {
-    const bool shown = (row[x] >> 24) >= kShownFromAlpha;
-    if (shown && start < 0) start = x;
-    if (!shown && start >= 0) {
-      runs.emplace_back(start, x);
-      start = -1;
-    }
+  // Two tight scans in turn, the hidden pixels then the shown ones: a row of
+  // one kind is read without a branch between the kinds at every pixel.
+  int x = left;
+  while (x < right) {
+    while (x < right && (row[x] >> 24) < kShownFromAlpha) ++x;
+    if (x == right) break;
+    const int start = x;
+    while (x < right && (row[x] >> 24) >= kShownFromAlpha) ++x;
+    runs.emplace_back(start, x);
   }
-  if (start >= 0) runs.emplace_back(start, right);
   return runs;
 }
 
