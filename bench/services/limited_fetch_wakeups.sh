@@ -65,8 +65,8 @@ echo "download of $bytes bytes held to $rate bytes a second (limit figure $figur
 python3 bench/core/idle_measure.py "$seconds" "$rounds" "manager on its loop=$loop@1" \
   "manager, 2 ms tick=$tick" "aria2c=$aria"
 # The manager's file is sized at once (sparse): its allocated blocks show
-# what arrived.
-for d in loop tick aria2; do
+# what arrived (aria2c keeps up to 16 MiB in its cache before writing).
+for d in loop tick; do
   got=$(( $(stat -c '%b * %B' "$work/$d/slow.bin" 2>/dev/null || echo 0) ))
   printf '%s: about %s bytes on disk after %s s\n' "$d" "$got" "$(( seconds * rounds + 3 ))"
 done
