@@ -31,11 +31,11 @@ class SharedOutcome {
  public:
   FileDoneCallback Callback() {
     return [this](int32_t, int32_t result, std::string, std::string) {
-      {
-        std::lock_guard<std::mutex> lock(mutex_);
-        ++calls_;
-        result_ = result;
-      }
+      // Told under the lock: the test may end, and this object with it, as
+      // soon as the lock is free.
+      std::lock_guard<std::mutex> lock(mutex_);
+      ++calls_;
+      result_ = result;
       changed_.notify_all();
     };
   }
