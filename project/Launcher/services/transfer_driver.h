@@ -55,9 +55,6 @@ class TransferDriver {
   // service afterwards.
   void Poll(int timeout_ms);
 
-  // Sockets libcurl waits on now (tests).
-  size_t socket_count() const { return sockets_.size(); }
-
  private:
   static int OnSocket(CURL* easy, curl_socket_t socket, int what, void* self, void* socketp);
   static int OnTimer(CURLM* multi, long timeout_ms, void* self);
