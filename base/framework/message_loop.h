@@ -97,6 +97,11 @@ class MessageLoop : public MessagePump::Delegate {
   // For the UI and I/O loops, which only change the pump.
   MessageLoop(Type type, std::shared_ptr<MessagePump> pump);
   MessagePump* pump() const { return pump_.get(); }
+  // Work the loop runs that is not a task (a descriptor found ready) ends as
+  // a task does: with the after-task hook.
+  void RunAfterTaskHook() {
+    if (after_task_hook_) after_task_hook_();
+  }
 
  private:
   using TaskQueue = std::deque<PendingTask>;

@@ -32,10 +32,10 @@ std::unique_ptr<MessageLoop> FrameworkThread::CreateLoop(MessageLoop::Type type)
   }
 }
 
-bool FrameworkThread::Start() {
+bool FrameworkThread::StartWithLoop(MessageLoop::Type type) {
   if (message_loop_proxy())
     return false;
-  loop_type_ = MessageLoop::kDefaultMessageLoop;
+  loop_type_ = type;
   stopping_ = false;
   {
     std::lock_guard<std::mutex> lock(start_lock_);

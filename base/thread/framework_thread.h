@@ -35,7 +35,9 @@ class FrameworkThread : public Thread, public virtual SupportWeakCallback {
 
   // Starts a worker thread with a default loop; returns once its Init ran.
   // Does nothing when a loop already exists.
-  bool Start();
+  bool Start() { return StartWithLoop(MessageLoop::kDefaultMessageLoop); }
+  // The same with a loop of |type|: an I/O loop also watches descriptors.
+  bool StartWithLoop(MessageLoop::Type type);
   // Runs a UI loop on the calling thread until it ends (WM_QUIT or Stop);
   // returns after Cleanup.
   void RunOnCurrentThread();

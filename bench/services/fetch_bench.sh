@@ -4,6 +4,9 @@
 # connection's rate (limit_rate, as a mirror does; there the parts' start
 # shows), with:
 #   - the download manager (parts, resume records, MD5 check of every file),
+#     its transfers joined to an I/O loop as in the launcher's worker,
+#   - the same manager pumped on a 2 ms tick instead (as the worker drove
+#     it before its transfers joined the loop),
 #   - curl (checks nothing),
 #   - curl then md5sum -c (the fair peer: the same checked result),
 #   - aria2c -x5 -s5 with its MD5 check,
@@ -153,9 +156,9 @@ aria2_checked() {
   aria2c -q -x5 -s5 -j5 --file-allocation=none --allow-overwrite=true -d "$work/out" -i "$list"
 }
 
-contenders=(manager curl curlmd5 aria2)
-declare -A label=([manager]="download manager" [curl]="curl" [curlmd5]="curl, then md5sum"
-                  [aria2]="aria2c -x5 -s5")
+contenders=(manager tick curl curlmd5 aria2)
+declare -A label=([manager]="download manager" [tick]="manager, 2 ms tick" [curl]="curl"
+                  [curlmd5]="curl, then md5sum" [aria2]="aria2c -x5 -s5")
 
 # bench SERVER BASE FILE...
 bench() {
@@ -179,6 +182,7 @@ bench() {
           once manager "$bin/bench/services/services_fetch_driver" "$base" "${driver_args[@]}"
           read_back+=("$(sed -n 's/.*, \([0-9]*\) read back for the hash.*/\1/p' "$work/manager.err")")
           records+=("$(sed -n 's/.*, \([0-9]*\) resume records written.*/\1/p' "$work/manager.err")") ;;
+        tick) once tick "$bin/bench/services/services_fetch_driver" --tick "$base" "${driver_args[@]}" ;;
         curl) once curl curl -sS --parallel --parallel-max 5 "${curl_args[@]}" ;;
         curlmd5) once curlmd5 curl_then_md5sum "$base" "${files[@]}" ;;
         aria2) once aria2 aria2_checked "$base" "${files[@]}" ;;
@@ -205,7 +209,7 @@ bench() {
   printf '    (per round, the manager read %s MiB back from the disk for its hash and wrote %s resume records)\n' \
     "${mibs% }" "${counts% }"
   echo "  time ratio, peer / manager (above 1: the manager is faster), min and median:"
-  for c in curl curlmd5 aria2; do
+  for c in tick curl curlmd5 aria2; do
     printf '    vs %-18s %6.2f %6.2f\n' "${label[$c]}" "$(echo "${wmin[$c]} / ${wmin[manager]}" | bc -l)" \
       "$(echo "${wmed[$c]} / ${wmed[manager]}" | bc -l)"
   done

@@ -1,37 +1,71 @@
 // Fetches files with the download manager, all queued at once, as the
-// launcher's worker does (the pump called on a 2 ms tick), each checked
-// against its MD5.
-//   services_fetch_driver MIRROR (URLPATH LOCALFILE MD5 SIZE)...
+// launcher's worker does: on a thread that runs an I/O loop, which the
+// transfers join (it sleeps until a socket is ready or a time they need
+// comes), each file checked against its MD5.
+//   services_fetch_driver [--tick] [--limit FIGURE] MIRROR (URLPATH LOCALFILE MD5 SIZE)...
+// --tick drives the transfers as the worker did before they joined its
+// loop: PumpTransfers on a repeating 2 ms tick. --limit sets the speed limit
+// (FIGURE x 204 bytes a second), as the launcher's setting does.
 // Exit status 0 when every file arrived with its expected digest.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <optional>
 #include <string>
 #include <thread>
 
+#include "base/framework/io_message_loop.h"
 #include "project/Launcher/services/download_manager.h"
 
+namespace {
+
+class LimitHost : public DownloadHost {
+ public:
+  int64_t figure = 0;
+  SpeedLimitSetting SpeedLimit(int) override { return {figure > 0, figure}; }
+};
+
+}  // namespace
+
 int main(int argc, char** argv) {
-  if (argc < 6 || (argc - 2) % 4 != 0) {
-    std::fprintf(stderr, "usage: %s MIRROR (URLPATH LOCALFILE MD5 SIZE)...\n", argv[0]);
+  bool tick = false;
+  LimitHost host;
+  int first = 1;
+  for (; first < argc; ++first) {
+    if (std::strcmp(argv[first], "--tick") == 0) {
+      tick = true;
+    } else if (std::strcmp(argv[first], "--limit") == 0 && first + 1 < argc) {
+      host.figure = std::strtoll(argv[++first], nullptr, 10);
+    } else {
+      break;
+    }
+  }
+  const int left = argc - first;
+  if (left < 5 || (left - 1) % 4 != 0) {
+    std::fprintf(stderr,
+                 "usage: %s [--tick] [--limit FIGURE] MIRROR (URLPATH LOCALFILE MD5 SIZE)...\n",
+                 argv[0]);
     return 2;
   }
-  DownloadHost host;
+  // The transfers join the loop when Init finds one on this thread.
+  std::optional<kbase::IOMessageLoop> loop;
+  if (!tick) loop.emplace();
   DownloadManager manager;
   manager.Init(&host);
-  manager.SetMirrors({argv[1]});
+  manager.SetMirrors({argv[first]});
   int64_t total = 0;
   int pending = 0;
   bool failed = false;
   const auto start = std::chrono::steady_clock::now();
-  for (int i = 2; i + 3 < argc; i += 4) {
+  for (int i = first + 1; i + 3 < argc; i += 4) {
     const int64_t size = std::strtoll(argv[i + 3], nullptr, 10);
     total += size;
     ++pending;
     manager.DownloadFile(argv[i], argv[i + 1], argv[i + 2], size,
                          [&](int32_t, int32_t r, std::string path, std::string text) {
-                           --pending;
+                           if (--pending == 0 && loop) loop->QuitWhenIdle();
                            if (r == 0) return;
                            failed = true;
                            std::fprintf(stderr, "download of %s failed: %d %s\n", path.c_str(),
@@ -40,22 +74,28 @@ int main(int argc, char** argv) {
                          nullptr, 0);
   }
   manager.SetJob(total);
-  // The launcher's worker pumps on a repeating 2 ms tick.
-  auto tick = std::chrono::steady_clock::now();
-  while (pending > 0) {
-    manager.PumpTransfers();
-    tick += std::chrono::milliseconds(2);
-    std::this_thread::sleep_until(tick);
-    tick = std::max(tick, std::chrono::steady_clock::now());
+  if (loop) {
+    loop->RunWithRunState();
+  } else {
+    auto next = std::chrono::steady_clock::now();
+    while (pending > 0) {
+      manager.PumpTransfers();
+      next += std::chrono::milliseconds(2);
+      std::this_thread::sleep_until(next);
+      next = std::max(next, std::chrono::steady_clock::now());
+    }
   }
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  manager.Stop();
+  manager.Shutdown();
   if (failed) return 1;
   std::fprintf(stderr,
                "downloaded %lld bytes in %.2f s, %lld read back for the hash, %lld resume "
-               "records written\n",
+               "records written, %lld looks at the transfers\n",
                static_cast<long long>(total), seconds,
                static_cast<long long>(manager.read_back_bytes()),
-               static_cast<long long>(manager.record_writes()));
+               static_cast<long long>(manager.record_writes()),
+               static_cast<long long>(manager.service_runs()));
   return 0;
 }

@@ -1,5 +1,9 @@
 #include "base/framework/message_loop.h"
 
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <future>
 #include <memory>
@@ -283,6 +287,44 @@ TEST(IOMessageLoopTest, RunsPostedAndDelayedTasksOnItsPump) {
   other.join();
   EXPECT_EQ((std::vector<std::string>{"from another thread", "delayed"}), order);
   EXPECT_GE(delayed_ran_at, due);
+}
+
+// A watched descriptor's callback runs on the loop each time the descriptor
+// is ready (level-triggered: a byte left unread is told again), followed by
+// the after-task hook; once the watch ends, nothing more is told.
+TEST(IOMessageLoopTest, AWatchedDescriptorIsToldWhileReadyUntilTheWatchEnds) {
+  int fds[2];
+  ASSERT_EQ(pipe2(fds, O_NONBLOCK | O_CLOEXEC), 0);
+  IOMessageLoop loop;
+  EXPECT_EQ(IOMessageLoop::Current(), &loop);
+  std::string received;
+  std::vector<size_t> seen_by_hook;
+  loop.SetAfterTaskHook([&] { seen_by_hook.push_back(received.size()); });
+  ASSERT_EQ(write(fds[1], "ab", 2), 2);
+  std::thread writer;
+  loop.WatchDescriptor(fds[0], POLLIN, [&](short revents) {
+    EXPECT_TRUE(revents & POLLIN);
+    char c = 0;
+    ASSERT_EQ(read(fds[0], &c, 1), 1);  // one byte a call
+    received.push_back(c);
+    if (received == "ab") {
+      // The next byte comes from another thread while the loop sleeps.
+      writer = std::thread([&] { EXPECT_EQ(write(fds[1], "c", 1), 1); });
+    } else if (received == "abc") {
+      loop.StopWatching(fds[0]);
+      EXPECT_EQ(write(fds[1], "d", 1), 1);  // not told: the watch has ended
+      loop.PostTask([&] { loop.QuitWhenIdle(); });
+    }
+  });
+  loop.RunWithRunState();
+  writer.join();
+  EXPECT_EQ(received, "abc");
+  EXPECT_EQ((std::vector<size_t>{1, 2, 3, 3}), seen_by_hook);  // the last: the quit task
+  char rest = 0;
+  EXPECT_EQ(read(fds[0], &rest, 1), 1);
+  EXPECT_EQ(rest, 'd');
+  close(fds[0]);
+  close(fds[1]);
 }
 
 }  // namespace

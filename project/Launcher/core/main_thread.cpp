@@ -32,7 +32,9 @@ void MainThread::Init() {
 
   worker_.reset();
   worker_ = std::make_unique<MiscThread>(store_, hooks_.record);
-  worker_->Start();  // returns once the worker's Init has run
+  // An I/O loop: the transfers' sockets and timers join it, so the worker
+  // sleeps until they are ready. Returns once the worker's Init has run.
+  worker_->StartWithLoop(kbase::MessageLoop::kIOMessageLoop);
 
   if (hooks_.startUi) hooks_.startUi();
   store_.LoadCommonConfig();

@@ -1,8 +1,10 @@
 #pragma once
 // The worker thread (kThreadMisc): it runs the update state machine, the
 // download transfers and every blocking request, driven by a tick every
-// 2 ms while there is work and sleeping while the states only wait
-// (WorkerTicker). Its clean-up cancels the transfers and deletes the states.
+// 2 ms while a state has work and sleeping while the states only wait
+// (WorkerTicker). Started with an I/O loop, it also wakes when a transfer's
+// socket is ready or a time the transfers need comes (DownloadManager).
+// Its clean-up cancels the transfers and deletes the states.
 
 #include <chrono>
 #include <condition_variable>

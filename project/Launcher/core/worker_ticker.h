@@ -1,9 +1,10 @@
 #pragma once
-// When the worker runs its tick. While the states or the download manager
-// have work the tick runs every 2 ms, as the transfers and the states need;
-// when the current state only waits, the worker sleeps until the earliest
-// time a state gave, or until a task posted to it changes what the states
-// say (a new state, an answer, a request), and then ticks at once. The UI's
+// When the worker runs its tick. While the states have work (or the
+// download manager, when no loop drives its transfers) the tick runs every
+// 2 ms; when the current state only waits, the worker sleeps until the
+// earliest time a state gave, or until a task posted to it, or a transfer
+// event of its loop, changes what the states say (a new state, an answer, a
+// request, a finished file), and then ticks at once. The UI's
 // view of the store is published by every tick and, while the worker
 // sleeps, after every posted task.
 

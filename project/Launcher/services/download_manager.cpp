@@ -18,6 +18,9 @@ namespace {
 constexpr const char* kPrimaryGate = "https://gate.valdrenth-game.com/";
 constexpr const char* kGlobalGate = "https://gate-global.valdrenth-game.com/";
 
+// A part's record is handed to the writer at most this often (ms).
+constexpr int64_t kHandOverMs = 200;
+
 int64_t SteadyMs() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(
              std::chrono::steady_clock::now().time_since_epoch())
@@ -61,6 +64,9 @@ DownloadManager::DownloadManager() : host_(&default_host_), clock_(SteadyMs) {
 
 DownloadManager::~DownloadManager() {
   running_ = false;
+  // The process's manager ends after the worker's loop, which it then only
+  // forgets.
+  driver_.Detach();
   Shutdown();
   if (multi_) curl_multi_cleanup(multi_);
 }
@@ -73,6 +79,9 @@ void DownloadManager::Init(DownloadHost* host, const DownloadTuning& tuning) {
   tuning_ = tuning;
   gate_urls_ = host_->ConfiguredGateUrls();
   if (gate_urls_.empty()) gate_urls_ = {kPrimaryGate, kPrimaryGate, kGlobalGate};
+  // The worker's loop watches the driver's wake-up and timer from now on;
+  // libcurl's sockets join it once the first transfer makes the multi handle.
+  driver_.Attach(multi_);
   running_ = true;
   paused_ = false;
   limit_mode_ = 0;
@@ -92,6 +101,8 @@ void DownloadManager::Shutdown() {
   requests_.ReleaseHandles();
   for (CURL* easy : idle_handles_) curl_easy_cleanup(easy);
   idle_handles_.clear();
+  driver_.PlanService(-1);
+  driver_.Detach();
 }
 
 void DownloadManager::ConfigureHandle(CURL* easy) const {
@@ -101,9 +112,11 @@ void DownloadManager::ConfigureHandle(CURL* easy) const {
 bool DownloadManager::EnsureMulti() {
   if (!multi_) {
     multi_ = curl_multi_init();
-    if (multi_) curl_multi_setopt(multi_, CURLMOPT_PIPELINING, CURLPIPE_MULTIPLEX);
+    if (!multi_) return false;
+    curl_multi_setopt(multi_, CURLMOPT_PIPELINING, CURLPIPE_MULTIPLEX);
+    driver_.Attach(multi_);
   }
-  return multi_ != nullptr;
+  return true;
 }
 
 void DownloadManager::FillHandlePool() {
@@ -163,6 +176,7 @@ void DownloadManager::DownloadFile(const std::string& urlPath, const std::string
     if (onDone) onDone(user, kDownloadNoMirror, urlPath, "invalid size");
     return;
   }
+  driver_.Wake();  // a look at the transfers follows this call
   std::string error;
   if (size == 0) {
     const bool made = PrepareFreshFile(localFile, 0, &error);
@@ -461,6 +475,7 @@ void DownloadManager::ResumeTransfers() {
   host_->SendLauncherDetailEvent("16", "", "", "");
   host_->SendInstallAttribution("click_launch_continue_download_game", "", "", "");
   host_->OnDownloadPaused(false);
+  driver_.Wake();  // queued parts start
 }
 
 std::vector<CURL*> DownloadManager::ActiveHandles() const {
@@ -481,42 +496,89 @@ bool DownloadManager::IsTaskRunning(const DownloadTask* task) const {
 
 // --- the pump ---
 
+bool DownloadManager::HasTransferWork() const {
+  return !pending_.empty() || !active_.empty() || !verifying_.empty() || !checks_.empty();
+}
+
 bool DownloadManager::HasWork() const {
-  return running_ && (!pending_.empty() || !active_.empty() || !verifying_.empty() ||
-                      !checks_.empty());
+  return running_ && !driver_.loop_driven() && HasTransferWork();
 }
 
 void DownloadManager::PumpTransfers() {
-  if (!running_ ||
-      (pending_.empty() && active_.empty() && verifying_.empty() && checks_.empty()))
+  if (!running_ || !HasTransferWork()) return;
+  if (driver_.loop_driven()) {
+    Service();
     return;
-  pump_tick_ = Now();
-  stats_.FlushProgress(pump_tick_, paused_);
-  CheckPresentFiles();
-  CheckVerifications();
-  // The pump runs at most pumpBudgetMs, and every call reads the finished
-  // transfers and starts queued ones, so the worker's tick stays live.
+  }
+  // Without a loop the pump runs at most pumpBudgetMs, and every turn reads
+  // the finished transfers and starts queued ones, so the caller stays live.
   const auto deadline =
       std::chrono::steady_clock::now() + std::chrono::milliseconds(tuning_.pumpBudgetMs);
   for (;;) {
-    int runningCount = 0;
-    if (multi_) curl_multi_perform(multi_, &runningCount);
-    ReadCompletions();
-    DropSupersededTasks();
-    CheckVerifications();
-    StartPendingTasks();
-    ReleaseHeldTransfers();
-    FlushHashers();
-    HandOverRecords();
+    Service();
     if (!running_ || active_.empty()) return;
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
                           deadline - std::chrono::steady_clock::now())
                           .count();
     if (left <= 0) return;
-    curl_multi_poll(multi_, nullptr, 0, static_cast<int>(std::min<int64_t>(left, 5)), nullptr);
-    pump_tick_ = Now();
-    stats_.FlushProgress(pump_tick_, paused_);
+    // Nothing tells this wait of a hasher's progress or the budget's
+    // refill: it ends within 5 ms to look at them.
+    driver_.Poll(static_cast<int>(std::min<int64_t>(left, 5)));
   }
+}
+
+void DownloadManager::Service() {
+  if (!running_ || !HasTransferWork()) {
+    driver_.PlanService(-1);
+    return;
+  }
+  ++service_runs_;
+  pump_tick_ = Now();
+  stats_.FlushProgress(pump_tick_, paused_);
+  CheckPresentFiles();
+  ReadCompletions();
+  DropSupersededTasks();
+  CheckVerifications();
+  StartPendingTasks();
+  ReleaseHeldTransfers();
+  FlushHashers();
+  HandOverRecords();
+  PlanNextService();
+}
+
+void DownloadManager::PlanNextService() {
+  // The checks of present files run on a hashing thread that tells no one:
+  // looked at every 50 ms while they last (they run before any transfer).
+  constexpr int64_t kCheckLookMs = 50;
+  int64_t next_ms = -1;
+  auto want = [&next_ms](int64_t ms) {
+    ms = std::max<int64_t>(ms, 0);
+    next_ms = next_ms < 0 ? ms : std::min(next_ms, ms);
+  };
+  if (!running_) {
+    driver_.PlanService(-1);
+    return;
+  }
+  if (!checks_.empty()) want(kCheckLookMs);
+  if (const int64_t progress = stats_.MsUntilProgressDue(pump_tick_, paused_); progress >= 0)
+    want(progress);
+  int64_t refill_us = -1;
+  {
+    std::lock_guard<std::mutex> guard(lock_);
+    for (const auto& task : active_) {
+      if (task->recordBehind) want(task->lastFlushTick + kHandOverMs - pump_tick_);
+      if (task->heldByLimit && !paused_ && refill_us < 0)
+        refill_us = budget_.MicrosUntilAvailable();
+    }
+  }
+  int64_t next_us = next_ms < 0 ? -1 : next_ms * 1000;
+  if (refill_us >= 0) next_us = next_us < 0 ? refill_us : std::min(next_us, refill_us);
+  driver_.PlanService(next_us);
+}
+
+void DownloadManager::WakeOnHasherProgress(FileHasher& hasher) {
+  TransferDriver* driver = &driver_;
+  hasher.NotifyOnProgress([driver] { driver->Wake(); });
 }
 
 void DownloadManager::ReadCompletions() {
@@ -592,8 +654,13 @@ void DownloadManager::ReleaseHeldTransfers() {
     std::lock_guard<std::mutex> guard(lock_);
     for (auto& task : active_) {
       if (!task->easy) continue;
-      if ((task->heldByLimit && budgetLeft) ||
-          (task->heldByHasher && !HasherHolds(*task))) {
+      if (task->heldByHasher && HasherHolds(*task)) {
+        // Woken when the hasher moves; looked at again after asking, so
+        // progress in between is not missed.
+        WakeOnHasherProgress(*HasherOf(*task));
+        if (HasherHolds(*task)) continue;
+      }
+      if ((task->heldByLimit && budgetLeft) || task->heldByHasher) {
         task->heldByLimit = false;
         task->heldByHasher = false;
         held.push_back(task->easy);
@@ -612,6 +679,7 @@ void DownloadManager::ApplySpeedLimit(int32_t mode) {
   budget_.SetLimit(ReceiveLimit(mode));
   budget_.Reset();
   stats_.ClearSamples();
+  driver_.Wake();  // held transfers see the new limit
 }
 
 void DownloadManager::AddSpeedSample(double bytesPerSecond) {
@@ -770,7 +838,6 @@ void DownloadManager::SaveTaskRecord(const DownloadTask& task, bool now) {
 }
 
 void DownloadManager::HandOverRecords() {
-  constexpr int64_t kHandOverMs = 200;
   std::lock_guard<std::mutex> guard(lock_);
   for (auto& task : active_) {
     if (!task->recordBehind || pump_tick_ - task->lastFlushTick < kHandOverMs) continue;
@@ -932,8 +999,13 @@ void DownloadManager::CheckVerifications() {
     auto hasher = hashers_.find((*it)->localFile);
     std::string computed;
     if (hasher != hashers_.end() && !hasher->second->Finished(&computed)) {
-      ++it;
-      continue;
+      // Woken when it ends; asked first, then looked at again, so an end
+      // in between is not missed.
+      WakeOnHasherProgress(*hasher->second);
+      if (!hasher->second->Finished(&computed)) {
+        ++it;
+        continue;
+      }
     }
     if (hasher != hashers_.end()) {
       read_back_bytes_ += hasher->second->read_back();

@@ -7,7 +7,12 @@
 // each a class of its own.
 //
 // The manager lives on the worker thread: everything but `paused()`,
-// `Stop()` and `ApplySpeedLimit()` is called there. It reaches the program
+// `Stop()` and `ApplySpeedLimit()` is called there. When the worker runs an
+// I/O loop, the transfers join it (TransferDriver): the worker sleeps until a
+// socket is ready or a time the transfers need comes (libcurl's, the speed
+// limit's refill, a record's hand-over, a progress report) or a hasher has
+// made the progress a transfer waits for. Without one, PumpTransfers drives
+// them for a bounded time at a call. It reaches the program
 // around it only through its DownloadHost, and tells it of progress, speed,
 // pause and checks as events.
 #pragma once
@@ -35,6 +40,7 @@
 #include "project/Launcher/services/resume_ledger.h"
 #include "project/Launcher/services/resume_record_writer.h"
 #include "project/Launcher/services/transfer_budget.h"
+#include "project/Launcher/services/transfer_driver.h"
 #include "project/Launcher/services/usage_event_queue.h"
 
 // Figures that the tests and the benchmark may change; the defaults are the
@@ -114,10 +120,17 @@ class DownloadManager {
   int64_t record_writes() const { return records_.writes(); }
 
   // --- pump, statistics, limit ---
+  // Driven by the worker's loop: one look at the transfers, without waiting.
+  // Otherwise the transfers run for up to pumpBudgetMs, waiting on their
+  // sockets meanwhile.
   void PumpTransfers();
-  // True while the pump has transfers to run or check: the worker keeps its
-  // short tick until they are done.
+  // True while the transfers need PumpTransfers called again and again:
+  // they have work and no loop drives them.
   bool HasWork() const;
+  // True while the worker's loop drives the transfers.
+  bool loop_driven() const { return driver_.loop_driven(); }
+  // Times the transfers were looked at (the service ran) so far.
+  int64_t service_runs() const { return service_runs_; }
   void AddSpeedSample(double bytesPerSecond);
   void ResetSpeedStats() { stats_.ResetSpeeds(Now()); }
   // Any thread; takes effect on the worker.
@@ -250,6 +263,15 @@ class DownloadManager {
   void AddDownloaded(int64_t delta) { stats_.AddDownloaded(delta, pump_tick_, paused_); }
   bool PrepareFreshFile(const std::string& localFile, int64_t size, std::string* error);
 
+  // One look at the transfers after libcurl ran: finished ones judged,
+  // queued ones started, held ones released, records handed over; then the
+  // next time a look is needed is planned.
+  void Service();
+  void PlanNextService();
+  // The worker is woken when |hasher| has made progress.
+  void WakeOnHasherProgress(FileHasher& hasher);
+  bool HasTransferWork() const;
+
   void ReadCompletions();
   void StartPendingTasks();
   std::list<TaskPtr>::iterator NextTaskToStart();
@@ -262,6 +284,8 @@ class DownloadManager {
   WriteFault write_fault_;
 
   CURLM* multi_ = nullptr;
+  // Outlives the hashers (declared before them): they wake it.
+  TransferDriver driver_{[this] { Service(); }};
   std::atomic<bool> running_{false};
   std::atomic<bool> paused_{false};
   int32_t limit_mode_ = 0;
@@ -286,4 +310,5 @@ class DownloadManager {
   UsageEventQueue events_;
   int64_t pump_tick_ = 0;
   int64_t read_back_bytes_ = 0;
+  int64_t service_runs_ = 0;
 };

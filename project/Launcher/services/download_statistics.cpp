@@ -59,6 +59,11 @@ void DownloadStatistics::FlushProgress(int64_t tick, bool paused) {
   ReportProgress(tick);
 }
 
+int64_t DownloadStatistics::MsUntilProgressDue(int64_t tick, bool paused) const {
+  if (paused || shown_bytes_ == downloaded_bytes_) return -1;
+  return std::max<int64_t>(0, last_progress_tick_ + 1000 - tick);
+}
+
 void DownloadStatistics::ShowPaused(int64_t tick) {
   if (shown_bytes_ != downloaded_bytes_) ReportProgress(tick);
   if (host_) host_->OnDownloadSpeed(shown_remaining_, 0);

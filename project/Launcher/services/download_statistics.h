@@ -32,6 +32,9 @@ class DownloadStatistics {
   // rule, reach the host once that second is over, even when nothing more
   // arrives (a stalled or quiet transfer); never while paused.
   void FlushProgress(int64_t tick, bool paused);
+  // Milliseconds from |tick| until FlushProgress has bytes to report; -1
+  // while it has none (or paused).
+  int64_t MsUntilProgressDue(int64_t tick, bool paused) const;
   // The downloads pause: the host sees every byte that arrived, the time
   // left as it was last shown and a speed of 0.
   void ShowPaused(int64_t tick);

@@ -211,6 +211,20 @@ bool FileHasher::Finished(std::string* md5) const {
   return finished_;
 }
 
+void FileHasher::NotifyOnProgress(std::function<void()> notify) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  notify_ = std::move(notify);
+}
+
+void FileHasher::TellProgress() {
+  std::function<void()> notify;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    notify.swap(notify_);
+  }
+  if (notify) notify();
+}
+
 void FileHasher::Wait() {
   std::unique_lock<std::mutex> lock(mutex_);
   changed_.wait(lock, [this] { return finished_ || stop_; });
@@ -242,8 +256,11 @@ void FileHasher::Run() {
       memory_hashed_.fetch_add(segment.length, std::memory_order_release);
       hashed += segment.length;
       hashed_.store(hashed, std::memory_order_release);
-      std::lock_guard<std::mutex> lock(mutex_);
-      free_blocks_.push_back(std::move(segment.block));
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        free_blocks_.push_back(std::move(segment.block));
+      }
+      TellProgress();
       continue;
     }
     // Read back a MiB at a time; progress shows after each read, and a
@@ -264,6 +281,7 @@ void FileHasher::Run() {
       hashed_.store(hashed, std::memory_order_release);
     }
     if (hashed < end && !failed) break;  // stopped
+    TellProgress();
   }
   {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -278,4 +296,5 @@ void FileHasher::Run() {
   done_.store(true, std::memory_order_release);
   if (fd >= 0) close(fd);
   changed_.notify_all();
+  TellProgress();
 }

@@ -16,6 +16,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -74,6 +75,12 @@ class FileHasher {
   bool Finished(std::string* md5) const;
   // Waits until Finished would be true (tests, and the end of a process).
   void Wait();
+  // |notify| is called once, on the hashing thread, the next time a run of
+  // bytes has been hashed or the hash ends: a worker that waits for the
+  // hasher (a held transfer, a file to judge) sleeps until then. A later
+  // call replaces it. Look again after asking: progress made just before
+  // is not told.
+  void NotifyOnProgress(std::function<void()> notify);
   // Bytes hashed so far.
   int64_t hashed() const { return hashed_.load(std::memory_order_relaxed); }
   // Bytes the hasher read back from the file so far.
@@ -89,6 +96,8 @@ class FileHasher {
   };
 
   void Run();
+  // Calls the notification asked for, if any (hashing thread, no lock held).
+  void TellProgress();
   // Queues the bytes [given_, until) to be read back from the file.
   void QueueReadBack(int64_t until);
   // Hands over every byte below |until|: kept runs from memory, the gaps
@@ -121,6 +130,7 @@ class FileHasher {
   bool stop_ = false;
   bool finished_ = false;
   std::string md5_;
+  std::function<void()> notify_;
 
   std::atomic<bool> stopping_{false};  // stop_ without the lock, for long reads
   std::atomic<bool> done_{false};

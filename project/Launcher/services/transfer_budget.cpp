@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 
 namespace {
 
@@ -27,6 +28,13 @@ bool TransferBudget::Spent() {
   const double cap = std::max(16384.0, static_cast<double>(limit_) / 10);
   budget_ = std::min(budget_, cap);
   return budget_ <= 0;
+}
+
+int64_t TransferBudget::MicrosUntilAvailable() {
+  if (!limited() || !Spent()) return 0;
+  // The budget must rise above zero: one byte more than it lacks.
+  const double lacking = 1 - budget_;
+  return static_cast<int64_t>(std::ceil(lacking * 1e6 / static_cast<double>(limit_)));
 }
 
 void TransferBudget::Consume(int64_t bytes) { budget_ -= static_cast<double>(bytes); }

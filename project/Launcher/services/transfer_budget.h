@@ -16,6 +16,9 @@ class TransferBudget {
   // Refills the budget for the time passed; true when nothing may be
   // received now.
   bool Spent();
+  // Microseconds until something may be received again (refilled for the
+  // time passed); 0 when it may now, or without a limit.
+  int64_t MicrosUntilAvailable();
   // Bytes received against the budget.
   void Consume(int64_t bytes);
 

@@ -16,6 +16,10 @@ class DownloadFilesState : public State {
   int32_t TypeId() const override { return kDownloadFilesStateId; }
   void Enter(State* previous) override;
   void Update() override;
+  // Update has something to do only once the step failed or every queued
+  // file is done; meanwhile the transfers run on the worker's loop and
+  // their results arrive through OnFileDone.
+  bool HasWork() const override { return result == kStateFailed || doneFiles_ >= queuedFiles_; }
   void Leave(State* next) override;
   void OnFileDone(int32_t code, std::string url, std::string errorText) override;
   void OnProbeDone(int32_t code, std::string url, bool exists, std::string errorText) override;

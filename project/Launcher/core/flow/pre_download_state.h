@@ -39,9 +39,12 @@ class PreDownloadState : public State {
   int32_t TypeId() const override { return kPreDownloadStateId; }
   void Enter(State* previous) override;
   void Update() override;
-  // Busy while a step is to be taken or its downloads are to be watched;
-  // otherwise it waits for an answer posted to the worker.
-  bool HasWork() const override { return result != kStatePending || step_ == kDownloads; }
+  // Busy while a step is to be taken, or its downloads are all done;
+  // otherwise it waits for an answer posted to the worker or for its files,
+  // whose results arrive through OnFileDone.
+  bool HasWork() const override {
+    return result != kStatePending || (step_ == kDownloads && pendingFiles_ <= 0);
+  }
   void Leave(State* next) override;
   void OnFileDone(int32_t code, std::string url, std::string errorText) override;
   void OnRequestDone(int32_t code, std::string url, std::string body,
