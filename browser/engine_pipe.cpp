@@ -6,6 +6,7 @@
 #include <sys/eventfd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <utility>
 #include <vector>
@@ -32,6 +33,16 @@ bool ParseMessage(const std::string& text, Json::Value* out) {
   std::string errors;
   return reader->parse(text.data(), text.data() + text.size(), out, &errors) &&
          out->isObject();
+}
+
+// When the engine took a screencast picture: its monotonic time where it
+// gives one, else its wall-clock time; 0 when it gives neither.
+double CaptureTime(const Json::Value& metadata) {
+  for (const char* key : {"monotonicTimestamp", "timestamp"}) {
+    const Json::Value& value = metadata[key];
+    if (value.isNumeric() && value.asDouble() > 0) return value.asDouble();
+  }
+  return 0;
 }
 
 }  // namespace
@@ -182,36 +193,50 @@ void EnginePipe::HandleIncoming(std::string text) {
 
 bool EnginePipe::StoreFrame(const Json::Value& message) {
   const Json::Value& params = message["params"];
+  if (!params.isObject() || !message["sessionId"].isString()) return false;
   Frame frame;
   frame.session_id = message["sessionId"].asString();
   frame.frame_number = params["sessionId"].asInt();
   frame.data = params["data"].asString();
   frame.metadata = params["metadata"];
-  int replaced = -1;
-  bool was_empty;
+  frame.captured = CaptureTime(frame.metadata);
+  const int number = frame.frame_number;
+  int dropped = -1;
+  bool was_empty = false;
   {
     std::lock_guard<std::mutex> guard(lock_);
-    auto it = frames_.find(frame.session_id);
-    was_empty = it == frames_.end();
-    if (was_empty) {
-      frames_.emplace(frame.session_id, std::move(frame));
-    } else {
-      replaced = it->second.frame_number;
-      it->second = std::move(frame);
+    double& newest = newest_captured_[frame.session_id];
+    if (frame.captured > 0 && frame.captured < newest) {
+      // Taken before a picture already stored: the page no longer looks
+      // like this.
+      dropped = number;
       ++frames_dropped_;
+    } else {
+      newest = std::max(newest, frame.captured);
+      auto it = frames_.find(frame.session_id);
+      was_empty = it == frames_.end();
+      if (was_empty) {
+        frames_.emplace(frame.session_id, std::move(frame));
+      } else {
+        dropped = it->second.frame_number;
+        it->second = std::move(frame);
+        ++frames_dropped_;
+      }
     }
   }
-  if (replaced >= 0) {
-    // The engine keeps only a few frames unacknowledged; a dropped one is
-    // acknowledged at once so that it goes on sending the newest.
-    Json::Value ack;
-    ack["id"] = 0;
-    ack["method"] = "Page.screencastFrameAck";
-    ack["sessionId"] = message["sessionId"];
-    ack["params"]["sessionId"] = replaced;
-    Send(ack);
-  }
+  // The engine keeps only a few frames unacknowledged; a dropped one is
+  // acknowledged at once so that it goes on sending the newest.
+  if (dropped >= 0) AcknowledgeFrame(message["sessionId"], dropped);
   return was_empty;
+}
+
+void EnginePipe::AcknowledgeFrame(const Json::Value& session_id, int frame_number) {
+  Json::Value ack;
+  ack["id"] = 0;
+  ack["method"] = "Page.screencastFrameAck";
+  ack["sessionId"] = session_id;
+  ack["params"]["sessionId"] = frame_number;
+  Send(ack);
 }
 
 bool EnginePipe::WriteAll(const std::string& bytes) {

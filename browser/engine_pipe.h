@@ -9,6 +9,9 @@
 // Screencast frames (several MiB each) are not queued: the newest frame of
 // each session waits in a slot, an older one still waiting is acknowledged
 // and dropped, and the delivery thread takes the slot when it is ready.
+// "Newest" is by the time the engine took the picture, not by arrival: the
+// engine encodes pictures side by side and may send an older one after a
+// newer one, which would then stay on show over the page as it is now.
 
 #include <json/json.h>
 
@@ -42,6 +45,7 @@ class EnginePipe {
     int frame_number = 0;  // the engine's number, echoed in the acknowledgement
     std::string data;      // the picture, base64 as the engine sent it
     Json::Value metadata;
+    double captured = 0;   // when the engine took it (seconds); 0 when it did not say
   };
 
   // Bounds of one message: a full-window PNG frame fits with room to spare.
@@ -80,6 +84,7 @@ class EnginePipe {
   void WriteLoop();
   void HandleIncoming(std::string text);
   bool StoreFrame(const Json::Value& message);
+  void AcknowledgeFrame(const Json::Value& session_id, int frame_number);
   void Deliver(std::function<void(Listener*)> call);
   bool WriteAll(const std::string& bytes);
   void MarkBroken();
@@ -103,6 +108,8 @@ class EnginePipe {
   bool stopping_ = false;
   bool broken_ = false;
   std::map<std::string, Frame> frames_;
+  // Per session, when the newest frame stored so far was taken.
+  std::map<std::string, double> newest_captured_;
   size_t frames_dropped_ = 0;
 };
 

@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <future>
 #include <string>
 
@@ -38,6 +39,12 @@ class Listener : public EnginePipe::Listener {
   bool WaitForCount(size_t count) {
     std::unique_lock<std::mutex> guard(lock);
     return changed.wait_for(guard, std::chrono::seconds(60), [&] { return events.size() >= count; });
+  }
+  bool WaitForEvent(const std::string& event) {
+    std::unique_lock<std::mutex> guard(lock);
+    return changed.wait_for(guard, std::chrono::seconds(60), [&] {
+      return std::find(events.begin(), events.end(), event) != events.end();
+    });
   }
   std::vector<std::string> Events() {
     std::lock_guard<std::mutex> guard(lock);
@@ -86,9 +93,13 @@ struct FakeEngine {
   }
 };
 
-std::string Frame(int number, const std::string& data) {
+std::string Frame(int number, const std::string& data, const std::string& metadata = "{}") {
   return "{\"method\":\"Page.screencastFrame\",\"sessionId\":\"S\",\"params\":{\"data\":\"" + data +
-         "\",\"sessionId\":" + std::to_string(number) + ",\"metadata\":{}}}";
+         "\",\"sessionId\":" + std::to_string(number) + ",\"metadata\":" + metadata + "}}";
+}
+// A frame the engine took at |seconds| on its monotonic clock.
+std::string FrameTakenAt(int number, const std::string& data, double seconds) {
+  return Frame(number, data, "{\"monotonicTimestamp\":" + std::to_string(seconds) + "}");
 }
 
 TEST(EnginePipeTest, OversizeMessagesAreDroppedAndTheEndIsReported) {
@@ -140,6 +151,68 @@ TEST(EnginePipeTest, OnlyTheNewestFrameWaitsAndDroppedOnesAreAcknowledged) {
   ASSERT_TRUE(listener.WaitForCount(2));
   EXPECT_EQ((std::vector<std::string>{"frame:c", "message:after"}), listener.Events());
   EXPECT_EQ(2u, pipe->frames_dropped());
+  OnUi([&] { pipe.reset(); });
+}
+
+// The engine encodes pictures side by side and may send one after a picture
+// it took later. The older one never replaces the newer one, neither while
+// the newer waits in the slot nor after the UI thread took it: it is
+// acknowledged and dropped.
+TEST(EnginePipeTest, AFrameTakenBeforeTheNewestIsAcknowledgedAndDropped) {
+  browser_test::UiThread ui;
+  Listener listener;
+  FakeEngine engine;
+  auto pipe = std::make_unique<EnginePipe>(engine.to_launcher[0], engine.from_launcher[1],
+                                           kThreadUI, &listener);
+  listener.pipe = pipe.get();
+  pipe->Start();
+  std::promise<void> release;
+  auto released = release.get_future().share();
+  kbase::ThreadRegistry::PostTask(kThreadUI, [released] { released.wait(); });
+  engine.Write(FrameTakenAt(1, "new", 20.5));
+  engine.Write(FrameTakenAt(1, "old", 20.25));
+  // One of the two is dropped and acknowledged at once.
+  const std::string ack = engine.Read();
+  EXPECT_NE(ack.find("\"method\":\"Page.screencastFrameAck\""), std::string::npos) << ack;
+  release.set_value();
+  ASSERT_TRUE(listener.WaitForEvent("frame:new"));
+  // Taken already, it is still the newest. A message after the frame is
+  // delivered after anything the frame brought.
+  engine.Write(FrameTakenAt(1, "older", 20.0));
+  engine.Write("{\"method\":\"passed\"}");
+  ASSERT_TRUE(listener.WaitForEvent("message:passed"));
+  // A later one shows; one without a time is taken as it comes.
+  engine.Write(FrameTakenAt(1, "later", 21.0));
+  ASSERT_TRUE(listener.WaitForEvent("frame:later"));
+  engine.Write(Frame(1, "untimed"));
+  ASSERT_TRUE(listener.WaitForEvent("frame:untimed"));
+  EXPECT_EQ((std::vector<std::string>{"frame:new", "message:passed", "frame:later", "frame:untimed"}),
+            listener.Events());
+  EXPECT_EQ(2u, pipe->frames_dropped());
+  OnUi([&] { pipe.reset(); });
+  // Once the pipe is gone, what it sent ends: the older frame's
+  // acknowledgement is the only other message.
+  std::vector<std::string> rest;
+  for (std::string message = engine.Read(); !message.empty(); message = engine.Read()) rest.push_back(message);
+  ASSERT_EQ(rest.size(), 1u);
+  EXPECT_NE(rest[0].find("\"method\":\"Page.screencastFrameAck\""), std::string::npos) << rest[0];
+}
+
+// Frames that are not what the protocol makes them are dropped without
+// harm to the transport.
+TEST(EnginePipeTest, MalformedFramesAreDropped) {
+  browser_test::UiThread ui;
+  Listener listener;
+  FakeEngine engine;
+  auto pipe = std::make_unique<EnginePipe>(engine.to_launcher[0], engine.from_launcher[1],
+                                           kThreadUI, &listener);
+  listener.pipe = pipe.get();
+  pipe->Start();
+  engine.Write("{\"method\":\"Page.screencastFrame\",\"sessionId\":\"S\",\"params\":[1,2]}");
+  engine.Write("{\"method\":\"Page.screencastFrame\",\"sessionId\":{\"a\":1},\"params\":{}}");
+  engine.Write("{\"method\":\"after\"}");
+  ASSERT_TRUE(listener.WaitForCount(1));
+  EXPECT_EQ((std::vector<std::string>{"message:after"}), listener.Events());
   OnUi([&] { pipe.reset(); });
 }
 

@@ -32,6 +32,9 @@ inline constexpr auto kDumpTimeout = std::chrono::milliseconds(10s);
 
 inline bool IsRegistered(const std::string& line) { return line.rfind("main_window_registered", 0) == 0; }
 
+// A button's state in the dump while the pointer is over it.
+inline constexpr int kHotState = 1;
+
 using ui_driver::ScreenshotOnFailure;
 
 // True when the control has been laid out: a window's controls get their
@@ -72,6 +75,37 @@ class LauncherWindowTest : public LauncherOnDisplayTest {
     if (!control || !test(*control)) return std::nullopt;
     return control;
   }
+  // Clicks the control that |find| picks from a dump once its window takes
+  // the pointer there: the control is laid out in a shown window, and the
+  // pointer put on it makes it hot. Until then a click may land before the
+  // window is mapped, beside a control not yet in its place, or where the
+  // window's shape does not yet reach (it is cut to the opaque part of its
+  // first pictures), and starts nothing. The control as clicked; nothing
+  // when it never took the pointer.
+  using Finder = std::function<std::optional<Json::Value>(const ui_driver::Dump&)>;
+  std::optional<Json::Value> HoverAndClick(const LauncherProcess& launcher, const Finder& find) {
+    const auto until = [&](const std::function<bool(const Json::Value&)>& test) -> std::optional<Json::Value> {
+      const auto control = find(DumpUntil(launcher, [&](const ui_driver::Dump& d) {
+        const auto c = find(d);
+        return c && test(*c);
+      }));
+      if (!control || !test(*control)) return std::nullopt;
+      return control;
+    };
+    const auto placed = until([](const Json::Value& c) { return c["window_shown"].asBool() && LaidOut(c); });
+    // A move beside the centre first: the pointer may already rest on the
+    // centre (where an earlier window had the same control), and a move to
+    // where it is reports no motion.
+    if (!placed || !ui_driver::MoveToCentre(*placed, -1) || !ui_driver::MoveToCentre(*placed)) return std::nullopt;
+    const auto hot = until([](const Json::Value& c) { return c["state"].asInt() == kHotState; });
+    if (!hot || !ui_driver::ClickCentre(*hot)) return std::nullopt;
+    return hot;
+  }
+  std::optional<Json::Value> HoverAndClick(const LauncherProcess& launcher, const std::string& name,
+                                           const std::string& window) {
+    return HoverAndClick(launcher, [&](const ui_driver::Dump& d) { return ui_driver::FindControl(d, name, window); });
+  }
+
   // Until the launcher's own check has ended (its file check reported,
   // then the idle state's refresh): nothing runs any more, so closing asks
   // no confirmation.

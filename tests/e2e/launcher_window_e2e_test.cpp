@@ -161,9 +161,7 @@ TEST_F(LauncherWindowE2eTest, EveryWindowCarriesTheApplicationIconAndClass) {
   const std::vector<platform::NativeWindow> main = windows_->FindBySelfProperty(kLauncherInstanceName);
   ASSERT_EQ(main.size(), 1u);
   WaitUntilIdle(launcher);
-  const auto close = ui_driver::FindControl(Dump(launcher), "btn_close");
-  ASSERT_TRUE(close);
-  ASSERT_TRUE(ui_driver::ClickCentre(*close));
+  ASSERT_TRUE(HoverAndClick(launcher, "btn_close", "Launcher")) << "the close button never took the pointer";
   ASSERT_TRUE(launcher.WaitForLine("options_box STRING_SHUT_OPTION_NOTICE", kStartTimeout));
   const std::vector<platform::NativeWindow> box = windows_->FindByClass("OptionsBox");
   ASSERT_EQ(box.size(), 1u);
@@ -195,23 +193,14 @@ TEST_F(LauncherWindowE2eTest, TheFirstCloseAsksOnceAndTheChoiceIsSavedAndFollowe
     ASSERT_TRUE(launcher.started());
     ASSERT_TRUE(launcher.WaitForLine(IsRegistered, kStartTimeout));
     WaitUntilIdle(launcher);
-    const auto close = ui_driver::FindControl(Dump(launcher), "btn_close");
-    ASSERT_TRUE(close);
-    ASSERT_TRUE(ui_driver::ClickCentre(*close));
+    ASSERT_TRUE(HoverAndClick(launcher, "btn_close", "Launcher")) << "the close button never took the pointer";
     ASSERT_TRUE(launcher.WaitForLine("options_box STRING_SHUT_OPTION_NOTICE", kStartTimeout));
-    // The box is laid out on its first paint: its controls get their places.
-    ui_driver::Dump dump;
-    const auto deadline = std::chrono::steady_clock::now() + kStartTimeout;
-    do {
-      dump = Dump(launcher);
-      const auto ok = ui_driver::FindControl(dump, "btn_ok", "OptionsBox");
-      if (ok && (*ok)["rect"][2].asInt() > (*ok)["rect"][0].asInt()) break;
-    } while (std::chrono::steady_clock::now() < deadline);
-    const auto option = ui_driver::FindControlByTextId(dump, c.option, "OptionsBox");
-    const auto confirm = ui_driver::FindControl(dump, "btn_ok", "OptionsBox");
-    ASSERT_TRUE(option && confirm);
-    ASSERT_TRUE(ui_driver::ClickCentre(*option));
-    ASSERT_TRUE(ui_driver::ClickCentre(*confirm));
+    // The box's controls get their places on its first paint, and take the
+    // pointer once the box is mapped.
+    ASSERT_TRUE(HoverAndClick(launcher, [&c](const ui_driver::Dump& d) {
+      return ui_driver::FindControlByTextId(d, c.option, "OptionsBox");
+    })) << "the option never took the pointer";
+    ASSERT_TRUE(HoverAndClick(launcher, "btn_ok", "OptionsBox")) << "the confirm button never took the pointer";
     ASSERT_TRUE(launcher.WaitForLine(c.closeToHide ? "box_answer 0" : "box_answer 1", kStartTimeout));
     if (c.closeToHide) {
       // No tray on a bare X server: minimised rather than hidden.

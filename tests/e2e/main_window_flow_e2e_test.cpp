@@ -103,7 +103,7 @@ class MainWindowFlowE2eTest : public ServedLauncherTest {
     testsrv::Fault stall;
     stall.stallAfter = kStallAfter;
     publisher_->SetFault(kProgramPath, stall);
-    EXPECT_TRUE(ui_driver::ClickCentre(*button));
+    EXPECT_TRUE(HoverAndClick(launcher, kGame, "Launcher"));
     EXPECT_TRUE(publisher_->server().WaitForRequest(
         [](const testsrv::RequestRecord& r) { return r.path == kProgramPath && r.bytesSent >= kStallAfter; },
         static_cast<int>(kStartTimeout.count())))
@@ -173,7 +173,7 @@ TEST_F(MainWindowFlowE2eTest, AFailingGateShowsTheErrorBoxAndRetryGoesOn) {
     broken.body = "broken";
     publisher_->SetFault("/get/urls", broken);
     const uint64_t clicked = RequestMark();
-    ASSERT_TRUE(ui_driver::ClickCentre(*button));
+    ASSERT_TRUE(HoverAndClick(launcher, kGame, "Launcher"));
     ASSERT_TRUE(launcher.WaitForLine([](const std::string& line) { return line.rfind("message_box ", 0) == 0; },
                                      kStartTimeout))
         << Lines(launcher);
@@ -201,7 +201,7 @@ TEST_F(MainWindowFlowE2eTest, AFailingGateShowsTheErrorBoxAndRetryGoesOn) {
       continue;
     }
 
-    ASSERT_TRUE(ui_driver::ClickCentre(*yes));
+    ASSERT_TRUE(HoverAndClick(launcher, "btn_yes", "MsgBox"));
     ASSERT_TRUE(launcher.WaitForLine("box_answer 1", kStartTimeout)) << Lines(launcher);
     // The flow ends with the game installed and started in its folder; the
     // window goes out of the way (no tray on a bare X server: minimised).
@@ -237,9 +237,7 @@ TEST_F(MainWindowFlowE2eTest, ClosingDuringADownloadAsksAndOnlyAConfirmExits) {
   // Twice: cancelled, then confirmed.
   for (const bool confirm : {false, true}) {
     SCOPED_TRACE(confirm ? "confirm" : "cancel");
-    const auto close = ui_driver::FindControl(Dump(launcher), "btn_close");
-    ASSERT_TRUE(close);
-    ASSERT_TRUE(ui_driver::ClickCentre(*close));
+    ASSERT_TRUE(HoverAndClick(launcher, "btn_close", "Launcher"));
     ASSERT_TRUE(launcher.WaitForLine("message_box STRING_NOTICE", kStartTimeout)) << Lines(launcher);
     const ui_driver::Dump box = WaitForMessageBox(launcher);
     const auto content = ui_driver::FindControl(box, "content", "MsgBox");
@@ -250,12 +248,12 @@ TEST_F(MainWindowFlowE2eTest, ClosingDuringADownloadAsksAndOnlyAConfirmExits) {
     EXPECT_EQ((*yes)["text_id"], "STRING_CONFIRM");
     EXPECT_EQ((*no)["text_id"], "STRING_CANCEL");
     if (confirm) {
-      ASSERT_TRUE(ui_driver::ClickCentre(*yes));
+      ASSERT_TRUE(HoverAndClick(launcher, "btn_yes", "MsgBox"));
       ExpectExitInOrder(launcher, "box_answer 1");
       break;
     }
 
-    ASSERT_TRUE(ui_driver::ClickCentre(*no));
+    ASSERT_TRUE(HoverAndClick(launcher, "btn_no", "MsgBox"));
     ASSERT_TRUE(launcher.WaitForLine("box_answer 0", kStartTimeout)) << Lines(launcher);
     EXPECT_TRUE(WaitForNoMessageBox(launcher));
     // The stalled answer ends; the rest comes slowly, so the download is

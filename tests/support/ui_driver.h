@@ -100,13 +100,14 @@ inline std::optional<Json::Value> FindControlByTextId(const Dump& dump, const st
   return std::nullopt;
 }
 
-// Moves the pointer to the centre of the control's rectangle.
-inline bool MoveToCentre(const Json::Value& control) {
+// Moves the pointer to the centre of the control's rectangle, moved right
+// by |dx| pixels.
+inline bool MoveToCentre(const Json::Value& control, int dx = 0) {
   const Json::Value& rect = control["rect"];
   if (rect.size() != 4) return false;
   Display* display = XOpenDisplay(nullptr);
   if (display == nullptr) return false;
-  const bool sent = XTestFakeMotionEvent(display, DefaultScreen(display), (rect[0].asInt() + rect[2].asInt()) / 2,
+  const bool sent = XTestFakeMotionEvent(display, DefaultScreen(display), (rect[0].asInt() + rect[2].asInt()) / 2 + dx,
                                          (rect[1].asInt() + rect[3].asInt()) / 2, CurrentTime);
   XSync(display, False);
   XCloseDisplay(display);
