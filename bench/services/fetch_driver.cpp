@@ -29,15 +29,17 @@ int main(int argc, char** argv) {
     const int64_t size = std::strtoll(argv[i + 3], nullptr, 10);
     total += size;
     ++pending;
-    manager.DownloadFile(argv[i], argv[i + 1], argv[i + 2], size,
-                         [&](int32_t, int32_t r, std::string path, std::string text) {
-                           --pending;
-                           if (r == 0) return;
-                           failed = true;
-                           std::fprintf(stderr, "download of %s failed: %d %s\n", path.c_str(),
-                                        r, text.c_str());
-                         },
-                         nullptr, 0);
+    manager.DownloadFile({.urlPath = argv[i],
+                          .localFile = argv[i + 1],
+                          .md5 = argv[i + 2],
+                          .size = size,
+                          .onDone = [&](int32_t, int32_t r, std::string path, std::string text) {
+                            --pending;
+                            if (r == 0) return;
+                            failed = true;
+                            std::fprintf(stderr, "download of %s failed: %d %s\n", path.c_str(), r,
+                                         text.c_str());
+                          }});
   }
   manager.SetJob(total);
   // The launcher's worker pumps on a repeating 2 ms tick.

@@ -50,7 +50,12 @@ class DownloadManagerTest : public ::testing::Test {
   }
   bool Download(const std::string& urlPath, const std::string& local, const std::string& md5,
                 int64_t size, FileOutcome* outcome) {
-    manager_.DownloadFile(urlPath, local, md5, size, outcome->Callback(), nullptr, 7);
+    manager_.DownloadFile({.urlPath = urlPath,
+                           .localFile = local,
+                           .md5 = md5,
+                           .size = size,
+                           .onDone = outcome->Callback(),
+                           .user = 7});
     return PumpUntil(manager_, [&] { return outcome->called; });
   }
 
@@ -426,8 +431,12 @@ TEST_F(DownloadManagerTest, PresentFilesAreCheckedOnTheHashingThreadWithProgress
     } else {
       std::ofstream(local, std::ios::binary) << std::string(files[i].size, 'z');
     }
-    manager_.DownloadFile(files[i].name, local, md5s[i], files[i].size,
-                          outcomes[i].Callback(), nullptr, 1);
+    manager_.DownloadFile({.urlPath = files[i].name,
+                           .localFile = local,
+                           .md5 = md5s[i],
+                           .size = files[i].size,
+                           .onDone = outcomes[i].Callback(),
+                           .user = 1});
   }
   // Nothing was hashed on this thread: every check waits for the pump.
   EXPECT_EQ(manager_.checking_count(), 3u);
@@ -532,7 +541,12 @@ TEST_F(DownloadManagerTest, FastDownloadOfManyPartsIsJudgedComplete) {
 TEST_F(DownloadManagerTest, ImmediateOutcomesWithoutTransfers) {
   Init();
   FileOutcome noMirror;
-  manager_.DownloadFile("x.bin", dir_.Join("x.bin"), "", 10, noMirror.Callback(), nullptr, 1);
+  manager_.DownloadFile({.urlPath = "x.bin",
+                         .localFile = dir_.Join("x.bin"),
+                         .md5 = "",
+                         .size = 10,
+                         .onDone = noMirror.Callback(),
+                         .user = 1});
   EXPECT_EQ(noMirror.result, kDownloadNoMirror);
   EXPECT_EQ(noMirror.message, "DownloadFile URL is empty");
 
@@ -540,12 +554,21 @@ TEST_F(DownloadManagerTest, ImmediateOutcomesWithoutTransfers) {
   // Size 0 makes the file empty, also when an old one had content.
   const std::string empty = dir_.Write("sub/empty.bin", "old content");
   FileOutcome zero;
-  manager_.DownloadFile("empty.bin", empty, "", 0, zero.Callback(), nullptr, 1);
+  manager_.DownloadFile({.urlPath = "empty.bin",
+                         .localFile = empty,
+                         .md5 = "",
+                         .size = 0,
+                         .onDone = zero.Callback(),
+                         .user = 1});
   EXPECT_EQ(zero.result, kDownloadOk);
   EXPECT_EQ(std::filesystem::file_size(empty), 0u);
   FileOutcome fresh;
-  manager_.DownloadFile("e.bin", dir_.Join("new/folder/e.bin"), "", 0, fresh.Callback(), nullptr,
-                        1);
+  manager_.DownloadFile({.urlPath = "e.bin",
+                         .localFile = dir_.Join("new/folder/e.bin"),
+                         .md5 = "",
+                         .size = 0,
+                         .onDone = fresh.Callback(),
+                         .user = 1});
   EXPECT_EQ(fresh.result, kDownloadOk);
   EXPECT_TRUE(std::filesystem::exists(dir_.Join("new/folder/e.bin")));
 
@@ -556,7 +579,12 @@ TEST_F(DownloadManagerTest, ImmediateOutcomesWithoutTransfers) {
   const std::string have = dir_.Join("have.bin");
   ASSERT_TRUE(testsrv::WriteContentToFile(*content, have));
   FileOutcome present;
-  manager_.DownloadFile("have.bin", have, md5, 5000, present.Callback(), nullptr, 1);
+  manager_.DownloadFile({.urlPath = "have.bin",
+                         .localFile = have,
+                         .md5 = md5,
+                         .size = 5000,
+                         .onDone = present.Callback(),
+                         .user = 1});
   EXPECT_EQ(manager_.checking_count(), 1u);
   ASSERT_TRUE(PumpUntil(manager_, [&] { return present.called; }));
   EXPECT_EQ(present.result, kDownloadOk);
@@ -605,7 +633,12 @@ TEST_F(DownloadManagerTest, PartsBeyondTwoGibibytesLandAtTheirOffsets) {
   std::filesystem::resize_file(local, static_cast<uintmax_t>(size));
   ASSERT_TRUE(SaveResumeInfo(local, md5, {{95, size - 1000, size - 1}}));
   FileOutcome outcome;
-  manager_.DownloadFile("huge.bin", local, md5, size, outcome.Callback(), nullptr, 1);
+  manager_.DownloadFile({.urlPath = "huge.bin",
+                         .localFile = local,
+                         .md5 = md5,
+                         .size = size,
+                         .onDone = outcome.Callback(),
+                         .user = 1});
   EXPECT_EQ(manager_.downloaded_bytes(), size - 1000);
   ASSERT_TRUE(PumpUntil(manager_, [&] { return manager_.verifying_count() == 1; }));
   auto requests = RequestsFor("/a/huge.bin");
@@ -694,8 +727,12 @@ TEST_F(DownloadManagerTest, PartsOfALargeFileAllStartTogether) {
 
     FileOutcome outcome;
     const std::string local = dir_.Join(std::string("five/") + c.name);
-    manager.DownloadFile("five.bin", local, testsrv::ContentMd5(*content), size,
-                         outcome.Callback(), nullptr, 1);
+    manager.DownloadFile({.urlPath = "five.bin",
+                          .localFile = local,
+                          .md5 = testsrv::ContentMd5(*content),
+                          .size = size,
+                          .onDone = outcome.Callback(),
+                          .user = 1});
     auto isPart = [](const testsrv::RequestRecord& r) { return r.path == "/a/five.bin"; };
     ASSERT_TRUE(PumpUntil(
         manager, [&] { return server.Requests().size() >= 5 || outcome.called; }, 30));
@@ -729,13 +766,23 @@ TEST_F(DownloadManagerTest, PauseHoldsTransfersAndResumeFinishesThem) {
   server_.SetFault("/a/p.bin", slow);
 
   FileOutcome outcome;
-  manager_.DownloadFile("p.bin", dir_.Join("p.bin"), md5, size, outcome.Callback(), nullptr, 1);
+  manager_.DownloadFile({.urlPath = "p.bin",
+                         .localFile = dir_.Join("p.bin"),
+                         .md5 = md5,
+                         .size = size,
+                         .onDone = outcome.Callback(),
+                         .user = 1});
   ASSERT_TRUE(PumpUntil(manager_, [&] { return manager_.downloaded_bytes() > 0; }));
   manager_.PauseTransfers();
   EXPECT_TRUE(manager_.paused());
   EXPECT_TRUE(host_.HasMessage(RecordingHost::kPaused, 0, 1));
   FileOutcome second;
-  manager_.DownloadFile("q.bin", dir_.Join("q.bin"), md5b, 1000, second.Callback(), nullptr, 2);
+  manager_.DownloadFile({.urlPath = "q.bin",
+                         .localFile = dir_.Join("q.bin"),
+                         .md5 = md5b,
+                         .size = 1000,
+                         .onDone = second.Callback(),
+                         .user = 2});
   const int64_t held = manager_.downloaded_bytes();
   for (int i = 0; i < 40; ++i) manager_.PumpTransfers();
   EXPECT_EQ(manager_.downloaded_bytes(), held);
@@ -766,7 +813,12 @@ TEST_F(DownloadManagerTest, SpeedLimitHoldsForTheWholeDownload) {
   const std::string md5 = Serve("l.bin", testsrv::MakePatternContent(size, 10));
 
   FileOutcome outcome;
-  manager_.DownloadFile("l.bin", dir_.Join("l.bin"), md5, size, outcome.Callback(), nullptr, 1);
+  manager_.DownloadFile({.urlPath = "l.bin",
+                         .localFile = dir_.Join("l.bin"),
+                         .md5 = md5,
+                         .size = size,
+                         .onDone = outcome.Callback(),
+                         .user = 1});
   ASSERT_TRUE(PumpUntil(manager_, [&] { return manager_.downloaded_bytes() > 0; }));
   const auto start = std::chrono::steady_clock::now();
   const int64_t startBytes = manager_.downloaded_bytes();

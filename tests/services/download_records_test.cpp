@@ -51,8 +51,11 @@ TEST(DownloadProgressTest, StalledTransferShowsEveryByteThatArrived) {
   manager.Init(&host, tuning);
   manager.SetMirrors({server.BaseUrl() + "/m/"});
   FileOutcome outcome;
-  manager.DownloadFile("s.bin", dir.Join("s.bin"), testsrv::ContentMd5(*content), size,
-                       outcome.Callback(), nullptr, 0);
+  manager.DownloadFile({.urlPath = "s.bin",
+                        .localFile = dir.Join("s.bin"),
+                        .md5 = testsrv::ContentMd5(*content),
+                        .size = size,
+                        .onDone = outcome.Callback()});
   manager.SetJob(size);
   // Nothing arrives after the stall begins; the shown figure still gets
   // there once the second after the last report is over.
@@ -79,9 +82,13 @@ TEST(DownloadProgressTest, PauseShowsArrivedBytesTheTimeLeftAndNoSpeed) {
   manager.Init(&host);
   manager.SetMirrors({server.BaseUrl() + "/m/"});
   FileOutcome outcome;
-  manager.DownloadFile("p.bin", dir.Join("p.bin"), testsrv::ContentMd5(*content), size,
-                       outcome.Callback(),
-                       [&](int32_t, double speed) { manager.AddSpeedSample(speed); }, 0);
+  manager.DownloadFile(
+      {.urlPath = "p.bin",
+       .localFile = dir.Join("p.bin"),
+       .md5 = testsrv::ContentMd5(*content),
+       .size = size,
+       .onDone = outcome.Callback(),
+       .onProgress = [&](int32_t, double speed) { manager.AddSpeedSample(speed); }});
   manager.SetJob(size);
   // Paused once a speed was shown and bytes arrived after the last report.
   ASSERT_TRUE(PumpUntil(manager, [&] {
@@ -153,7 +160,7 @@ TEST(DownloadRecordsTest, CleanExitKeepsEveryWrittenByteAndTheRestartFetchesTheR
     DownloadManager manager;
     manager.Init(&host, tuning);
     manager.SetMirrors({server.BaseUrl() + "/m/"});
-    manager.DownloadFile("r.bin", local, md5, size, nullptr, nullptr, 0);
+    manager.DownloadFile({.urlPath = "r.bin", .localFile = local, .md5 = md5, .size = size});
     ASSERT_TRUE(PumpUntil(manager, [&] { return manager.downloaded_bytes() >= kMiB; }));
     written = manager.downloaded_bytes();
     ASSERT_LT(written, size);
@@ -173,7 +180,11 @@ TEST(DownloadRecordsTest, CleanExitKeepsEveryWrittenByteAndTheRestartFetchesTheR
   manager.Init(&host, tuning);
   manager.SetMirrors({server.BaseUrl() + "/m/"});
   FileOutcome outcome;
-  manager.DownloadFile("r.bin", local, md5, size, outcome.Callback(), nullptr, 0);
+  manager.DownloadFile({.urlPath = "r.bin",
+                        .localFile = local,
+                        .md5 = md5,
+                        .size = size,
+                        .onDone = outcome.Callback()});
   ASSERT_TRUE(PumpUntil(manager, [&] { return outcome.called; }));
   EXPECT_EQ(outcome.result, kDownloadOk) << outcome.message;
   int64_t requested = 0;
@@ -204,7 +215,7 @@ TEST(DownloadRecordsTest, CancelKeepsEveryFilesWrittenBytesAndTheRestartFetchesT
   manager.Init(&host, tuning);
   manager.SetMirrors({server.BaseUrl() + "/m/"});
   for (const auto& f : files)
-    manager.DownloadFile(f.name, f.local, f.md5, f.size, nullptr, nullptr, 0);
+    manager.DownloadFile({.urlPath = f.name, .localFile = f.local, .md5 = f.md5, .size = f.size});
   ASSERT_TRUE(PumpUntil(manager, [&] { return manager.downloaded_bytes() >= kMiB; }));
   const int64_t written = manager.downloaded_bytes();
   ASSERT_LT(written, total);
@@ -214,8 +225,11 @@ TEST(DownloadRecordsTest, CancelKeepsEveryFilesWrittenBytesAndTheRestartFetchesT
   server.ClearFaults();
   std::vector<FileOutcome> outcomes(files.size());
   for (size_t i = 0; i < files.size(); ++i) {
-    manager.DownloadFile(files[i].name, files[i].local, files[i].md5,
-                         files[i].size, outcomes[i].Callback(), nullptr, 0);
+    manager.DownloadFile({.urlPath = files[i].name,
+                          .localFile = files[i].local,
+                          .md5 = files[i].md5,
+                          .size = files[i].size,
+                          .onDone = outcomes[i].Callback()});
   }
   ASSERT_TRUE(PumpUntil(manager, [&] {
     return std::all_of(outcomes.begin(), outcomes.end(), [](const FileOutcome& o) { return o.called; });
@@ -235,8 +249,11 @@ TEST(DownloadRecordsTest, CheckedFilesAreNotHashedAgainUnlessTheyChanged) {
   ServeFiles(server, dir, files, 60);
   auto downloadAll = [&](DownloadManager& manager, std::vector<FileOutcome>& outcomes) {
     for (size_t i = 0; i < files.size(); ++i)
-      manager.DownloadFile(files[i].name, files[i].local, files[i].md5, files[i].size,
-                           outcomes[i].Callback(), nullptr, 0);
+      manager.DownloadFile({.urlPath = files[i].name,
+                            .localFile = files[i].local,
+                            .md5 = files[i].md5,
+                            .size = files[i].size,
+                            .onDone = outcomes[i].Callback()});
   };
   {
     // The first run ends right after the last byte's check: nothing it did

@@ -259,8 +259,12 @@ TEST(DownloadTlsTest, PeersAreVerifiedAgainstTheConfiguredCa) {
   EXPECT_EQ(gate.result, kDownloadOk) << gate.message;
   EXPECT_EQ(gate.body, "{\"gate\":true}");
   FileOutcome file;
-  manager.DownloadFile("file.bin", dir.Join("file.bin"), testsrv::ContentMd5(*content), size,
-                       file.Callback(), nullptr, 1);
+  manager.DownloadFile({.urlPath = "file.bin",
+                        .localFile = dir.Join("file.bin"),
+                        .md5 = testsrv::ContentMd5(*content),
+                        .size = size,
+                        .onDone = file.Callback(),
+                        .user = 1});
   ASSERT_TRUE(PumpUntil(manager, [&] { return file.called; }));
   EXPECT_EQ(file.result, kDownloadOk) << file.message;
 
@@ -278,8 +282,12 @@ TEST(DownloadTlsTest, PeersAreVerifiedAgainstTheConfiguredCa) {
   EXPECT_EQ(refused.result, kDownloadStartFailed);
   EXPECT_TRUE(refused.body.empty());
   FileOutcome refusedFile;
-  other.DownloadFile("file.bin", dir.Join("other.bin"), testsrv::ContentMd5(*content), size,
-                     refusedFile.Callback(), nullptr, 1);
+  other.DownloadFile({.urlPath = "file.bin",
+                      .localFile = dir.Join("other.bin"),
+                      .md5 = testsrv::ContentMd5(*content),
+                      .size = size,
+                      .onDone = refusedFile.Callback(),
+                      .user = 1});
   ASSERT_TRUE(PumpUntil(other, [&] { return refusedFile.called; }));
   EXPECT_EQ(refusedFile.result, kDownloadTransferFailed);
   EXPECT_NE(refusedFile.message.find(std::to_string(CURLE_PEER_FAILED_VERIFICATION)),

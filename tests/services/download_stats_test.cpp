@@ -147,12 +147,17 @@ TEST(DownloadCancelTest, CancelCallsNobodyKeepsRecordsAndSetsTheMode) {
   manager.SetMirrors({server.BaseUrl() + "/m/"});
   FileOutcome outcome;
   int progressCalls = 0;
-  manager.DownloadFile("c.bin", dir.Join("c.bin"), testsrv::ContentMd5(*content), size,
-                       outcome.Callback(), [&](int32_t user, double) {
-                         EXPECT_EQ(user, 5);
-                         ++progressCalls;
-                       },
-                       5);
+  manager.DownloadFile({.urlPath = "c.bin",
+                        .localFile = dir.Join("c.bin"),
+                        .md5 = testsrv::ContentMd5(*content),
+                        .size = size,
+                        .onDone = outcome.Callback(),
+                        .onProgress =
+                            [&](int32_t user, double) {
+                              EXPECT_EQ(user, 5);
+                              ++progressCalls;
+                            },
+                        .user = 5});
   ASSERT_TRUE(PumpUntil(manager, [&] { return manager.downloaded_bytes() > 0; }));
   EXPECT_GT(progressCalls, 0);
   manager.CancelAllTasks(1);
@@ -172,8 +177,12 @@ TEST(DownloadCancelTest, LocalFileThatCannotBeMadeFailsAtOnce) {
   manager.Init(&host);
   manager.SetMirrors({"http://127.0.0.1:9/"});
   FileOutcome outcome;
-  manager.DownloadFile("x", blocker + "/sub/x.bin", "0123456789abcdef0123456789abcdef", 10,
-                       outcome.Callback(), nullptr, 1);
+  manager.DownloadFile({.urlPath = "x",
+                        .localFile = blocker + "/sub/x.bin",
+                        .md5 = "0123456789abcdef0123456789abcdef",
+                        .size = 10,
+                        .onDone = outcome.Callback(),
+                        .user = 1});
   EXPECT_EQ(outcome.result, kDownloadStartFailed);
   EXPECT_EQ(outcome.message.rfind("open:(" + blocker + "/sub/x.bin) failed,errno:", 0), 0u)
       << outcome.message;

@@ -29,6 +29,7 @@
 #include "project/Launcher/services/download_task.h"
 #include "project/Launcher/services/download_trace.h"
 #include "project/Launcher/services/file_hasher.h"
+#include "project/Launcher/services/file_request.h"
 #include "project/Launcher/services/present_file_checks.h"
 #include "project/Launcher/services/request_client.h"
 #include "project/Launcher/services/resume_info.h"
@@ -90,12 +91,9 @@ class DownloadManager {
 
   // --- downloads ---
   // A file already present at its size without a resume record is checked
-  // against |md5| on the hashing thread first (the host hears of the check's
-  // progress); it is fetched only when it differs.
-  void DownloadFile(const std::string& urlPath, const std::string& localFile,
-                    const std::string& md5, int64_t size, FileDoneCallback onDone,
-                    ProgressCallback onProgress, int32_t user, int32_t retry = 0,
-                    int32_t mirror = 0);
+  // against its MD5 on the hashing thread first (the host hears of the
+  // check's progress); it is fetched only when it differs.
+  void DownloadFile(FileRequest request);
   void CancelAllTasks(int32_t mode);
   // Pauses every transfer (the pause toggle); ResumeTransfers undoes it.
   void PauseTransfers();
@@ -177,23 +175,19 @@ class DownloadManager {
 
  private:
   using TaskPtr = std::unique_ptr<DownloadTask>;
+  using RequestPtr = std::shared_ptr<const FileRequest>;
   int64_t Now() const { return clock_(); }
   void FillHandlePool();
   void ConfigureHandle(CURL* easy) const;
 
+  // Queues the request from the attempt |retry| on |mirror|: resumed from
+  // its record, taken as it is, checked first, or fetched afresh.
+  void Queue(const RequestPtr& request, int32_t retry, int32_t mirror);
   // Divides the file, writes its first record and queues its parts.
-  void StartFreshFile(const std::string& urlPath, const std::string& localFile,
-                      const std::string& md5, int64_t size, const FileDoneCallback& onDone,
-                      const ProgressCallback& onProgress, int32_t user, int32_t retry,
-                      int32_t mirror);
-  void QueueParts(const std::vector<PartInfo>& parts, const std::string& urlPath,
-                  const std::string& localFile, const std::string& md5, int64_t size,
-                  const FileDoneCallback& onDone, const ProgressCallback& onProgress,
-                  int32_t user, int32_t retry, int32_t mirror);
-  void CreateTask(int32_t partIndex, const std::string& urlPath, const std::string& localFile,
-                  const std::string& md5, int64_t begin, int64_t end, int64_t fileSize,
-                  const FileDoneCallback& onDone, const ProgressCallback& onProgress,
-                  int32_t user, int32_t retry, int32_t mirror);
+  void StartFreshFile(const RequestPtr& request, int32_t retry, int32_t mirror);
+  void QueueParts(const std::vector<PartInfo>& parts, const RequestPtr& request, int32_t retry,
+                  int32_t mirror);
+  void CreateTask(const PartInfo& part, const RequestPtr& request, int32_t retry, int32_t mirror);
   bool StartTask(DownloadTask& task, std::string* error);
   void FinishTask(TaskPtr task, int32_t result, const std::string& message, bool callBack);
   void ReleaseTaskHandles(DownloadTask& task);

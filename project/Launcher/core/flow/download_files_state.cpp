@@ -185,8 +185,15 @@ void DownloadFilesState::StartDownloads() {
     }
     ++queuedFiles_;
     total += wanted.size;
-    downloads.DownloadFile(urlPath, updateFolder + fileName, wanted.md5, wanted.size,
-                           RouteFileDoneCallback(), RouteProgressCallback(), JobToken(), 0, 0);
+    FileRequest request;
+    request.urlPath = urlPath;
+    request.localFile = updateFolder + fileName;
+    request.md5 = wanted.md5;
+    request.size = wanted.size;
+    request.onDone = RouteFileDoneCallback();
+    request.onProgress = RouteProgressCallback();
+    request.user = JobToken();
+    downloads.DownloadFile(std::move(request));
   }
   downloads.SetJob(total);
   store.PostToMainWindow(kMsgDownloadProgress, static_cast<uint64_t>(downloads.total_bytes()),

@@ -388,9 +388,15 @@ void PreDownloadState::QueueDownloads(bool patchesOffered) {
     if (!queued.insert(wanted.md5).second) continue;
     ++pendingFiles_;
     total += wanted.size;
-    downloads.DownloadFile(url, folder_ + wanted.md5, wanted.md5, wanted.size,
-                           RoutePreDownloadFileDone(), RoutePreDownloadProgress(), JobToken(), 0,
-                           0);
+    FileRequest request;
+    request.urlPath = url;
+    request.localFile = folder_ + wanted.md5;
+    request.md5 = wanted.md5;
+    request.size = wanted.size;
+    request.onDone = RoutePreDownloadFileDone();
+    request.onProgress = RoutePreDownloadProgress();
+    request.user = JobToken();
+    downloads.DownloadFile(std::move(request));
   }
   downloads.SetJob(total);
   store.PostToMainWindow(kMsgDownloadProgress, static_cast<uint64_t>(total),
