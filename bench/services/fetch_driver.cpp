@@ -20,7 +20,7 @@ int main(int argc, char** argv) {
   DownloadHost host;
   DownloadManager manager;
   manager.Init(&host);
-  manager.SetMirrors({argv[1]});
+  const std::vector<std::string> mirrors = {argv[1]};
   int64_t total = 0;
   int pending = 0;
   bool failed = false;
@@ -33,6 +33,7 @@ int main(int argc, char** argv) {
                           .localFile = argv[i + 1],
                           .md5 = argv[i + 2],
                           .size = size,
+                          .mirrors = mirrors,
                           .onDone = [&](int32_t, int32_t r, std::string path, std::string text) {
                             --pending;
                             if (r == 0) return;

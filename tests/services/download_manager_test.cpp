@@ -54,6 +54,7 @@ class DownloadManagerTest : public ::testing::Test {
                            .localFile = local,
                            .md5 = md5,
                            .size = size,
+                           .mirrors = mirrors_,
                            .onDone = outcome->Callback(),
                            .user = 7});
     return PumpUntil(manager_, [&] { return outcome->called; });
@@ -63,6 +64,8 @@ class DownloadManagerTest : public ::testing::Test {
   testsrv::TestServer server_;
   RecordingHost host_;
   DownloadManager manager_;
+  // The mirrors the test's requests go to.
+  std::vector<std::string> mirrors_;
 };
 
 // 104 MiB in 32 MiB parts; the first mirror drops two transfers midway, so
@@ -78,7 +81,7 @@ TEST_F(DownloadManagerTest, LargeFileInPartsSurvivesDroppedConnections) {
   drop.times = 2;
   drop.dropAfter = 5 * kMiB;
   server_.SetFault("/a/data/big.bin", drop);
-  manager_.SetMirrors({Mirror("a"), Mirror("b")});
+  mirrors_ = {Mirror("a"), Mirror("b")};
   manager_.SetJob(size);
 
   const std::string local = dir_.Join("game/data/big.bin");
@@ -117,7 +120,7 @@ TEST_F(DownloadManagerTest, MirrorAnsweringErrorsLeavesTheOtherToServeEverything
   error.status = 500;
   error.body = "ERRORBODY-ERRORBODY";
   server_.SetFault("/a/f.bin", error);
-  manager_.SetMirrors({Mirror("a"), Mirror("b")});
+  mirrors_ = {Mirror("a"), Mirror("b")};
 
   const std::string local = dir_.Join("f.bin");
   FileOutcome outcome;
@@ -153,7 +156,7 @@ TEST_F(DownloadManagerTest, WrongAnswersNeverReachTheFile) {
   cases[2].fault.rangeShift = 4096;
   cases[2].text = "HTTP 206 with other bytes than asked for w.bin";
   Init(tuning);
-  manager_.SetMirrors({Mirror("a")});
+  mirrors_ = {Mirror("a")};
   const int64_t size = 128 * 1024;
   auto content = testsrv::MakePatternContent(size, 3);
   const std::string md5 = Serve("w.bin", content);
@@ -185,7 +188,7 @@ TEST_F(DownloadManagerTest, WrongAnswersNeverReachTheFile) {
 // what libcurl says of the refused body.
 TEST_F(DownloadManagerTest, FailedAnswersNameTheStatusAndTheFile) {
   Init();
-  manager_.SetMirrors({Mirror("a")});
+  mirrors_ = {Mirror("a")};
   const int64_t size = 4096;
   const std::string md5 = Serve("Data/level0.assets", testsrv::MakePatternContent(size, 8));
   const std::vector<std::pair<int, std::string>> cases = {
@@ -216,7 +219,7 @@ TEST_F(DownloadManagerTest, MirrorIgnoringRangesServesTheWholeFile) {
   DownloadTuning tuning;
   tuning.partSize = 64 * 1024;
   Init(tuning);
-  manager_.SetMirrors({Mirror("a")});
+  mirrors_ = {Mirror("a")};
   testsrv::Fault ignore;
   ignore.ignoreRange = true;
 
@@ -265,7 +268,7 @@ TEST_F(DownloadManagerTest, MirrorIgnoringRangesServesTheWholeFile) {
 // once (one wave of parts), then the file fails naming the size.
 TEST_F(DownloadManagerTest, SizeOtherThanEveryMirrorsFails) {
   Init();
-  manager_.SetMirrors({Mirror("a"), Mirror("b")});
+  mirrors_ = {Mirror("a"), Mirror("b")};
   const int64_t real = 100 * 1024;
   const std::string md5 = Serve("s.bin", testsrv::MakePatternContent(real, 13), {"a", "b"});
   struct Case {
@@ -301,7 +304,7 @@ TEST_F(DownloadManagerTest, SizeMismatchOnOneMirrorTriesTheNext) {
   DownloadTuning tuning;
   tuning.partSize = 64 * 1024;
   Init(tuning);
-  manager_.SetMirrors({Mirror("a"), Mirror("b")});
+  mirrors_ = {Mirror("a"), Mirror("b")};
   const int64_t size = 300 * 1024;
   const auto right = testsrv::MakePatternContent(size, 31);
   const std::string md5 = testsrv::ContentMd5(*right);
@@ -342,7 +345,7 @@ TEST_F(DownloadManagerTest, FullDiskStopsTheFileAndARerunResumes) {
   DownloadTuning tuning;
   tuning.partSize = 256 * 1024;
   Init(tuning);
-  manager_.SetMirrors({Mirror("a"), Mirror("b")});
+  mirrors_ = {Mirror("a"), Mirror("b")};
   const int64_t size = 4 * tuning.partSize;
   const std::string md5 =
       Serve("full.bin", testsrv::MakePatternContent(size, 41), {"a", "b"});
@@ -391,7 +394,7 @@ TEST_F(DownloadManagerTest, FullDiskStopsTheFileAndARerunResumes) {
 // and the download completes.
 TEST_F(DownloadManagerTest, RecordTooDeepToReadMeansAFreshStart) {
   Init();
-  manager_.SetMirrors({Mirror("a")});
+  mirrors_ = {Mirror("a")};
   const int64_t size = 3 * kMiB;
   auto content = testsrv::MakePatternContent(size, 14);
   const std::string md5 = Serve("deep.bin", content);
@@ -412,7 +415,7 @@ TEST_F(DownloadManagerTest, RecordTooDeepToReadMeansAFreshStart) {
 // progress up to 100, and only the file that differs is fetched.
 TEST_F(DownloadManagerTest, PresentFilesAreCheckedOnTheHashingThreadWithProgress) {
   Init();
-  manager_.SetMirrors({Mirror("a")});
+  mirrors_ = {Mirror("a")};
   struct File {
     const char* name;
     int64_t size;
@@ -435,6 +438,7 @@ TEST_F(DownloadManagerTest, PresentFilesAreCheckedOnTheHashingThreadWithProgress
                            .localFile = local,
                            .md5 = md5s[i],
                            .size = files[i].size,
+                           .mirrors = mirrors_,
                            .onDone = outcomes[i].Callback(),
                            .user = 1});
   }
@@ -461,7 +465,7 @@ TEST_F(DownloadManagerTest, PresentFilesAreCheckedOnTheHashingThreadWithProgress
 
 TEST_F(DownloadManagerTest, WrongContentIsFetchedAgainThenReportedAsMd5Mismatch) {
   Init();
-  manager_.SetMirrors({Mirror("a")});
+  mirrors_ = {Mirror("a")};
   const int64_t size = 100 * 1024;
   const std::string md5 = Serve("c.bin", testsrv::MakePatternContent(size, 4));
   testsrv::Fault corrupt;
@@ -485,7 +489,7 @@ TEST_F(DownloadManagerTest, PartsArrivingOutOfOrderAreHashedOnceInFileOrder) {
   DownloadTuning tuning;
   tuning.partSize = kMiB;
   Init(tuning);
-  manager_.SetMirrors({Mirror("a")});
+  mirrors_ = {Mirror("a")};
   const int64_t size = 4 * kMiB + 100;  // five parts, all running at once
   struct Case {
     const char* name;
@@ -527,7 +531,7 @@ TEST_F(DownloadManagerTest, FastDownloadOfManyPartsIsJudgedComplete) {
   DownloadTuning tuning;
   tuning.partSize = 4 * kMiB;
   Init(tuning);
-  manager_.SetMirrors({Mirror("a")});
+  mirrors_ = {Mirror("a")};
   const int64_t size = 64 * kMiB + 12345;
   const std::string md5 = Serve("fast.bin", testsrv::MakePatternContent(size, 3));
   FileOutcome outcome;
@@ -545,12 +549,13 @@ TEST_F(DownloadManagerTest, ImmediateOutcomesWithoutTransfers) {
                          .localFile = dir_.Join("x.bin"),
                          .md5 = "",
                          .size = 10,
+                         .mirrors = mirrors_,
                          .onDone = noMirror.Callback(),
                          .user = 1});
   EXPECT_EQ(noMirror.result, kDownloadNoMirror);
   EXPECT_EQ(noMirror.message, "DownloadFile URL is empty");
 
-  manager_.SetMirrors({Mirror("a")});
+  mirrors_ = {Mirror("a")};
   // Size 0 makes the file empty, also when an old one had content.
   const std::string empty = dir_.Write("sub/empty.bin", "old content");
   FileOutcome zero;
@@ -558,6 +563,7 @@ TEST_F(DownloadManagerTest, ImmediateOutcomesWithoutTransfers) {
                          .localFile = empty,
                          .md5 = "",
                          .size = 0,
+                         .mirrors = mirrors_,
                          .onDone = zero.Callback(),
                          .user = 1});
   EXPECT_EQ(zero.result, kDownloadOk);
@@ -567,6 +573,7 @@ TEST_F(DownloadManagerTest, ImmediateOutcomesWithoutTransfers) {
                          .localFile = dir_.Join("new/folder/e.bin"),
                          .md5 = "",
                          .size = 0,
+                         .mirrors = mirrors_,
                          .onDone = fresh.Callback(),
                          .user = 1});
   EXPECT_EQ(fresh.result, kDownloadOk);
@@ -583,6 +590,7 @@ TEST_F(DownloadManagerTest, ImmediateOutcomesWithoutTransfers) {
                          .localFile = have,
                          .md5 = md5,
                          .size = 5000,
+                         .mirrors = mirrors_,
                          .onDone = present.Callback(),
                          .user = 1});
   EXPECT_EQ(manager_.checking_count(), 1u);
@@ -597,7 +605,7 @@ TEST_F(DownloadManagerTest, ImmediateOutcomesWithoutTransfers) {
 
 TEST_F(DownloadManagerTest, ResumeRecordFetchesOnlyTheMissingRange) {
   Init();
-  manager_.SetMirrors({Mirror("a")});
+  mirrors_ = {Mirror("a")};
   const int64_t size = 300000;
   auto content = testsrv::MakePatternContent(size, 5);
   const std::string md5 = Serve("r.bin", content);
@@ -623,7 +631,7 @@ TEST_F(DownloadManagerTest, ResumeRecordFetchesOnlyTheMissingRange) {
 // asked for and written where it belongs.
 TEST_F(DownloadManagerTest, PartsBeyondTwoGibibytesLandAtTheirOffsets) {
   Init();
-  manager_.SetMirrors({Mirror("a")});
+  mirrors_ = {Mirror("a")};
   const int64_t size = 3LL << 30;
   auto content = testsrv::MakePatternContent(size, 61);
   server_.AddFile("/a/huge.bin", content);
@@ -637,6 +645,7 @@ TEST_F(DownloadManagerTest, PartsBeyondTwoGibibytesLandAtTheirOffsets) {
                          .localFile = local,
                          .md5 = md5,
                          .size = size,
+                         .mirrors = mirrors_,
                          .onDone = outcome.Callback(),
                          .user = 1});
   EXPECT_EQ(manager_.downloaded_bytes(), size - 1000);
@@ -660,7 +669,7 @@ TEST_F(DownloadManagerTest, StalledTransferContinuesWhereItStopped) {
   DownloadTuning tuning;
   tuning.stallSeconds = 1;
   Init(tuning);
-  manager_.SetMirrors({Mirror("a")});
+  mirrors_ = {Mirror("a")};
   const int64_t size = 400000;
   const std::string md5 = Serve("s.bin", testsrv::MakePatternContent(size, 6));
   testsrv::Fault stall;
@@ -681,7 +690,7 @@ TEST_F(DownloadManagerTest, SlowButMovingTransferIsNotAFailure) {
   DownloadTuning tuning;
   tuning.stallSeconds = 2;
   Init(tuning);
-  manager_.SetMirrors({Mirror("a")});
+  mirrors_ = {Mirror("a")};
   const int64_t size = 600000;
   const std::string md5 = Serve("slow.bin", testsrv::MakePatternContent(size, 7));
   testsrv::Fault slow;
@@ -723,7 +732,7 @@ TEST_F(DownloadManagerTest, PartsOfALargeFileAllStartTogether) {
     stall.times = 5;
     stall.stallAfter = 16 * 1024;
     server.SetFault("/a/five.bin", stall);
-    manager.SetMirrors({server.BaseUrl() + "/a/"});
+    const std::vector<std::string> mirrors = {server.BaseUrl() + "/a/"};
 
     FileOutcome outcome;
     const std::string local = dir_.Join(std::string("five/") + c.name);
@@ -731,6 +740,7 @@ TEST_F(DownloadManagerTest, PartsOfALargeFileAllStartTogether) {
                           .localFile = local,
                           .md5 = testsrv::ContentMd5(*content),
                           .size = size,
+                          .mirrors = mirrors,
                           .onDone = outcome.Callback(),
                           .user = 1});
     auto isPart = [](const testsrv::RequestRecord& r) { return r.path == "/a/five.bin"; };
@@ -757,7 +767,7 @@ TEST_F(DownloadManagerTest, PartsOfALargeFileAllStartTogether) {
 
 TEST_F(DownloadManagerTest, PauseHoldsTransfersAndResumeFinishesThem) {
   Init();
-  manager_.SetMirrors({Mirror("a")});
+  mirrors_ = {Mirror("a")};
   const int64_t size = 6 * kMiB;
   const std::string md5 = Serve("p.bin", testsrv::MakePatternContent(size, 8));
   const std::string md5b = Serve("q.bin", testsrv::MakePatternContent(1000, 9));
@@ -770,6 +780,7 @@ TEST_F(DownloadManagerTest, PauseHoldsTransfersAndResumeFinishesThem) {
                          .localFile = dir_.Join("p.bin"),
                          .md5 = md5,
                          .size = size,
+                         .mirrors = mirrors_,
                          .onDone = outcome.Callback(),
                          .user = 1});
   ASSERT_TRUE(PumpUntil(manager_, [&] { return manager_.downloaded_bytes() > 0; }));
@@ -781,6 +792,7 @@ TEST_F(DownloadManagerTest, PauseHoldsTransfersAndResumeFinishesThem) {
                          .localFile = dir_.Join("q.bin"),
                          .md5 = md5b,
                          .size = 1000,
+                         .mirrors = mirrors_,
                          .onDone = second.Callback(),
                          .user = 2});
   const int64_t held = manager_.downloaded_bytes();
@@ -808,7 +820,7 @@ TEST_F(DownloadManagerTest, SpeedLimitHoldsForTheWholeDownload) {
   host_.SetLimit(0, {true, 20000});
   EXPECT_EQ(manager_.ReceiveLimit(0), 20000 * 204);
   EXPECT_EQ(manager_.ReceiveLimit(1), 0);
-  manager_.SetMirrors({Mirror("a")});
+  mirrors_ = {Mirror("a")};
   const int64_t size = 16 * kMiB;
   const std::string md5 = Serve("l.bin", testsrv::MakePatternContent(size, 10));
 
@@ -817,6 +829,7 @@ TEST_F(DownloadManagerTest, SpeedLimitHoldsForTheWholeDownload) {
                          .localFile = dir_.Join("l.bin"),
                          .md5 = md5,
                          .size = size,
+                         .mirrors = mirrors_,
                          .onDone = outcome.Callback(),
                          .user = 1});
   ASSERT_TRUE(PumpUntil(manager_, [&] { return manager_.downloaded_bytes() > 0; }));

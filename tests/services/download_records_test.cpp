@@ -49,12 +49,13 @@ TEST(DownloadProgressTest, StalledTransferShowsEveryByteThatArrived) {
   tuning.stallSeconds = 600;  // the stall lasts as long as the test looks
   DownloadManager manager;
   manager.Init(&host, tuning);
-  manager.SetMirrors({server.BaseUrl() + "/m/"});
+  const std::vector<std::string> mirrors = {server.BaseUrl() + "/m/"};
   FileOutcome outcome;
   manager.DownloadFile({.urlPath = "s.bin",
                         .localFile = dir.Join("s.bin"),
                         .md5 = testsrv::ContentMd5(*content),
                         .size = size,
+                        .mirrors = mirrors,
                         .onDone = outcome.Callback()});
   manager.SetJob(size);
   // Nothing arrives after the stall begins; the shown figure still gets
@@ -80,13 +81,14 @@ TEST(DownloadProgressTest, PauseShowsArrivedBytesTheTimeLeftAndNoSpeed) {
   RecordingHost host;
   DownloadManager manager;
   manager.Init(&host);
-  manager.SetMirrors({server.BaseUrl() + "/m/"});
+  const std::vector<std::string> mirrors = {server.BaseUrl() + "/m/"};
   FileOutcome outcome;
   manager.DownloadFile(
       {.urlPath = "p.bin",
        .localFile = dir.Join("p.bin"),
        .md5 = testsrv::ContentMd5(*content),
        .size = size,
+       .mirrors = mirrors,
        .onDone = outcome.Callback(),
        .onProgress = [&](int32_t, double speed) { manager.AddSpeedSample(speed); }});
   manager.SetJob(size);
@@ -159,8 +161,9 @@ TEST(DownloadRecordsTest, CleanExitKeepsEveryWrittenByteAndTheRestartFetchesTheR
     DownloadHost host;
     DownloadManager manager;
     manager.Init(&host, tuning);
-    manager.SetMirrors({server.BaseUrl() + "/m/"});
-    manager.DownloadFile({.urlPath = "r.bin", .localFile = local, .md5 = md5, .size = size});
+    const std::vector<std::string> mirrors = {server.BaseUrl() + "/m/"};
+    manager.DownloadFile(
+        {.urlPath = "r.bin", .localFile = local, .md5 = md5, .size = size, .mirrors = mirrors});
     ASSERT_TRUE(PumpUntil(manager, [&] { return manager.downloaded_bytes() >= kMiB; }));
     written = manager.downloaded_bytes();
     ASSERT_LT(written, size);
@@ -178,12 +181,13 @@ TEST(DownloadRecordsTest, CleanExitKeepsEveryWrittenByteAndTheRestartFetchesTheR
   DownloadHost host;
   DownloadManager manager;
   manager.Init(&host, tuning);
-  manager.SetMirrors({server.BaseUrl() + "/m/"});
+  const std::vector<std::string> mirrors = {server.BaseUrl() + "/m/"};
   FileOutcome outcome;
   manager.DownloadFile({.urlPath = "r.bin",
                         .localFile = local,
                         .md5 = md5,
                         .size = size,
+                        .mirrors = mirrors,
                         .onDone = outcome.Callback()});
   ASSERT_TRUE(PumpUntil(manager, [&] { return outcome.called; }));
   EXPECT_EQ(outcome.result, kDownloadOk) << outcome.message;
@@ -213,9 +217,13 @@ TEST(DownloadRecordsTest, CancelKeepsEveryFilesWrittenBytesAndTheRestartFetchesT
   DownloadHost host;
   DownloadManager manager;
   manager.Init(&host, tuning);
-  manager.SetMirrors({server.BaseUrl() + "/m/"});
+  const std::vector<std::string> mirrors = {server.BaseUrl() + "/m/"};
   for (const auto& f : files)
-    manager.DownloadFile({.urlPath = f.name, .localFile = f.local, .md5 = f.md5, .size = f.size});
+    manager.DownloadFile({.urlPath = f.name,
+                          .localFile = f.local,
+                          .md5 = f.md5,
+                          .size = f.size,
+                          .mirrors = mirrors});
   ASSERT_TRUE(PumpUntil(manager, [&] { return manager.downloaded_bytes() >= kMiB; }));
   const int64_t written = manager.downloaded_bytes();
   ASSERT_LT(written, total);
@@ -229,6 +237,7 @@ TEST(DownloadRecordsTest, CancelKeepsEveryFilesWrittenBytesAndTheRestartFetchesT
                           .localFile = files[i].local,
                           .md5 = files[i].md5,
                           .size = files[i].size,
+                          .mirrors = mirrors,
                           .onDone = outcomes[i].Callback()});
   }
   ASSERT_TRUE(PumpUntil(manager, [&] {
@@ -247,12 +256,14 @@ TEST(DownloadRecordsTest, CheckedFilesAreNotHashedAgainUnlessTheyChanged) {
   ASSERT_TRUE(server.Start());
   std::vector<ServedFile> files = {{"a.bin", 3 * kMiB + 1}, {"b.bin", 200 * 1024}};
   ServeFiles(server, dir, files, 60);
+  const std::vector<std::string> mirrors = {server.BaseUrl() + "/m/"};
   auto downloadAll = [&](DownloadManager& manager, std::vector<FileOutcome>& outcomes) {
     for (size_t i = 0; i < files.size(); ++i)
       manager.DownloadFile({.urlPath = files[i].name,
                             .localFile = files[i].local,
                             .md5 = files[i].md5,
                             .size = files[i].size,
+                            .mirrors = mirrors,
                             .onDone = outcomes[i].Callback()});
   };
   {
@@ -261,7 +272,6 @@ TEST(DownloadRecordsTest, CheckedFilesAreNotHashedAgainUnlessTheyChanged) {
     DownloadHost host;
     DownloadManager manager;
     manager.Init(&host);
-    manager.SetMirrors({server.BaseUrl() + "/m/"});
     std::vector<FileOutcome> outcomes(files.size());
     downloadAll(manager, outcomes);
     ASSERT_TRUE(PumpUntil(manager, [&] { return outcomes[0].called && outcomes[1].called; }));
@@ -273,7 +283,6 @@ TEST(DownloadRecordsTest, CheckedFilesAreNotHashedAgainUnlessTheyChanged) {
     RecordingHost host;
     DownloadManager manager;
     manager.Init(&host);
-    manager.SetMirrors({server.BaseUrl() + "/m/"});
     manager.SetJob(files[0].size + files[1].size);
     std::vector<FileOutcome> outcomes(files.size());
     downloadAll(manager, outcomes);
@@ -296,7 +305,6 @@ TEST(DownloadRecordsTest, CheckedFilesAreNotHashedAgainUnlessTheyChanged) {
   DownloadHost host;
   DownloadManager manager;
   manager.Init(&host);
-  manager.SetMirrors({server.BaseUrl() + "/m/"});
   std::vector<FileOutcome> outcomes(files.size());
   downloadAll(manager, outcomes);
   EXPECT_TRUE(outcomes[0].called);

@@ -144,13 +144,14 @@ TEST(DownloadCancelTest, CancelCallsNobodyKeepsRecordsAndSetsTheMode) {
   RecordingHost host;
   DownloadManager manager;
   manager.Init(&host);
-  manager.SetMirrors({server.BaseUrl() + "/m/"});
+  const std::vector<std::string> mirrors = {server.BaseUrl() + "/m/"};
   FileOutcome outcome;
   int progressCalls = 0;
   manager.DownloadFile({.urlPath = "c.bin",
                         .localFile = dir.Join("c.bin"),
                         .md5 = testsrv::ContentMd5(*content),
                         .size = size,
+                        .mirrors = mirrors,
                         .onDone = outcome.Callback(),
                         .onProgress =
                             [&](int32_t user, double) {
@@ -175,12 +176,13 @@ TEST(DownloadCancelTest, LocalFileThatCannotBeMadeFailsAtOnce) {
   DownloadManager manager;
   RecordingHost host;
   manager.Init(&host);
-  manager.SetMirrors({"http://127.0.0.1:9/"});
+  const std::vector<std::string> mirrors = {"http://127.0.0.1:9/"};
   FileOutcome outcome;
   manager.DownloadFile({.urlPath = "x",
                         .localFile = blocker + "/sub/x.bin",
                         .md5 = "0123456789abcdef0123456789abcdef",
                         .size = 10,
+                        .mirrors = mirrors,
                         .onDone = outcome.Callback(),
                         .user = 1});
   EXPECT_EQ(outcome.result, kDownloadStartFailed);

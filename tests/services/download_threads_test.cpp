@@ -62,7 +62,7 @@ TEST(DownloadThreadsTest, UiThreadPausesLimitsAndStopsTheWorkersTransfers) {
   host.SetLimit(0, {true, 2500});  // about 0.5 MB/s
   DownloadManager manager;
   manager.Init(&host);
-  manager.SetMirrors({server.BaseUrl() + "/m/"});
+  const std::vector<std::string> mirrors = {server.BaseUrl() + "/m/"};
   // The completion is recorded as event 100 with the result.
   constexpr uint32_t kDone = 100;
   manager.DownloadFile(
@@ -70,6 +70,7 @@ TEST(DownloadThreadsTest, UiThreadPausesLimitsAndStopsTheWorkersTransfers) {
        .localFile = dir.Join("t.bin"),
        .md5 = md5,
        .size = size,
+       .mirrors = mirrors,
        .onDone = [&](int32_t, int32_t r, std::string, std::string) { host.Record(kDone, r, 0); },
        .user = 1});
   std::atomic<bool> quit{false};
@@ -98,6 +99,7 @@ TEST(DownloadThreadsTest, UiThreadPausesLimitsAndStopsTheWorkersTransfers) {
          .localFile = dir.Join("u.bin"),
          .md5 = md5,
          .size = size,
+         .mirrors = mirrors,
          .onDone = [&](int32_t, int32_t, std::string, std::string) { secondCalled = true; },
          .user = 2});
   });

@@ -127,9 +127,9 @@ void DownloadManager::FillHandlePool() {
   }
 }
 
-void DownloadManager::SetDlcUrls(const std::vector<std::string>& urls) {
-  dlc_urls_ = host_->ConfiguredDlcUrls();
-  if (dlc_urls_.empty()) dlc_urls_ = urls;
+std::vector<std::string> DownloadManager::DlcUrlsFor(const std::vector<std::string>& urls) const {
+  std::vector<std::string> configured = host_->ConfiguredDlcUrls();
+  return configured.empty() ? urls : configured;
 }
 
 // --- queueing ---
@@ -163,7 +163,7 @@ void DownloadManager::Queue(const RequestPtr& request, int32_t retry, int32_t mi
   auto tell = [&file](int32_t result, const std::string& message) {
     if (file.onDone) file.onDone(file.user, result, file.urlPath, message);
   };
-  if (mirrors_.empty()) {
+  if (file.mirrors.empty()) {
     tell(kDownloadNoMirror, "DownloadFile URL is empty");
     return;
   }
@@ -303,7 +303,8 @@ bool DownloadManager::StartTask(DownloadTask& task, std::string* error) {
     task.easy = idle_handles_.front();
     idle_handles_.pop_front();
 
-    std::string url = JoinUrl(mirrors_.at(static_cast<size_t>(task.mirror)), task.request->urlPath);
+    std::string url =
+        JoinUrl(task.request->mirrors.at(static_cast<size_t>(task.mirror)), task.request->urlPath);
     if (host_->UseWebExtraParam()) url += "?t=" + std::to_string(pump_tick_);
     const std::string range = std::to_string(task.begin) + "-" + std::to_string(task.end);
     task.errorText[0] = '\0';
@@ -391,7 +392,7 @@ bool DownloadManager::RotateAttempt(DownloadTask& task) const {
     task.retry = 0;
     task.mirror += 1;
   }
-  return static_cast<size_t>(task.mirror) < mirrors_.size();
+  return static_cast<size_t>(task.mirror) < task.request->mirrors.size();
 }
 
 void DownloadManager::CancelAllTasks(int32_t mode) {
@@ -883,7 +884,7 @@ void DownloadManager::RetryAfterSizeMismatch(TaskPtr task, int64_t servedSize) {
   // mirror is asked at once.
   task->retry = 0;
   task->mirror += 1;
-  if (static_cast<size_t>(task->mirror) >= mirrors_.size()) {
+  if (static_cast<size_t>(task->mirror) >= task->request->mirrors.size()) {
     const std::string text = SizeMismatchText(task->request->urlPath, sizes, task->request->size);
     FinishTask(std::move(task), kDownloadTransferFailed, text, true);
     return;

@@ -82,10 +82,10 @@ class DownloadManager {
   using WriteFault = std::function<int(const std::string& localFile, int64_t offset)>;
   void SetWriteFault(WriteFault fault) { write_fault_ = std::move(fault); }
 
-  // --- mirrors ---
-  void SetDlcUrls(const std::vector<std::string>& urls);
-  void SetMirrors(const std::vector<std::string>& urls) { mirrors_ = urls; }
-  const std::vector<std::string>& mirrors() const { return mirrors_; }
+  // --- servers ---
+  // The download servers: |urls| unless the gate configuration names its own.
+  void SetDlcUrls(const std::vector<std::string>& urls) { dlc_urls_ = DlcUrlsFor(urls); }
+  std::vector<std::string> DlcUrlsFor(const std::vector<std::string>& urls) const;
   const std::vector<std::string>& gate_urls() const { return gate_urls_; }
   const std::vector<std::string>& dlc_urls() const { return dlc_urls_; }
 
@@ -140,17 +140,18 @@ class DownloadManager {
   size_t sample_count() const { return stats_.sample_count(); }
 
   // --- synchronous requests ---
-  bool ProbeRemoteFile(const std::string& path, const std::string& body,
-                       ProbeDoneCallback callback, int32_t user) {
-    return requests_.Probe(mirrors_, path, body, callback, user);
+  // Each asks |mirrors| in order for |path| below them.
+  bool ProbeRemoteFile(const std::vector<std::string>& mirrors, const std::string& path,
+                       const std::string& body, ProbeDoneCallback callback, int32_t user) {
+    return requests_.Probe(mirrors, path, body, callback, user);
   }
   bool FetchUrlMemory(const std::string& url, const std::string& body,
                       MemoryDoneCallback callback, int32_t user) {
     return requests_.FetchUrl(url, body, callback, user);
   }
-  bool DownloadMemory(const std::string& path, const std::string& body,
-                      MemoryDoneCallback callback, int32_t user) {
-    return requests_.FetchFromMirrors(mirrors_, path, body, callback, user);
+  bool DownloadMemory(const std::vector<std::string>& mirrors, const std::string& path,
+                      const std::string& body, MemoryDoneCallback callback, int32_t user) {
+    return requests_.FetchFromMirrors(mirrors, path, body, callback, user);
   }
   void PostJson(const std::string& body, const std::string& url) {
     requests_.PostJson(body, url, events_.TakesQuery(url));
@@ -259,7 +260,6 @@ class DownloadManager {
   int32_t limit_mode_ = 0;
   std::vector<std::string> gate_urls_;
   std::vector<std::string> dlc_urls_;
-  std::vector<std::string> mirrors_;
   std::list<TaskPtr> pending_;
   std::list<TaskPtr> active_;
   std::list<CURL*> idle_handles_;

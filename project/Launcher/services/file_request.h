@@ -16,6 +16,9 @@ struct FileRequest {
   // The file's MD5 in lower-case hex; empty: no check and no resume record.
   std::string md5;
   int64_t size = 0;
+  // Base URLs of the servers that hold the file, asked in this order: each
+  // part is tried a few times on one before the next is asked.
+  std::vector<std::string> mirrors;
   // Tells the outcome once, with |user|.
   FileDoneCallback onDone;
   // Hears the speed of each of the file's transfers, with |user|.

@@ -78,15 +78,14 @@ bool TakePreDownloadedFile(const std::string& preDownloadFolder, const std::stri
 
 void DownloadFilesState::Enter(State*) {
   LauncherStore& store = this->store();
-  DownloadManager& downloads = DownloadManager::GetInstance();
-  downloads.SetMirrors(downloads.dlc_urls());
   result = kStatePending;
   const std::string probed = store.patchOption > 0 ? FirstPatchedFile() : std::string();
   if (probed.empty()) {
     StartDownloads();
     return;
   }
-  OnProbeOutcome(probe_.Start(store, mode, probed, RouteProbeDoneCallback(), JobToken()));
+  OnProbeOutcome(probe_.Start(store, mode, probed, DownloadManager::GetInstance().dlc_urls(),
+                              RouteProbeDoneCallback(), JobToken()));
 }
 
 std::string DownloadFilesState::FirstPatchedFile() const {
@@ -141,7 +140,6 @@ void DownloadFilesState::StartDownloads() {
   const VersionMap patches =
       store.versionMaps[IsGameFlow() ? VersionMapSlot::kGamePatch : VersionMapSlot::kLauncherPatch];
   result = kStatePending;
-  downloads.SetMirrors(downloads.dlc_urls());
   downloads.CancelAllTasks(0);
 
   const std::string preDownloadFolder = store.PreDownloadVersionFolder(store.remoteGameVersion);
@@ -190,6 +188,7 @@ void DownloadFilesState::StartDownloads() {
     request.localFile = updateFolder + fileName;
     request.md5 = wanted.md5;
     request.size = wanted.size;
+    request.mirrors = downloads.dlc_urls();
     request.onDone = RouteFileDoneCallback();
     request.onProgress = RouteProgressCallback();
     request.user = JobToken();

@@ -38,6 +38,13 @@ int64_t g_lastRefresh = 0;
 
 int64_t NowMilliseconds() { return platform::NowMicroseconds() / 1000; }
 
+// The servers a poll asks for what the gate named: the configured download
+// servers when there are any. The poll leaves the download manager's own
+// servers as they are, so a pre-download that runs keeps its servers.
+std::vector<std::string> PollServers(const std::vector<std::string>& named) {
+  return DownloadManager::GetInstance().DlcUrlsFor(named);
+}
+
 uint32_t PeriodOf(int32_t minutes, uint32_t otherwise, uint32_t extra) {
   if (minutes >= 1 && minutes <= 99) return static_cast<uint32_t>(minutes) * 60000u + extra;
   return otherwise;
@@ -50,26 +57,6 @@ void HandOver(const std::string& name, const std::string& gameSave) {
   if (!std::filesystem::is_regular_file(source, ec)) return;
   if (platform::CopyFileAtomically(source, gameSave + name)) platform::RemoveFileIfPresent(source);
 }
-
-// The poll must not leave its servers to a pre-download that is running: the
-// download manager's servers are put back when the poll ends.
-class MirrorsKept {
- public:
-  MirrorsKept()
-      : mirrors_(DownloadManager::GetInstance().mirrors()),
-        dlc_(DownloadManager::GetInstance().dlc_urls()) {}
-  ~MirrorsKept() {
-    DownloadManager& downloads = DownloadManager::GetInstance();
-    downloads.SetDlcUrls(dlc_);
-    downloads.SetMirrors(mirrors_);
-  }
-  MirrorsKept(const MirrorsKept&) = delete;
-  MirrorsKept& operator=(const MirrorsKept&) = delete;
-
- private:
-  std::vector<std::string> mirrors_;
-  std::vector<std::string> dlc_;
-};
 
 }  // namespace
 
@@ -201,7 +188,6 @@ void EnterGameState::Update() {
   if (store.localGameVersion.empty()) return;
   lastPoll_ = now;
   polledOnce_ = true;
-  MirrorsKept kept;
   Request(1, "pre_download?channel=KOREA&udid=" + DeviceId(),
           DownloadManager::GetInstance().gate_urls());
 }
@@ -223,10 +209,9 @@ int64_t EnterGameState::NextDeadlineMs() const {
 void EnterGameState::Request(int32_t step, const std::string& path,
                              const std::vector<std::string>& servers) {
   pollStep = step;
-  DownloadManager& downloads = DownloadManager::GetInstance();
-  downloads.SetMirrors(servers);
   // Synchronous: the answer has been handled when this returns.
-  if (!downloads.DownloadMemory(path, std::string(), RouteRequestDoneCallback(), JobToken()) &&
+  if (!DownloadManager::GetInstance().DownloadMemory(servers, path, std::string(),
+                                                     RouteRequestDoneCallback(), JobToken()) &&
       pollStep == step) {
     pollStep = 0;
   }
@@ -290,9 +275,7 @@ void EnterGameState::OnGateReply(const std::string& body) {
       ServerTexts(preDlc, &preDownloadServers);
     }
   }
-  DownloadManager& downloads = DownloadManager::GetInstance();
-  downloads.SetDlcUrls(dlcServers);
-  Request(3, "version_map.txt", downloads.dlc_urls());
+  Request(3, "version_map.txt", PollServers(dlcServers));
 }
 
 void EnterGameState::OnRemoteGameMap(const std::string& body) {
@@ -315,9 +298,7 @@ void EnterGameState::OnRemoteGameMap(const std::string& body) {
     store.PostToMainWindow(kMsgPreDownloadStatus, 0, 0);
     return;
   }
-  DownloadManager& downloads = DownloadManager::GetInstance();
-  downloads.SetDlcUrls(preDownloadServers);
-  Request(4, "version_map.txt", downloads.dlc_urls());
+  Request(4, "version_map.txt", PollServers(preDownloadServers));
 }
 
 void EnterGameState::OnPreDownloadMap(const std::string& body) {
@@ -335,9 +316,7 @@ void EnterGameState::OnPreDownloadMap(const std::string& body) {
     return;
   }
   if (store.patchOption > 0) {
-    DownloadManager& downloads = DownloadManager::GetInstance();
-    downloads.SetDlcUrls(preDownloadServers);
-    Request(5, MakePatchUrl(store, kGameFlow, "patch_list.txt"), downloads.dlc_urls());
+    Request(5, MakePatchUrl(store, kGameFlow, "patch_list.txt"), PollServers(preDownloadServers));
     return;
   }
   PublishPreDownloadStatus();

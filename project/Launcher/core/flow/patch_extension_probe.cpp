@@ -4,10 +4,12 @@
 #include "project/Launcher/services/download_manager.h"
 
 PatchExtensionProbe::Outcome PatchExtensionProbe::Start(const LauncherStore& store, int32_t mode,
-                                                        std::string file, ProbeDoneCallback done,
-                                                        int32_t token) {
+                                                        std::string file,
+                                                        std::vector<std::string> mirrors,
+                                                        ProbeDoneCallback done, int32_t token) {
   mode_ = mode;
   file_ = std::move(file);
+  mirrors_ = std::move(mirrors);
   done_ = std::move(done);
   token_ = token;
   return Ask(store, false);
@@ -28,6 +30,6 @@ PatchExtensionProbe::Outcome PatchExtensionProbe::Ask(const LauncherStore& store
   ovdiff_ = ovdiff;
   url_ = MakePatchUrl(store, mode_, file_ + (ovdiff ? ".ovdiff" : ".patch"));
   const bool asked =
-      DownloadManager::GetInstance().ProbeRemoteFile(url_, std::string(), done_, token_);
+      DownloadManager::GetInstance().ProbeRemoteFile(mirrors_, url_, std::string(), done_, token_);
   return asked ? Outcome::kAsked : Outcome::kNotAsked;
 }

@@ -169,10 +169,9 @@ void PreDownloadState::SetStep(Step step) {
 
 void PreDownloadState::Request(const std::string& path, const std::vector<std::string>& servers) {
   result = kStatePending;
-  DownloadManager& downloads = DownloadManager::GetInstance();
-  downloads.SetMirrors(servers);
   // Synchronous: the answer has been handled when this returns.
-  downloads.DownloadMemory(path, std::string(), RoutePreDownloadRequestDone(), JobToken());
+  DownloadManager::GetInstance().DownloadMemory(servers, path, std::string(),
+                                                RoutePreDownloadRequestDone(), JobToken());
 }
 
 void PreDownloadState::Update() {
@@ -327,9 +326,8 @@ void PreDownloadState::StartDownloads() {
     return;
   }
   // The extension of the patches is learnt from a patch this job needs.
-  DownloadManager& downloads = DownloadManager::GetInstance();
-  downloads.SetMirrors(downloads.dlc_urls());
-  probe_.Start(store, kGameFlow, probed, RoutePreDownloadProbeDone(), JobToken());
+  probe_.Start(store, kGameFlow, probed, DownloadManager::GetInstance().dlc_urls(),
+               RoutePreDownloadProbeDone(), JobToken());
 }
 
 void PreDownloadState::OnProbeDone(int32_t code, std::string url, bool exists,
@@ -354,7 +352,6 @@ void PreDownloadState::OnProbeDone(int32_t code, std::string url, bool exists,
 void PreDownloadState::QueueDownloads(bool patchesOffered) {
   LauncherStore& store = this->store();
   DownloadManager& downloads = DownloadManager::GetInstance();
-  downloads.SetMirrors(downloads.dlc_urls());
   downloads.CancelAllTasks(1);
   queued_ = true;
   result = kStatePending;
@@ -393,6 +390,7 @@ void PreDownloadState::QueueDownloads(bool patchesOffered) {
     request.localFile = folder_ + wanted.md5;
     request.md5 = wanted.md5;
     request.size = wanted.size;
+    request.mirrors = downloads.dlc_urls();
     request.onDone = RoutePreDownloadFileDone();
     request.onProgress = RoutePreDownloadProgress();
     request.user = JobToken();

@@ -77,8 +77,7 @@ void PrepareState::Enter(State*) {
     ListLauncherFiles();
   }
   result = kStatePending;
-  downloads.SetMirrors(downloads.gate_urls());
-  downloads.DownloadMemory(BuildGateUrl(store, DeviceId()), std::string(),
+  downloads.DownloadMemory(downloads.gate_urls(), BuildGateUrl(store, DeviceId()), std::string(),
                            RouteRequestDoneCallback(), JobToken());
 }
 

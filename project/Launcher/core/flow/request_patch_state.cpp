@@ -11,9 +11,8 @@ void RequestPatchState::Enter(State*) {
   store.ResetVersionMap(patchMapSlot_);
   result = kStatePending;
   DownloadManager& downloads = DownloadManager::GetInstance();
-  downloads.SetMirrors(downloads.dlc_urls());
-  downloads.DownloadMemory(MakePatchUrl(store, mode, "patch_list.txt"), std::string(),
-                           RouteRequestDoneCallback(), JobToken());
+  downloads.DownloadMemory(downloads.dlc_urls(), MakePatchUrl(store, mode, "patch_list.txt"),
+                           std::string(), RouteRequestDoneCallback(), JobToken());
 }
 
 void RequestPatchState::OnRequestDone(int32_t code, std::string, std::string body, std::string) {

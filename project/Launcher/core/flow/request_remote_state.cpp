@@ -29,8 +29,8 @@ void RequestRemoteState::Enter(State*) {
   }
   result = kStatePending;
   DownloadManager& downloads = DownloadManager::GetInstance();
-  downloads.SetMirrors(downloads.dlc_urls());
-  downloads.DownloadMemory(relativeUrl, std::string(), RouteRequestDoneCallback(), JobToken());
+  downloads.DownloadMemory(downloads.dlc_urls(), relativeUrl, std::string(),
+                           RouteRequestDoneCallback(), JobToken());
   store.PostToMainWindow(kMsgCheckProgress, 0, 95);
 }
 
