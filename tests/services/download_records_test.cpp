@@ -83,14 +83,12 @@ TEST(DownloadProgressTest, PauseShowsArrivedBytesTheTimeLeftAndNoSpeed) {
   manager.Init(&host);
   const std::vector<std::string> mirrors = {server.BaseUrl() + "/m/"};
   FileOutcome outcome;
-  manager.DownloadFile(
-      {.urlPath = "p.bin",
-       .localFile = dir.Join("p.bin"),
-       .md5 = testsrv::ContentMd5(*content),
-       .size = size,
-       .mirrors = mirrors,
-       .onDone = outcome.Callback(),
-       .onProgress = [&](int32_t, double speed) { manager.AddSpeedSample(speed); }});
+  manager.DownloadFile({.urlPath = "p.bin",
+                        .localFile = dir.Join("p.bin"),
+                        .md5 = testsrv::ContentMd5(*content),
+                        .size = size,
+                        .mirrors = mirrors,
+                        .onDone = outcome.Callback()});
   manager.SetJob(size);
   // Paused once a speed was shown and bytes arrived after the last report.
   ASSERT_TRUE(PumpUntil(manager, [&] {

@@ -146,21 +146,16 @@ TEST(DownloadCancelTest, CancelCallsNobodyKeepsRecordsAndSetsTheMode) {
   manager.Init(&host);
   const std::vector<std::string> mirrors = {server.BaseUrl() + "/m/"};
   FileOutcome outcome;
-  int progressCalls = 0;
   manager.DownloadFile({.urlPath = "c.bin",
                         .localFile = dir.Join("c.bin"),
                         .md5 = testsrv::ContentMd5(*content),
                         .size = size,
                         .mirrors = mirrors,
                         .onDone = outcome.Callback(),
-                        .onProgress =
-                            [&](int32_t user, double) {
-                              EXPECT_EQ(user, 5);
-                              ++progressCalls;
-                            },
                         .user = 5});
   ASSERT_TRUE(PumpUntil(manager, [&] { return manager.downloaded_bytes() > 0; }));
-  EXPECT_GT(progressCalls, 0);
+  // The transfer's speed went straight to the job's statistics.
+  EXPECT_GT(manager.sample_count(), 0u);
   manager.CancelAllTasks(1);
   EXPECT_EQ(manager.limit_mode(), 1);
   EXPECT_EQ(manager.active_count() + manager.pending_count(), 0u);

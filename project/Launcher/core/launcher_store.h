@@ -227,9 +227,6 @@ class LauncherStore : public UsageEventStore {
                       std::string errorText) {
     machine_.RouteProbeDone(token, code, std::move(url), exists, std::move(errorText));
   }
-  void RouteProgress(int32_t token, double bytesPerSecond) {
-    machine_.RouteProgress(token, bytesPerSecond);
-  }
   // Worker: publishes the current values for the UI thread (also before
   // every message it posts to the main window, so a message never arrives
   // ahead of the values it reports). UI thread: reads them.

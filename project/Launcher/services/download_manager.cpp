@@ -631,11 +631,12 @@ int DownloadManager::OnTransferProgress(void* taskp, curl_off_t, curl_off_t, cur
   if (!task) return 0;
   DownloadManager* self = task->owner;
   if (!self->running_) return 1;  // abort: the manager is stopping
-  if (!task->request->onProgress || !self->IsTaskRunning(task)) return 0;
+  if (!self->IsTaskRunning(task)) return 0;
+  // Each transfer's speed is a sample of the job's statistics.
   curl_off_t speed = 0;
   if (curl_easy_getinfo(task->easy, CURLINFO_SPEED_DOWNLOAD_T, &speed) != CURLE_OK) return 0;
   self->stats_.SetCurrentFile(task->request->localFile);
-  task->request->onProgress(task->request->user, static_cast<double>(speed));
+  self->AddSpeedSample(static_cast<double>(speed));
   return 0;
 }
 

@@ -116,6 +116,8 @@ class DownloadManager {
   // True while the pump has transfers to run or check: the worker keeps its
   // short tick until they are done.
   bool HasWork() const;
+  // A speed sample of the job's statistics; every running transfer adds its
+  // own as libcurl reports its progress.
   void AddSpeedSample(double bytesPerSecond);
   void ResetSpeedStats() { stats_.ResetSpeeds(Now()); }
   // Any thread; takes effect on the worker.

@@ -23,9 +23,8 @@ enum DownloadResult : int32_t {
   kDownloadDiskFull = -5,
 };
 
-using FileDoneCallback = std::function<void(int32_t user, int32_t result,
-                                            std::string urlPath, std::string message)>;
-using ProgressCallback = std::function<void(int32_t user, double bytesPerSecond)>;
+using FileDoneCallback =
+    std::function<void(int32_t user, int32_t result, std::string urlPath, std::string message)>;
 using MemoryDoneCallback =
     std::function<void(int32_t user, int32_t result, std::string key, const char* data,
                        int64_t length, std::string message)>;

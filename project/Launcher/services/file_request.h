@@ -21,7 +21,5 @@ struct FileRequest {
   std::vector<std::string> mirrors;
   // Tells the outcome once, with |user|.
   FileDoneCallback onDone;
-  // Hears the speed of each of the file's transfers, with |user|.
-  ProgressCallback onProgress;
   int32_t user = 0;
 };

@@ -190,7 +190,6 @@ void DownloadFilesState::StartDownloads() {
     request.size = wanted.size;
     request.mirrors = downloads.dlc_urls();
     request.onDone = RouteFileDoneCallback();
-    request.onProgress = RouteProgressCallback();
     request.user = JobToken();
     downloads.DownloadFile(std::move(request));
   }

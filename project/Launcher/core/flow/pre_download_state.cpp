@@ -126,12 +126,6 @@ FileDoneCallback RoutePreDownloadFileDone() {
   };
 }
 
-ProgressCallback RoutePreDownloadProgress() {
-  return [](int32_t user, double bytesPerSecond) {
-    if (PreDownloadState* state = CurrentPreDownload(user)) state->OnProgress(bytesPerSecond);
-  };
-}
-
 MemoryDoneCallback RoutePreDownloadRequestDone() {
   return [](int32_t user, int32_t code, std::string url, const char* data, int64_t length,
             std::string error) {
@@ -392,7 +386,6 @@ void PreDownloadState::QueueDownloads(bool patchesOffered) {
     request.size = wanted.size;
     request.mirrors = downloads.dlc_urls();
     request.onDone = RoutePreDownloadFileDone();
-    request.onProgress = RoutePreDownloadProgress();
     request.user = JobToken();
     downloads.DownloadFile(std::move(request));
   }
@@ -417,10 +410,6 @@ void PreDownloadState::OnFileDone(int32_t code, std::string url, std::string tra
     return;
   }
   FailStep(code, transportError, url);
-}
-
-void PreDownloadState::OnProgress(double bytesPerSecond) {
-  DownloadManager::GetInstance().AddSpeedSample(bytesPerSecond);
 }
 
 void PreDownloadState::CheckCompletion() {
