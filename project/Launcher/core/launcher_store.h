@@ -62,6 +62,7 @@ struct NewsCategory {
   bool operator==(const NewsCategory&) const = default;
 };
 
+class DownloadService;
 class State;
 class StoreDownloadHost;
 
@@ -193,6 +194,11 @@ class LauncherStore : public UsageEventStore {
   // --- The parts of the store, each a class of its own ---
   // The update state machine (worker thread).
   StoreStateMachine& stateMachine() { return machine_; }
+  // The download service the update states use (worker thread): the
+  // process's download manager, or what a test put in its place.
+  DownloadService& downloads() const;
+  // Tests: |service| answers the states instead (null: the manager again).
+  void SetDownloadServiceForTesting(DownloadService* service) { downloads_ = service; }
   // The relay to the main window and the requests across threads.
   StoreRelay& relay() { return relay_; }
   // The game's launch and windows, the skin reload, the repair, the links.
@@ -387,6 +393,7 @@ class LauncherStore : public UsageEventStore {
   mutable std::mutex settingsMutex_;  // guards writes of |settings| after Init
   mutable std::mutex downloadLogMutex_;  // guards |downloadLog| once the worker runs
   std::unique_ptr<StoreDownloadHost> downloadHost_;
+  DownloadService* downloads_ = nullptr;  // null: the download manager
   StoreStateMachine machine_{[this] { PublishStateLocked(); }};
   StoreRelay relay_{*this};
   StoreGameServices game_{*this};

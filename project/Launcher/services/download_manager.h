@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "project/Launcher/services/download_host.h"
+#include "project/Launcher/services/download_service.h"
 #include "project/Launcher/services/download_statistics.h"
 #include "project/Launcher/services/download_task.h"
 #include "project/Launcher/services/download_trace.h"
@@ -52,7 +53,7 @@ struct DownloadTuning {
   long receiveBufferBytes = 500000;
 };
 
-class DownloadManager {
+class DownloadManager final : public DownloadService {
  public:
   static constexpr int32_t kAttemptsPerMirror = RequestClient::kAttemptsPerMirror;
   static constexpr int64_t kNoMinSpeed = DownloadStatistics::kNoMinSpeed;
@@ -61,7 +62,7 @@ class DownloadManager {
   static DownloadManager& GetInstance();
 
   DownloadManager();
-  ~DownloadManager();
+  ~DownloadManager() override;
   DownloadManager(const DownloadManager&) = delete;
   DownloadManager& operator=(const DownloadManager&) = delete;
 
@@ -84,17 +85,17 @@ class DownloadManager {
 
   // --- servers ---
   // The download servers: |urls| unless the gate configuration names its own.
-  void SetDlcUrls(const std::vector<std::string>& urls) { dlc_urls_ = DlcUrlsFor(urls); }
-  std::vector<std::string> DlcUrlsFor(const std::vector<std::string>& urls) const;
-  const std::vector<std::string>& gate_urls() const { return gate_urls_; }
-  const std::vector<std::string>& dlc_urls() const { return dlc_urls_; }
+  void SetDlcUrls(const std::vector<std::string>& urls) override { dlc_urls_ = DlcUrlsFor(urls); }
+  std::vector<std::string> DlcUrlsFor(const std::vector<std::string>& urls) const override;
+  const std::vector<std::string>& gate_urls() const override { return gate_urls_; }
+  const std::vector<std::string>& dlc_urls() const override { return dlc_urls_; }
 
   // --- downloads ---
   // A file already present at its size without a resume record is checked
   // against its MD5 on the hashing thread first (the host hears of the
   // check's progress); it is fetched only when it differs.
-  void DownloadFile(FileRequest request);
-  void CancelAllTasks(int32_t mode);
+  void DownloadFile(FileRequest request) override;
+  void CancelAllTasks(int32_t mode) override;
   // Pauses every transfer (the pause toggle); ResumeTransfers undoes it.
   void PauseTransfers();
   void ResumeTransfers();
@@ -119,12 +120,14 @@ class DownloadManager {
   // A speed sample of the job's statistics; every running transfer adds its
   // own as libcurl reports its progress.
   void AddSpeedSample(double bytesPerSecond);
-  void ResetSpeedStats() { stats_.ResetSpeeds(Now()); }
+  void ResetSpeedStats() override { stats_.ResetSpeeds(Now()); }
   // Any thread; takes effect on the worker.
   void ApplySpeedLimit(int32_t mode);
-  void ReportDownloadSpeed(const std::string& actionType) { stats_.ReportSpeed(actionType, Now()); }
+  void ReportDownloadSpeed(const std::string& actionType) override {
+    stats_.ReportSpeed(actionType, Now());
+  }
   void ReportDownloadStats(const std::string& actionId, const std::string& eventName,
-                           bool onlyWhileMoving) {
+                           bool onlyWhileMoving) override {
     stats_.ReportStats(actionId, eventName, onlyWhileMoving, Now());
   }
   void AppendTrace(const std::string& line) { trace_.Append(line); }
@@ -132,9 +135,9 @@ class DownloadManager {
   int64_t ReceiveLimit(int32_t mode) const;
 
   // The job being downloaded, set by the state that queues it.
-  void SetJob(int64_t totalBytes) { stats_.SetJob(totalBytes, Now()); }
-  int64_t total_bytes() const { return stats_.total_bytes(); }
-  int64_t downloaded_bytes() const { return stats_.downloaded_bytes(); }
+  void SetJob(int64_t totalBytes) override { stats_.SetJob(totalBytes, Now()); }
+  int64_t total_bytes() const override { return stats_.total_bytes(); }
+  int64_t downloaded_bytes() const override { return stats_.downloaded_bytes(); }
   int64_t speed() const { return stats_.speed(); }
   int64_t min_speed() const { return stats_.min_speed(); }
   int64_t max_speed() const { return stats_.max_speed(); }
@@ -144,15 +147,15 @@ class DownloadManager {
   // --- synchronous requests ---
   // Each asks |mirrors| in order for |path| below them.
   bool ProbeRemoteFile(const std::vector<std::string>& mirrors, const std::string& path,
-                       const std::string& body, ProbeDoneCallback callback, int32_t user) {
+                       const std::string& body, ProbeDoneCallback callback, int32_t user) override {
     return requests_.Probe(mirrors, path, body, callback, user);
   }
-  bool FetchUrlMemory(const std::string& url, const std::string& body,
-                      MemoryDoneCallback callback, int32_t user) {
+  bool FetchUrlMemory(const std::string& url, const std::string& body, MemoryDoneCallback callback,
+                      int32_t user) override {
     return requests_.FetchUrl(url, body, callback, user);
   }
   bool DownloadMemory(const std::vector<std::string>& mirrors, const std::string& path,
-                      const std::string& body, MemoryDoneCallback callback, int32_t user) {
+                      const std::string& body, MemoryDoneCallback callback, int32_t user) override {
     return requests_.FetchFromMirrors(mirrors, path, body, callback, user);
   }
   void PostJson(const std::string& body, const std::string& url) {
@@ -162,13 +165,13 @@ class DownloadManager {
 
   // --- usage events ---
   void SendEvent(const std::string& body, const std::string& url, bool sendNow);
-  void SendQueuedEvent();
+  void SendQueuedEvent() override;
   std::string GetAttributionUrl() const { return events_.attribution_url(); }
   const std::string& track_url() const { return events_.track_url(); }
   void SetEndpointsForTesting(const std::string& trackUrl, const std::string& attributionUrl) {
     events_.SetEndpoints(trackUrl, attributionUrl);
   }
-  size_t queued_event_count() const { return events_.size(); }
+  size_t queued_event_count() const override { return events_.size(); }
 
   // libcurl callbacks.
   static size_t OnWriteData(char* data, size_t size, size_t count, void* task);

@@ -7,11 +7,11 @@
 #include "base/util/string_util.h"
 #include "platform/files/file_operations.h"
 #include "platform/files/folder_operations.h"
+#include "project/Launcher/core/flow/flow_helpers.h"
 #include "project/Launcher/core/launcher_messages.h"
 #include "project/Launcher/core/launcher_store.h"
-#include "project/Launcher/core/flow/flow_helpers.h"
 #include "project/Launcher/core/version_map.h"
-#include "project/Launcher/services/download_manager.h"
+#include "project/Launcher/services/download_service.h"
 #include "project/Launcher/services/file_md5.h"
 #include "project/Launcher/services/launcher_paths.h"
 #include "project/Launcher/services/relative_name.h"
@@ -84,7 +84,7 @@ void DownloadFilesState::Enter(State*) {
     StartDownloads();
     return;
   }
-  OnProbeOutcome(probe_.Start(store, mode, probed, DownloadManager::GetInstance().dlc_urls(),
+  OnProbeOutcome(probe_.Start(store, mode, probed, this->store().downloads().dlc_urls(),
                               RouteProbeDoneCallback(), JobToken()));
 }
 
@@ -133,7 +133,7 @@ void DownloadFilesState::OnProbeOutcome(PatchExtensionProbe::Outcome outcome) {
 
 void DownloadFilesState::StartDownloads() {
   LauncherStore& store = this->store();
-  DownloadManager& downloads = DownloadManager::GetInstance();
+  DownloadService& downloads = this->store().downloads();
   store.PostToMainWindow(kMsgRefreshState, 0, 0);
   const VersionMap update =
       store.versionMaps[IsGameFlow() ? VersionMapSlot::kUpdateGame : VersionMapSlot::kUpdateLauncher];
@@ -216,7 +216,7 @@ void DownloadFilesState::OnFileDone(int32_t code, std::string url, std::string e
 
 void DownloadFilesState::Update() {
   LauncherStore& store = this->store();
-  DownloadManager& downloads = DownloadManager::GetInstance();
+  DownloadService& downloads = this->store().downloads();
   if (result == kStateFailed) {
     // The other transfers of this state end with it.
     downloads.CancelAllTasks(0);

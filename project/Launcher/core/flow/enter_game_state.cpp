@@ -1,25 +1,25 @@
 #include "project/Launcher/core/flow/enter_game_state.h"
 
+#include <json/json.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <mutex>
 
-#include <json/json.h>
-
 #include "base/util/string_util.h"
 #include "platform/clock/clock.h"
+#include "platform/files/file_operations.h"
+#include "platform/files/folder_operations.h"
 #include "project/Launcher/core/flow/flow_helpers.h"
 #include "project/Launcher/core/gate_config.h"
 #include "project/Launcher/core/launcher_messages.h"
 #include "project/Launcher/core/launcher_store.h"
 #include "project/Launcher/core/version_map.h"
 #include "project/Launcher/services/device_id.h"
-#include "project/Launcher/services/download_manager.h"
-#include "platform/files/folder_operations.h"
+#include "project/Launcher/services/download_service.h"
 #include "project/Launcher/services/file_md5.h"
-#include "project/Launcher/services/launcher_paths.h"
 #include "project/Launcher/services/json_helpers.h"
-#include "platform/files/file_operations.h"
+#include "project/Launcher/services/launcher_paths.h"
 
 namespace {
 
@@ -37,13 +37,6 @@ std::function<void(bool)>& LauncherRestarter() {
 int64_t g_lastRefresh = 0;
 
 int64_t NowMilliseconds() { return platform::NowMicroseconds() / 1000; }
-
-// The servers a poll asks for what the gate named: the configured download
-// servers when there are any. The poll leaves the download manager's own
-// servers as they are, so a pre-download that runs keeps its servers.
-std::vector<std::string> PollServers(const std::vector<std::string>& named) {
-  return DownloadManager::GetInstance().DlcUrlsFor(named);
-}
 
 uint32_t PeriodOf(int32_t minutes, uint32_t otherwise, uint32_t extra) {
   if (minutes >= 1 && minutes <= 99) return static_cast<uint32_t>(minutes) * 60000u + extra;
@@ -177,7 +170,7 @@ void EnterGameState::Update() {
     store.PostToMainWindow(kMsgRefreshPages, 0, 0);
   }
   if (pollStep != 0) return;
-  DownloadManager::GetInstance().SendQueuedEvent();
+  this->store().downloads().SendQueuedEvent();
   if (pollStep != 0) return;
   if (now - lastRecheck_ >= recheckPeriod) {
     lastRecheck_ = now;
@@ -189,11 +182,11 @@ void EnterGameState::Update() {
   lastPoll_ = now;
   polledOnce_ = true;
   Request(1, "pre_download?channel=KOREA&udid=" + DeviceId(),
-          DownloadManager::GetInstance().gate_urls());
+          this->store().downloads().gate_urls());
 }
 
 bool EnterGameState::HasWork() const {
-  return pollStep != 0 || DownloadManager::GetInstance().queued_event_count() > 0;
+  return pollStep != 0 || this->store().downloads().queued_event_count() > 0;
 }
 
 int64_t EnterGameState::NextDeadlineMs() const {
@@ -210,8 +203,8 @@ void EnterGameState::Request(int32_t step, const std::string& path,
                              const std::vector<std::string>& servers) {
   pollStep = step;
   // Synchronous: the answer has been handled when this returns.
-  if (!DownloadManager::GetInstance().DownloadMemory(servers, path, std::string(),
-                                                     RouteRequestDoneCallback(), JobToken()) &&
+  if (!this->store().downloads().DownloadMemory(servers, path, std::string(),
+                                                RouteRequestDoneCallback(), JobToken()) &&
       pollStep == step) {
     pollStep = 0;
   }
@@ -253,7 +246,7 @@ void EnterGameState::OnPreDownloadInfo(const std::string& body) {
     ServerTexts(servers, &preDownloadServers);
   }
   const std::string gate = BuildGateUrl(store(), DeviceId());
-  Request(2, gate, DownloadManager::GetInstance().gate_urls());
+  Request(2, gate, this->store().downloads().gate_urls());
 }
 
 void EnterGameState::OnGateReply(const std::string& body) {
@@ -275,7 +268,9 @@ void EnterGameState::OnGateReply(const std::string& body) {
       ServerTexts(preDlc, &preDownloadServers);
     }
   }
-  Request(3, "version_map.txt", PollServers(dlcServers));
+  // The poll asks the servers the gate named and leaves the download
+  // servers as they are, so a pre-download that runs keeps its own.
+  Request(3, "version_map.txt", this->store().downloads().DlcUrlsFor(dlcServers));
 }
 
 void EnterGameState::OnRemoteGameMap(const std::string& body) {
@@ -298,7 +293,7 @@ void EnterGameState::OnRemoteGameMap(const std::string& body) {
     store.PostToMainWindow(kMsgPreDownloadStatus, 0, 0);
     return;
   }
-  Request(4, "version_map.txt", PollServers(preDownloadServers));
+  Request(4, "version_map.txt", this->store().downloads().DlcUrlsFor(preDownloadServers));
 }
 
 void EnterGameState::OnPreDownloadMap(const std::string& body) {
@@ -316,7 +311,8 @@ void EnterGameState::OnPreDownloadMap(const std::string& body) {
     return;
   }
   if (store.patchOption > 0) {
-    Request(5, MakePatchUrl(store, kGameFlow, "patch_list.txt"), PollServers(preDownloadServers));
+    Request(5, MakePatchUrl(store, kGameFlow, "patch_list.txt"),
+            this->store().downloads().DlcUrlsFor(preDownloadServers));
     return;
   }
   PublishPreDownloadStatus();

@@ -1,7 +1,8 @@
 #include "project/Launcher/core/flow/patch_extension_probe.h"
 
 #include "project/Launcher/core/flow/flow_helpers.h"
-#include "project/Launcher/services/download_manager.h"
+#include "project/Launcher/core/launcher_store.h"
+#include "project/Launcher/services/download_service.h"
 
 PatchExtensionProbe::Outcome PatchExtensionProbe::Start(const LauncherStore& store, int32_t mode,
                                                         std::string file,
@@ -30,6 +31,6 @@ PatchExtensionProbe::Outcome PatchExtensionProbe::Ask(const LauncherStore& store
   ovdiff_ = ovdiff;
   url_ = MakePatchUrl(store, mode_, file_ + (ovdiff ? ".ovdiff" : ".patch"));
   const bool asked =
-      DownloadManager::GetInstance().ProbeRemoteFile(mirrors_, url_, std::string(), done_, token_);
+      store.downloads().ProbeRemoteFile(mirrors_, url_, std::string(), done_, token_);
   return asked ? Outcome::kAsked : Outcome::kNotAsked;
 }
