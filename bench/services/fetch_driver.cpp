@@ -54,7 +54,7 @@ int main(int argc, char** argv) {
   if (!tick) loop.emplace();
   DownloadManager manager;
   manager.Init(&host);
-  manager.SetMirrors({argv[first]});
+  const std::vector<std::string> mirrors = {argv[first]};
   int64_t total = 0;
   int pending = 0;
   bool failed = false;
@@ -63,15 +63,18 @@ int main(int argc, char** argv) {
     const int64_t size = std::strtoll(argv[i + 3], nullptr, 10);
     total += size;
     ++pending;
-    manager.DownloadFile(argv[i], argv[i + 1], argv[i + 2], size,
-                         [&](int32_t, int32_t r, std::string path, std::string text) {
-                           if (--pending == 0 && loop) loop->QuitWhenIdle();
-                           if (r == 0) return;
-                           failed = true;
-                           std::fprintf(stderr, "download of %s failed: %d %s\n", path.c_str(),
-                                        r, text.c_str());
-                         },
-                         nullptr, 0);
+    manager.DownloadFile({.urlPath = argv[i],
+                          .localFile = argv[i + 1],
+                          .md5 = argv[i + 2],
+                          .size = size,
+                          .mirrors = mirrors,
+                          .onDone = [&](int32_t, int32_t r, std::string path, std::string text) {
+                            if (--pending == 0 && loop) loop->QuitWhenIdle();
+                            if (r == 0) return;
+                            failed = true;
+                            std::fprintf(stderr, "download of %s failed: %d %s\n", path.c_str(), r,
+                                         text.c_str());
+                          }});
   }
   manager.SetJob(total);
   if (loop) {

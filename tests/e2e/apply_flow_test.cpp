@@ -328,26 +328,26 @@ TEST_F(ApplyFlowTest, ARetryAnsweredAfterAnotherFlowStartedChangesNothing) {
 
 TEST_F(ApplyFlowTest, IdlePollFindsTheNewVersionAndLeavesTheServersAsTheyWere) {
   StartWith(kGameVersion1, kGameVersion2);
-  std::vector<std::string> mirrorsBefore;
   std::string remote;
   // The idle state polls on its first tick; each look waits for the worker.
   for (int i = 0; i < 2000 && remote != kGameVersion2; ++i) {
     h_.RunOnWorker([&] { remote = h_.store().remoteGameVersion; });
   }
   ASSERT_EQ(remote, kGameVersion2) << ::testing::PrintToString(h_.RequestTargets());
-  std::vector<std::string> mirrors;
+  std::vector<std::string> servers;
   int32_t step = -1;
   h_.RunOnWorker([&] {
-    mirrors = DownloadManager::GetInstance().mirrors();
+    servers = DownloadManager::GetInstance().dlc_urls();
     step = static_cast<EnterGameState*>(h_.store().currentState())->pollStep;
   });
   EXPECT_EQ(step, 0);
   const std::vector<std::string> requests = h_.RequestTargets();
   EXPECT_TRUE(Contains(requests, "/pre_download?channel=KOREA&udid="));
   EXPECT_TRUE(Contains(requests, "GET /predl/version_map.txt"));
-  // The poll's servers were given back: nothing points at the pre-download
-  // servers now.
-  for (const std::string& m : mirrors) EXPECT_EQ(m.find("/predl/"), std::string::npos) << m;
+  // The poll kept its servers to itself: the download servers do not point
+  // at the pre-download servers.
+  EXPECT_FALSE(servers.empty());
+  for (const std::string& m : servers) EXPECT_EQ(m.find("/predl/"), std::string::npos) << m;
   RunOn(kThreadUI, [] {});
   bool changed = false;
   for (const RelayedMessage& m : h_.Messages()) changed |= m.message == kMsgGameVersionChanged;

@@ -15,20 +15,22 @@ int main(int argc, char** argv) {
   DownloadHost host;
   DownloadManager manager;
   manager.Init(&host);
-  manager.SetMirrors({argv[1]});
+  const std::vector<std::string> mirrors = {argv[1]};
   int pending = 0;
   bool failed = false;
   for (int i = 2; i + 3 < argc; i += 4) {
     ++pending;
-    manager.DownloadFile(argv[i], argv[i + 1], argv[i + 2], std::strtoll(argv[i + 3], nullptr, 10),
-                         [&](int32_t, int32_t r, std::string path, std::string message) {
-                           --pending;
-                           if (r == 0) return;
-                           failed = true;
-                           std::fprintf(stderr, "failed: %s: %s\n", path.c_str(),
-                                        message.c_str());
-                         },
-                         nullptr, 0);
+    manager.DownloadFile({.urlPath = argv[i],
+                          .localFile = argv[i + 1],
+                          .md5 = argv[i + 2],
+                          .size = std::strtoll(argv[i + 3], nullptr, 10),
+                          .mirrors = mirrors,
+                          .onDone = [&](int32_t, int32_t r, std::string path, std::string message) {
+                            --pending;
+                            if (r == 0) return;
+                            failed = true;
+                            std::fprintf(stderr, "failed: %s: %s\n", path.c_str(), message.c_str());
+                          }});
   }
   while (pending > 0) manager.PumpTransfers();
   return failed ? 1 : 0;

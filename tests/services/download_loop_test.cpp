@@ -86,8 +86,19 @@ class DownloadLoopTest : public ::testing::Test {
   void Init(const DownloadTuning& tuning) {
     OnLoop([&] {
       manager_.Init(&host_, tuning);
-      manager_.SetMirrors({server_.BaseUrl() + "/m/"});
     });
+    mirrors_ = {server_.BaseUrl() + "/m/"};
+  }
+  // The request for |file| served as |name| from the fixture's mirrors.
+  FileRequest RequestOf(const std::string& name, const ServedFile& file,
+                        FileDoneCallback onDone) const {
+    return {.urlPath = name,
+            .localFile = file.local,
+            .md5 = file.md5,
+            .size = file.size,
+            .mirrors = mirrors_,
+            .onDone = std::move(onDone),
+            .user = 1};
   }
 
   TempFolder dir_;
@@ -95,6 +106,7 @@ class DownloadLoopTest : public ::testing::Test {
   RecordingHost host_;
   DownloadManager manager_;
   LoopThread loop_;
+  std::vector<std::string> mirrors_;
 };
 
 // Several files in several parts each, checked against their MD5, arrive
@@ -112,8 +124,7 @@ TEST_F(DownloadLoopTest, FilesInPartsArriveCheckedWithoutAPump) {
   bool askedForTicks = true;
   OnLoop([&] {
     for (size_t i = 0; i < files.size(); ++i)
-      manager_.DownloadFile(files[i].name, files[i].local, files[i].md5, files[i].size,
-                            outcomes[i].Callback(), nullptr, 1);
+      manager_.DownloadFile(RequestOf(files[i].name, files[i], outcomes[i].Callback()));
     loopDriven = manager_.loop_driven();
     askedForTicks = manager_.HasWork();
   });
@@ -141,11 +152,10 @@ TEST_F(DownloadLoopTest, AWrongDigestIsFetchedAgainFromTheNextMirror) {
   testsrv::Fault corrupt;
   corrupt.corrupt = true;
   server_.SetFault("/m/bad.bin", corrupt);
-  OnLoop([&] { manager_.SetMirrors({server_.BaseUrl() + "/m/", server_.BaseUrl() + "/n/"}); });
+  mirrors_ = {server_.BaseUrl() + "/m/", server_.BaseUrl() + "/n/"};
   SharedOutcome outcome;
   OnLoop([&] {
-    manager_.DownloadFile("bad.bin", files[0].local, files[0].md5, files[0].size,
-                          outcome.Callback(), nullptr, 1);
+    manager_.DownloadFile(RequestOf("bad.bin", files[0], outcome.Callback()));
   });
   int32_t result = 99;
   ASSERT_TRUE(outcome.Wait(&result));
@@ -163,8 +173,7 @@ TEST_F(DownloadLoopTest, PausedTransfersGoOnWhenResumed) {
   SharedOutcome outcome;
   OnLoop([&] {
     manager_.SetJob(files[0].size);
-    manager_.DownloadFile("p.bin", files[0].local, files[0].md5, files[0].size,
-                          outcome.Callback(), nullptr, 1);
+    manager_.DownloadFile(RequestOf("p.bin", files[0], outcome.Callback()));
   });
   ASSERT_TRUE(host_.WaitForMessage(RecordingHost::kProgress));
   OnLoop([&] { manager_.PauseTransfers(); });
@@ -189,8 +198,7 @@ TEST_F(DownloadLoopTest, SpeedLimitReleasesHeldTransfersOnTheRefillTimer) {
   SharedOutcome outcome;
   const auto start = std::chrono::steady_clock::now();
   OnLoop([&] {
-    manager_.DownloadFile("l.bin", files[0].local, files[0].md5, files[0].size,
-                          outcome.Callback(), nullptr, 1);
+    manager_.DownloadFile(RequestOf("l.bin", files[0], outcome.Callback()));
   });
   int32_t result = 99;
   ASSERT_TRUE(outcome.Wait(&result));

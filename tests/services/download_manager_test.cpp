@@ -50,7 +50,13 @@ class DownloadManagerTest : public ::testing::Test {
   }
   bool Download(const std::string& urlPath, const std::string& local, const std::string& md5,
                 int64_t size, FileOutcome* outcome) {
-    manager_.DownloadFile(urlPath, local, md5, size, outcome->Callback(), nullptr, 7);
+    manager_.DownloadFile({.urlPath = urlPath,
+                           .localFile = local,
+                           .md5 = md5,
+                           .size = size,
+                           .mirrors = mirrors_,
+                           .onDone = outcome->Callback(),
+                           .user = 7});
     return PumpUntil(manager_, [&] { return outcome->called; });
   }
 
@@ -58,6 +64,8 @@ class DownloadManagerTest : public ::testing::Test {
   testsrv::TestServer server_;
   RecordingHost host_;
   DownloadManager manager_;
+  // The mirrors the test's requests go to.
+  std::vector<std::string> mirrors_;
 };
 
 // 104 MiB in 32 MiB parts; the first mirror drops two transfers midway, so
@@ -73,7 +81,7 @@ TEST_F(DownloadManagerTest, LargeFileInPartsSurvivesDroppedConnections) {
   drop.times = 2;
   drop.dropAfter = 5 * kMiB;
   server_.SetFault("/a/data/big.bin", drop);
-  manager_.SetMirrors({Mirror("a"), Mirror("b")});
+  mirrors_ = {Mirror("a"), Mirror("b")};
   manager_.SetJob(size);
 
   const std::string local = dir_.Join("game/data/big.bin");
@@ -112,7 +120,7 @@ TEST_F(DownloadManagerTest, MirrorAnsweringErrorsLeavesTheOtherToServeEverything
   error.status = 500;
   error.body = "ERRORBODY-ERRORBODY";
   server_.SetFault("/a/f.bin", error);
-  manager_.SetMirrors({Mirror("a"), Mirror("b")});
+  mirrors_ = {Mirror("a"), Mirror("b")};
 
   const std::string local = dir_.Join("f.bin");
   FileOutcome outcome;
@@ -148,7 +156,7 @@ TEST_F(DownloadManagerTest, WrongAnswersNeverReachTheFile) {
   cases[2].fault.rangeShift = 4096;
   cases[2].text = "HTTP 206 with other bytes than asked for w.bin";
   Init(tuning);
-  manager_.SetMirrors({Mirror("a")});
+  mirrors_ = {Mirror("a")};
   const int64_t size = 128 * 1024;
   auto content = testsrv::MakePatternContent(size, 3);
   const std::string md5 = Serve("w.bin", content);
@@ -180,7 +188,7 @@ TEST_F(DownloadManagerTest, WrongAnswersNeverReachTheFile) {
 // what libcurl says of the refused body.
 TEST_F(DownloadManagerTest, FailedAnswersNameTheStatusAndTheFile) {
   Init();
-  manager_.SetMirrors({Mirror("a")});
+  mirrors_ = {Mirror("a")};
   const int64_t size = 4096;
   const std::string md5 = Serve("Data/level0.assets", testsrv::MakePatternContent(size, 8));
   const std::vector<std::pair<int, std::string>> cases = {
@@ -211,7 +219,7 @@ TEST_F(DownloadManagerTest, MirrorIgnoringRangesServesTheWholeFile) {
   DownloadTuning tuning;
   tuning.partSize = 64 * 1024;
   Init(tuning);
-  manager_.SetMirrors({Mirror("a")});
+  mirrors_ = {Mirror("a")};
   testsrv::Fault ignore;
   ignore.ignoreRange = true;
 
@@ -260,7 +268,7 @@ TEST_F(DownloadManagerTest, MirrorIgnoringRangesServesTheWholeFile) {
 // once (one wave of parts), then the file fails naming the size.
 TEST_F(DownloadManagerTest, SizeOtherThanEveryMirrorsFails) {
   Init();
-  manager_.SetMirrors({Mirror("a"), Mirror("b")});
+  mirrors_ = {Mirror("a"), Mirror("b")};
   const int64_t real = 100 * 1024;
   const std::string md5 = Serve("s.bin", testsrv::MakePatternContent(real, 13), {"a", "b"});
   struct Case {
@@ -296,7 +304,7 @@ TEST_F(DownloadManagerTest, SizeMismatchOnOneMirrorTriesTheNext) {
   DownloadTuning tuning;
   tuning.partSize = 64 * 1024;
   Init(tuning);
-  manager_.SetMirrors({Mirror("a"), Mirror("b")});
+  mirrors_ = {Mirror("a"), Mirror("b")};
   const int64_t size = 300 * 1024;
   const auto right = testsrv::MakePatternContent(size, 31);
   const std::string md5 = testsrv::ContentMd5(*right);
@@ -337,7 +345,7 @@ TEST_F(DownloadManagerTest, FullDiskStopsTheFileAndARerunResumes) {
   DownloadTuning tuning;
   tuning.partSize = 256 * 1024;
   Init(tuning);
-  manager_.SetMirrors({Mirror("a"), Mirror("b")});
+  mirrors_ = {Mirror("a"), Mirror("b")};
   const int64_t size = 4 * tuning.partSize;
   const std::string md5 =
       Serve("full.bin", testsrv::MakePatternContent(size, 41), {"a", "b"});
@@ -386,7 +394,7 @@ TEST_F(DownloadManagerTest, FullDiskStopsTheFileAndARerunResumes) {
 // and the download completes.
 TEST_F(DownloadManagerTest, RecordTooDeepToReadMeansAFreshStart) {
   Init();
-  manager_.SetMirrors({Mirror("a")});
+  mirrors_ = {Mirror("a")};
   const int64_t size = 3 * kMiB;
   auto content = testsrv::MakePatternContent(size, 14);
   const std::string md5 = Serve("deep.bin", content);
@@ -407,7 +415,7 @@ TEST_F(DownloadManagerTest, RecordTooDeepToReadMeansAFreshStart) {
 // progress up to 100, and only the file that differs is fetched.
 TEST_F(DownloadManagerTest, PresentFilesAreCheckedOnTheHashingThreadWithProgress) {
   Init();
-  manager_.SetMirrors({Mirror("a")});
+  mirrors_ = {Mirror("a")};
   struct File {
     const char* name;
     int64_t size;
@@ -426,8 +434,13 @@ TEST_F(DownloadManagerTest, PresentFilesAreCheckedOnTheHashingThreadWithProgress
     } else {
       std::ofstream(local, std::ios::binary) << std::string(files[i].size, 'z');
     }
-    manager_.DownloadFile(files[i].name, local, md5s[i], files[i].size,
-                          outcomes[i].Callback(), nullptr, 1);
+    manager_.DownloadFile({.urlPath = files[i].name,
+                           .localFile = local,
+                           .md5 = md5s[i],
+                           .size = files[i].size,
+                           .mirrors = mirrors_,
+                           .onDone = outcomes[i].Callback(),
+                           .user = 1});
   }
   // Nothing was hashed on this thread: every check waits for the pump.
   EXPECT_EQ(manager_.checking_count(), 3u);
@@ -452,7 +465,7 @@ TEST_F(DownloadManagerTest, PresentFilesAreCheckedOnTheHashingThreadWithProgress
 
 TEST_F(DownloadManagerTest, WrongContentIsFetchedAgainThenReportedAsMd5Mismatch) {
   Init();
-  manager_.SetMirrors({Mirror("a")});
+  mirrors_ = {Mirror("a")};
   const int64_t size = 100 * 1024;
   const std::string md5 = Serve("c.bin", testsrv::MakePatternContent(size, 4));
   testsrv::Fault corrupt;
@@ -476,7 +489,7 @@ TEST_F(DownloadManagerTest, PartsArrivingOutOfOrderAreHashedOnceInFileOrder) {
   DownloadTuning tuning;
   tuning.partSize = kMiB;
   Init(tuning);
-  manager_.SetMirrors({Mirror("a")});
+  mirrors_ = {Mirror("a")};
   const int64_t size = 4 * kMiB + 100;  // five parts, all running at once
   struct Case {
     const char* name;
@@ -518,7 +531,7 @@ TEST_F(DownloadManagerTest, FastDownloadOfManyPartsIsJudgedComplete) {
   DownloadTuning tuning;
   tuning.partSize = 4 * kMiB;
   Init(tuning);
-  manager_.SetMirrors({Mirror("a")});
+  mirrors_ = {Mirror("a")};
   const int64_t size = 64 * kMiB + 12345;
   const std::string md5 = Serve("fast.bin", testsrv::MakePatternContent(size, 3));
   FileOutcome outcome;
@@ -532,20 +545,37 @@ TEST_F(DownloadManagerTest, FastDownloadOfManyPartsIsJudgedComplete) {
 TEST_F(DownloadManagerTest, ImmediateOutcomesWithoutTransfers) {
   Init();
   FileOutcome noMirror;
-  manager_.DownloadFile("x.bin", dir_.Join("x.bin"), "", 10, noMirror.Callback(), nullptr, 1);
+  manager_.DownloadFile({.urlPath = "x.bin",
+                         .localFile = dir_.Join("x.bin"),
+                         .md5 = "",
+                         .size = 10,
+                         .mirrors = mirrors_,
+                         .onDone = noMirror.Callback(),
+                         .user = 1});
   EXPECT_EQ(noMirror.result, kDownloadNoMirror);
   EXPECT_EQ(noMirror.message, "DownloadFile URL is empty");
 
-  manager_.SetMirrors({Mirror("a")});
+  mirrors_ = {Mirror("a")};
   // Size 0 makes the file empty, also when an old one had content.
   const std::string empty = dir_.Write("sub/empty.bin", "old content");
   FileOutcome zero;
-  manager_.DownloadFile("empty.bin", empty, "", 0, zero.Callback(), nullptr, 1);
+  manager_.DownloadFile({.urlPath = "empty.bin",
+                         .localFile = empty,
+                         .md5 = "",
+                         .size = 0,
+                         .mirrors = mirrors_,
+                         .onDone = zero.Callback(),
+                         .user = 1});
   EXPECT_EQ(zero.result, kDownloadOk);
   EXPECT_EQ(std::filesystem::file_size(empty), 0u);
   FileOutcome fresh;
-  manager_.DownloadFile("e.bin", dir_.Join("new/folder/e.bin"), "", 0, fresh.Callback(), nullptr,
-                        1);
+  manager_.DownloadFile({.urlPath = "e.bin",
+                         .localFile = dir_.Join("new/folder/e.bin"),
+                         .md5 = "",
+                         .size = 0,
+                         .mirrors = mirrors_,
+                         .onDone = fresh.Callback(),
+                         .user = 1});
   EXPECT_EQ(fresh.result, kDownloadOk);
   EXPECT_TRUE(std::filesystem::exists(dir_.Join("new/folder/e.bin")));
 
@@ -556,7 +586,13 @@ TEST_F(DownloadManagerTest, ImmediateOutcomesWithoutTransfers) {
   const std::string have = dir_.Join("have.bin");
   ASSERT_TRUE(testsrv::WriteContentToFile(*content, have));
   FileOutcome present;
-  manager_.DownloadFile("have.bin", have, md5, 5000, present.Callback(), nullptr, 1);
+  manager_.DownloadFile({.urlPath = "have.bin",
+                         .localFile = have,
+                         .md5 = md5,
+                         .size = 5000,
+                         .mirrors = mirrors_,
+                         .onDone = present.Callback(),
+                         .user = 1});
   EXPECT_EQ(manager_.checking_count(), 1u);
   ASSERT_TRUE(PumpUntil(manager_, [&] { return present.called; }));
   EXPECT_EQ(present.result, kDownloadOk);
@@ -569,7 +605,7 @@ TEST_F(DownloadManagerTest, ImmediateOutcomesWithoutTransfers) {
 
 TEST_F(DownloadManagerTest, ResumeRecordFetchesOnlyTheMissingRange) {
   Init();
-  manager_.SetMirrors({Mirror("a")});
+  mirrors_ = {Mirror("a")};
   const int64_t size = 300000;
   auto content = testsrv::MakePatternContent(size, 5);
   const std::string md5 = Serve("r.bin", content);
@@ -595,7 +631,7 @@ TEST_F(DownloadManagerTest, ResumeRecordFetchesOnlyTheMissingRange) {
 // asked for and written where it belongs.
 TEST_F(DownloadManagerTest, PartsBeyondTwoGibibytesLandAtTheirOffsets) {
   Init();
-  manager_.SetMirrors({Mirror("a")});
+  mirrors_ = {Mirror("a")};
   const int64_t size = 3LL << 30;
   auto content = testsrv::MakePatternContent(size, 61);
   server_.AddFile("/a/huge.bin", content);
@@ -605,7 +641,13 @@ TEST_F(DownloadManagerTest, PartsBeyondTwoGibibytesLandAtTheirOffsets) {
   std::filesystem::resize_file(local, static_cast<uintmax_t>(size));
   ASSERT_TRUE(SaveResumeInfo(local, md5, {{95, size - 1000, size - 1}}));
   FileOutcome outcome;
-  manager_.DownloadFile("huge.bin", local, md5, size, outcome.Callback(), nullptr, 1);
+  manager_.DownloadFile({.urlPath = "huge.bin",
+                         .localFile = local,
+                         .md5 = md5,
+                         .size = size,
+                         .mirrors = mirrors_,
+                         .onDone = outcome.Callback(),
+                         .user = 1});
   EXPECT_EQ(manager_.downloaded_bytes(), size - 1000);
   ASSERT_TRUE(PumpUntil(manager_, [&] { return manager_.verifying_count() == 1; }));
   auto requests = RequestsFor("/a/huge.bin");
@@ -627,7 +669,7 @@ TEST_F(DownloadManagerTest, StalledTransferContinuesWhereItStopped) {
   DownloadTuning tuning;
   tuning.stallSeconds = 1;
   Init(tuning);
-  manager_.SetMirrors({Mirror("a")});
+  mirrors_ = {Mirror("a")};
   const int64_t size = 400000;
   const std::string md5 = Serve("s.bin", testsrv::MakePatternContent(size, 6));
   testsrv::Fault stall;
@@ -648,7 +690,7 @@ TEST_F(DownloadManagerTest, SlowButMovingTransferIsNotAFailure) {
   DownloadTuning tuning;
   tuning.stallSeconds = 2;
   Init(tuning);
-  manager_.SetMirrors({Mirror("a")});
+  mirrors_ = {Mirror("a")};
   const int64_t size = 600000;
   const std::string md5 = Serve("slow.bin", testsrv::MakePatternContent(size, 7));
   testsrv::Fault slow;
@@ -690,12 +732,17 @@ TEST_F(DownloadManagerTest, PartsOfALargeFileAllStartTogether) {
     stall.times = 5;
     stall.stallAfter = 16 * 1024;
     server.SetFault("/a/five.bin", stall);
-    manager.SetMirrors({server.BaseUrl() + "/a/"});
+    const std::vector<std::string> mirrors = {server.BaseUrl() + "/a/"};
 
     FileOutcome outcome;
     const std::string local = dir_.Join(std::string("five/") + c.name);
-    manager.DownloadFile("five.bin", local, testsrv::ContentMd5(*content), size,
-                         outcome.Callback(), nullptr, 1);
+    manager.DownloadFile({.urlPath = "five.bin",
+                          .localFile = local,
+                          .md5 = testsrv::ContentMd5(*content),
+                          .size = size,
+                          .mirrors = mirrors,
+                          .onDone = outcome.Callback(),
+                          .user = 1});
     auto isPart = [](const testsrv::RequestRecord& r) { return r.path == "/a/five.bin"; };
     ASSERT_TRUE(PumpUntil(
         manager, [&] { return server.Requests().size() >= 5 || outcome.called; }, 30));
@@ -720,7 +767,7 @@ TEST_F(DownloadManagerTest, PartsOfALargeFileAllStartTogether) {
 
 TEST_F(DownloadManagerTest, PauseHoldsTransfersAndResumeFinishesThem) {
   Init();
-  manager_.SetMirrors({Mirror("a")});
+  mirrors_ = {Mirror("a")};
   const int64_t size = 6 * kMiB;
   const std::string md5 = Serve("p.bin", testsrv::MakePatternContent(size, 8));
   const std::string md5b = Serve("q.bin", testsrv::MakePatternContent(1000, 9));
@@ -729,13 +776,25 @@ TEST_F(DownloadManagerTest, PauseHoldsTransfersAndResumeFinishesThem) {
   server_.SetFault("/a/p.bin", slow);
 
   FileOutcome outcome;
-  manager_.DownloadFile("p.bin", dir_.Join("p.bin"), md5, size, outcome.Callback(), nullptr, 1);
+  manager_.DownloadFile({.urlPath = "p.bin",
+                         .localFile = dir_.Join("p.bin"),
+                         .md5 = md5,
+                         .size = size,
+                         .mirrors = mirrors_,
+                         .onDone = outcome.Callback(),
+                         .user = 1});
   ASSERT_TRUE(PumpUntil(manager_, [&] { return manager_.downloaded_bytes() > 0; }));
   manager_.PauseTransfers();
   EXPECT_TRUE(manager_.paused());
   EXPECT_TRUE(host_.HasMessage(RecordingHost::kPaused, 0, 1));
   FileOutcome second;
-  manager_.DownloadFile("q.bin", dir_.Join("q.bin"), md5b, 1000, second.Callback(), nullptr, 2);
+  manager_.DownloadFile({.urlPath = "q.bin",
+                         .localFile = dir_.Join("q.bin"),
+                         .md5 = md5b,
+                         .size = 1000,
+                         .mirrors = mirrors_,
+                         .onDone = second.Callback(),
+                         .user = 2});
   const int64_t held = manager_.downloaded_bytes();
   for (int i = 0; i < 40; ++i) manager_.PumpTransfers();
   EXPECT_EQ(manager_.downloaded_bytes(), held);
@@ -761,12 +820,18 @@ TEST_F(DownloadManagerTest, SpeedLimitHoldsForTheWholeDownload) {
   host_.SetLimit(0, {true, 20000});
   EXPECT_EQ(manager_.ReceiveLimit(0), 20000 * 204);
   EXPECT_EQ(manager_.ReceiveLimit(1), 0);
-  manager_.SetMirrors({Mirror("a")});
+  mirrors_ = {Mirror("a")};
   const int64_t size = 16 * kMiB;
   const std::string md5 = Serve("l.bin", testsrv::MakePatternContent(size, 10));
 
   FileOutcome outcome;
-  manager_.DownloadFile("l.bin", dir_.Join("l.bin"), md5, size, outcome.Callback(), nullptr, 1);
+  manager_.DownloadFile({.urlPath = "l.bin",
+                         .localFile = dir_.Join("l.bin"),
+                         .md5 = md5,
+                         .size = size,
+                         .mirrors = mirrors_,
+                         .onDone = outcome.Callback(),
+                         .user = 1});
   ASSERT_TRUE(PumpUntil(manager_, [&] { return manager_.downloaded_bytes() > 0; }));
   const auto start = std::chrono::steady_clock::now();
   const int64_t startBytes = manager_.downloaded_bytes();

@@ -49,10 +49,14 @@ TEST(DownloadProgressTest, StalledTransferShowsEveryByteThatArrived) {
   tuning.stallSeconds = 600;  // the stall lasts as long as the test looks
   DownloadManager manager;
   manager.Init(&host, tuning);
-  manager.SetMirrors({server.BaseUrl() + "/m/"});
+  const std::vector<std::string> mirrors = {server.BaseUrl() + "/m/"};
   FileOutcome outcome;
-  manager.DownloadFile("s.bin", dir.Join("s.bin"), testsrv::ContentMd5(*content), size,
-                       outcome.Callback(), nullptr, 0);
+  manager.DownloadFile({.urlPath = "s.bin",
+                        .localFile = dir.Join("s.bin"),
+                        .md5 = testsrv::ContentMd5(*content),
+                        .size = size,
+                        .mirrors = mirrors,
+                        .onDone = outcome.Callback()});
   manager.SetJob(size);
   // Nothing arrives after the stall begins; the shown figure still gets
   // there once the second after the last report is over.
@@ -77,11 +81,14 @@ TEST(DownloadProgressTest, PauseShowsArrivedBytesTheTimeLeftAndNoSpeed) {
   RecordingHost host;
   DownloadManager manager;
   manager.Init(&host);
-  manager.SetMirrors({server.BaseUrl() + "/m/"});
+  const std::vector<std::string> mirrors = {server.BaseUrl() + "/m/"};
   FileOutcome outcome;
-  manager.DownloadFile("p.bin", dir.Join("p.bin"), testsrv::ContentMd5(*content), size,
-                       outcome.Callback(),
-                       [&](int32_t, double speed) { manager.AddSpeedSample(speed); }, 0);
+  manager.DownloadFile({.urlPath = "p.bin",
+                        .localFile = dir.Join("p.bin"),
+                        .md5 = testsrv::ContentMd5(*content),
+                        .size = size,
+                        .mirrors = mirrors,
+                        .onDone = outcome.Callback()});
   manager.SetJob(size);
   // Paused once a speed was shown and bytes arrived after the last report.
   ASSERT_TRUE(PumpUntil(manager, [&] {
@@ -152,8 +159,9 @@ TEST(DownloadRecordsTest, CleanExitKeepsEveryWrittenByteAndTheRestartFetchesTheR
     DownloadHost host;
     DownloadManager manager;
     manager.Init(&host, tuning);
-    manager.SetMirrors({server.BaseUrl() + "/m/"});
-    manager.DownloadFile("r.bin", local, md5, size, nullptr, nullptr, 0);
+    const std::vector<std::string> mirrors = {server.BaseUrl() + "/m/"};
+    manager.DownloadFile(
+        {.urlPath = "r.bin", .localFile = local, .md5 = md5, .size = size, .mirrors = mirrors});
     ASSERT_TRUE(PumpUntil(manager, [&] { return manager.downloaded_bytes() >= kMiB; }));
     written = manager.downloaded_bytes();
     ASSERT_LT(written, size);
@@ -171,9 +179,14 @@ TEST(DownloadRecordsTest, CleanExitKeepsEveryWrittenByteAndTheRestartFetchesTheR
   DownloadHost host;
   DownloadManager manager;
   manager.Init(&host, tuning);
-  manager.SetMirrors({server.BaseUrl() + "/m/"});
+  const std::vector<std::string> mirrors = {server.BaseUrl() + "/m/"};
   FileOutcome outcome;
-  manager.DownloadFile("r.bin", local, md5, size, outcome.Callback(), nullptr, 0);
+  manager.DownloadFile({.urlPath = "r.bin",
+                        .localFile = local,
+                        .md5 = md5,
+                        .size = size,
+                        .mirrors = mirrors,
+                        .onDone = outcome.Callback()});
   ASSERT_TRUE(PumpUntil(manager, [&] { return outcome.called; }));
   EXPECT_EQ(outcome.result, kDownloadOk) << outcome.message;
   int64_t requested = 0;
@@ -202,9 +215,13 @@ TEST(DownloadRecordsTest, CancelKeepsEveryFilesWrittenBytesAndTheRestartFetchesT
   DownloadHost host;
   DownloadManager manager;
   manager.Init(&host, tuning);
-  manager.SetMirrors({server.BaseUrl() + "/m/"});
+  const std::vector<std::string> mirrors = {server.BaseUrl() + "/m/"};
   for (const auto& f : files)
-    manager.DownloadFile(f.name, f.local, f.md5, f.size, nullptr, nullptr, 0);
+    manager.DownloadFile({.urlPath = f.name,
+                          .localFile = f.local,
+                          .md5 = f.md5,
+                          .size = f.size,
+                          .mirrors = mirrors});
   ASSERT_TRUE(PumpUntil(manager, [&] { return manager.downloaded_bytes() >= kMiB; }));
   const int64_t written = manager.downloaded_bytes();
   ASSERT_LT(written, total);
@@ -214,8 +231,12 @@ TEST(DownloadRecordsTest, CancelKeepsEveryFilesWrittenBytesAndTheRestartFetchesT
   server.ClearFaults();
   std::vector<FileOutcome> outcomes(files.size());
   for (size_t i = 0; i < files.size(); ++i) {
-    manager.DownloadFile(files[i].name, files[i].local, files[i].md5,
-                         files[i].size, outcomes[i].Callback(), nullptr, 0);
+    manager.DownloadFile({.urlPath = files[i].name,
+                          .localFile = files[i].local,
+                          .md5 = files[i].md5,
+                          .size = files[i].size,
+                          .mirrors = mirrors,
+                          .onDone = outcomes[i].Callback()});
   }
   ASSERT_TRUE(PumpUntil(manager, [&] {
     return std::all_of(outcomes.begin(), outcomes.end(), [](const FileOutcome& o) { return o.called; });
@@ -233,10 +254,15 @@ TEST(DownloadRecordsTest, CheckedFilesAreNotHashedAgainUnlessTheyChanged) {
   ASSERT_TRUE(server.Start());
   std::vector<ServedFile> files = {{"a.bin", 3 * kMiB + 1}, {"b.bin", 200 * 1024}};
   ServeFiles(server, dir, files, 60);
+  const std::vector<std::string> mirrors = {server.BaseUrl() + "/m/"};
   auto downloadAll = [&](DownloadManager& manager, std::vector<FileOutcome>& outcomes) {
     for (size_t i = 0; i < files.size(); ++i)
-      manager.DownloadFile(files[i].name, files[i].local, files[i].md5, files[i].size,
-                           outcomes[i].Callback(), nullptr, 0);
+      manager.DownloadFile({.urlPath = files[i].name,
+                            .localFile = files[i].local,
+                            .md5 = files[i].md5,
+                            .size = files[i].size,
+                            .mirrors = mirrors,
+                            .onDone = outcomes[i].Callback()});
   };
   {
     // The first run ends right after the last byte's check: nothing it did
@@ -244,7 +270,6 @@ TEST(DownloadRecordsTest, CheckedFilesAreNotHashedAgainUnlessTheyChanged) {
     DownloadHost host;
     DownloadManager manager;
     manager.Init(&host);
-    manager.SetMirrors({server.BaseUrl() + "/m/"});
     std::vector<FileOutcome> outcomes(files.size());
     downloadAll(manager, outcomes);
     ASSERT_TRUE(PumpUntil(manager, [&] { return outcomes[0].called && outcomes[1].called; }));
@@ -256,7 +281,6 @@ TEST(DownloadRecordsTest, CheckedFilesAreNotHashedAgainUnlessTheyChanged) {
     RecordingHost host;
     DownloadManager manager;
     manager.Init(&host);
-    manager.SetMirrors({server.BaseUrl() + "/m/"});
     manager.SetJob(files[0].size + files[1].size);
     std::vector<FileOutcome> outcomes(files.size());
     downloadAll(manager, outcomes);
@@ -279,7 +303,6 @@ TEST(DownloadRecordsTest, CheckedFilesAreNotHashedAgainUnlessTheyChanged) {
   DownloadHost host;
   DownloadManager manager;
   manager.Init(&host);
-  manager.SetMirrors({server.BaseUrl() + "/m/"});
   std::vector<FileOutcome> outcomes(files.size());
   downloadAll(manager, outcomes);
   EXPECT_TRUE(outcomes[0].called);

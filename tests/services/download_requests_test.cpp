@@ -47,38 +47,39 @@ class DownloadRequestsTest : public ::testing::Test {
   testsrv::TestServer server_;
   RecordingHost host_;
   DownloadManager manager_;
+  // The mirrors the test's requests go to.
+  std::vector<std::string> mirrors_;
 };
 
 TEST_F(DownloadRequestsTest, ProbeTellsPresentAndMissingFiles) {
   server_.AddFile("/b/KVOR.exe.patch", testsrv::MakeStringContent("patchbytes"));
-  manager_.SetMirrors({Url("/a/"), Url("/b/")});
+  mirrors_ = {Url("/a/"), Url("/b/")};
   // Missing on the first mirror: the answer is final, no other mirror asked.
   bool exists = true;
   int32_t result = 99;
   std::string key;
-  ASSERT_TRUE(manager_.ProbeRemoteFile("KVOR.exe.patch", "",
-                                       [&](int32_t, int32_t r, std::string k, bool e, std::string) {
-                                         result = r, exists = e, key = k;
-                                       },
-                                       3));
+  ASSERT_TRUE(manager_.ProbeRemoteFile(
+      mirrors_, "KVOR.exe.patch", "",
+      [&](int32_t, int32_t r, std::string k, bool e, std::string) {
+        result = r, exists = e, key = k;
+      },
+      3));
   EXPECT_EQ(result, 0);
   EXPECT_FALSE(exists);
   EXPECT_EQ(key, "KVOR.exe.patch");
   EXPECT_EQ(Targets(), (std::vector<std::string>{"GET /a/KVOR.exe.patch"}));
 
-  manager_.SetMirrors({Url("/b/")});
+  mirrors_ = {Url("/b/")};
   ASSERT_TRUE(manager_.ProbeRemoteFile(
-      "KVOR.exe.patch", "", [&](int32_t, int32_t r, std::string, bool e, std::string) {
-        result = r, exists = e;
-      },
-      3));
+      mirrors_, "KVOR.exe.patch", "",
+      [&](int32_t, int32_t r, std::string, bool e, std::string) { result = r, exists = e; }, 3));
   EXPECT_EQ(result, 0);
   EXPECT_TRUE(exists);
   EXPECT_EQ(server_.Requests().back().range, "bytes=0-0");
   EXPECT_EQ(server_.Requests().back().status, 206);
 
-  manager_.SetMirrors({});
-  EXPECT_FALSE(manager_.ProbeRemoteFile("x", "", nullptr, 0));
+  mirrors_ = {};
+  EXPECT_FALSE(manager_.ProbeRemoteFile(mirrors_, "x", "", nullptr, 0));
 }
 
 TEST_F(DownloadRequestsTest, RequestsTryEachMirrorThreeTimesInOrder) {
@@ -89,9 +90,9 @@ TEST_F(DownloadRequestsTest, RequestsTryEachMirrorThreeTimesInOrder) {
   server_.AddFile("/b/version_map.txt", testsrv::MakeStringContent("{}"));
   server_.SetFault("/a/version_map.txt", error);
   server_.SetFault("/b/version_map.txt", error);
-  manager_.SetMirrors({Url("/a/"), Url("/b")});
+  mirrors_ = {Url("/a/"), Url("/b")};
   MemoryOutcome outcome;
-  EXPECT_TRUE(manager_.DownloadMemory("version_map.txt", "", outcome.Callback(), 1));
+  EXPECT_TRUE(manager_.DownloadMemory(mirrors_, "version_map.txt", "", outcome.Callback(), 1));
   EXPECT_EQ(outcome.result, kDownloadStartFailed);
   EXPECT_EQ(outcome.message, "500");
   EXPECT_EQ(outcome.key, "version_map.txt");
@@ -105,14 +106,14 @@ TEST_F(DownloadRequestsTest, RequestsTryEachMirrorThreeTimesInOrder) {
   server_.SetFault("/a/version_map.txt", error);
   server_.AddFile("/b/version_map.txt", testsrv::MakeStringContent("{\"v\":2}"));
   MemoryOutcome second;
-  manager_.DownloadMemory("version_map.txt", "", second.Callback(), 1);
+  manager_.DownloadMemory(mirrors_, "version_map.txt", "", second.Callback(), 1);
   EXPECT_EQ(second.result, kDownloadOk);
   EXPECT_EQ(second.body, "{\"v\":2}");
   EXPECT_EQ(Targets(), (std::vector<std::string>{a, a, a, b}));
 
-  manager_.SetMirrors({});
+  mirrors_ = {};
   MemoryOutcome none;
-  EXPECT_FALSE(manager_.DownloadMemory("v", "", none.Callback(), 1));
+  EXPECT_FALSE(manager_.DownloadMemory(mirrors_, "v", "", none.Callback(), 1));
   EXPECT_EQ(none.result, kDownloadNoMirror);
   EXPECT_EQ(none.message, "DownloadMemory URL is empty");
 }
@@ -142,9 +143,9 @@ TEST_F(DownloadRequestsTest, AnswerWithoutHttpIsNamedByLibcurlsMessage) {
       close(fd);
     }
   });
-  manager_.SetMirrors({"http://127.0.0.1:" + std::to_string(ntohs(addr.sin_port)) + "/"});
+  mirrors_ = {"http://127.0.0.1:" + std::to_string(ntohs(addr.sin_port)) + "/"};
   MemoryOutcome outcome;
-  manager_.DownloadMemory("get/urls?key=a&udid=b", "", outcome.Callback(), 1);
+  manager_.DownloadMemory(mirrors_, "get/urls?key=a&udid=b", "", outcome.Callback(), 1);
   answerer.join();
   close(listener);
   EXPECT_EQ(outcome.result, kDownloadStartFailed);
@@ -155,9 +156,9 @@ TEST_F(DownloadRequestsTest, AnswerWithoutHttpIsNamedByLibcurlsMessage) {
 TEST_F(DownloadRequestsTest, PostBodiesAndBoundedAnswers) {
   server_.AddFile("/gate", testsrv::MakeStringContent("{\"ok\":1}"));
   server_.AddFile("/huge", testsrv::MakePatternContent(3 << 20, 1));
-  manager_.SetMirrors({Url("/")});
+  mirrors_ = {Url("/")};
   MemoryOutcome posted;
-  manager_.DownloadMemory("gate", "key=1", posted.Callback(), 1);
+  manager_.DownloadMemory(mirrors_, "gate", "key=1", posted.Callback(), 1);
   EXPECT_EQ(posted.result, kDownloadOk);
   EXPECT_EQ(posted.key, "gate/key=1");
   EXPECT_EQ(server_.Requests().back().method, "POST");
@@ -227,9 +228,10 @@ TEST_F(DownloadRequestsTest, StoppingAbortsARequestInProgress) {
   stall.stallAfter = 0;
   server_.AddFile("/a/gate.json", testsrv::MakeStringContent("{}"));
   server_.SetFault("/a/gate.json", stall);
-  manager_.SetMirrors({Url("/a/"), Url("/b/")});
+  mirrors_ = {Url("/a/"), Url("/b/")};
   MemoryOutcome outcome;
-  std::thread worker([&] { manager_.DownloadMemory("gate.json", "", outcome.Callback(), 1); });
+  std::thread worker(
+      [&] { manager_.DownloadMemory(mirrors_, "gate.json", "", outcome.Callback(), 1); });
   ASSERT_TRUE(server_.WaitForRequest(
       [](const testsrv::RequestRecord& r) { return r.path == "/a/gate.json"; }, 30000));
   manager_.Stop();
@@ -253,14 +255,19 @@ TEST(DownloadTlsTest, PeersAreVerifiedAgainstTheConfiguredCa) {
   trusting.caFile = tls.caCert;
   DownloadManager manager;
   manager.Init(&trusting);
-  manager.SetMirrors({server.BaseUrl() + "/m/"});
+  const std::vector<std::string> mirrors = {server.BaseUrl() + "/m/"};
   MemoryOutcome gate;
-  manager.DownloadMemory("gate.json", "", gate.Callback(), 1);
+  manager.DownloadMemory(mirrors, "gate.json", "", gate.Callback(), 1);
   EXPECT_EQ(gate.result, kDownloadOk) << gate.message;
   EXPECT_EQ(gate.body, "{\"gate\":true}");
   FileOutcome file;
-  manager.DownloadFile("file.bin", dir.Join("file.bin"), testsrv::ContentMd5(*content), size,
-                       file.Callback(), nullptr, 1);
+  manager.DownloadFile({.urlPath = "file.bin",
+                        .localFile = dir.Join("file.bin"),
+                        .md5 = testsrv::ContentMd5(*content),
+                        .size = size,
+                        .mirrors = mirrors,
+                        .onDone = file.Callback(),
+                        .user = 1});
   ASSERT_TRUE(PumpUntil(manager, [&] { return file.called; }));
   EXPECT_EQ(file.result, kDownloadOk) << file.message;
 
@@ -272,14 +279,19 @@ TEST(DownloadTlsTest, PeersAreVerifiedAgainstTheConfiguredCa) {
   stranger.caFile = otherTls.caCert;
   DownloadManager other;
   other.Init(&stranger);
-  other.SetMirrors({server.BaseUrl() + "/m/"});
+  const std::vector<std::string> otherMirrors = {server.BaseUrl() + "/m/"};
   MemoryOutcome refused;
-  other.DownloadMemory("gate.json", "", refused.Callback(), 1);
+  other.DownloadMemory(otherMirrors, "gate.json", "", refused.Callback(), 1);
   EXPECT_EQ(refused.result, kDownloadStartFailed);
   EXPECT_TRUE(refused.body.empty());
   FileOutcome refusedFile;
-  other.DownloadFile("file.bin", dir.Join("other.bin"), testsrv::ContentMd5(*content), size,
-                     refusedFile.Callback(), nullptr, 1);
+  other.DownloadFile({.urlPath = "file.bin",
+                      .localFile = dir.Join("other.bin"),
+                      .md5 = testsrv::ContentMd5(*content),
+                      .size = size,
+                      .mirrors = otherMirrors,
+                      .onDone = refusedFile.Callback(),
+                      .user = 1});
   ASSERT_TRUE(PumpUntil(other, [&] { return refusedFile.called; }));
   EXPECT_EQ(refusedFile.result, kDownloadTransferFailed);
   EXPECT_NE(refusedFile.message.find(std::to_string(CURLE_PEER_FAILED_VERIFICATION)),
@@ -289,9 +301,9 @@ TEST(DownloadTlsTest, PeersAreVerifiedAgainstTheConfiguredCa) {
 
 // Plain schemes only, also where a redirect points.
 TEST_F(DownloadRequestsTest, OnlyHttpAndHttpsAreFollowed) {
-  manager_.SetMirrors({"file:///etc/"});
+  mirrors_ = {"file:///etc/"};
   MemoryOutcome local;
-  manager_.DownloadMemory("hostname", "", local.Callback(), 1);
+  manager_.DownloadMemory(mirrors_, "hostname", "", local.Callback(), 1);
   EXPECT_EQ(local.result, kDownloadStartFailed);
   EXPECT_TRUE(local.body.empty());
 
@@ -300,9 +312,9 @@ TEST_F(DownloadRequestsTest, OnlyHttpAndHttpsAreFollowed) {
   redirect.location = "file:///etc/hostname";
   server_.AddFile("/a/hostname", testsrv::MakeStringContent("x"));
   server_.SetFault("/a/hostname", redirect);
-  manager_.SetMirrors({Url("/a/")});
+  mirrors_ = {Url("/a/")};
   MemoryOutcome redirected;
-  manager_.DownloadMemory("hostname", "", redirected.Callback(), 1);
+  manager_.DownloadMemory(mirrors_, "hostname", "", redirected.Callback(), 1);
   EXPECT_EQ(redirected.result, kDownloadStartFailed);
   EXPECT_EQ(redirected.message, "Protocol \"file\" not supported or disabled in libcurl");
   EXPECT_TRUE(redirected.body.empty());
@@ -313,7 +325,7 @@ TEST_F(DownloadRequestsTest, OnlyHttpAndHttpsAreFollowed) {
   server_.AddFile("/a/moved", testsrv::MakeStringContent("x"));
   server_.AddFile("/b/real", testsrv::MakeStringContent("real"));
   MemoryOutcome moved;
-  manager_.DownloadMemory("moved", "", moved.Callback(), 1);
+  manager_.DownloadMemory(mirrors_, "moved", "", moved.Callback(), 1);
   EXPECT_EQ(moved.result, kDownloadOk);
   EXPECT_EQ(moved.body, "real");
 }

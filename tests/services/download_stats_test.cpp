@@ -144,17 +144,18 @@ TEST(DownloadCancelTest, CancelCallsNobodyKeepsRecordsAndSetsTheMode) {
   RecordingHost host;
   DownloadManager manager;
   manager.Init(&host);
-  manager.SetMirrors({server.BaseUrl() + "/m/"});
+  const std::vector<std::string> mirrors = {server.BaseUrl() + "/m/"};
   FileOutcome outcome;
-  int progressCalls = 0;
-  manager.DownloadFile("c.bin", dir.Join("c.bin"), testsrv::ContentMd5(*content), size,
-                       outcome.Callback(), [&](int32_t user, double) {
-                         EXPECT_EQ(user, 5);
-                         ++progressCalls;
-                       },
-                       5);
+  manager.DownloadFile({.urlPath = "c.bin",
+                        .localFile = dir.Join("c.bin"),
+                        .md5 = testsrv::ContentMd5(*content),
+                        .size = size,
+                        .mirrors = mirrors,
+                        .onDone = outcome.Callback(),
+                        .user = 5});
   ASSERT_TRUE(PumpUntil(manager, [&] { return manager.downloaded_bytes() > 0; }));
-  EXPECT_GT(progressCalls, 0);
+  // The transfer's speed went straight to the job's statistics.
+  EXPECT_GT(manager.sample_count(), 0u);
   manager.CancelAllTasks(1);
   EXPECT_EQ(manager.limit_mode(), 1);
   EXPECT_EQ(manager.active_count() + manager.pending_count(), 0u);
@@ -170,10 +171,15 @@ TEST(DownloadCancelTest, LocalFileThatCannotBeMadeFailsAtOnce) {
   DownloadManager manager;
   RecordingHost host;
   manager.Init(&host);
-  manager.SetMirrors({"http://127.0.0.1:9/"});
+  const std::vector<std::string> mirrors = {"http://127.0.0.1:9/"};
   FileOutcome outcome;
-  manager.DownloadFile("x", blocker + "/sub/x.bin", "0123456789abcdef0123456789abcdef", 10,
-                       outcome.Callback(), nullptr, 1);
+  manager.DownloadFile({.urlPath = "x",
+                        .localFile = blocker + "/sub/x.bin",
+                        .md5 = "0123456789abcdef0123456789abcdef",
+                        .size = 10,
+                        .mirrors = mirrors,
+                        .onDone = outcome.Callback(),
+                        .user = 1});
   EXPECT_EQ(outcome.result, kDownloadStartFailed);
   EXPECT_EQ(outcome.message.rfind("open:(" + blocker + "/sub/x.bin) failed,errno:", 0), 0u)
       << outcome.message;

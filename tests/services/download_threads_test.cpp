@@ -62,14 +62,17 @@ TEST(DownloadThreadsTest, UiThreadPausesLimitsAndStopsTheWorkersTransfers) {
   host.SetLimit(0, {true, 2500});  // about 0.5 MB/s
   DownloadManager manager;
   manager.Init(&host);
-  manager.SetMirrors({server.BaseUrl() + "/m/"});
+  const std::vector<std::string> mirrors = {server.BaseUrl() + "/m/"};
   // The completion is recorded as event 100 with the result.
   constexpr uint32_t kDone = 100;
-  manager.DownloadFile("t.bin", dir.Join("t.bin"), md5, size,
-                       [&](int32_t, int32_t r, std::string, std::string) {
-                         host.Record(kDone, r, 0);
-                       },
-                       nullptr, 1);
+  manager.DownloadFile(
+      {.urlPath = "t.bin",
+       .localFile = dir.Join("t.bin"),
+       .md5 = md5,
+       .size = size,
+       .mirrors = mirrors,
+       .onDone = [&](int32_t, int32_t r, std::string, std::string) { host.Record(kDone, r, 0); },
+       .user = 1});
   std::atomic<bool> quit{false};
   std::thread worker([&] { host.RunWorker(&manager, &quit); });
 
@@ -91,9 +94,14 @@ TEST(DownloadThreadsTest, UiThreadPausesLimitsAndStopsTheWorkersTransfers) {
   // A second download is cut short by stopping the manager from here.
   std::atomic<bool> secondCalled{false};
   host.PostToWorker([&] {
-    manager.DownloadFile("u.bin", dir.Join("u.bin"), md5, size,
-                         [&](int32_t, int32_t, std::string, std::string) { secondCalled = true; },
-                         nullptr, 2);
+    manager.DownloadFile(
+        {.urlPath = "u.bin",
+         .localFile = dir.Join("u.bin"),
+         .md5 = md5,
+         .size = size,
+         .mirrors = mirrors,
+         .onDone = [&](int32_t, int32_t, std::string, std::string) { secondCalled = true; },
+         .user = 2});
   });
   ASSERT_TRUE(server.WaitForRequest(
       [](const testsrv::RequestRecord& r) { return r.path == "/m/u.bin"; }, 60000));

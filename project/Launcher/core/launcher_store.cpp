@@ -649,9 +649,13 @@ void LauncherStore::PublishStateLocked() {
   view_.preDownloadStep = preDownload ? preDownload->step() : (preDownloadState ? 0 : -1);
 }
 
+DownloadService& LauncherStore::downloads() const {
+  return downloads_ ? *downloads_ : DownloadManager::GetInstance();
+}
+
 void LauncherStore::PublishUiView() {
   PublishStateLocked();
-  const DownloadManager& downloads = DownloadManager::GetInstance();
+  const DownloadService& downloads = this->downloads();
   std::lock_guard<std::mutex> hold(viewMutex_);
   if (view_.launcherVersion != launcherVersion) view_.launcherVersion = launcherVersion;
   if (view_.localGameVersion != localGameVersion) view_.localGameVersion = localGameVersion;

@@ -62,6 +62,7 @@ struct NewsCategory {
   bool operator==(const NewsCategory&) const = default;
 };
 
+class DownloadService;
 class State;
 class StoreDownloadHost;
 
@@ -193,6 +194,11 @@ class LauncherStore : public UsageEventStore {
   // --- The parts of the store, each a class of its own ---
   // The update state machine (worker thread).
   StoreStateMachine& stateMachine() { return machine_; }
+  // The download service the update states use (worker thread): the
+  // process's download manager, or what a test put in its place.
+  DownloadService& downloads() const;
+  // Tests: |service| answers the states instead (null: the manager again).
+  void SetDownloadServiceForTesting(DownloadService* service) { downloads_ = service; }
   // The relay to the main window and the requests across threads.
   StoreRelay& relay() { return relay_; }
   // The game's launch and windows, the skin reload, the repair, the links.
@@ -226,9 +232,6 @@ class LauncherStore : public UsageEventStore {
   void RouteProbeDone(int32_t token, int32_t code, std::string url, bool exists,
                       std::string errorText) {
     machine_.RouteProbeDone(token, code, std::move(url), exists, std::move(errorText));
-  }
-  void RouteProgress(int32_t token, double bytesPerSecond) {
-    machine_.RouteProgress(token, bytesPerSecond);
   }
   // Worker: publishes the current values for the UI thread (also before
   // every message it posts to the main window, so a message never arrives
@@ -390,6 +393,7 @@ class LauncherStore : public UsageEventStore {
   mutable std::mutex settingsMutex_;  // guards writes of |settings| after Init
   mutable std::mutex downloadLogMutex_;  // guards |downloadLog| once the worker runs
   std::unique_ptr<StoreDownloadHost> downloadHost_;
+  DownloadService* downloads_ = nullptr;  // null: the download manager
   StoreStateMachine machine_{[this] { PublishStateLocked(); }};
   StoreRelay relay_{*this};
   StoreGameServices game_{*this};

@@ -94,9 +94,3 @@ void StoreStateMachine::RouteProbeDone(int32_t token, int32_t code, std::string 
     current_->OnProbeDone(code, std::move(url), exists, std::move(errorText));
   }
 }
-
-void StoreStateMachine::RouteProgress(int32_t token, double bytesPerSecond) {
-  if (current_ && current_->JobToken() == token && current_->TypeId() == kDownloadFilesStateId) {
-    DownloadManager::GetInstance().AddSpeedSample(bytesPerSecond);
-  }
-}

@@ -60,7 +60,6 @@ class StoreStateMachine {
                         int64_t length, std::string errorText);
   void RouteProbeDone(int32_t token, int32_t code, std::string url, bool exists,
                       std::string errorText);
-  void RouteProgress(int32_t token, double bytesPerSecond);
 
  private:
   void Trace(const State* from, const State* to) const;

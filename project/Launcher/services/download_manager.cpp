@@ -43,9 +43,10 @@ std::string OpenError(const std::string& file, int error) {
 // the file when there was one, else libcurl's result and error text.
 std::string TransferFailureText(const DownloadTask& task, CURLcode result, int status) {
   if (status >= 300 || (status > 0 && status < 200))
-    return "HTTP " + std::to_string(status) + " for " + task.urlPath;
+    return "HTTP " + std::to_string(status) + " for " + task.request->urlPath;
   if ((status == 200 || status == 206) && task.writer.answer() == PartWriter::Answer::kRefused)
-    return "HTTP " + std::to_string(status) + " with other bytes than asked for " + task.urlPath;
+    return "HTTP " + std::to_string(status) + " with other bytes than asked for " +
+           task.request->urlPath;
   std::string text = std::to_string(static_cast<int>(result)) + "," + std::to_string(status);
   if (task.errorText[0]) text += std::string(",") + task.errorText;
   return text;
@@ -137,9 +138,9 @@ void DownloadManager::FillHandlePool() {
   }
 }
 
-void DownloadManager::SetDlcUrls(const std::vector<std::string>& urls) {
-  dlc_urls_ = host_->ConfiguredDlcUrls();
-  if (dlc_urls_.empty()) dlc_urls_ = urls;
+std::vector<std::string> DownloadManager::DlcUrlsFor(const std::vector<std::string>& urls) const {
+  std::vector<std::string> configured = host_->ConfiguredDlcUrls();
+  return configured.empty() ? urls : configured;
 }
 
 // --- queueing ---
@@ -164,129 +165,107 @@ bool DownloadManager::PrepareFreshFile(const std::string& localFile, int64_t siz
   return ok;
 }
 
-void DownloadManager::DownloadFile(const std::string& urlPath, const std::string& localFile,
-                                   const std::string& md5, int64_t size, FileDoneCallback onDone,
-                                   ProgressCallback onProgress, int32_t user, int32_t retry,
-                                   int32_t mirror) {
-  if (mirrors_.empty()) {
-    if (onDone) onDone(user, kDownloadNoMirror, urlPath, "DownloadFile URL is empty");
+void DownloadManager::DownloadFile(FileRequest request) {
+  Queue(std::make_shared<const FileRequest>(std::move(request)), 0, 0);
+}
+
+void DownloadManager::Queue(const RequestPtr& request, int32_t retry, int32_t mirror) {
+  const FileRequest& file = *request;
+  auto tell = [&file](int32_t result, const std::string& message) {
+    if (file.onDone) file.onDone(file.user, result, file.urlPath, message);
+  };
+  if (file.mirrors.empty()) {
+    tell(kDownloadNoMirror, "DownloadFile URL is empty");
     return;
   }
-  if (size < 0) {
-    if (onDone) onDone(user, kDownloadNoMirror, urlPath, "invalid size");
+  if (file.size < 0) {
+    tell(kDownloadNoMirror, "invalid size");
     return;
   }
   driver_.Wake();  // a look at the transfers follows this call
   std::string error;
-  if (size == 0) {
-    const bool made = PrepareFreshFile(localFile, 0, &error);
-    if (onDone) onDone(user, made ? kDownloadOk : kDownloadStartFailed, urlPath, error);
+  if (file.size == 0) {
+    const bool made = PrepareFreshFile(file.localFile, 0, &error);
+    tell(made ? kDownloadOk : kDownloadStartFailed, error);
     return;
   }
-  ledger_.Forget(localFile);
+  ledger_.Forget(file.localFile);
 
-  if (md5.empty()) {
-    if (!PrepareFreshFile(localFile, size, &error)) {
-      if (onDone) onDone(user, kDownloadStartFailed, urlPath, error);
+  if (file.md5.empty()) {
+    if (!PrepareFreshFile(file.localFile, file.size, &error)) {
+      tell(kDownloadStartFailed, error);
       return;
     }
-    QueueParts({PartInfo{0, 0, size - 1}}, urlPath, localFile, md5, size, onDone, onProgress,
-               user, retry, mirror);
+    QueueParts({PartInfo{0, 0, file.size - 1}}, request, retry, mirror);
     return;
   }
   auto presentAtSize = [&] {
     std::error_code ec;
-    const auto present = std::filesystem::file_size(localFile, ec);
-    return !ec && static_cast<int64_t>(present) == size;
+    const auto present = std::filesystem::file_size(file.localFile, ec);
+    return !ec && static_cast<int64_t>(present) == file.size;
   };
-  records_.Settle(localFile);  // the record on disk is the latest
+  records_.Settle(file.localFile);  // the record on disk is the latest
   std::vector<PartInfo> parts;
-  if (presentAtSize() && LoadResumeInfo(localFile, md5, size, &parts)) {
+  if (presentAtSize() && LoadResumeInfo(file.localFile, file.md5, file.size, &parts)) {
     int64_t missing = 0;
     for (const auto& p : parts) missing += p.end - p.begin + 1;
-    AddDownloaded(size - missing);
+    AddDownloaded(file.size - missing);
     host_->SetLoggedDownloadSize(stats_.downloaded_bytes());
-    hashers_.erase(localFile);  // an older hasher of this file stops first
-    auto& hasher = hashers_[localFile] = std::make_unique<FileHasher>(localFile, size);
-    QueueParts(parts, urlPath, localFile, md5, size, onDone, onProgress, user, retry, mirror);
-    hasher->StartAfterPresentBytes(ledger_.WrittenPrefix(localFile));
+    hashers_.erase(file.localFile);  // an older hasher of this file stops first
+    auto& hasher = hashers_[file.localFile] =
+        std::make_unique<FileHasher>(file.localFile, file.size);
+    QueueParts(parts, request, retry, mirror);
+    hasher->StartAfterPresentBytes(ledger_.WrittenPrefix(file.localFile));
     return;
   }
   // A file checked before and unchanged since is complete as it is.
-  if (IsFileChecked(localFile, md5, size)) {
-    records_.Remove(localFile);
-    AddDownloaded(size);
+  if (IsFileChecked(file.localFile, file.md5, file.size)) {
+    records_.Remove(file.localFile);
+    AddDownloaded(file.size);
     host_->SetLoggedDownloadSize(stats_.downloaded_bytes());
-    if (onDone) onDone(user, kDownloadOk, urlPath, "");
+    tell(kDownloadOk, "");
     return;
   }
   // An unusable record has taken the file with it; a file still there at its
   // size may be complete already: its MD5 decides, on the hashing thread.
   if (presentAtSize()) {
-    PresentFileChecks::Check check;
-    check.urlPath = urlPath;
-    check.localFile = localFile;
-    check.md5 = md5;
-    check.size = size;
-    check.onDone = std::move(onDone);
-    check.onProgress = std::move(onProgress);
-    check.user = user;
-    check.retry = retry;
-    check.mirror = mirror;
-    checks_.Add(std::move(check));
+    checks_.Add(PresentFileChecks::Check{request, retry, mirror});
     return;
   }
-  StartFreshFile(urlPath, localFile, md5, size, onDone, onProgress, user, retry, mirror);
+  StartFreshFile(request, retry, mirror);
 }
 
-void DownloadManager::StartFreshFile(const std::string& urlPath, const std::string& localFile,
-                                     const std::string& md5, int64_t size,
-                                     const FileDoneCallback& onDone,
-                                     const ProgressCallback& onProgress, int32_t user,
-                                     int32_t retry, int32_t mirror) {
+void DownloadManager::StartFreshFile(const RequestPtr& request, int32_t retry, int32_t mirror) {
+  const FileRequest& file = *request;
   std::string error;
-  if (!PrepareFreshFile(localFile, size, &error)) {
-    if (onDone) onDone(user, kDownloadStartFailed, urlPath, error);
+  if (!PrepareFreshFile(file.localFile, file.size, &error)) {
+    if (file.onDone) file.onDone(file.user, kDownloadStartFailed, file.urlPath, error);
     return;
   }
-  const std::vector<PartInfo> parts = DivideIntoParts(size, tuning_.partSize);
-  records_.Save(localFile, md5, parts, true);
-  hashers_.erase(localFile);
-  hashers_[localFile] = std::make_unique<FileHasher>(localFile, size);
-  QueueParts(parts, urlPath, localFile, md5, size, onDone, onProgress, user, retry, mirror);
-  AdvanceHasher(localFile);
+  const std::vector<PartInfo> parts = DivideIntoParts(file.size, tuning_.partSize);
+  records_.Save(file.localFile, file.md5, parts, true);
+  hashers_.erase(file.localFile);
+  hashers_[file.localFile] = std::make_unique<FileHasher>(file.localFile, file.size);
+  QueueParts(parts, request, retry, mirror);
+  AdvanceHasher(file.localFile);
 }
 
-void DownloadManager::QueueParts(const std::vector<PartInfo>& parts, const std::string& urlPath,
-                                 const std::string& localFile, const std::string& md5,
-                                 int64_t size, const FileDoneCallback& onDone,
-                                 const ProgressCallback& onProgress, int32_t user,
+void DownloadManager::QueueParts(const std::vector<PartInfo>& parts, const RequestPtr& request,
                                  int32_t retry, int32_t mirror) {
   for (const auto& p : parts) {
-    CreateTask(p.index, urlPath, localFile, md5, p.begin, p.end, size, onDone, onProgress, user,
-               retry, mirror);
-    ledger_.Add(localFile, p);
+    CreateTask(p, request, retry, mirror);
+    ledger_.Add(request->localFile, p);
   }
 }
 
-void DownloadManager::CreateTask(int32_t partIndex, const std::string& urlPath,
-                                 const std::string& localFile, const std::string& md5,
-                                 int64_t begin, int64_t end, int64_t fileSize,
-                                 const FileDoneCallback& onDone,
-                                 const ProgressCallback& onProgress, int32_t user,
-                                 int32_t retry, int32_t mirror) {
+void DownloadManager::CreateTask(const PartInfo& part, const RequestPtr& request, int32_t retry,
+                                 int32_t mirror) {
   auto task = std::make_unique<DownloadTask>();
   task->owner = this;
-  task->partIndex = partIndex;
-  task->urlPath = urlPath;
-  task->localFile = localFile;
-  task->md5 = md5;
-  task->begin = begin;
-  task->end = end;
-  task->fileSize = fileSize;
-  task->onDone = onDone;
-  task->onProgress = onProgress;
-  task->user = user;
+  task->request = request;
+  task->partIndex = part.index;
+  task->begin = part.begin;
+  task->end = part.end;
   task->retry = retry;
   task->mirror = mirror;
   task->lastFlushTick = Now();
@@ -301,15 +280,15 @@ void DownloadManager::CheckPresentFiles() {
   // Each check leaves the queue before its callback: that may queue or
   // cancel downloads.
   while (running_ && checks_.TakeFinished(&check, &computed)) {
-    if (!computed.empty() && computed == check.md5) {
-      records_.Remove(check.localFile);
-      MarkFileChecked(check.localFile, check.md5);
-      AddDownloaded(check.size);
+    const FileRequest& file = *check.request;
+    if (!computed.empty() && computed == file.md5) {
+      records_.Remove(file.localFile);
+      MarkFileChecked(file.localFile, file.md5);
+      AddDownloaded(file.size);
       host_->SetLoggedDownloadSize(stats_.downloaded_bytes());
-      if (check.onDone) check.onDone(check.user, kDownloadOk, check.urlPath, "");
+      if (file.onDone) file.onDone(file.user, kDownloadOk, file.urlPath, "");
     } else {
-      StartFreshFile(check.urlPath, check.localFile, check.md5, check.size, check.onDone,
-                     check.onProgress, check.user, check.retry, check.mirror);
+      StartFreshFile(check.request, check.retry, check.mirror);
     }
   }
   int percent = 0;
@@ -321,12 +300,12 @@ void DownloadManager::CheckPresentFiles() {
 bool DownloadManager::StartTask(DownloadTask& task, std::string* error) {
   error->clear();
   try {
-    if (!CreateParentFolder(task.localFile)) {
-      *error = OpenError(task.localFile, ENOENT);
+    if (!CreateParentFolder(task.request->localFile)) {
+      *error = OpenError(task.request->localFile, ENOENT);
       return false;
     }
     ReleaseTaskHandles(task);
-    if (!task.writer.Open(task.localFile, error)) return false;
+    if (!task.writer.Open(task.request->localFile, error)) return false;
     if (idle_handles_.empty()) FillHandlePool();
     if (!EnsureMulti() || idle_handles_.empty()) {
       ReleaseTaskHandles(task);
@@ -336,7 +315,8 @@ bool DownloadManager::StartTask(DownloadTask& task, std::string* error) {
     task.easy = idle_handles_.front();
     idle_handles_.pop_front();
 
-    std::string url = JoinUrl(mirrors_.at(static_cast<size_t>(task.mirror)), task.urlPath);
+    std::string url =
+        JoinUrl(task.request->mirrors.at(static_cast<size_t>(task.mirror)), task.request->urlPath);
     if (host_->UseWebExtraParam()) url += "?t=" + std::to_string(pump_tick_);
     const std::string range = std::to_string(task.begin) + "-" + std::to_string(task.end);
     task.errorText[0] = '\0';
@@ -362,7 +342,7 @@ bool DownloadManager::StartTask(DownloadTask& task, std::string* error) {
   } catch (const std::exception& e) {
     ReleaseTaskHandles(task);
     *error = e.what();
-    AppendTrace("start task failed:" + task.urlPath + ":" + e.what() + "\n");
+    AppendTrace("start task failed:" + task.request->urlPath + ":" + e.what() + "\n");
     return false;
   }
 }
@@ -380,15 +360,15 @@ void DownloadManager::ReleaseTaskHandles(DownloadTask& task) {
 void DownloadManager::FinishTask(TaskPtr task, int32_t result, const std::string& message,
                                  bool callBack) {
   ReleaseTaskHandles(*task);
-  if (result != kDownloadOk) AbandonFile(task->localFile);
-  if (callBack) served_sizes_.erase(task->localFile);  // the file's outcome is known
-  if (callBack && task->onDone && running_)
-    task->onDone(task->user, result, task->urlPath, message);
-  if (result == kDownloadOk && message.empty()) records_.Remove(task->localFile);
+  if (result != kDownloadOk) AbandonFile(task->request->localFile);
+  if (callBack) served_sizes_.erase(task->request->localFile);  // the file's outcome is known
+  const FileRequest& file = *task->request;
+  if (callBack && file.onDone && running_) file.onDone(file.user, result, file.urlPath, message);
+  if (result == kDownloadOk && message.empty()) records_.Remove(task->request->localFile);
 }
 
 void DownloadManager::AbandonFile(const std::string& localFile) {
-  auto sameFile = [&](const TaskPtr& t) { return t->localFile == localFile; };
+  auto sameFile = [&](const TaskPtr& t) { return t->request->localFile == localFile; };
   std::list<TaskPtr> dropped;
   {
     std::lock_guard<std::mutex> guard(lock_);
@@ -424,7 +404,7 @@ bool DownloadManager::RotateAttempt(DownloadTask& task) const {
     task.retry = 0;
     task.mirror += 1;
   }
-  return static_cast<size_t>(task.mirror) < mirrors_.size();
+  return static_cast<size_t>(task.mirror) < task.request->mirrors.size();
 }
 
 void DownloadManager::CancelAllTasks(int32_t mode) {
@@ -612,7 +592,7 @@ std::list<DownloadManager::TaskPtr>::iterator DownloadManager::NextTaskToStart()
   // parts runs yet, or a part tried again): the file's hash follows that
   // part, and several files side by side are hashed side by side.
   for (auto it = pending_.begin(); it != pending_.end(); ++it)
-    if ((*it)->begin == ledger_.WrittenPrefix((*it)->localFile)) return it;
+    if ((*it)->begin == ledger_.WrittenPrefix((*it)->request->localFile)) return it;
   return pending_.begin();
 }
 
@@ -705,7 +685,7 @@ size_t DownloadManager::OnWriteData(char* data, size_t size, size_t count, void*
   if (!task || !task->owner->running_) return 0;
   DownloadManager* self = task->owner;
   if (!self->IsTaskRunning(task)) {
-    self->AppendTrace("non work task:" + task->urlPath + ":begin:" +
+    self->AppendTrace("non work task:" + task->request->urlPath + ":begin:" +
                       std::to_string(task->begin) + ":end:" + std::to_string(task->end) + "\n");
     return 0;
   }
@@ -718,18 +698,19 @@ int DownloadManager::OnTransferProgress(void* taskp, curl_off_t, curl_off_t, cur
   if (!task) return 0;
   DownloadManager* self = task->owner;
   if (!self->running_) return 1;  // abort: the manager is stopping
-  if (!task->onProgress || !self->IsTaskRunning(task)) return 0;
+  if (!self->IsTaskRunning(task)) return 0;
+  // Each transfer's speed is a sample of the job's statistics.
   curl_off_t speed = 0;
   if (curl_easy_getinfo(task->easy, CURLINFO_SPEED_DOWNLOAD_T, &speed) != CURLE_OK) return 0;
-  self->stats_.SetCurrentFile(task->localFile);
-  task->onProgress(task->user, static_cast<double>(speed));
+  self->stats_.SetCurrentFile(task->request->localFile);
+  self->AddSpeedSample(static_cast<double>(speed));
   return 0;
 }
 
 size_t DownloadManager::WriteTaskData(DownloadTask& task, const char* data, size_t n) {
   if (task.superseded) return 0;
   const bool firstChunk = task.writer.answer() == PartWriter::Answer::kPending;
-  switch (task.writer.Judge(task.begin, task.end, task.fileSize)) {
+  switch (task.writer.Judge(task.begin, task.end, task.request->size)) {
     case PartWriter::Answer::kPart:
       break;
     case PartWriter::Answer::kWholeFile:
@@ -744,18 +725,18 @@ size_t DownloadManager::WriteTaskData(DownloadTask& task, const char* data, size
     return CURL_WRITEFUNC_PAUSE;  // libcurl keeps the data and hands it over again
   }
   FileHasher* hasher = HasherOf(task);
-  const bool atPrefix = hasher && task.begin == ledger_.WrittenPrefix(task.localFile);
+  const bool atPrefix = hasher && task.begin == ledger_.WrittenPrefix(task.request->localFile);
   if (hasher && hasher->Holds(atPrefix)) {
     task.heldByHasher = true;
     return CURL_WRITEFUNC_PAUSE;
   }
   const size_t take = static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(n),
                                                             task.end - task.begin + 1));
-  int error = write_fault_ ? write_fault_(task.localFile, task.begin) : 0;
+  int error = write_fault_ ? write_fault_(task.request->localFile, task.begin) : 0;
   if (error != 0 || !task.writer.WriteAt(data, take, task.begin)) {
     if (error == 0) error = errno;
-    AppendTrace("recv write failed:" + task.urlPath + ":" + std::to_string(take) + ":begin:" +
-                std::to_string(task.begin) + ":end:" + std::to_string(task.end) +
+    AppendTrace("recv write failed:" + task.request->urlPath + ":" + std::to_string(take) +
+                ":begin:" + std::to_string(task.begin) + ":end:" + std::to_string(task.end) +
                 ":errno:" + std::to_string(error) + "\n");
     // The transfer fails; none of this chunk counts, the next attempt
     // fetches it again from the part's unchanged begin.
@@ -784,41 +765,43 @@ size_t DownloadManager::WriteTaskData(DownloadTask& task, const char* data, size
 }
 
 void DownloadManager::TakeWholeFile(DownloadTask& task) {
-  AppendTrace("range ignored:" + task.urlPath + "\n");
+  AppendTrace("range ignored:" + task.request->urlPath + "\n");
   // What the file's parts had written is written again by this transfer.
-  AddDownloaded(-(task.fileSize - ledger_.Missing(task.localFile)));
+  AddDownloaded(-(task.request->size - ledger_.Missing(task.request->localFile)));
   {
     std::lock_guard<std::mutex> guard(lock_);
     for (auto& other : active_)
-      if (other.get() != &task && other->localFile == task.localFile) other->superseded = true;
+      if (other.get() != &task && other->request->localFile == task.request->localFile)
+        other->superseded = true;
   }
   for (auto& other : pending_)
-    if (other->localFile == task.localFile) other->superseded = true;
+    if (other->request->localFile == task.request->localFile) other->superseded = true;
   task.begin = 0;
-  task.end = task.fileSize - 1;
+  task.end = task.request->size - 1;
   task.beginAtStart = 0;
-  ledger_.Reset(task.localFile, {PartInfo{task.partIndex, 0, task.end}});
-  if (!task.md5.empty()) {
-    hashers_.erase(task.localFile);  // it may have hashed bytes written again now
-    hashers_[task.localFile] = std::make_unique<FileHasher>(task.localFile, task.fileSize);
+  ledger_.Reset(task.request->localFile, {PartInfo{task.partIndex, 0, task.end}});
+  if (!task.request->md5.empty()) {
+    hashers_.erase(task.request->localFile);  // it may have hashed bytes written again now
+    hashers_[task.request->localFile] =
+        std::make_unique<FileHasher>(task.request->localFile, task.request->size);
   }
   SaveTaskRecord(task);
 }
 
 void DownloadManager::NoteProgress(const DownloadTask& task) {
-  if (ledger_.Update(task.localFile, PartInfo{task.partIndex, task.begin, task.end}))
-    AdvanceHasher(task.localFile);
+  if (ledger_.Update(task.request->localFile, PartInfo{task.partIndex, task.begin, task.end}))
+    AdvanceHasher(task.request->localFile);
 }
 
 FileHasher* DownloadManager::HasherOf(const DownloadTask& task) const {
-  if (task.md5.empty()) return nullptr;
-  auto hasher = hashers_.find(task.localFile);
+  if (task.request->md5.empty()) return nullptr;
+  auto hasher = hashers_.find(task.request->localFile);
   return hasher == hashers_.end() ? nullptr : hasher->second.get();
 }
 
 bool DownloadManager::HasherHolds(const DownloadTask& task) const {
   const FileHasher* hasher = HasherOf(task);
-  return hasher && hasher->Holds(task.begin == ledger_.WrittenPrefix(task.localFile));
+  return hasher && hasher->Holds(task.begin == ledger_.WrittenPrefix(task.request->localFile));
 }
 
 void DownloadManager::FlushHashers() {
@@ -832,9 +815,10 @@ void DownloadManager::AdvanceHasher(const std::string& localFile) {
 }
 
 void DownloadManager::SaveTaskRecord(const DownloadTask& task, bool now) {
-  if (task.md5.empty()) return;  // a file without a digest has no record
-  if (ledger_.Update(task.localFile, PartInfo{task.partIndex, task.begin, task.end}))
-    records_.Save(task.localFile, task.md5, ledger_.PartsOf(task.localFile), now);
+  if (task.request->md5.empty()) return;  // a file without a digest has no record
+  if (ledger_.Update(task.request->localFile, PartInfo{task.partIndex, task.begin, task.end}))
+    records_.Save(task.request->localFile, task.request->md5,
+                  ledger_.PartsOf(task.request->localFile), now);
 }
 
 void DownloadManager::HandOverRecords() {
@@ -851,9 +835,9 @@ void DownloadManager::SaveAllRecordsNow() {
   std::map<std::string, std::string> digests;
   {
     std::lock_guard<std::mutex> guard(lock_);
-    for (auto& task : active_) digests[task->localFile] = task->md5;
+    for (auto& task : active_) digests[task->request->localFile] = task->request->md5;
   }
-  for (auto& task : pending_) digests[task->localFile] = task->md5;
+  for (auto& task : pending_) digests[task->request->localFile] = task->request->md5;
   for (const auto& [file, md5] : digests) {
     if (md5.empty() || !ledger_.Holds(file)) continue;
     records_.Save(file, md5, ledger_.PartsOf(file), true);
@@ -892,7 +876,7 @@ void DownloadManager::OnTransferDone(CURLMsg* message) {
     return;
   }
   const int64_t served = task->writer.served_size();
-  if (task->writer.Judge(task->begin, task->end, task->fileSize) ==
+  if (task->writer.Judge(task->begin, task->end, task->request->size) ==
       PartWriter::Answer::kSizeMismatch) {
     RetryAfterSizeMismatch(std::move(task), served);
     return;
@@ -902,22 +886,24 @@ void DownloadManager::OnTransferDone(CURLMsg* message) {
     return;
   }
 
-  if (task->md5.empty()) {
-    ledger_.Remove(task->localFile, task->partIndex);
+  if (task->request->md5.empty()) {
+    ledger_.Remove(task->request->localFile, task->partIndex);
     FinishTask(std::move(task), kDownloadOk, "", true);
     return;
   }
-  if (ledger_.Remove(task->localFile, task->partIndex) > 0) {
+  if (ledger_.Remove(task->request->localFile, task->partIndex) > 0) {
     FinishTask(std::move(task), kDownloadOk, "waiting", false);  // other parts still run
     return;
   }
   // The last part: the whole file is final; judge it once its hash is done.
-  ledger_.Forget(task->localFile);
-  auto hasher = hashers_.find(task->localFile);
+  ledger_.Forget(task->request->localFile);
+  auto hasher = hashers_.find(task->request->localFile);
   if (hasher == hashers_.end())
-    hasher = hashers_.emplace(task->localFile,
-                              std::make_unique<FileHasher>(task->localFile, task->fileSize))
-                 .first;
+    hasher =
+        hashers_
+            .emplace(task->request->localFile,
+                     std::make_unique<FileHasher>(task->request->localFile, task->request->size))
+            .first;
   hasher->second->Advance(INT64_MAX);
   verifying_.push_back(std::move(task));
 }
@@ -928,8 +914,8 @@ void DownloadManager::JudgeUnfinishedPart(TaskPtr task, CURLcode result, int sta
   const bool progressed = task->begin > task->beginAtStart;
   const bool failed = result != CURLE_OK || (status != 200 && status != 206);
   if (!failed) {
-    AppendTrace(task->urlPath + ":" + std::to_string(task->begin) + "<=" +
-                std::to_string(task->end) + "\n");
+    AppendTrace(task->request->urlPath + ":" + std::to_string(task->begin) +
+                "<=" + std::to_string(task->end) + "\n");
   }
   if (progressed) SaveTaskRecord(*task);  // where the next attempt starts
   if (progressed || RotateAttempt(*task)) {
@@ -938,9 +924,8 @@ void DownloadManager::JudgeUnfinishedPart(TaskPtr task, CURLcode result, int sta
   }
   if (failed) {
     const std::string text = TransferFailureText(*task, result, status);
-    AppendTrace(task->urlPath + ":" + std::to_string(static_cast<int>(result)) + "," +
-                std::to_string(status) + (task->errorText[0] ? "," : "") + task->errorText +
-                "\n");
+    AppendTrace(task->request->urlPath + ":" + std::to_string(static_cast<int>(result)) + "," +
+                std::to_string(status) + (task->errorText[0] ? "," : "") + task->errorText + "\n");
     FinishTask(std::move(task), kDownloadTransferFailed, text, true);
   } else {
     const std::string text =
@@ -950,13 +935,13 @@ void DownloadManager::JudgeUnfinishedPart(TaskPtr task, CURLcode result, int sta
 }
 
 void DownloadManager::RetryAfterSizeMismatch(TaskPtr task, int64_t servedSize) {
-  const std::string localFile = task->localFile;
+  const std::string localFile = task->request->localFile;
   std::vector<int64_t>& sizes = served_sizes_[localFile];
   if (std::find(sizes.begin(), sizes.end(), servedSize) == sizes.end())
     sizes.push_back(servedSize);
-  AppendTrace(SizeMismatchText(task->urlPath, {servedSize}, task->fileSize) + "\n");
+  AppendTrace(SizeMismatchText(task->request->urlPath, {servedSize}, task->request->size) + "\n");
   // Bytes of the file counted so far are fetched again from the start.
-  const int64_t counted = task->fileSize - ledger_.Missing(localFile);
+  const int64_t counted = task->request->size - ledger_.Missing(localFile);
   // The file's other parts end with this one, and its sized-up copy and
   // record go, so nothing of that size stays on disk.
   AbandonFile(localFile);
@@ -966,14 +951,13 @@ void DownloadManager::RetryAfterSizeMismatch(TaskPtr task, int64_t servedSize) {
   // mirror is asked at once.
   task->retry = 0;
   task->mirror += 1;
-  if (static_cast<size_t>(task->mirror) >= mirrors_.size()) {
-    const std::string text = SizeMismatchText(task->urlPath, sizes, task->fileSize);
+  if (static_cast<size_t>(task->mirror) >= task->request->mirrors.size()) {
+    const std::string text = SizeMismatchText(task->request->urlPath, sizes, task->request->size);
     FinishTask(std::move(task), kDownloadTransferFailed, text, true);
     return;
   }
   AddDownloaded(-counted);
-  DownloadFile(task->urlPath, localFile, task->md5, task->fileSize, task->onDone,
-               task->onProgress, task->user, task->retry, task->mirror);
+  Queue(task->request, task->retry, task->mirror);
   FinishTask(std::move(task), kDownloadOk, "replace", false);
 }
 
@@ -985,10 +969,10 @@ void DownloadManager::StopForFullDisk(TaskPtr task) {
   SaveTaskRecord(*task, true);
   // The folder as the player finds it, whatever folder the program runs in.
   std::error_code ec;
-  std::filesystem::path folder = std::filesystem::absolute(task->localFile, ec);
-  if (ec) folder = task->localFile;
+  std::filesystem::path folder = std::filesystem::absolute(task->request->localFile, ec);
+  if (ec) folder = task->request->localFile;
   folder = folder.lexically_normal().parent_path();
-  AppendTrace("disk full:" + task->localFile + "\n");
+  AppendTrace("disk full:" + task->request->localFile + "\n");
   FinishTask(std::move(task), kDownloadDiskFull, folder.string() + "/", true);
 }
 
@@ -996,7 +980,7 @@ void DownloadManager::CheckVerifications() {
   // Take the judged tasks out first: a callback may queue or cancel downloads.
   std::vector<std::pair<TaskPtr, std::string>> ready;
   for (auto it = verifying_.begin(); it != verifying_.end();) {
-    auto hasher = hashers_.find((*it)->localFile);
+    auto hasher = hashers_.find((*it)->request->localFile);
     std::string computed;
     if (hasher != hashers_.end() && !hasher->second->Finished(&computed)) {
       // Woken when it ends; asked first, then looked at again, so an end
@@ -1015,11 +999,11 @@ void DownloadManager::CheckVerifications() {
     it = verifying_.erase(it);
   }
   for (auto& [task, computed] : ready) {
-    if (!computed.empty() && computed == task->md5) {
-      MarkFileChecked(task->localFile, task->md5);
+    if (!computed.empty() && computed == task->request->md5) {
+      MarkFileChecked(task->request->localFile, task->request->md5);
       FinishTask(std::move(task), kDownloadOk, "", true);
     } else {
-      AppendTrace(task->urlPath + ":" + task->md5 + "!=" + computed + "\n");
+      AppendTrace(task->request->urlPath + ":" + task->request->md5 + "!=" + computed + "\n");
       RetryAfterMd5Mismatch(std::move(task));
     }
   }
@@ -1030,11 +1014,10 @@ void DownloadManager::RetryAfterMd5Mismatch(TaskPtr task) {
     FinishTask(std::move(task), kDownloadMd5Mismatch, "check md5 error", true);
     return;
   }
-  platform::RemoveFileIfPresent(task->localFile);
-  records_.Remove(task->localFile);
-  AddDownloaded(-task->fileSize);
-  DownloadFile(task->urlPath, task->localFile, task->md5, task->fileSize, task->onDone,
-               task->onProgress, task->user, task->retry, task->mirror);
+  platform::RemoveFileIfPresent(task->request->localFile);
+  records_.Remove(task->request->localFile);
+  AddDownloaded(-task->request->size);
+  Queue(task->request, task->retry, task->mirror);
   FinishTask(std::move(task), kDownloadOk, "replace", false);
 }
 

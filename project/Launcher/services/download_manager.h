@@ -30,10 +30,12 @@
 #include <vector>
 
 #include "project/Launcher/services/download_host.h"
+#include "project/Launcher/services/download_service.h"
 #include "project/Launcher/services/download_statistics.h"
 #include "project/Launcher/services/download_task.h"
 #include "project/Launcher/services/download_trace.h"
 #include "project/Launcher/services/file_hasher.h"
+#include "project/Launcher/services/file_request.h"
 #include "project/Launcher/services/present_file_checks.h"
 #include "project/Launcher/services/request_client.h"
 #include "project/Launcher/services/resume_info.h"
@@ -57,7 +59,7 @@ struct DownloadTuning {
   long receiveBufferBytes = 500000;
 };
 
-class DownloadManager {
+class DownloadManager final : public DownloadService {
  public:
   static constexpr int32_t kAttemptsPerMirror = RequestClient::kAttemptsPerMirror;
   static constexpr int64_t kNoMinSpeed = DownloadStatistics::kNoMinSpeed;
@@ -66,7 +68,7 @@ class DownloadManager {
   static DownloadManager& GetInstance();
 
   DownloadManager();
-  ~DownloadManager();
+  ~DownloadManager() override;
   DownloadManager(const DownloadManager&) = delete;
   DownloadManager& operator=(const DownloadManager&) = delete;
 
@@ -87,22 +89,19 @@ class DownloadManager {
   using WriteFault = std::function<int(const std::string& localFile, int64_t offset)>;
   void SetWriteFault(WriteFault fault) { write_fault_ = std::move(fault); }
 
-  // --- mirrors ---
-  void SetDlcUrls(const std::vector<std::string>& urls);
-  void SetMirrors(const std::vector<std::string>& urls) { mirrors_ = urls; }
-  const std::vector<std::string>& mirrors() const { return mirrors_; }
-  const std::vector<std::string>& gate_urls() const { return gate_urls_; }
-  const std::vector<std::string>& dlc_urls() const { return dlc_urls_; }
+  // --- servers ---
+  // The download servers: |urls| unless the gate configuration names its own.
+  void SetDlcUrls(const std::vector<std::string>& urls) override { dlc_urls_ = DlcUrlsFor(urls); }
+  std::vector<std::string> DlcUrlsFor(const std::vector<std::string>& urls) const override;
+  const std::vector<std::string>& gate_urls() const override { return gate_urls_; }
+  const std::vector<std::string>& dlc_urls() const override { return dlc_urls_; }
 
   // --- downloads ---
   // A file already present at its size without a resume record is checked
-  // against |md5| on the hashing thread first (the host hears of the check's
-  // progress); it is fetched only when it differs.
-  void DownloadFile(const std::string& urlPath, const std::string& localFile,
-                    const std::string& md5, int64_t size, FileDoneCallback onDone,
-                    ProgressCallback onProgress, int32_t user, int32_t retry = 0,
-                    int32_t mirror = 0);
-  void CancelAllTasks(int32_t mode);
+  // against its MD5 on the hashing thread first (the host hears of the
+  // check's progress); it is fetched only when it differs.
+  void DownloadFile(FileRequest request) override;
+  void CancelAllTasks(int32_t mode) override;
   // Pauses every transfer (the pause toggle); ResumeTransfers undoes it.
   void PauseTransfers();
   void ResumeTransfers();
@@ -131,13 +130,17 @@ class DownloadManager {
   bool loop_driven() const { return driver_.loop_driven(); }
   // Times the transfers were looked at (the service ran) so far.
   int64_t service_runs() const { return service_runs_; }
+  // A speed sample of the job's statistics; every running transfer adds its
+  // own as libcurl reports its progress.
   void AddSpeedSample(double bytesPerSecond);
-  void ResetSpeedStats() { stats_.ResetSpeeds(Now()); }
+  void ResetSpeedStats() override { stats_.ResetSpeeds(Now()); }
   // Any thread; takes effect on the worker.
   void ApplySpeedLimit(int32_t mode);
-  void ReportDownloadSpeed(const std::string& actionType) { stats_.ReportSpeed(actionType, Now()); }
+  void ReportDownloadSpeed(const std::string& actionType) override {
+    stats_.ReportSpeed(actionType, Now());
+  }
   void ReportDownloadStats(const std::string& actionId, const std::string& eventName,
-                           bool onlyWhileMoving) {
+                           bool onlyWhileMoving) override {
     stats_.ReportStats(actionId, eventName, onlyWhileMoving, Now());
   }
   void AppendTrace(const std::string& line) { trace_.Append(line); }
@@ -145,9 +148,9 @@ class DownloadManager {
   int64_t ReceiveLimit(int32_t mode) const;
 
   // The job being downloaded, set by the state that queues it.
-  void SetJob(int64_t totalBytes) { stats_.SetJob(totalBytes, Now()); }
-  int64_t total_bytes() const { return stats_.total_bytes(); }
-  int64_t downloaded_bytes() const { return stats_.downloaded_bytes(); }
+  void SetJob(int64_t totalBytes) override { stats_.SetJob(totalBytes, Now()); }
+  int64_t total_bytes() const override { return stats_.total_bytes(); }
+  int64_t downloaded_bytes() const override { return stats_.downloaded_bytes(); }
   int64_t speed() const { return stats_.speed(); }
   int64_t min_speed() const { return stats_.min_speed(); }
   int64_t max_speed() const { return stats_.max_speed(); }
@@ -155,17 +158,18 @@ class DownloadManager {
   size_t sample_count() const { return stats_.sample_count(); }
 
   // --- synchronous requests ---
-  bool ProbeRemoteFile(const std::string& path, const std::string& body,
-                       ProbeDoneCallback callback, int32_t user) {
-    return requests_.Probe(mirrors_, path, body, callback, user);
+  // Each asks |mirrors| in order for |path| below them.
+  bool ProbeRemoteFile(const std::vector<std::string>& mirrors, const std::string& path,
+                       const std::string& body, ProbeDoneCallback callback, int32_t user) override {
+    return requests_.Probe(mirrors, path, body, callback, user);
   }
-  bool FetchUrlMemory(const std::string& url, const std::string& body,
-                      MemoryDoneCallback callback, int32_t user) {
+  bool FetchUrlMemory(const std::string& url, const std::string& body, MemoryDoneCallback callback,
+                      int32_t user) override {
     return requests_.FetchUrl(url, body, callback, user);
   }
-  bool DownloadMemory(const std::string& path, const std::string& body,
-                      MemoryDoneCallback callback, int32_t user) {
-    return requests_.FetchFromMirrors(mirrors_, path, body, callback, user);
+  bool DownloadMemory(const std::vector<std::string>& mirrors, const std::string& path,
+                      const std::string& body, MemoryDoneCallback callback, int32_t user) override {
+    return requests_.FetchFromMirrors(mirrors, path, body, callback, user);
   }
   void PostJson(const std::string& body, const std::string& url) {
     requests_.PostJson(body, url, events_.TakesQuery(url));
@@ -174,13 +178,13 @@ class DownloadManager {
 
   // --- usage events ---
   void SendEvent(const std::string& body, const std::string& url, bool sendNow);
-  void SendQueuedEvent();
+  void SendQueuedEvent() override;
   std::string GetAttributionUrl() const { return events_.attribution_url(); }
   const std::string& track_url() const { return events_.track_url(); }
   void SetEndpointsForTesting(const std::string& trackUrl, const std::string& attributionUrl) {
     events_.SetEndpoints(trackUrl, attributionUrl);
   }
-  size_t queued_event_count() const { return events_.size(); }
+  size_t queued_event_count() const override { return events_.size(); }
 
   // libcurl callbacks.
   static size_t OnWriteData(char* data, size_t size, size_t count, void* task);
@@ -190,25 +194,21 @@ class DownloadManager {
 
  private:
   using TaskPtr = std::unique_ptr<DownloadTask>;
+  using RequestPtr = std::shared_ptr<const FileRequest>;
   int64_t Now() const { return clock_(); }
   void FillHandlePool();
   // The multi handle, made on first use; false when libcurl is unavailable.
   bool EnsureMulti();
   void ConfigureHandle(CURL* easy) const;
 
+  // Queues the request from the attempt |retry| on |mirror|: resumed from
+  // its record, taken as it is, checked first, or fetched afresh.
+  void Queue(const RequestPtr& request, int32_t retry, int32_t mirror);
   // Divides the file, writes its first record and queues its parts.
-  void StartFreshFile(const std::string& urlPath, const std::string& localFile,
-                      const std::string& md5, int64_t size, const FileDoneCallback& onDone,
-                      const ProgressCallback& onProgress, int32_t user, int32_t retry,
-                      int32_t mirror);
-  void QueueParts(const std::vector<PartInfo>& parts, const std::string& urlPath,
-                  const std::string& localFile, const std::string& md5, int64_t size,
-                  const FileDoneCallback& onDone, const ProgressCallback& onProgress,
-                  int32_t user, int32_t retry, int32_t mirror);
-  void CreateTask(int32_t partIndex, const std::string& urlPath, const std::string& localFile,
-                  const std::string& md5, int64_t begin, int64_t end, int64_t fileSize,
-                  const FileDoneCallback& onDone, const ProgressCallback& onProgress,
-                  int32_t user, int32_t retry, int32_t mirror);
+  void StartFreshFile(const RequestPtr& request, int32_t retry, int32_t mirror);
+  void QueueParts(const std::vector<PartInfo>& parts, const RequestPtr& request, int32_t retry,
+                  int32_t mirror);
+  void CreateTask(const PartInfo& part, const RequestPtr& request, int32_t retry, int32_t mirror);
   bool StartTask(DownloadTask& task, std::string* error);
   void FinishTask(TaskPtr task, int32_t result, const std::string& message, bool callBack);
   void ReleaseTaskHandles(DownloadTask& task);
@@ -291,7 +291,6 @@ class DownloadManager {
   int32_t limit_mode_ = 0;
   std::vector<std::string> gate_urls_;
   std::vector<std::string> dlc_urls_;
-  std::vector<std::string> mirrors_;
   std::list<TaskPtr> pending_;
   std::list<TaskPtr> active_;
   std::list<CURL*> idle_handles_;

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "project/Launcher/services/part_writer.h"
@@ -22,9 +23,8 @@ enum DownloadResult : int32_t {
   kDownloadDiskFull = -5,
 };
 
-using FileDoneCallback = std::function<void(int32_t user, int32_t result,
-                                            std::string urlPath, std::string message)>;
-using ProgressCallback = std::function<void(int32_t user, double bytesPerSecond)>;
+using FileDoneCallback =
+    std::function<void(int32_t user, int32_t result, std::string urlPath, std::string message)>;
 using MemoryDoneCallback =
     std::function<void(int32_t user, int32_t result, std::string key, const char* data,
                        int64_t length, std::string message)>;
@@ -32,26 +32,23 @@ using ProbeDoneCallback = std::function<void(int32_t user, int32_t result, std::
                                              bool exists, std::string message)>;
 
 class DownloadManager;
+struct FileRequest;
 
 struct DownloadTask {
   DownloadManager* owner = nullptr;
-  std::string urlPath;
-  std::string localFile;
-  std::string md5;
+  // The file this part belongs to, shared by all its parts.
+  std::shared_ptr<const FileRequest> request;
   CURL* easy = nullptr;
   PartWriter writer;
+  // The attempt: the mirror asked and the tries on it so far.
   int32_t retry = 0;
   int32_t mirror = 0;
-  int32_t user = 0;
   int64_t lastFlushTick = 0;  // last hand-over of the record to its writer
   bool recordBehind = false;  // bytes written since that hand-over
   int32_t partIndex = 0;
   int64_t begin = 0;
   int64_t end = 0;
-  int64_t fileSize = 0;
   char errorText[CURL_ERROR_SIZE] = {};
-  FileDoneCallback onDone;
-  ProgressCallback onProgress;
 
   // State of the current attempt; the writer judges its answer.
   int64_t beginAtStart = 0;

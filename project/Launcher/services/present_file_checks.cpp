@@ -1,7 +1,7 @@
 #include "project/Launcher/services/present_file_checks.h"
 
 void PresentFileChecks::Add(Check check) {
-  total_bytes_ += check.size;
+  total_bytes_ += check.request->size;
   entries_.push_back(Entry{std::move(check), nullptr});
 }
 
@@ -9,13 +9,14 @@ bool PresentFileChecks::TakeFinished(Check* check, std::string* md5) {
   if (entries_.empty()) return false;
   Entry& front = entries_.front();
   if (!front.hasher) {
-    front.hasher = std::make_unique<FileHasher>(front.check.localFile, front.check.size);
-    front.hasher->Advance(front.check.size);  // the whole file is final
+    front.hasher =
+        std::make_unique<FileHasher>(front.check.request->localFile, front.check.request->size);
+    front.hasher->Advance(front.check.request->size);  // the whole file is final
   }
   md5->clear();
   if (!front.hasher->Finished(md5)) return false;
   *check = std::move(front.check);
-  done_bytes_ += check->size;
+  done_bytes_ += check->request->size;
   entries_.pop_front();
   return true;
 }

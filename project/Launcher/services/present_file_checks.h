@@ -9,20 +9,14 @@
 #include <memory>
 #include <string>
 
-#include "project/Launcher/services/download_task.h"
 #include "project/Launcher/services/file_hasher.h"
+#include "project/Launcher/services/file_request.h"
 
 class PresentFileChecks {
  public:
   // The download the check stands for, queued again when the file differs.
   struct Check {
-    std::string urlPath;
-    std::string localFile;
-    std::string md5;
-    int64_t size = 0;
-    FileDoneCallback onDone;
-    ProgressCallback onProgress;
-    int32_t user = 0;
+    std::shared_ptr<const FileRequest> request;
     int32_t retry = 0;
     int32_t mirror = 0;
   };

@@ -14,18 +14,18 @@
 #include "base/thread/thread_registry.h"
 #include "base/util/string_util.h"
 #include "platform/clock/clock.h"
-#include "project/Launcher/core/launcher_messages.h"
-#include "project/Launcher/core/launcher_store.h"
-#include "project/Launcher/core/flow/flow_helpers.h"
-#include "project/Launcher/core/flow/flow_states.h"
-#include "project/Launcher/core/version_map.h"
-#include "project/Launcher/services/download_manager.h"
 #include "platform/files/file_operations.h"
 #include "platform/files/folder_operations.h"
+#include "project/Launcher/core/flow/flow_helpers.h"
+#include "project/Launcher/core/flow/flow_states.h"
+#include "project/Launcher/core/launcher_messages.h"
+#include "project/Launcher/core/launcher_store.h"
+#include "project/Launcher/core/version_map.h"
+#include "project/Launcher/services/download_service.h"
 #include "project/Launcher/services/exit_request.h"
 #include "project/Launcher/services/file_md5.h"
-#include "project/Launcher/services/launcher_paths.h"
 #include "project/Launcher/services/json_helpers.h"
+#include "project/Launcher/services/launcher_paths.h"
 #include "project/Launcher/services/patch_applier.h"
 #include "project/Launcher/services/relative_name.h"
 
@@ -232,7 +232,7 @@ void ApplyUpdateState::ApplyGameStep() {
   store.wholeFileOnly.clear();
   store.ReloadGameVersion();
   if (!store.DownloadLogCopy().firstInstall) {
-    DownloadManager::GetInstance().ReportDownloadStats("23", "apply_update_game_success", false);
+    this->store().downloads().ReportDownloadStats("23", "apply_update_game_success", false);
   }
   result = kStateSucceeded;
 }

@@ -7,11 +7,11 @@
 #include "base/util/string_util.h"
 #include "platform/files/file_operations.h"
 #include "platform/files/folder_operations.h"
+#include "project/Launcher/core/flow/flow_helpers.h"
 #include "project/Launcher/core/launcher_messages.h"
 #include "project/Launcher/core/launcher_store.h"
-#include "project/Launcher/core/flow/flow_helpers.h"
 #include "project/Launcher/core/version_map.h"
-#include "project/Launcher/services/download_manager.h"
+#include "project/Launcher/services/download_service.h"
 #include "project/Launcher/services/file_md5.h"
 #include "project/Launcher/services/launcher_paths.h"
 #include "project/Launcher/services/relative_name.h"
@@ -78,15 +78,14 @@ bool TakePreDownloadedFile(const std::string& preDownloadFolder, const std::stri
 
 void DownloadFilesState::Enter(State*) {
   LauncherStore& store = this->store();
-  DownloadManager& downloads = DownloadManager::GetInstance();
-  downloads.SetMirrors(downloads.dlc_urls());
   result = kStatePending;
   const std::string probed = store.patchOption > 0 ? FirstPatchedFile() : std::string();
   if (probed.empty()) {
     StartDownloads();
     return;
   }
-  OnProbeOutcome(probe_.Start(store, mode, probed, RouteProbeDoneCallback(), JobToken()));
+  OnProbeOutcome(probe_.Start(store, mode, probed, this->store().downloads().dlc_urls(),
+                              RouteProbeDoneCallback(), JobToken()));
 }
 
 std::string DownloadFilesState::FirstPatchedFile() const {
@@ -134,14 +133,13 @@ void DownloadFilesState::OnProbeOutcome(PatchExtensionProbe::Outcome outcome) {
 
 void DownloadFilesState::StartDownloads() {
   LauncherStore& store = this->store();
-  DownloadManager& downloads = DownloadManager::GetInstance();
+  DownloadService& downloads = this->store().downloads();
   store.PostToMainWindow(kMsgRefreshState, 0, 0);
   const VersionMap update =
       store.versionMaps[IsGameFlow() ? VersionMapSlot::kUpdateGame : VersionMapSlot::kUpdateLauncher];
   const VersionMap patches =
       store.versionMaps[IsGameFlow() ? VersionMapSlot::kGamePatch : VersionMapSlot::kLauncherPatch];
   result = kStatePending;
-  downloads.SetMirrors(downloads.dlc_urls());
   downloads.CancelAllTasks(0);
 
   const std::string preDownloadFolder = store.PreDownloadVersionFolder(store.remoteGameVersion);
@@ -185,8 +183,15 @@ void DownloadFilesState::StartDownloads() {
     }
     ++queuedFiles_;
     total += wanted.size;
-    downloads.DownloadFile(urlPath, updateFolder + fileName, wanted.md5, wanted.size,
-                           RouteFileDoneCallback(), RouteProgressCallback(), JobToken(), 0, 0);
+    FileRequest request;
+    request.urlPath = urlPath;
+    request.localFile = updateFolder + fileName;
+    request.md5 = wanted.md5;
+    request.size = wanted.size;
+    request.mirrors = downloads.dlc_urls();
+    request.onDone = RouteFileDoneCallback();
+    request.user = JobToken();
+    downloads.DownloadFile(std::move(request));
   }
   downloads.SetJob(total);
   store.PostToMainWindow(kMsgDownloadProgress, static_cast<uint64_t>(downloads.total_bytes()),
@@ -211,7 +216,7 @@ void DownloadFilesState::OnFileDone(int32_t code, std::string url, std::string e
 
 void DownloadFilesState::Update() {
   LauncherStore& store = this->store();
-  DownloadManager& downloads = DownloadManager::GetInstance();
+  DownloadService& downloads = this->store().downloads();
   if (result == kStateFailed) {
     // The other transfers of this state end with it.
     downloads.CancelAllTasks(0);

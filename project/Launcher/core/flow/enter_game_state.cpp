@@ -1,25 +1,25 @@
 #include "project/Launcher/core/flow/enter_game_state.h"
 
+#include <json/json.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <mutex>
 
-#include <json/json.h>
-
 #include "base/util/string_util.h"
 #include "platform/clock/clock.h"
+#include "platform/files/file_operations.h"
+#include "platform/files/folder_operations.h"
 #include "project/Launcher/core/flow/flow_helpers.h"
 #include "project/Launcher/core/gate_config.h"
 #include "project/Launcher/core/launcher_messages.h"
 #include "project/Launcher/core/launcher_store.h"
 #include "project/Launcher/core/version_map.h"
 #include "project/Launcher/services/device_id.h"
-#include "project/Launcher/services/download_manager.h"
-#include "platform/files/folder_operations.h"
+#include "project/Launcher/services/download_service.h"
 #include "project/Launcher/services/file_md5.h"
-#include "project/Launcher/services/launcher_paths.h"
 #include "project/Launcher/services/json_helpers.h"
-#include "platform/files/file_operations.h"
+#include "project/Launcher/services/launcher_paths.h"
 
 namespace {
 
@@ -50,26 +50,6 @@ void HandOver(const std::string& name, const std::string& gameSave) {
   if (!std::filesystem::is_regular_file(source, ec)) return;
   if (platform::CopyFileAtomically(source, gameSave + name)) platform::RemoveFileIfPresent(source);
 }
-
-// The poll must not leave its servers to a pre-download that is running: the
-// download manager's servers are put back when the poll ends.
-class MirrorsKept {
- public:
-  MirrorsKept()
-      : mirrors_(DownloadManager::GetInstance().mirrors()),
-        dlc_(DownloadManager::GetInstance().dlc_urls()) {}
-  ~MirrorsKept() {
-    DownloadManager& downloads = DownloadManager::GetInstance();
-    downloads.SetDlcUrls(dlc_);
-    downloads.SetMirrors(mirrors_);
-  }
-  MirrorsKept(const MirrorsKept&) = delete;
-  MirrorsKept& operator=(const MirrorsKept&) = delete;
-
- private:
-  std::vector<std::string> mirrors_;
-  std::vector<std::string> dlc_;
-};
 
 }  // namespace
 
@@ -190,7 +170,7 @@ void EnterGameState::Update() {
     store.PostToMainWindow(kMsgRefreshPages, 0, 0);
   }
   if (pollStep != 0) return;
-  DownloadManager::GetInstance().SendQueuedEvent();
+  this->store().downloads().SendQueuedEvent();
   if (pollStep != 0) return;
   if (now - lastRecheck_ >= recheckPeriod) {
     lastRecheck_ = now;
@@ -201,13 +181,12 @@ void EnterGameState::Update() {
   if (store.localGameVersion.empty()) return;
   lastPoll_ = now;
   polledOnce_ = true;
-  MirrorsKept kept;
   Request(1, "pre_download?channel=KOREA&udid=" + DeviceId(),
-          DownloadManager::GetInstance().gate_urls());
+          this->store().downloads().gate_urls());
 }
 
 bool EnterGameState::HasWork() const {
-  return pollStep != 0 || DownloadManager::GetInstance().queued_event_count() > 0;
+  return pollStep != 0 || this->store().downloads().queued_event_count() > 0;
 }
 
 int64_t EnterGameState::NextDeadlineMs() const {
@@ -223,10 +202,9 @@ int64_t EnterGameState::NextDeadlineMs() const {
 void EnterGameState::Request(int32_t step, const std::string& path,
                              const std::vector<std::string>& servers) {
   pollStep = step;
-  DownloadManager& downloads = DownloadManager::GetInstance();
-  downloads.SetMirrors(servers);
   // Synchronous: the answer has been handled when this returns.
-  if (!downloads.DownloadMemory(path, std::string(), RouteRequestDoneCallback(), JobToken()) &&
+  if (!this->store().downloads().DownloadMemory(servers, path, std::string(),
+                                                RouteRequestDoneCallback(), JobToken()) &&
       pollStep == step) {
     pollStep = 0;
   }
@@ -268,7 +246,7 @@ void EnterGameState::OnPreDownloadInfo(const std::string& body) {
     ServerTexts(servers, &preDownloadServers);
   }
   const std::string gate = BuildGateUrl(store(), DeviceId());
-  Request(2, gate, DownloadManager::GetInstance().gate_urls());
+  Request(2, gate, this->store().downloads().gate_urls());
 }
 
 void EnterGameState::OnGateReply(const std::string& body) {
@@ -290,9 +268,9 @@ void EnterGameState::OnGateReply(const std::string& body) {
       ServerTexts(preDlc, &preDownloadServers);
     }
   }
-  DownloadManager& downloads = DownloadManager::GetInstance();
-  downloads.SetDlcUrls(dlcServers);
-  Request(3, "version_map.txt", downloads.dlc_urls());
+  // The poll asks the servers the gate named and leaves the download
+  // servers as they are, so a pre-download that runs keeps its own.
+  Request(3, "version_map.txt", this->store().downloads().DlcUrlsFor(dlcServers));
 }
 
 void EnterGameState::OnRemoteGameMap(const std::string& body) {
@@ -315,9 +293,7 @@ void EnterGameState::OnRemoteGameMap(const std::string& body) {
     store.PostToMainWindow(kMsgPreDownloadStatus, 0, 0);
     return;
   }
-  DownloadManager& downloads = DownloadManager::GetInstance();
-  downloads.SetDlcUrls(preDownloadServers);
-  Request(4, "version_map.txt", downloads.dlc_urls());
+  Request(4, "version_map.txt", this->store().downloads().DlcUrlsFor(preDownloadServers));
 }
 
 void EnterGameState::OnPreDownloadMap(const std::string& body) {
@@ -335,9 +311,8 @@ void EnterGameState::OnPreDownloadMap(const std::string& body) {
     return;
   }
   if (store.patchOption > 0) {
-    DownloadManager& downloads = DownloadManager::GetInstance();
-    downloads.SetDlcUrls(preDownloadServers);
-    Request(5, MakePatchUrl(store, kGameFlow, "patch_list.txt"), downloads.dlc_urls());
+    Request(5, MakePatchUrl(store, kGameFlow, "patch_list.txt"),
+            this->store().downloads().DlcUrlsFor(preDownloadServers));
     return;
   }
   PublishPreDownloadStatus();

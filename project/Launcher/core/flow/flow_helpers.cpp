@@ -79,12 +79,6 @@ FileDoneCallback RouteFileDoneCallback() {
   };
 }
 
-ProgressCallback RouteProgressCallback() {
-  return [](int32_t user, double bytesPerSecond) {
-    LauncherStore::GetInstance().RouteProgress(user, bytesPerSecond);
-  };
-}
-
 MemoryDoneCallback RouteRequestDoneCallback() {
   return [](int32_t user, int32_t result, std::string key, const char* data, int64_t length,
             std::string message) {

@@ -38,6 +38,5 @@ const char* PatchExtension();
 // Callbacks for the download manager that hand a result to the store's
 // routing, which delivers it only to the state whose job token it carries.
 FileDoneCallback RouteFileDoneCallback();
-ProgressCallback RouteProgressCallback();
 MemoryDoneCallback RouteRequestDoneCallback();
 ProbeDoneCallback RouteProbeDoneCallback();

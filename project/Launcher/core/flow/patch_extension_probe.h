@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "project/Launcher/services/download_task.h"
 
@@ -21,10 +22,10 @@ class PatchExtensionProbe {
     kFailed,      // the request failed
   };
 
-  // Asks for |file|'s patch in the patch folder of the flow |mode|; the
-  // answer comes to |done| with |token|. kAsked or kNotAsked.
-  Outcome Start(const LauncherStore& store, int32_t mode, std::string file, ProbeDoneCallback done,
-                int32_t token);
+  // Asks |mirrors| for |file|'s patch in the patch folder of the flow
+  // |mode|; the answer comes to |done| with |token|. kAsked or kNotAsked.
+  Outcome Start(const LauncherStore& store, int32_t mode, std::string file,
+                std::vector<std::string> mirrors, ProbeDoneCallback done, int32_t token);
   // The answer to the last request; on a missing ".patch" the ".ovdiff" is
   // asked for.
   Outcome OnProbeDone(const LauncherStore& store, int32_t code, bool exists);
@@ -36,6 +37,7 @@ class PatchExtensionProbe {
 
   int32_t mode_ = 0;
   std::string file_;
+  std::vector<std::string> mirrors_;
   ProbeDoneCallback done_;
   int32_t token_ = 0;
   bool ovdiff_ = false;

@@ -1,27 +1,27 @@
 #include "project/Launcher/core/flow/pre_download_state.h"
 
+#include <json/json.h>
+
 #include <algorithm>
 #include <cctype>
-#include <memory>
 #include <filesystem>
+#include <memory>
 #include <set>
 #include <utility>
 
-#include <json/json.h>
-
 #include "base/thread/thread_registry.h"
 #include "base/util/string_util.h"
+#include "platform/files/file_operations.h"
+#include "platform/files/folder_operations.h"
+#include "project/Launcher/core/flow/flow_helpers.h"
 #include "project/Launcher/core/gate_config.h"
 #include "project/Launcher/core/launcher_messages.h"
 #include "project/Launcher/core/launcher_store.h"
-#include "project/Launcher/core/flow/flow_helpers.h"
 #include "project/Launcher/core/version_map.h"
 #include "project/Launcher/services/device_id.h"
-#include "project/Launcher/services/download_manager.h"
-#include "platform/files/file_operations.h"
-#include "platform/files/folder_operations.h"
-#include "project/Launcher/services/launcher_paths.h"
+#include "project/Launcher/services/download_service.h"
 #include "project/Launcher/services/json_helpers.h"
+#include "project/Launcher/services/launcher_paths.h"
 #include "project/Launcher/services/usage_events.h"
 
 namespace fs = std::filesystem;
@@ -126,12 +126,6 @@ FileDoneCallback RoutePreDownloadFileDone() {
   };
 }
 
-ProgressCallback RoutePreDownloadProgress() {
-  return [](int32_t user, double bytesPerSecond) {
-    if (PreDownloadState* state = CurrentPreDownload(user)) state->OnProgress(bytesPerSecond);
-  };
-}
-
 MemoryDoneCallback RoutePreDownloadRequestDone() {
   return [](int32_t user, int32_t code, std::string url, const char* data, int64_t length,
             std::string error) {
@@ -169,14 +163,13 @@ void PreDownloadState::SetStep(Step step) {
 
 void PreDownloadState::Request(const std::string& path, const std::vector<std::string>& servers) {
   result = kStatePending;
-  DownloadManager& downloads = DownloadManager::GetInstance();
-  downloads.SetMirrors(servers);
   // Synchronous: the answer has been handled when this returns.
-  downloads.DownloadMemory(path, std::string(), RoutePreDownloadRequestDone(), JobToken());
+  this->store().downloads().DownloadMemory(servers, path, std::string(),
+                                           RoutePreDownloadRequestDone(), JobToken());
 }
 
 void PreDownloadState::Update() {
-  DownloadManager& downloads = DownloadManager::GetInstance();
+  DownloadService& downloads = this->store().downloads();
   if (result == kStateSucceeded) {
     switch (step_) {
       case kPreDownloadRequest:
@@ -231,7 +224,7 @@ void PreDownloadState::OnRequestDone(int32_t code, std::string url, std::string 
     case kPreDownloadRequest: {
       std::vector<std::string> servers;
       if (ParsePreDownloadReply(body, &servers, &error)) {
-        DownloadManager::GetInstance().SetDlcUrls(servers);
+        this->store().downloads().SetDlcUrls(servers);
         SetStep(kRemoteMap);
       } else {
         SetStep(kGateRequest);
@@ -245,7 +238,7 @@ void PreDownloadState::OnRequestDone(int32_t code, std::string url, std::string 
       } else if (preDownloadServers.empty()) {
         FailStep(0, std::string(), std::string());  // nothing offered: ends without a word
       } else {
-        DownloadManager::GetInstance().SetDlcUrls(preDownloadServers);
+        this->store().downloads().SetDlcUrls(preDownloadServers);
         SetStep(kRemoteMap);
       }
       return;
@@ -327,9 +320,8 @@ void PreDownloadState::StartDownloads() {
     return;
   }
   // The extension of the patches is learnt from a patch this job needs.
-  DownloadManager& downloads = DownloadManager::GetInstance();
-  downloads.SetMirrors(downloads.dlc_urls());
-  probe_.Start(store, kGameFlow, probed, RoutePreDownloadProbeDone(), JobToken());
+  probe_.Start(store, kGameFlow, probed, this->store().downloads().dlc_urls(),
+               RoutePreDownloadProbeDone(), JobToken());
 }
 
 void PreDownloadState::OnProbeDone(int32_t code, std::string url, bool exists,
@@ -353,8 +345,7 @@ void PreDownloadState::OnProbeDone(int32_t code, std::string url, bool exists,
 
 void PreDownloadState::QueueDownloads(bool patchesOffered) {
   LauncherStore& store = this->store();
-  DownloadManager& downloads = DownloadManager::GetInstance();
-  downloads.SetMirrors(downloads.dlc_urls());
+  DownloadService& downloads = this->store().downloads();
   downloads.CancelAllTasks(1);
   queued_ = true;
   result = kStatePending;
@@ -388,9 +379,15 @@ void PreDownloadState::QueueDownloads(bool patchesOffered) {
     if (!queued.insert(wanted.md5).second) continue;
     ++pendingFiles_;
     total += wanted.size;
-    downloads.DownloadFile(url, folder_ + wanted.md5, wanted.md5, wanted.size,
-                           RoutePreDownloadFileDone(), RoutePreDownloadProgress(), JobToken(), 0,
-                           0);
+    FileRequest request;
+    request.urlPath = url;
+    request.localFile = folder_ + wanted.md5;
+    request.md5 = wanted.md5;
+    request.size = wanted.size;
+    request.mirrors = downloads.dlc_urls();
+    request.onDone = RoutePreDownloadFileDone();
+    request.user = JobToken();
+    downloads.DownloadFile(std::move(request));
   }
   downloads.SetJob(total);
   store.PostToMainWindow(kMsgDownloadProgress, static_cast<uint64_t>(total),
@@ -415,10 +412,6 @@ void PreDownloadState::OnFileDone(int32_t code, std::string url, std::string tra
   FailStep(code, transportError, url);
 }
 
-void PreDownloadState::OnProgress(double bytesPerSecond) {
-  DownloadManager::GetInstance().AddSpeedSample(bytesPerSecond);
-}
-
 void PreDownloadState::CheckCompletion() {
   if (pendingFiles_ > 0) return;
   std::error_code ec;
@@ -427,7 +420,7 @@ void PreDownloadState::CheckCompletion() {
   }
   hasFiles_ = false;
   SetStep(kFinish);
-  DownloadManager::GetInstance().ReportDownloadSpeed("done");
+  this->store().downloads().ReportDownloadSpeed("done");
 }
 
 void PreDownloadState::Finish() {
@@ -445,7 +438,7 @@ void PreDownloadState::Finish() {
     store.PostToGameWindows(kMsgPreDownloadActionReply, 0, 4);
   }
   store.preDownloadRequested = false;
-  if (queued_) DownloadManager::GetInstance().CancelAllTasks(0);
+  if (queued_) this->store().downloads().CancelAllTasks(0);
   // Nothing of this object is touched after the store lets it go.
   std::unique_ptr<State> self = std::move(store.preDownloadState);
   Leave(nullptr);
@@ -456,7 +449,7 @@ void PreDownloadState::HandleFailure() {
   SetStep(kIdle);
   // The transfers already queued stop with the failure; their resume
   // records stay for the next attempt.
-  if (queued_) DownloadManager::GetInstance().CancelAllTasks(0);
+  if (queued_) this->store().downloads().CancelAllTasks(0);
   store.PostToMainWindow(kMsgPreDownloadStatus, 0, 0);
   store.preDownloadRequested = false;
   if (!errorText.empty()) {
@@ -470,7 +463,7 @@ void PreDownloadState::HandleFailure() {
 }
 
 void PreDownloadState::Leave(State*) {
-  if (step_ == kDownloads && queued_) DownloadManager::GetInstance().CancelAllTasks(0);
+  if (step_ == kDownloads && queued_) this->store().downloads().CancelAllTasks(0);
   SetStep(kIdle);
   pendingFiles_ = 0;
   result = kStatePending;

@@ -50,7 +50,6 @@ class PreDownloadState : public State {
   void OnRequestDone(int32_t code, std::string url, std::string body,
                      std::string errorText) override;
   void OnProbeDone(int32_t code, std::string url, bool exists, std::string errorText) override;
-  void OnProgress(double bytesPerSecond) override;
 
   int32_t step() const { return step_; }
   // Lets the window tests show a pre-download at a given step.
@@ -103,6 +102,5 @@ void StopPreDownload(LauncherStore& store, bool immediately);
 // The download manager's callbacks of the pre-download: delivered to the
 // store's pre-download state when the job token is that state's.
 FileDoneCallback RoutePreDownloadFileDone();
-ProgressCallback RoutePreDownloadProgress();
 MemoryDoneCallback RoutePreDownloadRequestDone();
 ProbeDoneCallback RoutePreDownloadProbeDone();

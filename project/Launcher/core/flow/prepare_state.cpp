@@ -1,24 +1,24 @@
 #include "project/Launcher/core/flow/prepare_state.h"
 
-#include <fstream>
-
 #include <json/value.h>
 
+#include <fstream>
+
 #include "base/util/string_util.h"
+#include "platform/files/file_operations.h"
+#include "platform/files/folder_operations.h"
+#include "project/Launcher/core/flow/flow_helpers.h"
+#include "project/Launcher/core/flow/pre_download_state.h"
 #include "project/Launcher/core/gate_config.h"
 #include "project/Launcher/core/gate_pages.h"
 #include "project/Launcher/core/launcher_messages.h"
 #include "project/Launcher/core/launcher_store.h"
-#include "project/Launcher/core/flow/flow_helpers.h"
-#include "project/Launcher/core/flow/pre_download_state.h"
 #include "project/Launcher/core/version_map.h"
 #include "project/Launcher/services/device_id.h"
-#include "project/Launcher/services/download_manager.h"
-#include "platform/files/file_operations.h"
-#include "platform/files/folder_operations.h"
+#include "project/Launcher/services/download_service.h"
 #include "project/Launcher/services/file_md5.h"
-#include "project/Launcher/services/launcher_paths.h"
 #include "project/Launcher/services/json_helpers.h"
+#include "project/Launcher/services/launcher_paths.h"
 
 namespace {
 
@@ -52,7 +52,7 @@ PrepareState::PrepareState(int32_t flow) : State(flow) {}
 
 void PrepareState::Enter(State*) {
   LauncherStore& store = this->store();
-  DownloadManager& downloads = DownloadManager::GetInstance();
+  DownloadService& downloads = this->store().downloads();
   if (!IsGameFlow() && store.publicAddress.empty()) {
     downloads.FetchUrlMemory(
         AddressEchoUrl(), std::string(),
@@ -77,15 +77,14 @@ void PrepareState::Enter(State*) {
     ListLauncherFiles();
   }
   result = kStatePending;
-  downloads.SetMirrors(downloads.gate_urls());
-  downloads.DownloadMemory(BuildGateUrl(store, DeviceId()), std::string(),
+  downloads.DownloadMemory(downloads.gate_urls(), BuildGateUrl(store, DeviceId()), std::string(),
                            RouteRequestDoneCallback(), JobToken());
 }
 
 void PrepareState::StopPreDownload() {
   LauncherStore& store = this->store();
   if (!store.preDownloadState) return;
-  DownloadManager& downloads = DownloadManager::GetInstance();
+  DownloadService& downloads = this->store().downloads();
   const auto* running = dynamic_cast<const PreDownloadState*>(store.preDownloadState.get());
   const bool downloading = running != nullptr && running->step() == PreDownloadState::kDownloads;
   // The speed is taken before the transfers stop, while it still describes
@@ -233,7 +232,7 @@ void PrepareState::OnLauncherGateReply(int32_t code, const std::string& body) {
   std::vector<std::string> servers;
   if (!FindJsonKey(settings, "DlcAddr", dlc) || !ServerList(dlc, &servers)) return;
   store.forceLauncherUpdate = false;
-  DownloadManager::GetInstance().SetDlcUrls(servers);
+  this->store().downloads().SetDlcUrls(servers);
   if (FindJsonKey(settings, "ActivityAddr", value) && value.isString()) {
     store.activityAddress = value.asString();
   }
@@ -266,7 +265,7 @@ void PrepareState::OnGameGateReply(int32_t code, const std::string& url, const s
     Fail(0, "Invalid DlcAddr", AnswerAsDetail(body));
     return;
   }
-  DownloadManager::GetInstance().SetDlcUrls(servers);
+  this->store().downloads().SetDlcUrls(servers);
 
   // The game's map inline: taken as a fetched map is, with the versions it
   // names.

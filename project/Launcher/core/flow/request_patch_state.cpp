@@ -1,19 +1,18 @@
 #include "project/Launcher/core/flow/request_patch_state.h"
 
-#include "project/Launcher/core/launcher_store.h"
 #include "project/Launcher/core/flow/flow_helpers.h"
+#include "project/Launcher/core/launcher_store.h"
 #include "project/Launcher/core/version_map.h"
-#include "project/Launcher/services/download_manager.h"
+#include "project/Launcher/services/download_service.h"
 
 void RequestPatchState::Enter(State*) {
   LauncherStore& store = this->store();
   patchMapSlot_ = IsGameFlow() ? VersionMapSlot::kGamePatch : VersionMapSlot::kLauncherPatch;
   store.ResetVersionMap(patchMapSlot_);
   result = kStatePending;
-  DownloadManager& downloads = DownloadManager::GetInstance();
-  downloads.SetMirrors(downloads.dlc_urls());
-  downloads.DownloadMemory(MakePatchUrl(store, mode, "patch_list.txt"), std::string(),
-                           RouteRequestDoneCallback(), JobToken());
+  DownloadService& downloads = this->store().downloads();
+  downloads.DownloadMemory(downloads.dlc_urls(), MakePatchUrl(store, mode, "patch_list.txt"),
+                           std::string(), RouteRequestDoneCallback(), JobToken());
 }
 
 void RequestPatchState::OnRequestDone(int32_t code, std::string, std::string body, std::string) {

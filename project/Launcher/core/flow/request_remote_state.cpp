@@ -2,16 +2,15 @@
 
 #include <json/value.h>
 
+#include "base/util/string_util.h"
+#include "platform/files/file_operations.h"
+#include "project/Launcher/core/flow/flow_helpers.h"
 #include "project/Launcher/core/launcher_messages.h"
 #include "project/Launcher/core/launcher_store.h"
-#include "project/Launcher/core/flow/flow_helpers.h"
 #include "project/Launcher/core/version_map.h"
-#include "project/Launcher/services/download_manager.h"
-#include "platform/files/file_operations.h"
-#include "project/Launcher/services/launcher_paths.h"
+#include "project/Launcher/services/download_service.h"
 #include "project/Launcher/services/json_helpers.h"
-
-#include "base/util/string_util.h"
+#include "project/Launcher/services/launcher_paths.h"
 
 void RequestRemoteState::Enter(State*) {
   LauncherStore& store = this->store();
@@ -28,9 +27,9 @@ void RequestRemoteState::Enter(State*) {
     relativeUrl = "launcher_version_map.txt";
   }
   result = kStatePending;
-  DownloadManager& downloads = DownloadManager::GetInstance();
-  downloads.SetMirrors(downloads.dlc_urls());
-  downloads.DownloadMemory(relativeUrl, std::string(), RouteRequestDoneCallback(), JobToken());
+  DownloadService& downloads = this->store().downloads();
+  downloads.DownloadMemory(downloads.dlc_urls(), relativeUrl, std::string(),
+                           RouteRequestDoneCallback(), JobToken());
   store.PostToMainWindow(kMsgCheckProgress, 0, 95);
 }
 

@@ -60,7 +60,6 @@ void State::MoveOn(StateOutcome how) {
 void State::OnFileDone(int32_t, std::string, std::string) {}
 void State::OnRequestDone(int32_t, std::string, std::string, std::string) {}
 void State::OnProbeDone(int32_t, std::string, bool, std::string) {}
-void State::OnProgress(double) {}
 
 std::u16string State::ErrorDetailText() const {
   // Built by appending: g++ 12 at -O3 warns falsely about prefixing a string.

@@ -88,7 +88,6 @@ class State {
   virtual void OnRequestDone(int32_t code, std::string url, std::string body,
                              std::string errorText);
   virtual void OnProbeDone(int32_t code, std::string url, bool exists, std::string errorText);
-  virtual void OnProgress(double bytesPerSecond);
 
   // The user value of this state's requests to the download manager; unique
   // among the states of the process, never 0.
