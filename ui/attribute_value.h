@@ -24,6 +24,9 @@ int ReadIntAt(const std::u16string& text, size_t start, size_t* end);
 std::vector<int> ParseIntList(const std::u16string& value, size_t count);
 UiRect ParseRectValue(const std::u16string& value);
 UiSize ParseSizeValue(const std::u16string& value);
+// The same, scaled from the skin's 96 DPI to the screen's.
+int ParseScaledIntValue(const std::u16string& value);
+UiRect ParseScaledRectValue(const std::u16string& value);
 
 }  // namespace ui
 

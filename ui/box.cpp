@@ -158,12 +158,17 @@ void Box::DispatchEvent(EventArgs& event) {
 }
 
 void Box::SetAttribute(const std::u16string& name, const std::u16string& value) {
+  // The layout's attributes come first: they are written on the box.
   if (layout_->SetAttribute(name, value)) return;
-  if (name == u"mousechild") {
-    SetMouseChildEnabled(ParseBoolValue(value));
-  } else {
-    Control::SetAttribute(name, value);
-  }
+  if (!Attributes().Apply(*this, name, value)) Control::SetAttribute(name, value);
+}
+
+const AttributeTable<Box>& Box::Attributes() {
+  using S = const std::u16string&;
+  static const AttributeTable<Box> kTable{
+      {u"mousechild", [](Box& c, S, S v) { c.SetMouseChildEnabled(ParseBoolValue(v)); }},
+  };
+  return kTable;
 }
 
 void Box::PaintChildren(IRenderContext* render, const UiRect& paint_rect) {

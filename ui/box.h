@@ -72,6 +72,7 @@ class Box : public Control {
   UiSize GetScrollOffset() const { return scroll_offset_; }
 
  protected:
+  static const AttributeTable<Box>& Attributes();
   // Takes the child out of the tree and deletes it now or after the current
   // message, as the destroy flags say.
   void ReleaseChild(Control* control);

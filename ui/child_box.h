@@ -22,6 +22,7 @@ class ChildBox : public Box {
   void SetChildLayoutXML(const std::u16string& file) { xml_file_ = file; }
 
  private:
+  static const AttributeTable<ChildBox>& Attributes();
   std::u16string xml_file_;
   bool built_ = false;
 };

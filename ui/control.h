@@ -13,6 +13,7 @@
 
 #include "base/callback/weak_callback.h"
 #include "ui/animation_manager.h"
+#include "ui/attribute_table.h"
 #include "ui/event_args.h"
 #include "ui/image.h"
 #include "ui/place_holder.h"
@@ -199,6 +200,16 @@ class Control : public PlaceHolder {
   // The re-layout or repaint after a background state image changed.
   void ArrangeOrInvalidateForImage();
   void StopBkImageIfHidden();
+
+  // The attributes a control understands, one row a name, and the setters
+  // of the rows that do more than one call.
+  static const AttributeTable<Control>& Attributes();
+  void SetBorderSizeAttribute(const std::u16string& value);
+  void SetBorderSideAttribute(int UiRect::*side, const std::u16string& value);
+  void SetFixedSizeAttribute(const std::u16string& name, const std::u16string& value);
+  void SetBoundAttribute(int& bound, int size);
+  void SetStateAttribute(const std::u16string& value);
+  void SetStateImageAttribute(StateImageType type, ControlState state, const std::u16string& value);
   bool IsRounded() const;
   void PaintDirect(IRenderContext* render, const UiRect& paint_rect);
   void PaintThroughLayer(IRenderContext* render, const UiRect& paint_rect, bool keep_layer);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "ui/attribute_table.h"
 #include "ui/render/render_types.h"
 
 namespace ui {
@@ -40,6 +41,7 @@ class Layout {
   Box* GetOwner() const { return owner_; }
 
  protected:
+  static const AttributeTable<Layout>& Attributes();
   // The room along one axis left to the children whose size there
   // stretches: each gets |share|, and the first |remainder| of them one
   // pixel more. |counted| is the number of visible children that are not

@@ -77,6 +77,7 @@ class ScrollBar : public Control {
   void SetBkStateImage(ControlState state, const std::u16string& image);
 
  private:
+  static const AttributeTable<ScrollBar>& Attributes();
   int Thickness() const { return horizontal_ ? fixed_height_ : fixed_width_; }
   void LayOutParts();
   void OnButtonDown(EventArgs& event);

@@ -82,6 +82,7 @@ class ScrollableBox : public Box {
   AnimationPlayer& GetBounceAnimation() { return bounce_animation_; }
 
  private:
+  static const AttributeTable<ScrollableBox>& Attributes();
   void ArrangeAndUpdateScrollBars(UiRect rect);
   void RebuildChildOffsets(bool vertical);
   void UpdateImageCacheWindow(int direction);

@@ -37,6 +37,7 @@ class TabBox : public Box {
   void OnSlideOutComplete(int index);
 
  private:
+  static const AttributeTable<TabBox>& Attributes();
   // Mouse on for the page and its children, alpha 255.
   void ShowPage(Control* page);
   // Mouse off for the page and its children, alpha 0; without the fade

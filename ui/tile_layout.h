@@ -28,6 +28,7 @@ class TileLayout : public Layout {
   void SetItemSize(UiSize size);
 
  private:
+  static const AttributeTable<TileLayout>& Attributes();
   // The height of the row that starts at |first|: the largest height its
   // children want, margins included, for the widths their cells give them.
   int RowHeight(const std::vector<Control*>& children, size_t first, int x, int cell_width,

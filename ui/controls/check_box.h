@@ -38,6 +38,10 @@ class CheckBoxTemplate : public ButtonTemplate<InheritType> {
   void SetSelectedTextColor(const std::u16string& color);
 
  protected:
+  static const AttributeTable<CheckBoxTemplate>& Attributes();
+  void SetSelectedImageAttribute(StateImageType type, ControlState state,
+                                 const std::u16string& value);
+
   bool selected_ = false;
   std::u16string selected_text_color_;
   StateColorMap selected_colors_;

@@ -39,6 +39,7 @@ class CircleProgress : public Progress {
   int GetCircleWidth() const { return circle_width_; }
 
  private:
+  static const AttributeTable<CircleProgress>& Attributes();
   // The foreground colour at a height of the circle: the gradient from the
   // foreground colour at its top to the gradient colour at its bottom.
   ARGB GradientColorAt(double y, double top, double size) const;

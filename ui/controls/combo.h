@@ -47,6 +47,7 @@ class Combo : public Box {
   bool IsPopupTop() const { return popup_top_; }
 
  private:
+  static const AttributeTable<Combo>& Attributes();
   friend class CComboWnd;
 
   // The handler of the list's "select".

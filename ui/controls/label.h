@@ -59,6 +59,9 @@ class LabelTemplate : public InheritType {
   ITextEffect* GetTextEffect() const { return effect_.get(); }
 
  protected:
+  static const AttributeTable<LabelTemplate>& Attributes();
+  void SetGradientTextAttribute(const std::u16string& value);
+  void SetGradientOutlineAttribute(const std::u16string& value);
   // Invalidates a fixed-size label; an auto-sized one re-arranges from its
   // ancestors so its new size takes effect.
   void ArrangeOrInvalidateForText();

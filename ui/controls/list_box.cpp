@@ -102,11 +102,15 @@ void ListBox::StopScroll() { GetScrollAnimation().Stop(); }
 void ListBox::DispatchEvent(EventArgs& event) { ScrollableBox::DispatchEvent(event); }
 
 void ListBox::SetAttribute(const std::u16string& name, const std::u16string& value) {
-  if (name == u"scrollselect") {
-    SetScrollSelect(value == u"true");
-    return;
-  }
-  ScrollableBox::SetAttribute(name, value);
+  if (!Attributes().Apply(*this, name, value)) ScrollableBox::SetAttribute(name, value);
+}
+
+const AttributeTable<ListBox>& ListBox::Attributes() {
+  using S = const std::u16string&;
+  static const AttributeTable<ListBox> kTable{
+      {u"scrollselect", [](ListBox& c, S, S v) { c.SetScrollSelect(v == u"true"); }},
+  };
+  return kTable;
 }
 
 bool ListBox::ForwardMouseWhenDisabled(EventArgs& event) {

@@ -63,6 +63,7 @@ class ListBox : public ScrollableBox, public IListOwner {
   bool ForwardMouseWhenDisabled(EventArgs& event);
 
  private:
+  static const AttributeTable<ListBox>& Attributes();
   ListContainerElement* RowAt(int index) const;
   void RenumberFrom(size_t index);
   void UnselectCurrent();

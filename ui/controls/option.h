@@ -28,6 +28,7 @@ class OptionTemplate : public CheckBoxTemplate<InheritType> {
   virtual void SetGroup(const std::u16string& group);
 
  private:
+  static const AttributeTable<OptionTemplate>& Attributes();
   void LeaveGroup();
   // Unselects the other members of the group; false when this option went
   // away while their handlers ran.

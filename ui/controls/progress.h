@@ -38,6 +38,7 @@ class Progress : public LabelTemplate<Control> {
   void SetProgressColor(const std::u16string& color);
 
  protected:
+  static const AttributeTable<Progress>& Attributes();
   // Raises max above min and brings the value into the range, as a paint
   // does before drawing.
   void ClampValue();

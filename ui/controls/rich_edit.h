@@ -126,6 +126,10 @@ class RichEdit : public ScrollableBox, public TabKeyConsumer {
   size_t GetServicesTimerCount() const { return services_timers_.size(); }
 
  private:
+  static const AttributeTable<RichEdit>& Attributes();
+  void SetScrollBarAttribute(const std::u16string& name, bool on);
+  void SetAlignAttribute(const std::u16string& value);
+  void SetTextPaddingAttribute(const std::u16string& value);
   bool OnKeyDown(EventArgs& event);
   void OnChar(EventArgs& event);
   // A mouse event as the engine's message: the point moved by the scroll

@@ -36,6 +36,7 @@ class Slider : public Progress {
   void SetThumbImage(ControlState state, const std::u16string& attribute);
 
  private:
+  static const AttributeTable<Slider>& Attributes();
   // The range as a double, 0 while max is not above min.
   double Range() const;
   void RaiseValueChange();

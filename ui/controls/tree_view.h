@@ -32,6 +32,7 @@ class TreeView : public ListBox {
   TreeNode* GetRootNode() const { return root_node_.get(); }
 
  private:
+  static const AttributeTable<TreeView>& Attributes();
   void KeepRefused(Control* control);
 
   int indent_ = 0;
