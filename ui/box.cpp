@@ -126,7 +126,7 @@ Control* Box::FindControl(FindControlProc proc, void* data, unsigned flags, UiPo
 
 void Box::DispatchEvent(EventArgs& event) {
   if (IsInternalEvent(event.Type)) {
-    HandleEvent(event);
+    HandleOrPassMouse(event);
     return;
   }
   std::weak_ptr<kbase::WeakFlag> alive = GetWeakFlag();
@@ -154,7 +154,7 @@ void Box::DispatchEvent(EventArgs& event) {
   if (!result) return;
   result = RunHandlerMaps(xml_bubbled_events_, event, alive, &gone);
   if (gone || !result) return;
-  HandleEvent(event);
+  HandleOrPassMouse(event);
 }
 
 void Box::SetAttribute(const std::u16string& name, const std::u16string& value) {

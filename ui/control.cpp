@@ -332,7 +332,7 @@ bool Control::RunHandlerMaps(const EventMap& map, EventArgs& event,
 
 void Control::DispatchEvent(EventArgs& event) {
   if (IsInternalEvent(event.Type) || event.pSender != this) {
-    HandleEvent(event);
+    HandleOrPassMouse(event);
     return;
   }
   std::weak_ptr<kbase::WeakFlag> alive = GetWeakFlag();
@@ -341,7 +341,19 @@ void Control::DispatchEvent(EventArgs& event) {
   if (gone || !result) return;
   result = RunHandlerMaps(xml_events_, event, alive, &gone);
   if (gone || !result) return;
-  HandleEvent(event);
+  HandleOrPassMouse(event);
+}
+
+void Control::HandleOrPassMouse(EventArgs& event) {
+  if (!IsMouseEnabled() && IsMouseEvent(event.Type)) {
+    PassMouseEvent(event);
+  } else {
+    HandleEvent(event);
+  }
+}
+
+void Control::PassMouseEvent(EventArgs& event) {
+  if (parent_ != nullptr) parent_->DispatchEvent(event);
 }
 
 bool Control::HasHotState() { return color_map_.HasHotColor() || image_map_.HasHotImage(); }
@@ -715,10 +727,6 @@ void Control::ClearImageCache() {
 }
 
 void Control::HandleEvent(EventArgs& event) {
-  if (!mouse_enabled_ && IsMouseEvent(event.Type)) {
-    if (parent_ != nullptr) parent_->DispatchEvent(event);
-    return;
-  }
   switch (event.Type) {
     case kEventSetCursor:
       if (cursor_type_ == kCursorHand) {

@@ -196,7 +196,14 @@ class Control : public PlaceHolder {
   // True while |ancestor| is this control or one of its ancestors.
   bool IsDescendantOf(const Control* ancestor) const;
 
+  // The last step of a dispatch: HandleEvent, except for a mouse event while
+  // this control takes no mouse input, which PassMouseEvent sends on.
+  void HandleOrPassMouse(EventArgs& event);
+
  protected:
+  // Where a mouse event goes while this control takes no mouse input: to
+  // the parent's dispatch; a control without a parent drops it.
+  virtual void PassMouseEvent(EventArgs& event);
   // The re-layout or repaint after a background state image changed.
   void ArrangeOrInvalidateForImage();
   void StopBkImageIfHidden();

@@ -295,11 +295,9 @@ void ScrollBar::ForwardToOwner(EventArgs& event) {
   if (owner_ != nullptr) owner_->DispatchEvent(event);
 }
 
+void ScrollBar::PassMouseEvent(EventArgs& event) { ForwardToOwner(event); }
+
 void ScrollBar::HandleEvent(EventArgs& event) {
-  if (!mouse_enabled_ && IsMouseEvent(event.Type)) {
-    ForwardToOwner(event);
-    return;
-  }
   switch (event.Type) {
     case kEventInternalSetFocus:
     case kEventInternalKillFocus:

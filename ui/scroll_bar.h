@@ -76,6 +76,11 @@ class ScrollBar : public Control {
   void SetRailStateImage(ControlState state, const std::u16string& image);
   void SetBkStateImage(ControlState state, const std::u16string& image);
 
+ protected:
+  // A bar that takes no mouse input passes mouse events to its owner's
+  // dispatch.
+  void PassMouseEvent(EventArgs& event) override;
+
  private:
   static const AttributeTable<ScrollBar>& Attributes();
   int Thickness() const { return horizontal_ ? fixed_height_ : fixed_width_; }

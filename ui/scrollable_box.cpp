@@ -520,10 +520,6 @@ bool ScrollableBox::HandleHorizontalInput(EventArgs& event) {
 }
 
 void ScrollableBox::HandleEvent(EventArgs& event) {
-  if (!mouse_enabled_ && IsMouseEvent(event.Type)) {
-    if (parent_ != nullptr) parent_->DispatchEvent(event);
-    return;
-  }
   if (HasRange(v_bar_.get()) && v_bar_->IsEnabled()) {
     if (HandleVerticalInput(event)) return;
   } else if (HasRange(h_bar_.get()) && h_bar_->IsEnabled()) {

@@ -113,18 +113,7 @@ const AttributeTable<ListBox>& ListBox::Attributes() {
   return kTable;
 }
 
-bool ListBox::ForwardMouseWhenDisabled(EventArgs& event) {
-  if (IsMouseEnabled() || !IsMouseEvent(event.Type)) return false;
-  if (GetParent() != nullptr) {
-    GetParent()->DispatchEvent(event);
-  } else {
-    ScrollableBox::HandleEvent(event);
-  }
-  return true;
-}
-
 void ListBox::HandleEvent(EventArgs& event) {
-  if (ForwardMouseWhenDisabled(event)) return;
   switch (event.Type) {
     case kEventKeyDown: {
       int target = 0;

@@ -57,11 +57,6 @@ class ListBox : public ScrollableBox, public IListOwner {
   bool IsSelectNextWhenActiveRemoved() const { return select_next_on_remove_; }
   void SetSelectNextWhenActiveRemoved(bool select_next) { select_next_on_remove_ = select_next; }
 
- protected:
-  // A list that takes no mouse input passes mouse events up to its parent;
-  // true when the event went there.
-  bool ForwardMouseWhenDisabled(EventArgs& event);
-
  private:
   static const AttributeTable<ListBox>& Attributes();
   ListContainerElement* RowAt(int index) const;

@@ -28,6 +28,9 @@ class ListContainerElement : public OptionBox, public SelectableRow {
   void SetSelectedFlag(bool selected) { selected_ = selected; }
 
  private:
+  // A row that takes no mouse input passes mouse events to its list.
+  void PassMouseEvent(EventArgs& event) override;
+
   int list_index_ = -1;
   IListOwner* owner_ = nullptr;
 };

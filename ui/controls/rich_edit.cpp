@@ -590,7 +590,7 @@ void RichEdit::OnChar(EventArgs& event) {
 }
 
 void RichEdit::HandleEvent(EventArgs& event) {
-  if (!IsEnabled() || (!IsMouseEnabled() && IsMouseEvent(event.Type))) {
+  if (!IsEnabled()) {
     if (parent_ != nullptr) {
       parent_->DispatchEvent(event);
     } else {

@@ -119,14 +119,6 @@ double Slider::ValueFromPoint(UiPoint point) const {
 void Slider::RaiseValueChange() { FireEvent(kEventValueChange); }
 
 void Slider::HandleEvent(EventArgs& event) {
-  if (!IsMouseEnabled() && IsMouseEvent(event.Type)) {
-    if (parent_ != nullptr) {
-      parent_->DispatchEvent(event);
-    } else {
-      Control::HandleEvent(event);
-    }
-    return;
-  }
   switch (event.Type) {
     case kEventMouseButtonDown:
     case kEventPointDown: {
