@@ -3,8 +3,7 @@
 // table of its own rows; its SetAttribute applies a row when the name is in
 // it and hands any other name to its base class, so a derived class's row
 // stands over its base's row of the same name. UI thread only.
-#ifndef UI_ATTRIBUTE_TABLE_H_
-#define UI_ATTRIBUTE_TABLE_H_
+#pragma once
 
 #include <initializer_list>
 #include <string>
@@ -39,5 +38,3 @@ class AttributeTable {
 };
 
 }  // namespace ui
-
-#endif  // UI_ATTRIBUTE_TABLE_H_

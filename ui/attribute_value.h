@@ -3,8 +3,7 @@
 // 0); integer lists read each next number one character after the end of the
 // previous one, so any single separator works, and numbers missing at the
 // end of the text count as 0.
-#ifndef UI_ATTRIBUTE_VALUE_H_
-#define UI_ATTRIBUTE_VALUE_H_
+#pragma once
 
 #include <cstddef>
 #include <string>
@@ -29,5 +28,3 @@ int ParseScaledIntValue(const std::u16string& value);
 UiRect ParseScaledRectValue(const std::u16string& value);
 
 }  // namespace ui
-
-#endif  // UI_ATTRIBUTE_VALUE_H_

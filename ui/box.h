@@ -4,8 +4,7 @@
 // subtree, lets handlers catch events its descendants raise (the bubbled
 // map), and removes children at once or after the current message (through
 // the window's delayed-destroy list). UI thread only.
-#ifndef UI_BOX_H_
-#define UI_BOX_H_
+#pragma once
 
 #include <memory>
 #include <vector>
@@ -92,5 +91,3 @@ class Box : public Control {
 };
 
 }  // namespace ui
-
-#endif  // UI_BOX_H_

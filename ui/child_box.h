@@ -2,8 +2,7 @@
 // the box first gets its window. A file that is already being built further
 // up (a child layout that includes itself, directly or through others)
 // builds nothing, instead of recursing until the stack runs out.
-#ifndef UI_CHILD_BOX_H_
-#define UI_CHILD_BOX_H_
+#pragma once
 
 #include <string>
 
@@ -28,5 +27,3 @@ class ChildBox : public Box {
 };
 
 }  // namespace ui
-
-#endif  // UI_CHILD_BOX_H_

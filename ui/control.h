@@ -5,8 +5,7 @@
 // and images, and the per-control animations. Every widget and container
 // derives from it and overrides some of its virtual operations, whose order
 // continues the place holder's. UI thread only.
-#ifndef UI_CONTROL_H_
-#define UI_CONTROL_H_
+#pragma once
 
 #include <memory>
 #include <string>
@@ -264,5 +263,3 @@ class Control : public PlaceHolder {
 };
 
 }  // namespace ui
-
-#endif  // UI_CONTROL_H_

@@ -1,8 +1,7 @@
 // The row layout of "HBox", "HTabBox" and "HListBox": children side by side
 // from left to right, each at the top, centre or bottom of the row by its
 // vertical alignment.
-#ifndef UI_HLAYOUT_H_
-#define UI_HLAYOUT_H_
+#pragma once
 
 #include "ui/linear_layout.h"
 
@@ -14,5 +13,3 @@ class HLayout : public LinearLayout {
 };
 
 }  // namespace ui
-
-#endif  // UI_HLAYOUT_H_

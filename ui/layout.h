@@ -1,8 +1,7 @@
 // How a box places its children. This base places every child freely inside
 // the box by its alignment and margin ("float" placement); the stacking
 // layouts derive from it. Padding and child margin are DPI-scaled.
-#ifndef UI_LAYOUT_H_
-#define UI_LAYOUT_H_
+#pragma once
 
 #include <string>
 #include <vector>
@@ -66,5 +65,3 @@ class Layout {
 };
 
 }  // namespace ui
-
-#endif  // UI_LAYOUT_H_

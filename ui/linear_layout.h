@@ -5,8 +5,7 @@
 // gone. Across the axis each child sits at the start, centre or end of the
 // box by its alignment there (vertical alignment in a row, horizontal in a
 // column). Float children are placed freely and take no room.
-#ifndef UI_LINEAR_LAYOUT_H_
-#define UI_LINEAR_LAYOUT_H_
+#pragma once
 
 #include "ui/layout.h"
 
@@ -41,5 +40,3 @@ class LinearLayout : public Layout {
 };
 
 }  // namespace ui
-
-#endif  // UI_LINEAR_LAYOUT_H_

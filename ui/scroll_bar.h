@@ -4,8 +4,7 @@
 // alone moves only its own thumb. A press starts a 50 ms repeat on the timer
 // manager: a held arrow or rail repeats from the sixth tick, and a pushed
 // thumb follows the pointer on every tick. UI thread only.
-#ifndef UI_SCROLL_BAR_H_
-#define UI_SCROLL_BAR_H_
+#pragma once
 
 #include <cstdint>
 #include <string>
@@ -131,5 +130,3 @@ class ScrollBar : public Control {
 };
 
 }  // namespace ui
-
-#endif  // UI_SCROLL_BAR_H_

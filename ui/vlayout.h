@@ -1,8 +1,7 @@
 // The column layout of "VBox", "VTabBox" and "VListBox": children stacked
 // from top to bottom, each at the left, centre or right of the column by its
 // horizontal alignment.
-#ifndef UI_VLAYOUT_H_
-#define UI_VLAYOUT_H_
+#pragma once
 
 #include "ui/linear_layout.h"
 
@@ -14,5 +13,3 @@ class VLayout : public LinearLayout {
 };
 
 }  // namespace ui
-
-#endif  // UI_VLAYOUT_H_

@@ -3,8 +3,7 @@
 // ordinary ones, and it fires "select" and "unselect" as the state changes.
 // Instantiated over Control ("CheckBox") and over Box ("CheckBoxBox"). UI
 // thread only.
-#ifndef UI_CONTROLS_CHECK_BOX_H_
-#define UI_CONTROLS_CHECK_BOX_H_
+#pragma once
 
 #include <string>
 
@@ -54,5 +53,3 @@ extern template class CheckBoxTemplate<Control>;
 extern template class CheckBoxTemplate<Box>;
 
 }  // namespace ui
-
-#endif  // UI_CONTROLS_CHECK_BOX_H_

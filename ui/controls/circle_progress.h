@@ -3,8 +3,7 @@
 // the value, clockwise or not, in one colour or in a top-to-bottom gradient;
 // an optional indicator image rides the end of the arc, turning with it.
 // UI thread only.
-#ifndef UI_CONTROLS_CIRCLE_PROGRESS_H_
-#define UI_CONTROLS_CIRCLE_PROGRESS_H_
+#pragma once
 
 #include <string>
 
@@ -57,5 +56,3 @@ class CircleProgress : public Progress {
 };
 
 }  // namespace ui
-
-#endif  // UI_CONTROLS_CIRCLE_PROGRESS_H_

@@ -4,8 +4,7 @@
 // (outline, gradient fill, character spacing). Instantiated over Control
 // ("Label", sized to its text) and over Box ("LabelBox", a container that
 // paints a text behind its children). UI thread only.
-#ifndef UI_CONTROLS_LABEL_H_
-#define UI_CONTROLS_LABEL_H_
+#pragma once
 
 #include <memory>
 #include <string>
@@ -90,5 +89,3 @@ extern template class LabelTemplate<Control>;
 extern template class LabelTemplate<Box>;
 
 }  // namespace ui
-
-#endif  // UI_CONTROLS_LABEL_H_

@@ -4,8 +4,7 @@
 // the previous index and scrolls the selected row into view. The list keeps
 // every row's index and owner in step as rows come and go through its own
 // operations. UI thread only.
-#ifndef UI_CONTROLS_LIST_BOX_H_
-#define UI_CONTROLS_LIST_BOX_H_
+#pragma once
 
 #include <string>
 
@@ -70,5 +69,3 @@ class ListBox : public ScrollableBox, public IListOwner {
 };
 
 }  // namespace ui
-
-#endif  // UI_CONTROLS_LIST_BOX_H_

@@ -2,8 +2,7 @@
 // Selecting a row goes through the list, which keeps one row selected;
 // a row fires "doubleclick" and "return" for its list's users. UI thread
 // only.
-#ifndef UI_CONTROLS_LIST_CONTAINER_ELEMENT_H_
-#define UI_CONTROLS_LIST_CONTAINER_ELEMENT_H_
+#pragma once
 
 #include "ui/controls/i_list_owner.h"
 #include "ui/controls/option.h"
@@ -36,5 +35,3 @@ class ListContainerElement : public OptionBox, public SelectableRow {
 };
 
 }  // namespace ui
-
-#endif  // UI_CONTROLS_LIST_CONTAINER_ELEMENT_H_

@@ -1,8 +1,7 @@
 // A check box that belongs to a named group of its window: selecting one
 // member unselects the others, and activation only ever selects. Instantiated
 // over Control ("Option") and over Box ("OptionBox"). UI thread only.
-#ifndef UI_CONTROLS_OPTION_H_
-#define UI_CONTROLS_OPTION_H_
+#pragma once
 
 #include <string>
 
@@ -44,5 +43,3 @@ extern template class OptionTemplate<Control>;
 extern template class OptionTemplate<Box>;
 
 }  // namespace ui
-
-#endif  // UI_CONTROLS_OPTION_H_

@@ -17,8 +17,7 @@
 //
 // Tab: with "wanttab" the focused edit takes the key and types it; without,
 // the window's focus walk takes it and the edit never sees it.
-#ifndef UI_CONTROLS_RICH_EDIT_H_
-#define UI_CONTROLS_RICH_EDIT_H_
+#pragma once
 
 #include <functional>
 #include <map>
@@ -191,5 +190,3 @@ class RichEdit : public ScrollableBox, public TabKeyConsumer {
 void RegisterRichEdit();
 
 }  // namespace ui
-
-#endif  // UI_CONTROLS_RICH_EDIT_H_

@@ -2,8 +2,7 @@
 // follows the mouse or touch pointer; a release anywhere on it, or the wheel,
 // sets the value and fires "valuechange". The bar ends under the middle of
 // the thumb. UI thread only.
-#ifndef UI_CONTROLS_SLIDER_H_
-#define UI_CONTROLS_SLIDER_H_
+#pragma once
 
 #include <string>
 
@@ -49,5 +48,3 @@ class Slider : public Progress {
 };
 
 }  // namespace ui
-
-#endif  // UI_CONTROLS_SLIDER_H_
