@@ -2,8 +2,7 @@
 // hot look, width, height, slide in and out), and appearing and disappearing
 // through them. The players step on the timer manager; their callbacks do
 // nothing once the control is gone.
-#ifndef UI_ANIMATION_MANAGER_H_
-#define UI_ANIMATION_MANAGER_H_
+#pragma once
 
 #include <map>
 #include <memory>
@@ -58,5 +57,3 @@ class AnimationManager {
 };
 
 }  // namespace ui
-
-#endif  // UI_ANIMATION_MANAGER_H_

@@ -5,8 +5,7 @@
 // speed-up acceleration, or from the constant speed when both ratios are 0.
 // A curve that cannot be computed (a time, speed or distance of 0 or less
 // where one must be positive) completes at once.
-#ifndef UI_ANIMATION_PLAYER_H_
-#define UI_ANIMATION_PLAYER_H_
+#pragma once
 
 #include "ui/animation_player_base.h"
 
@@ -57,5 +56,3 @@ class AnimationPlayer : public AnimationPlayerBase {
 };
 
 }  // namespace ui
-
-#endif  // UI_ANIMATION_PLAYER_H_

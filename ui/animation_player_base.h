@@ -3,8 +3,7 @@
 // its completion callback once the end is reached. It can pause, and turn
 // around mid-way (PlayForward / PlayBackward continue from the mirrored
 // point). How the value follows time is the derived player's curve.
-#ifndef UI_ANIMATION_PLAYER_BASE_H_
-#define UI_ANIMATION_PLAYER_BASE_H_
+#pragma once
 
 #include <cstdint>
 #include <functional>
@@ -70,5 +69,3 @@ class AnimationPlayerBase : public virtual kbase::SupportWeakCallback {
 };
 
 }  // namespace ui
-
-#endif  // UI_ANIMATION_PLAYER_BASE_H_

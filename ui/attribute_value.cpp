@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <limits>
 
+#include "ui/dpi_manager.h"
+
 namespace ui {
 
 bool ParseBoolValue(const std::u16string& value) { return value == u"true"; }
@@ -57,6 +59,16 @@ UiRect ParseRectValue(const std::u16string& value) {
 UiSize ParseSizeValue(const std::u16string& value) {
   std::vector<int> n = ParseIntList(value, 2);
   return UiSize{n[0], n[1]};
+}
+
+int ParseScaledIntValue(const std::u16string& value) {
+  return DpiManager::GetInstance()->ScaleInt(ParseIntValue(value));
+}
+
+UiRect ParseScaledRectValue(const std::u16string& value) {
+  UiRect rect = ParseRectValue(value);
+  DpiManager::GetInstance()->ScaleRect(&rect);
+  return rect;
 }
 
 }  // namespace ui

@@ -3,8 +3,7 @@
 // 0); integer lists read each next number one character after the end of the
 // previous one, so any single separator works, and numbers missing at the
 // end of the text count as 0.
-#ifndef UI_ATTRIBUTE_VALUE_H_
-#define UI_ATTRIBUTE_VALUE_H_
+#pragma once
 
 #include <cstddef>
 #include <string>
@@ -24,7 +23,8 @@ int ReadIntAt(const std::u16string& text, size_t start, size_t* end);
 std::vector<int> ParseIntList(const std::u16string& value, size_t count);
 UiRect ParseRectValue(const std::u16string& value);
 UiSize ParseSizeValue(const std::u16string& value);
+// The same, scaled from the skin's 96 DPI to the screen's.
+int ParseScaledIntValue(const std::u16string& value);
+UiRect ParseScaledRectValue(const std::u16string& value);
 
 }  // namespace ui
-
-#endif  // UI_ATTRIBUTE_VALUE_H_

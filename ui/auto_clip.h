@@ -1,8 +1,7 @@
 // A scoped clip on a render context: pushed when the condition holds, popped
 // (one level) when the scope ends, so an inner clip's end restores the clip
 // of the enclosing scope.
-#ifndef UI_AUTO_CLIP_H_
-#define UI_AUTO_CLIP_H_
+#pragma once
 
 #include "base/callback/weak_callback.h"
 #include "ui/render/i_render_context.h"
@@ -24,5 +23,3 @@ class AutoClip : public virtual kbase::SupportWeakCallback {
 };
 
 }  // namespace ui
-
-#endif  // UI_AUTO_CLIP_H_

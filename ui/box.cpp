@@ -126,7 +126,7 @@ Control* Box::FindControl(FindControlProc proc, void* data, unsigned flags, UiPo
 
 void Box::DispatchEvent(EventArgs& event) {
   if (IsInternalEvent(event.Type)) {
-    HandleEvent(event);
+    HandleOrPassMouse(event);
     return;
   }
   std::weak_ptr<kbase::WeakFlag> alive = GetWeakFlag();
@@ -154,16 +154,21 @@ void Box::DispatchEvent(EventArgs& event) {
   if (!result) return;
   result = RunHandlerMaps(xml_bubbled_events_, event, alive, &gone);
   if (gone || !result) return;
-  HandleEvent(event);
+  HandleOrPassMouse(event);
 }
 
 void Box::SetAttribute(const std::u16string& name, const std::u16string& value) {
+  // The layout's attributes come first: they are written on the box.
   if (layout_->SetAttribute(name, value)) return;
-  if (name == u"mousechild") {
-    SetMouseChildEnabled(ParseBoolValue(value));
-  } else {
-    Control::SetAttribute(name, value);
-  }
+  if (!Attributes().Apply(*this, name, value)) Control::SetAttribute(name, value);
+}
+
+const AttributeTable<Box>& Box::Attributes() {
+  using S = const std::u16string&;
+  static const AttributeTable<Box> kTable{
+      {u"mousechild", [](Box& c, S, S v) { c.SetMouseChildEnabled(ParseBoolValue(v)); }},
+  };
+  return kTable;
 }
 
 void Box::PaintChildren(IRenderContext* render, const UiRect& paint_rect) {

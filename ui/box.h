@@ -4,8 +4,7 @@
 // subtree, lets handlers catch events its descendants raise (the bubbled
 // map), and removes children at once or after the current message (through
 // the window's delayed-destroy list). UI thread only.
-#ifndef UI_BOX_H_
-#define UI_BOX_H_
+#pragma once
 
 #include <memory>
 #include <vector>
@@ -72,6 +71,7 @@ class Box : public Control {
   UiSize GetScrollOffset() const { return scroll_offset_; }
 
  protected:
+  static const AttributeTable<Box>& Attributes();
   // Takes the child out of the tree and deletes it now or after the current
   // message, as the destroy flags say.
   void ReleaseChild(Control* control);
@@ -91,5 +91,3 @@ class Box : public Control {
 };
 
 }  // namespace ui
-
-#endif  // UI_BOX_H_

@@ -27,11 +27,15 @@ void ChildBox::Init() {
 }
 
 void ChildBox::SetAttribute(const std::u16string& name, const std::u16string& value) {
-  if (name == u"xmlfile") {
-    xml_file_ = value;
-  } else {
-    Box::SetAttribute(name, value);
-  }
+  if (!Attributes().Apply(*this, name, value)) Box::SetAttribute(name, value);
+}
+
+const AttributeTable<ChildBox>& ChildBox::Attributes() {
+  using S = const std::u16string&;
+  static const AttributeTable<ChildBox> kTable{
+      {u"xmlfile", [](ChildBox& c, S, S v) { c.xml_file_ = v; }},
+  };
+  return kTable;
 }
 
 }  // namespace ui

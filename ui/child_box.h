@@ -2,8 +2,7 @@
 // the box first gets its window. A file that is already being built further
 // up (a child layout that includes itself, directly or through others)
 // builds nothing, instead of recursing until the stack runs out.
-#ifndef UI_CHILD_BOX_H_
-#define UI_CHILD_BOX_H_
+#pragma once
 
 #include <string>
 
@@ -22,10 +21,9 @@ class ChildBox : public Box {
   void SetChildLayoutXML(const std::u16string& file) { xml_file_ = file; }
 
  private:
+  static const AttributeTable<ChildBox>& Attributes();
   std::u16string xml_file_;
   bool built_ = false;
 };
 
 }  // namespace ui
-
-#endif  // UI_CHILD_BOX_H_

@@ -44,6 +44,13 @@ UiRect ScaledRect(UiRect rect) {
 
 int Scaled(int value) { return DpiManager::GetInstance()->ScaleInt(value); }
 
+// A "maxwidth" or "maxheight" value: "stretch", "auto" or a scaled length.
+int ParseMaxSize(const std::u16string& value) {
+  if (value == u"stretch") return kSizeStretch;
+  if (value == u"auto") return kSizeAuto;
+  return Scaled(ParseIntValue(value));
+}
+
 Control* FindByName(Control* control, void* data) {
   const auto* name = static_cast<const std::u16string*>(data);
   return control->GetName() == *name ? control : nullptr;
@@ -325,7 +332,7 @@ bool Control::RunHandlerMaps(const EventMap& map, EventArgs& event,
 
 void Control::DispatchEvent(EventArgs& event) {
   if (IsInternalEvent(event.Type) || event.pSender != this) {
-    HandleEvent(event);
+    HandleOrPassMouse(event);
     return;
   }
   std::weak_ptr<kbase::WeakFlag> alive = GetWeakFlag();
@@ -334,7 +341,19 @@ void Control::DispatchEvent(EventArgs& event) {
   if (gone || !result) return;
   result = RunHandlerMaps(xml_events_, event, alive, &gone);
   if (gone || !result) return;
-  HandleEvent(event);
+  HandleOrPassMouse(event);
+}
+
+void Control::HandleOrPassMouse(EventArgs& event) {
+  if (!IsMouseEnabled() && IsMouseEvent(event.Type)) {
+    PassMouseEvent(event);
+  } else {
+    HandleEvent(event);
+  }
+}
+
+void Control::PassMouseEvent(EventArgs& event) {
+  if (parent_ != nullptr) parent_->DispatchEvent(event);
 }
 
 bool Control::HasHotState() { return color_map_.HasHotColor() || image_map_.HasHotImage(); }
@@ -388,195 +407,194 @@ void Control::SetStateImage(StateImageType type, ControlState state,
 }
 
 void Control::SetAttribute(const std::u16string& name, const std::u16string& value) {
-  if (name == u"class") {
-    SetClass(value);
-  } else if (name == u"halign") {
-    if (value == u"left") hor_align_ = kHorAlignLeft;
-    else if (value == u"center") hor_align_ = kHorAlignCenter;
-    else if (value == u"right") hor_align_ = kHorAlignRight;
-  } else if (name == u"valign") {
-    if (value == u"top") ver_align_ = kVerAlignTop;
-    else if (value == u"center") ver_align_ = kVerAlignCenter;
-    else if (value == u"bottom") ver_align_ = kVerAlignBottom;
-  } else if (name == u"margin") {
-    SetMargin(ParseRectValue(value), true);
-  } else if (name == u"bkcolor" || name == u"bkcolor1") {
-    SetBkColor(SkipLeadingControlChars(value));
-  } else if (name == u"bordersize") {
-    if (value.find(u',') != std::u16string::npos) {
-      border_sizes_ = ScaledRect(ParseRectValue(value));
-      Invalidate();
-    } else {
-      const int size = Scaled(ParseIntValue(value));
-      if (size != border_size_) {
-        border_size_ = size;
-        Invalidate();
-      }
-      border_sizes_ = UiRect{};
-      Invalidate();
-    }
-  } else if (name == u"borderround") {
-    SetBorderRound(ParseSizeValue(value));
-  } else if (name == u"width" || name == u"height") {
-    int size;
-    if (value == u"stretch") size = kSizeStretch;
-    else if (value == u"auto") size = kSizeAuto;
-    else size = ParseIntValue(value);
-    if (size < kSizeAuto) return;
-    if (size > 0) size = Scaled(size);
-    int& fixed = name == u"width" ? fixed_width_ : fixed_height_;
-    if (size != fixed) {
-      fixed = size;
-      ArrangeFromAncestor();
-    }
-  } else if (name == u"maxwidth" || name == u"maxheight") {
-    int size;
-    if (value == u"stretch") size = kSizeStretch;
-    else if (value == u"auto") size = kSizeAuto;
-    else size = Scaled(ParseIntValue(value));
-    int& bound = name == u"maxwidth" ? max_width_ : max_height_;
-    if (size != bound) {
-      bound = size;
-      if (float_) Arrange(); else ArrangeFromAncestor();
-    }
-  } else if (name == u"state") {
-    if (value == u"normal") {
-      state_ = kControlStateNormal;
-      hot_alpha_ = 0;
-    } else if (value == u"hot") {
-      state_ = kControlStateHot;
-      hot_alpha_ = 255;
-    } else if (value == u"pushed") {
-      state_ = kControlStatePushed;
-    } else if (value == u"disabled") {
-      state_ = kControlStateDisabled;
-    } else {
-      return;
-    }
+  Attributes().Apply(*this, name, value);
+}
+
+void Control::SetBorderSizeAttribute(const std::u16string& value) {
+  if (value.find(u',') != std::u16string::npos) {
+    border_sizes_ = ScaledRect(ParseRectValue(value));
     Invalidate();
-  } else if (name == u"cursortype") {
-    if (value == u"arrow") cursor_type_ = kCursorArrow;
-    else if (value == u"hand") cursor_type_ = kCursorHand;
-    else if (value == u"ibeam") cursor_type_ = kCursorHandIbeam;
-  } else if (name == u"renderoffset") {
-    const UiSize offset = ParseSizeValue(value);
-    render_offset_ = UiPoint{Scaled(offset.cx), Scaled(offset.cy)};
-    Invalidate();
-  } else if (name == u"normalcolor") {
-    SetStateColor(kControlStateNormal, value);
-  } else if (name == u"hotcolor") {
-    SetStateColor(kControlStateHot, value);
-  } else if (name == u"pushedcolor") {
-    SetStateColor(kControlStatePushed, value);
-  } else if (name == u"disabledcolor") {
-    SetStateColor(kControlStateDisabled, value);
-  } else if (name == u"bordercolor") {
-    SetBorderColor(value);
-  } else if (name == u"leftbordersize") {
-    border_sizes_.left = Scaled(ParseIntValue(value));
-    Invalidate();
-  } else if (name == u"topbordersize") {
-    border_sizes_.top = Scaled(ParseIntValue(value));
-    Invalidate();
-  } else if (name == u"rightbordersize") {
-    border_sizes_.right = Scaled(ParseIntValue(value));
-    Invalidate();
-  } else if (name == u"bottombordersize") {
-    border_sizes_.bottom = Scaled(ParseIntValue(value));
-    Invalidate();
-  } else if (name == u"bkimage") {
-    SetBkImage(value);
-  } else if (name == u"bkimageadaptlanguage") {
-    bk_image_adapt_language_ = ParseBoolValue(value);
-  } else if (name == u"minwidth" || name == u"minheight") {
-    const int size = Scaled(ParseIntValue(value));
-    if (size < 0) return;
-    int& bound = name == u"minwidth" ? min_width_ : min_height_;
-    if (size != bound) {
-      bound = size;
-      if (float_) Arrange(); else ArrangeFromAncestor();
-    }
-  } else if (name == u"name") {
-    SetName(value);
-  } else if (name == u"tooltiptext") {
-    SetToolTipText(value);
-  } else if (name == u"tooltiptextid") {
-    SetToolTipTextId(value);
-  } else if (name == u"dataid") {
-    SetDataId(value);
-  } else if (name == u"enabled") {
-    SetEnabled(ParseBoolValue(value));
-  } else if (name == u"mouse") {
-    SetMouseEnabled(ParseBoolValue(value));
-  } else if (name == u"keyboard") {
-    SetKeyboardEnabled(ParseBoolValue(value));
-  } else if (name == u"visible") {
-    SetVisible(ParseBoolValue(value));
-  } else if (name == u"fadevisible") {
-    SetFadeVisible(ParseBoolValue(value));
-  } else if (name == u"float") {
-    const bool is_float = ParseBoolValue(value);
-    if (is_float != float_) {
-      float_ = is_float;
-      ArrangeFromAncestor();
-    }
-  } else if (name == u"menu") {
-    SetContextMenuUsed(ParseBoolValue(value));
-  } else if (name == u"cache") {
-    cache_ = ParseBoolValue(value);
-  } else if (name == u"nofocus") {
-    no_focus_ = true;
-  } else if (name == u"alpha") {
-    // Clamped: the alpha is a blend factor, and a value outside 0..255 would
-    // wrap when it is handed to the blend.
-    SetAlpha(std::clamp(ParseIntValue(value), 0, 255));
-  } else if (name == u"normalimage") {
-    SetStateImage(kStateImageBk, kControlStateNormal, value);
-    ArrangeOrInvalidateForImage();
-  } else if (name == u"hotimage") {
-    animation_manager_.SetFadeHot(true);
-    SetStateImage(kStateImageBk, kControlStateHot, value);
-    ArrangeOrInvalidateForImage();
-  } else if (name == u"pushedimage") {
-    SetStateImage(kStateImageBk, kControlStatePushed, value);
-    ArrangeOrInvalidateForImage();
-  } else if (name == u"disabledimage") {
-    SetStateImage(kStateImageBk, kControlStateDisabled, value);
-    ArrangeOrInvalidateForImage();
-  } else if (name == u"forenormalimage") {
-    SetStateImage(kStateImageFore, kControlStateNormal, value);
-    Invalidate();
-  } else if (name == u"forehotimage") {
-    animation_manager_.SetFadeHot(true);
-    SetStateImage(kStateImageFore, kControlStateHot, value);
-    Invalidate();
-  } else if (name == u"forepushedimage") {
-    SetStateImage(kStateImageFore, kControlStatePushed, value);
-    Invalidate();
-  } else if (name == u"foredisabledimage") {
-    SetStateImage(kStateImageFore, kControlStateDisabled, value);
-    Invalidate();
-  } else if (name == u"fadealpha") {
-    animation_manager_.SetFadeAlpha(ParseBoolValue(value));
-  } else if (name == u"fadehot") {
-    animation_manager_.SetFadeHot(ParseBoolValue(value));
-  } else if (name == u"fadewidth") {
-    animation_manager_.SetFadeWidth(ParseBoolValue(value));
-  } else if (name == u"fadeheight") {
-    animation_manager_.SetFadeHeight(ParseBoolValue(value));
-  } else if (name == u"fadeinoutxfromleft") {
-    animation_manager_.SetFadeInOutX(ParseBoolValue(value), false);
-  } else if (name == u"fadeinoutxfromright") {
-    animation_manager_.SetFadeInOutX(ParseBoolValue(value), true);
-  } else if (name == u"fadeinoutyfromtop") {
-    animation_manager_.SetFadeInOutY(ParseBoolValue(value), false);
-  } else if (name == u"fadeinoutyfrombottom") {
-    animation_manager_.SetFadeInOutY(ParseBoolValue(value), true);
-  } else if (name == u"receivepointer") {
-    receive_pointer_ = ParseBoolValue(value);
-  } else if (name == u"channel") {
-    SetChannel(value);
+    return;
   }
+  const int size = Scaled(ParseIntValue(value));
+  if (size != border_size_) {
+    border_size_ = size;
+    Invalidate();
+  }
+  border_sizes_ = UiRect{};
+  Invalidate();
+}
+
+void Control::SetBorderSideAttribute(int UiRect::*side, const std::u16string& value) {
+  border_sizes_.*side = Scaled(ParseIntValue(value));
+  Invalidate();
+}
+
+void Control::SetFixedSizeAttribute(const std::u16string& name, const std::u16string& value) {
+  int size;
+  if (value == u"stretch") size = kSizeStretch;
+  else if (value == u"auto") size = kSizeAuto;
+  else size = ParseIntValue(value);
+  if (size < kSizeAuto) return;
+  if (size > 0) size = Scaled(size);
+  int& fixed = name == u"width" ? fixed_width_ : fixed_height_;
+  if (size != fixed) {
+    fixed = size;
+    ArrangeFromAncestor();
+  }
+}
+
+void Control::SetBoundAttribute(int& bound, int size) {
+  if (size == bound) return;
+  bound = size;
+  if (float_) Arrange(); else ArrangeFromAncestor();
+}
+
+void Control::SetStateAttribute(const std::u16string& value) {
+  if (value == u"normal") {
+    state_ = kControlStateNormal;
+    hot_alpha_ = 0;
+  } else if (value == u"hot") {
+    state_ = kControlStateHot;
+    hot_alpha_ = 255;
+  } else if (value == u"pushed") {
+    state_ = kControlStatePushed;
+  } else if (value == u"disabled") {
+    state_ = kControlStateDisabled;
+  } else {
+    return;
+  }
+  Invalidate();
+}
+
+void Control::SetStateImageAttribute(StateImageType type, ControlState state,
+                                     const std::u16string& value) {
+  // A hot image of either kind switches the hot fade on.
+  if (state == kControlStateHot) animation_manager_.SetFadeHot(true);
+  SetStateImage(type, state, value);
+  if (type == kStateImageBk) {
+    ArrangeOrInvalidateForImage();
+  } else {
+    Invalidate();
+  }
+}
+
+const AttributeTable<Control>& Control::Attributes() {
+  using S = const std::u16string&;
+  static const AttributeTable<Control> kTable{
+      {u"class", [](Control& c, S, S v) { c.SetClass(v); }},
+      {u"halign",
+       [](Control& c, S, S v) {
+         if (v == u"left") c.hor_align_ = kHorAlignLeft;
+         else if (v == u"center") c.hor_align_ = kHorAlignCenter;
+         else if (v == u"right") c.hor_align_ = kHorAlignRight;
+       }},
+      {u"valign",
+       [](Control& c, S, S v) {
+         if (v == u"top") c.ver_align_ = kVerAlignTop;
+         else if (v == u"center") c.ver_align_ = kVerAlignCenter;
+         else if (v == u"bottom") c.ver_align_ = kVerAlignBottom;
+       }},
+      {u"margin", [](Control& c, S, S v) { c.SetMargin(ParseRectValue(v), true); }},
+      {u"bkcolor", [](Control& c, S, S v) { c.SetBkColor(SkipLeadingControlChars(v)); }},
+      {u"bkcolor1", [](Control& c, S, S v) { c.SetBkColor(SkipLeadingControlChars(v)); }},
+      {u"bordersize", [](Control& c, S, S v) { c.SetBorderSizeAttribute(v); }},
+      {u"borderround", [](Control& c, S, S v) { c.SetBorderRound(ParseSizeValue(v)); }},
+      {u"width", [](Control& c, S n, S v) { c.SetFixedSizeAttribute(n, v); }},
+      {u"height", [](Control& c, S n, S v) { c.SetFixedSizeAttribute(n, v); }},
+      {u"maxwidth", [](Control& c, S, S v) { c.SetBoundAttribute(c.max_width_, ParseMaxSize(v)); }},
+      {u"maxheight",
+       [](Control& c, S, S v) { c.SetBoundAttribute(c.max_height_, ParseMaxSize(v)); }},
+      {u"minwidth",
+       [](Control& c, S, S v) {
+         const int size = Scaled(ParseIntValue(v));
+         if (size >= 0) c.SetBoundAttribute(c.min_width_, size);
+       }},
+      {u"minheight",
+       [](Control& c, S, S v) {
+         const int size = Scaled(ParseIntValue(v));
+         if (size >= 0) c.SetBoundAttribute(c.min_height_, size);
+       }},
+      {u"state", [](Control& c, S, S v) { c.SetStateAttribute(v); }},
+      {u"cursortype",
+       [](Control& c, S, S v) {
+         if (v == u"arrow") c.cursor_type_ = kCursorArrow;
+         else if (v == u"hand") c.cursor_type_ = kCursorHand;
+         else if (v == u"ibeam") c.cursor_type_ = kCursorHandIbeam;
+       }},
+      {u"renderoffset",
+       [](Control& c, S, S v) {
+         const UiSize offset = ParseSizeValue(v);
+         c.render_offset_ = UiPoint{Scaled(offset.cx), Scaled(offset.cy)};
+         c.Invalidate();
+       }},
+      {u"normalcolor", [](Control& c, S, S v) { c.SetStateColor(kControlStateNormal, v); }},
+      {u"hotcolor", [](Control& c, S, S v) { c.SetStateColor(kControlStateHot, v); }},
+      {u"pushedcolor", [](Control& c, S, S v) { c.SetStateColor(kControlStatePushed, v); }},
+      {u"disabledcolor", [](Control& c, S, S v) { c.SetStateColor(kControlStateDisabled, v); }},
+      {u"bordercolor", [](Control& c, S, S v) { c.SetBorderColor(v); }},
+      {u"leftbordersize", [](Control& c, S, S v) { c.SetBorderSideAttribute(&UiRect::left, v); }},
+      {u"topbordersize", [](Control& c, S, S v) { c.SetBorderSideAttribute(&UiRect::top, v); }},
+      {u"rightbordersize", [](Control& c, S, S v) { c.SetBorderSideAttribute(&UiRect::right, v); }},
+      {u"bottombordersize", [](Control& c, S, S v) { c.SetBorderSideAttribute(&UiRect::bottom, v); }},
+      {u"bkimage", [](Control& c, S, S v) { c.SetBkImage(v); }},
+      {u"bkimageadaptlanguage",
+       [](Control& c, S, S v) { c.bk_image_adapt_language_ = ParseBoolValue(v); }},
+      {u"name", [](Control& c, S, S v) { c.SetName(v); }},
+      {u"tooltiptext", [](Control& c, S, S v) { c.SetToolTipText(v); }},
+      {u"tooltiptextid", [](Control& c, S, S v) { c.SetToolTipTextId(v); }},
+      {u"dataid", [](Control& c, S, S v) { c.SetDataId(v); }},
+      {u"enabled", [](Control& c, S, S v) { c.SetEnabled(ParseBoolValue(v)); }},
+      {u"mouse", [](Control& c, S, S v) { c.SetMouseEnabled(ParseBoolValue(v)); }},
+      {u"keyboard", [](Control& c, S, S v) { c.SetKeyboardEnabled(ParseBoolValue(v)); }},
+      {u"visible", [](Control& c, S, S v) { c.SetVisible(ParseBoolValue(v)); }},
+      {u"fadevisible", [](Control& c, S, S v) { c.SetFadeVisible(ParseBoolValue(v)); }},
+      {u"float",
+       [](Control& c, S, S v) {
+         const bool is_float = ParseBoolValue(v);
+         if (is_float == c.float_) return;
+         c.float_ = is_float;
+         c.ArrangeFromAncestor();
+       }},
+      {u"menu", [](Control& c, S, S v) { c.SetContextMenuUsed(ParseBoolValue(v)); }},
+      {u"cache", [](Control& c, S, S v) { c.cache_ = ParseBoolValue(v); }},
+      {u"nofocus", [](Control& c, S, S) { c.no_focus_ = true; }},
+      // Clamped: the alpha is a blend factor, and a value outside 0..255
+      // would wrap when it is handed to the blend.
+      {u"alpha", [](Control& c, S, S v) { c.SetAlpha(std::clamp(ParseIntValue(v), 0, 255)); }},
+      {u"normalimage",
+       [](Control& c, S, S v) { c.SetStateImageAttribute(kStateImageBk, kControlStateNormal, v); }},
+      {u"hotimage",
+       [](Control& c, S, S v) { c.SetStateImageAttribute(kStateImageBk, kControlStateHot, v); }},
+      {u"pushedimage",
+       [](Control& c, S, S v) { c.SetStateImageAttribute(kStateImageBk, kControlStatePushed, v); }},
+      {u"disabledimage",
+       [](Control& c, S, S v) { c.SetStateImageAttribute(kStateImageBk, kControlStateDisabled, v); }},
+      {u"forenormalimage",
+       [](Control& c, S, S v) { c.SetStateImageAttribute(kStateImageFore, kControlStateNormal, v); }},
+      {u"forehotimage",
+       [](Control& c, S, S v) { c.SetStateImageAttribute(kStateImageFore, kControlStateHot, v); }},
+      {u"forepushedimage",
+       [](Control& c, S, S v) { c.SetStateImageAttribute(kStateImageFore, kControlStatePushed, v); }},
+      {u"foredisabledimage",
+       [](Control& c, S, S v) { c.SetStateImageAttribute(kStateImageFore, kControlStateDisabled, v); }},
+      {u"fadealpha", [](Control& c, S, S v) { c.animation_manager_.SetFadeAlpha(ParseBoolValue(v)); }},
+      {u"fadehot", [](Control& c, S, S v) { c.animation_manager_.SetFadeHot(ParseBoolValue(v)); }},
+      {u"fadewidth", [](Control& c, S, S v) { c.animation_manager_.SetFadeWidth(ParseBoolValue(v)); }},
+      {u"fadeheight",
+       [](Control& c, S, S v) { c.animation_manager_.SetFadeHeight(ParseBoolValue(v)); }},
+      {u"fadeinoutxfromleft",
+       [](Control& c, S, S v) { c.animation_manager_.SetFadeInOutX(ParseBoolValue(v), false); }},
+      {u"fadeinoutxfromright",
+       [](Control& c, S, S v) { c.animation_manager_.SetFadeInOutX(ParseBoolValue(v), true); }},
+      {u"fadeinoutyfromtop",
+       [](Control& c, S, S v) { c.animation_manager_.SetFadeInOutY(ParseBoolValue(v), false); }},
+      {u"fadeinoutyfrombottom",
+       [](Control& c, S, S v) { c.animation_manager_.SetFadeInOutY(ParseBoolValue(v), true); }},
+      {u"receivepointer", [](Control& c, S, S v) { c.receive_pointer_ = ParseBoolValue(v); }},
+      {u"channel", [](Control& c, S, S v) { c.SetChannel(v); }},
+  };
+  return kTable;
 }
 
 namespace {
@@ -709,10 +727,6 @@ void Control::ClearImageCache() {
 }
 
 void Control::HandleEvent(EventArgs& event) {
-  if (!mouse_enabled_ && IsMouseEvent(event.Type)) {
-    if (parent_ != nullptr) parent_->DispatchEvent(event);
-    return;
-  }
   switch (event.Type) {
     case kEventSetCursor:
       if (cursor_type_ == kCursorHand) {

@@ -5,14 +5,14 @@
 // and images, and the per-control animations. Every widget and container
 // derives from it and overrides some of its virtual operations, whose order
 // continues the place holder's. UI thread only.
-#ifndef UI_CONTROL_H_
-#define UI_CONTROL_H_
+#pragma once
 
 #include <memory>
 #include <string>
 
 #include "base/callback/weak_callback.h"
 #include "ui/animation_manager.h"
+#include "ui/attribute_table.h"
 #include "ui/event_args.h"
 #include "ui/image.h"
 #include "ui/place_holder.h"
@@ -195,10 +195,27 @@ class Control : public PlaceHolder {
   // True while |ancestor| is this control or one of its ancestors.
   bool IsDescendantOf(const Control* ancestor) const;
 
+  // The last step of a dispatch: HandleEvent, except for a mouse event while
+  // this control takes no mouse input, which PassMouseEvent sends on.
+  void HandleOrPassMouse(EventArgs& event);
+
  protected:
+  // Where a mouse event goes while this control takes no mouse input: to
+  // the parent's dispatch; a control without a parent drops it.
+  virtual void PassMouseEvent(EventArgs& event);
   // The re-layout or repaint after a background state image changed.
   void ArrangeOrInvalidateForImage();
   void StopBkImageIfHidden();
+
+  // The attributes a control understands, one row a name, and the setters
+  // of the rows that do more than one call.
+  static const AttributeTable<Control>& Attributes();
+  void SetBorderSizeAttribute(const std::u16string& value);
+  void SetBorderSideAttribute(int UiRect::*side, const std::u16string& value);
+  void SetFixedSizeAttribute(const std::u16string& name, const std::u16string& value);
+  void SetBoundAttribute(int& bound, int size);
+  void SetStateAttribute(const std::u16string& value);
+  void SetStateImageAttribute(StateImageType type, ControlState state, const std::u16string& value);
   bool IsRounded() const;
   void PaintDirect(IRenderContext* render, const UiRect& paint_rect);
   void PaintThroughLayer(IRenderContext* render, const UiRect& paint_rect, bool keep_layer);
@@ -246,5 +263,3 @@ class Control : public PlaceHolder {
 };
 
 }  // namespace ui
-
-#endif  // UI_CONTROL_H_

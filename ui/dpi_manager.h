@@ -1,8 +1,7 @@
 // The DPI scaler every control and window uses: a scale in percent and
 // whether the process adapts to the DPI at all. While it does not, or while
 // the scale is 100, every value stays as it is.
-#ifndef UI_DPI_MANAGER_H_
-#define UI_DPI_MANAGER_H_
+#pragma once
 
 #include "ui/render/render_types.h"
 
@@ -36,5 +35,3 @@ class DpiManager {
 };
 
 }  // namespace ui
-
-#endif  // UI_DPI_MANAGER_H_

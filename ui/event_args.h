@@ -1,7 +1,6 @@
 // The event record every control receives, the event numbers, and the
 // handler lists that code and layouts attach to controls.
-#ifndef UI_EVENT_ARGS_H_
-#define UI_EVENT_ARGS_H_
+#pragma once
 
 #include <cstdint>
 #include <functional>
@@ -96,5 +95,3 @@ int EventTypeFromName(const std::u16string& name);
 bool RunEventCallbacks(const EventCallbackList& callbacks, EventArgs* event);
 
 }  // namespace ui
-
-#endif  // UI_EVENT_ARGS_H_

@@ -3,8 +3,7 @@
 // measured with it. Underline is not part of a pango description: text
 // drawing reads the flag. The text metrics are left zeroed for their users
 // to fill, as the table makes them.
-#ifndef UI_FONT_INFO_H_
-#define UI_FONT_INFO_H_
+#pragma once
 
 #include <cstdint>
 #include <string>
@@ -39,5 +38,3 @@ struct FontInfo {
 };
 
 }  // namespace ui
-
-#endif  // UI_FONT_INFO_H_

@@ -3,8 +3,7 @@
 // "system" and "button" fonts, and whether text is drawn anti-aliased. The
 // installer writes them (from the UI thread or the worker); the framework
 // reads them, so both are guarded.
-#ifndef UI_FONT_SETTINGS_H_
-#define UI_FONT_SETTINGS_H_
+#pragma once
 
 #include <string>
 
@@ -30,5 +29,3 @@ bool TextAntiAlias();
 void SetTextAntiAlias(bool enabled);
 
 }  // namespace ui
-
-#endif  // UI_FONT_SETTINGS_H_

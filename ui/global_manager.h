@@ -2,8 +2,7 @@
 // and shutdown, the render factory, the resource path, language and channel,
 // the skin archive reads, the probed default faces, and the shared tables of
 // fonts, colours, classes and decoded images.
-#ifndef UI_GLOBAL_MANAGER_H_
-#define UI_GLOBAL_MANAGER_H_
+#pragma once
 
 #include <cstdint>
 #include <functional>
@@ -122,5 +121,3 @@ class GlobalManager {
 };
 
 }  // namespace ui
-
-#endif  // UI_GLOBAL_MANAGER_H_

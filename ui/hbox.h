@@ -1,7 +1,6 @@
 // A box that places its children side by side (rows of buttons, labels and
 // links in the skins).
-#ifndef UI_HBOX_H_
-#define UI_HBOX_H_
+#pragma once
 
 #include "ui/box.h"
 
@@ -13,5 +12,3 @@ class HBox : public Box {
 };
 
 }  // namespace ui
-
-#endif  // UI_HBOX_H_

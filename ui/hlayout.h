@@ -1,22 +1,15 @@
-// Places a box's children side by side from left to right with the child
-// margin between them; the width left over by the fixed-width children is
-// shared among those whose width stretches, the first ones taking one pixel
-// more until the remainder is gone. Each child sits at the top, centre or
-// bottom of the row by its vertical alignment. Float children are placed
-// freely and take no room.
-#ifndef UI_HLAYOUT_H_
-#define UI_HLAYOUT_H_
+// The row layout of "HBox", "HTabBox" and "HListBox": children side by side
+// from left to right, each at the top, centre or bottom of the row by its
+// vertical alignment.
+#pragma once
 
-#include "ui/layout.h"
+#include "ui/linear_layout.h"
 
 namespace ui {
 
-class HLayout : public Layout {
+class HLayout : public LinearLayout {
  public:
-  UiSize ArrangeChildren(const std::vector<Control*>& children, UiRect rect) override;
-  UiSize EstimateSizeByChildren(const std::vector<Control*>& children, UiSize available) override;
+  HLayout() : LinearLayout(LayoutAxis::kHorizontal) {}
 };
 
 }  // namespace ui
-
-#endif  // UI_HLAYOUT_H_

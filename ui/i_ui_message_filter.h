@@ -1,6 +1,5 @@
 // Sees a window's messages before the window turns them into control events.
-#ifndef UI_I_UI_MESSAGE_FILTER_H_
-#define UI_I_UI_MESSAGE_FILTER_H_
+#pragma once
 
 #include "platform/message/message_types.h"
 
@@ -16,5 +15,3 @@ class IUIMessageFilter {
 };
 
 }  // namespace ui
-
-#endif  // UI_I_UI_MESSAGE_FILTER_H_

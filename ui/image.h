@@ -1,8 +1,7 @@
 // One image use of a control: its attributes, the decoded image once loaded
 // (shared through the image cache), and the frame it shows while an animated
 // image plays.
-#ifndef UI_IMAGE_H_
-#define UI_IMAGE_H_
+#pragma once
 
 #include <memory>
 #include <string>
@@ -32,5 +31,3 @@ class Image {
 };
 
 }  // namespace ui
-
-#endif  // UI_IMAGE_H_

@@ -2,8 +2,7 @@
 // part of the image, the 9-grid corners, the opacity, tiling and how often an
 // animated image plays, all read from an attribute string of name='value'
 // pairs such as "file='bk.png' corner='4,4,4,4' fade='200'".
-#ifndef UI_IMAGE_ATTRIBUTE_H_
-#define UI_IMAGE_ATTRIBUTE_H_
+#pragma once
 
 #include <cstdint>
 #include <string>
@@ -41,5 +40,3 @@ class ImageAttribute {
 };
 
 }  // namespace ui
-
-#endif  // UI_IMAGE_ATTRIBUTE_H_

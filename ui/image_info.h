@@ -2,8 +2,7 @@
 // whether it has transparency, and one premultiplied ARGB32 surface a frame
 // (what the render context's DrawImage takes), with each frame's delay for an
 // animated image.
-#ifndef UI_IMAGE_INFO_H_
-#define UI_IMAGE_INFO_H_
+#pragma once
 
 #include <cstdint>
 #include <memory>
@@ -63,5 +62,3 @@ class ImageInfo {
 };
 
 }  // namespace ui
-
-#endif  // UI_IMAGE_INFO_H_

@@ -8,8 +8,7 @@
 // builds its table aside and swaps it in under the lock, and a lookup copies
 // its text under the same lock, so a lookup sees the old table or the new
 // one, never a table being built.
-#ifndef UI_LANGUAGE_TABLE_H_
-#define UI_LANGUAGE_TABLE_H_
+#pragma once
 
 #include <functional>
 #include <map>
@@ -64,5 +63,3 @@ class LanguageTable {
 std::u16string LanguageText(std::u16string_view id);
 
 }  // namespace ui
-
-#endif  // UI_LANGUAGE_TABLE_H_

@@ -10,15 +10,16 @@
 namespace ui {
 
 bool Layout::SetAttribute(const std::u16string& name, const std::u16string& value) {
-  if (name == u"padding") {
-    SetPadding(ParseRectValue(value), true);
-    return true;
-  }
-  if (name == u"childmargin") {
-    SetChildMargin(ParseIntValue(value));
-    return true;
-  }
-  return false;
+  return Attributes().Apply(*this, name, value);
+}
+
+const AttributeTable<Layout>& Layout::Attributes() {
+  using S = const std::u16string&;
+  static const AttributeTable<Layout> kTable{
+      {u"padding", [](Layout& l, S, S v) { l.SetPadding(ParseRectValue(v), true); }},
+      {u"childmargin", [](Layout& l, S, S v) { l.SetChildMargin(ParseIntValue(v)); }},
+  };
+  return kTable;
 }
 
 void Layout::SetPadding(UiRect padding, bool dpi_scale) {

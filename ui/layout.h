@@ -1,12 +1,12 @@
 // How a box places its children. This base places every child freely inside
 // the box by its alignment and margin ("float" placement); the stacking
 // layouts derive from it. Padding and child margin are DPI-scaled.
-#ifndef UI_LAYOUT_H_
-#define UI_LAYOUT_H_
+#pragma once
 
 #include <string>
 #include <vector>
 
+#include "ui/attribute_table.h"
 #include "ui/render/render_types.h"
 
 namespace ui {
@@ -40,6 +40,7 @@ class Layout {
   Box* GetOwner() const { return owner_; }
 
  protected:
+  static const AttributeTable<Layout>& Attributes();
   // The room along one axis left to the children whose size there
   // stretches: each gets |share|, and the first |remainder| of them one
   // pixel more. |counted| is the number of visible children that are not
@@ -64,5 +65,3 @@ class Layout {
 };
 
 }  // namespace ui
-
-#endif  // UI_LAYOUT_H_

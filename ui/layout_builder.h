@@ -11,8 +11,7 @@
 // deep, repeats at most kMaxIncludeCount times per element and at most
 // kMaxIncludeBuilds times per top-level build, and an over-long source name
 // is refused rather than cut into another name. UI thread only.
-#ifndef UI_LAYOUT_BUILDER_H_
-#define UI_LAYOUT_BUILDER_H_
+#pragma once
 
 #include <string>
 
@@ -87,5 +86,3 @@ class LayoutBuilder {
 };
 
 }  // namespace ui
-
-#endif  // UI_LAYOUT_BUILDER_H_

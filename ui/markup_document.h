@@ -5,8 +5,7 @@
 // double-quoted attributes, text, the five predefined entities, comments and
 // processing instructions (skipped) are understood. The first error is kept
 // with a fixed message and an excerpt of the text where it occurred.
-#ifndef UI_MARKUP_DOCUMENT_H_
-#define UI_MARKUP_DOCUMENT_H_
+#pragma once
 
 #include <cstddef>
 #include <cstdint>
@@ -81,5 +80,3 @@ class MarkupDocument {
 };
 
 }  // namespace ui
-
-#endif  // UI_MARKUP_DOCUMENT_H_

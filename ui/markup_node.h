@@ -3,8 +3,7 @@
 // lazily, the first time an attribute operation needs them, and kept only as
 // offsets into the document's buffer. Every attribute of an element is
 // visible, however many it has (the document's size bounds them).
-#ifndef UI_MARKUP_NODE_H_
-#define UI_MARKUP_NODE_H_
+#pragma once
 
 #include <cstddef>
 #include <cstdint>
@@ -56,5 +55,3 @@ class MarkupNode {
 };
 
 }  // namespace ui
-
-#endif  // UI_MARKUP_NODE_H_

@@ -3,8 +3,7 @@
 // alignment, float flag, visibility, the rectangle it was given) and how an
 // element whose size or visibility changed asks for a new layout and a
 // repaint. UI thread only.
-#ifndef UI_PLACE_HOLDER_H_
-#define UI_PLACE_HOLDER_H_
+#pragma once
 
 #include <memory>
 #include <string>
@@ -119,5 +118,3 @@ class PlaceHolder : public virtual kbase::SupportWeakCallback {
 };
 
 }  // namespace ui
-
-#endif  // UI_PLACE_HOLDER_H_

@@ -1,8 +1,7 @@
 // The framework's windows in creation order, searched by their handle. The
 // list does not own them; each window adds itself when its handle is made and
 // removes itself when it goes away.
-#ifndef UI_REGISTERED_WINDOW_LIST_H_
-#define UI_REGISTERED_WINDOW_LIST_H_
+#pragma once
 
 #include <vector>
 
@@ -34,5 +33,3 @@ class RegisteredWindowList {
 };
 
 }  // namespace ui
-
-#endif  // UI_REGISTERED_WINDOW_LIST_H_

@@ -208,26 +208,22 @@ void ScrollBar::SetAttribute(const std::u16string& name, const std::u16string& v
       }
     }
   }
-  DpiManager* dpi = DpiManager::GetInstance();
-  if (name == u"hor") {
-    SetHorizontal(ParseBoolValue(value));
-  } else if (name == u"linesize") {
-    SetLineSize(dpi->ScaleInt(ParseIntValue(value)));
-  } else if (name == u"thumbminlength") {
-    SetThumbMinLength(dpi->ScaleInt(ParseIntValue(value)));
-  } else if (name == u"range") {
-    SetScrollRange(ParseIntValue(value));
-  } else if (name == u"value") {
-    SetScrollPos(ParseIntValue(value));
-  } else if (name == u"showbutton1") {
-    SetShowButton1(ParseBoolValue(value));
-  } else if (name == u"showbutton2") {
-    SetShowButton2(ParseBoolValue(value));
-  } else if (name == u"autohidescroll") {
-    SetAutoHideScroll(ParseBoolValue(value));
-  } else {
-    Control::SetAttribute(name, value);
-  }
+  if (!Attributes().Apply(*this, name, value)) Control::SetAttribute(name, value);
+}
+
+const AttributeTable<ScrollBar>& ScrollBar::Attributes() {
+  using S = const std::u16string&;
+  static const AttributeTable<ScrollBar> kTable{
+      {u"hor", [](ScrollBar& c, S, S v) { c.SetHorizontal(ParseBoolValue(v)); }},
+      {u"linesize", [](ScrollBar& c, S, S v) { c.SetLineSize(ParseScaledIntValue(v)); }},
+      {u"thumbminlength", [](ScrollBar& c, S, S v) { c.SetThumbMinLength(ParseScaledIntValue(v)); }},
+      {u"range", [](ScrollBar& c, S, S v) { c.SetScrollRange(ParseIntValue(v)); }},
+      {u"value", [](ScrollBar& c, S, S v) { c.SetScrollPos(ParseIntValue(v)); }},
+      {u"showbutton1", [](ScrollBar& c, S, S v) { c.SetShowButton1(ParseBoolValue(v)); }},
+      {u"showbutton2", [](ScrollBar& c, S, S v) { c.SetShowButton2(ParseBoolValue(v)); }},
+      {u"autohidescroll", [](ScrollBar& c, S, S v) { c.SetAutoHideScroll(ParseBoolValue(v)); }},
+  };
+  return kTable;
 }
 
 std::u16string ScrollBar::DestModifier(const UiRect& rect) const {
@@ -299,11 +295,9 @@ void ScrollBar::ForwardToOwner(EventArgs& event) {
   if (owner_ != nullptr) owner_->DispatchEvent(event);
 }
 
+void ScrollBar::PassMouseEvent(EventArgs& event) { ForwardToOwner(event); }
+
 void ScrollBar::HandleEvent(EventArgs& event) {
-  if (!mouse_enabled_ && IsMouseEvent(event.Type)) {
-    ForwardToOwner(event);
-    return;
-  }
   switch (event.Type) {
     case kEventInternalSetFocus:
     case kEventInternalKillFocus:

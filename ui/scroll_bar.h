@@ -4,8 +4,7 @@
 // alone moves only its own thumb. A press starts a 50 ms repeat on the timer
 // manager: a held arrow or rail repeats from the sixth tick, and a pushed
 // thumb follows the pointer on every tick. UI thread only.
-#ifndef UI_SCROLL_BAR_H_
-#define UI_SCROLL_BAR_H_
+#pragma once
 
 #include <cstdint>
 #include <string>
@@ -76,7 +75,13 @@ class ScrollBar : public Control {
   void SetRailStateImage(ControlState state, const std::u16string& image);
   void SetBkStateImage(ControlState state, const std::u16string& image);
 
+ protected:
+  // A bar that takes no mouse input passes mouse events to its owner's
+  // dispatch.
+  void PassMouseEvent(EventArgs& event) override;
+
  private:
+  static const AttributeTable<ScrollBar>& Attributes();
   int Thickness() const { return horizontal_ ? fixed_height_ : fixed_width_; }
   void LayOutParts();
   void OnButtonDown(EventArgs& event);
@@ -125,5 +130,3 @@ class ScrollBar : public Control {
 };
 
 }  // namespace ui
-
-#endif  // UI_SCROLL_BAR_H_

@@ -375,34 +375,37 @@ Control* ScrollableBox::FindControl(FindControlProc proc, void* data, unsigned f
 }
 
 void ScrollableBox::SetAttribute(const std::u16string& name, const std::u16string& value) {
-  DpiManager* dpi = DpiManager::GetInstance();
-  if (name == u"vscrollbar") {
-    EnableScrollBar(value == u"true", h_bar_ != nullptr);
-  } else if (name == u"vscrollbarstyle") {
-    EnableScrollBar(true, h_bar_ != nullptr);
-    v_bar_->ApplyAttributeList(value);
-  } else if (name == u"hscrollbar") {
-    EnableScrollBar(v_bar_ != nullptr, value == u"true");
-  } else if (name == u"hscrollbarstyle") {
-    EnableScrollBar(v_bar_ != nullptr, true);
-    h_bar_->ApplyAttributeList(value);
-  } else if (name == u"scrollbarpadding") {
-    UiRect padding = ParseRectValue(value);
-    dpi->ScaleRect(&padding);
-    scroll_bar_padding_ = padding;
-  } else if (name == u"vscrollunit") {
-    ver_scroll_unit_ = dpi->ScaleInt(ParseIntValue(value));
-  } else if (name == u"hscrollunit") {
-    hor_scroll_unit_ = dpi->ScaleInt(ParseIntValue(value));
-  } else if (name == u"scrollbarfloat") {
-    scroll_bar_float_ = ParseBoolValue(value);
-  } else if (name == u"defaultdisplayscrollbar") {
-    default_display_scroll_bar_ = ParseBoolValue(value);
-  } else if (name == u"holdend") {
-    hold_end_ = ParseBoolValue(value);
-  } else {
-    Box::SetAttribute(name, value);
-  }
+  if (!Attributes().Apply(*this, name, value)) Box::SetAttribute(name, value);
+}
+
+const AttributeTable<ScrollableBox>& ScrollableBox::Attributes() {
+  using S = const std::u16string&;
+  static const AttributeTable<ScrollableBox> kTable{
+      {u"vscrollbar",
+       [](ScrollableBox& c, S, S v) { c.EnableScrollBar(v == u"true", c.h_bar_ != nullptr); }},
+      {u"vscrollbarstyle",
+       [](ScrollableBox& c, S, S v) {
+         c.EnableScrollBar(true, c.h_bar_ != nullptr);
+         c.v_bar_->ApplyAttributeList(v);
+       }},
+      {u"hscrollbar",
+       [](ScrollableBox& c, S, S v) { c.EnableScrollBar(c.v_bar_ != nullptr, v == u"true"); }},
+      {u"hscrollbarstyle",
+       [](ScrollableBox& c, S, S v) {
+         c.EnableScrollBar(c.v_bar_ != nullptr, true);
+         c.h_bar_->ApplyAttributeList(v);
+       }},
+      {u"scrollbarpadding",
+       [](ScrollableBox& c, S, S v) { c.scroll_bar_padding_ = ParseScaledRectValue(v); }},
+      {u"vscrollunit", [](ScrollableBox& c, S, S v) { c.ver_scroll_unit_ = ParseScaledIntValue(v); }},
+      {u"hscrollunit", [](ScrollableBox& c, S, S v) { c.hor_scroll_unit_ = ParseScaledIntValue(v); }},
+      {u"scrollbarfloat",
+       [](ScrollableBox& c, S, S v) { c.scroll_bar_float_ = ParseBoolValue(v); }},
+      {u"defaultdisplayscrollbar",
+       [](ScrollableBox& c, S, S v) { c.default_display_scroll_bar_ = ParseBoolValue(v); }},
+      {u"holdend", [](ScrollableBox& c, S, S v) { c.hold_end_ = ParseBoolValue(v); }},
+  };
+  return kTable;
 }
 
 void ScrollableBox::PaintChildren(IRenderContext* render, const UiRect& paint_rect) {
@@ -517,10 +520,6 @@ bool ScrollableBox::HandleHorizontalInput(EventArgs& event) {
 }
 
 void ScrollableBox::HandleEvent(EventArgs& event) {
-  if (!mouse_enabled_ && IsMouseEvent(event.Type)) {
-    if (parent_ != nullptr) parent_->DispatchEvent(event);
-    return;
-  }
   if (HasRange(v_bar_.get()) && v_bar_->IsEnabled()) {
     if (HandleVerticalInput(event)) return;
   } else if (HasRange(h_bar_.get()) && h_bar_->IsEnabled()) {

@@ -5,8 +5,7 @@
 // and touch drags with an animated line scroll and a bounce at the end,
 // keeps the images of children far from the view unloaded, and fires
 // "scrollchange" whenever the position moves. UI thread only.
-#ifndef UI_SCROLLABLE_BOX_H_
-#define UI_SCROLLABLE_BOX_H_
+#pragma once
 
 #include <memory>
 #include <vector>
@@ -82,6 +81,7 @@ class ScrollableBox : public Box {
   AnimationPlayer& GetBounceAnimation() { return bounce_animation_; }
 
  private:
+  static const AttributeTable<ScrollableBox>& Attributes();
   void ArrangeAndUpdateScrollBars(UiRect rect);
   void RebuildChildOffsets(bool vertical);
   void UpdateImageCacheWindow(int direction);
@@ -117,5 +117,3 @@ class ScrollableBox : public Box {
 };
 
 }  // namespace ui
-
-#endif  // UI_SCROLLABLE_BOX_H_

@@ -1,8 +1,7 @@
 // What a control that is a row of a list also is: the only kind of child a
 // box's FindSelectable stops at. The list widgets bring the row class; the
 // core knows rows only through this.
-#ifndef UI_SELECTABLE_ROW_H_
-#define UI_SELECTABLE_ROW_H_
+#pragma once
 
 namespace ui {
 
@@ -12,5 +11,3 @@ class SelectableRow {
 };
 
 }  // namespace ui
-
-#endif  // UI_SELECTABLE_ROW_H_

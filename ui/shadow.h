@@ -3,8 +3,7 @@
 // DPI-scaled). AttachShadow wraps the window's root in a ShadowBox that
 // draws the picture around it; the window takes what it returns as its root.
 // While the window is maximized the corner is zero.
-#ifndef UI_SHADOW_H_
-#define UI_SHADOW_H_
+#pragma once
 
 #include <string>
 
@@ -53,5 +52,3 @@ class Shadow {
 };
 
 }  // namespace ui
-
-#endif  // UI_SHADOW_H_

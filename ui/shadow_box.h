@@ -2,8 +2,7 @@
 // its padding is the shadow's corner and its background image the shadow's
 // 9-grid picture, so the root sits inset and the picture fills the margin.
 // A repaint that lies wholly inside the root leaves the picture alone.
-#ifndef UI_SHADOW_BOX_H_
-#define UI_SHADOW_BOX_H_
+#pragma once
 
 #include "ui/box.h"
 
@@ -17,5 +16,3 @@ class ShadowBox : public Box {
 };
 
 }  // namespace ui
-
-#endif  // UI_SHADOW_BOX_H_

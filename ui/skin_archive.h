@@ -1,8 +1,7 @@
 // The process-wide skin archive: the open skin package from which the
 // framework reads its layouts, images and language tables. It is set by the
 // launcher when it picks the package, and used on the UI thread only.
-#ifndef UI_SKIN_ARCHIVE_H_
-#define UI_SKIN_ARCHIVE_H_
+#pragma once
 
 #include <cstdint>
 #include <memory>
@@ -40,5 +39,3 @@ class SkinArchive {
 };
 
 }  // namespace ui
-
-#endif  // UI_SKIN_ARCHIVE_H_

@@ -1,8 +1,7 @@
 // A control's colour name per interaction state, and how the colour of a
 // state is painted: the hot colour faded in over the normal one while the
 // hot fade runs, and fall-backs for states without a colour.
-#ifndef UI_STATE_COLOR_MAP_H_
-#define UI_STATE_COLOR_MAP_H_
+#pragma once
 
 #include <map>
 #include <string>
@@ -30,5 +29,3 @@ class StateColorMap {
 };
 
 }  // namespace ui
-
-#endif  // UI_STATE_COLOR_MAP_H_

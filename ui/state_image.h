@@ -1,8 +1,7 @@
 // The images of one image type of a control, one per interaction state, and
 // how the image of a state is picked and drawn: a cross-fade of normal and
 // hot while the hot fade runs, and fall-backs for states without an image.
-#ifndef UI_STATE_IMAGE_H_
-#define UI_STATE_IMAGE_H_
+#pragma once
 
 #include <map>
 #include <string>
@@ -40,5 +39,3 @@ class StateImage {
 };
 
 }  // namespace ui
-
-#endif  // UI_STATE_IMAGE_H_

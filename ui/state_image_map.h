@@ -1,7 +1,6 @@
 // A control's state images by image type: background, foreground, and the
 // selected background and foreground of check boxes.
-#ifndef UI_STATE_IMAGE_MAP_H_
-#define UI_STATE_IMAGE_MAP_H_
+#pragma once
 
 #include <map>
 #include <string>
@@ -40,5 +39,3 @@ class StateImageMap {
 };
 
 }  // namespace ui
-
-#endif  // UI_STATE_IMAGE_MAP_H_

@@ -20,13 +20,16 @@ void SetPageMouse(Control* page, bool enabled) {
 TabBox::TabBox(Layout* layout) : Box(layout) {}
 
 void TabBox::SetAttribute(const std::u16string& name, const std::u16string& value) {
-  if (name == u"selectedid") {
-    current_ = ParseIntValue(value);
-  } else if (name == u"fadeswitch") {
-    fade_switch_ = ParseBoolValue(value);
-  } else {
-    Box::SetAttribute(name, value);
-  }
+  if (!Attributes().Apply(*this, name, value)) Box::SetAttribute(name, value);
+}
+
+const AttributeTable<TabBox>& TabBox::Attributes() {
+  using S = const std::u16string&;
+  static const AttributeTable<TabBox> kTable{
+      {u"selectedid", [](TabBox& c, S, S v) { c.current_ = ParseIntValue(v); }},
+      {u"fadeswitch", [](TabBox& c, S, S v) { c.fade_switch_ = ParseBoolValue(v); }},
+  };
+  return kTable;
 }
 
 void TabBox::ShowPage(Control* page) {

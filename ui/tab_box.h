@@ -5,8 +5,7 @@
 // transparent and deaf to the mouse. The current index follows insertions
 // and removals so that it keeps naming the page that is shown; -1 means no
 // page. UI thread only.
-#ifndef UI_TAB_BOX_H_
-#define UI_TAB_BOX_H_
+#pragma once
 
 #include "ui/box.h"
 
@@ -37,6 +36,7 @@ class TabBox : public Box {
   void OnSlideOutComplete(int index);
 
  private:
+  static const AttributeTable<TabBox>& Attributes();
   // Mouse on for the page and its children, alpha 255.
   void ShowPage(Control* page);
   // Mouse off for the page and its children, alpha 0; without the fade
@@ -53,5 +53,3 @@ class TabBox : public Box {
 };
 
 }  // namespace ui
-
-#endif  // UI_TAB_BOX_H_

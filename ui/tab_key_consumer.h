@@ -1,7 +1,6 @@
 // A control that may take the Tab key as input (a text box that inserts
 // tabs) rather than let it move the focus to the next control.
-#ifndef UI_TAB_KEY_CONSUMER_H_
-#define UI_TAB_KEY_CONSUMER_H_
+#pragma once
 
 namespace ui {
 
@@ -12,5 +11,3 @@ class TabKeyConsumer {
 };
 
 }  // namespace ui
-
-#endif  // UI_TAB_KEY_CONSUMER_H_

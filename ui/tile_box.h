@@ -1,6 +1,5 @@
 // A box that places its children in a grid of equal cells.
-#ifndef UI_TILE_BOX_H_
-#define UI_TILE_BOX_H_
+#pragma once
 
 #include "ui/box.h"
 
@@ -12,5 +11,3 @@ class TileBox : public Box {
 };
 
 }  // namespace ui
-
-#endif  // UI_TILE_BOX_H_

@@ -16,15 +16,16 @@ constexpr int kUnboundedRowHeight = 9999;
 }  // namespace
 
 bool TileLayout::SetAttribute(const std::u16string& name, const std::u16string& value) {
-  if (name == u"itemsize") {
-    SetItemSize(ParseSizeValue(value));
-    return true;
-  }
-  if (name == u"columns") {
-    SetColumns(ParseIntValue(value));
-    return true;
-  }
-  return Layout::SetAttribute(name, value);
+  return Attributes().Apply(*this, name, value) || Layout::SetAttribute(name, value);
+}
+
+const AttributeTable<TileLayout>& TileLayout::Attributes() {
+  using S = const std::u16string&;
+  static const AttributeTable<TileLayout> kTable{
+      {u"itemsize", [](TileLayout& l, S, S v) { l.SetItemSize(ParseSizeValue(v)); }},
+      {u"columns", [](TileLayout& l, S, S v) { l.SetColumns(ParseIntValue(v)); }},
+  };
+  return kTable;
 }
 
 void TileLayout::SetColumns(int columns) {

@@ -3,8 +3,7 @@
 // box's width; leftover pixels widen the first cells of every row by one.
 // Each row is as high as its highest child; every child is centred in its
 // cell. Float children are placed freely and take no room.
-#ifndef UI_TILE_LAYOUT_H_
-#define UI_TILE_LAYOUT_H_
+#pragma once
 
 #include "ui/layout.h"
 
@@ -28,6 +27,7 @@ class TileLayout : public Layout {
   void SetItemSize(UiSize size);
 
  private:
+  static const AttributeTable<TileLayout>& Attributes();
   // The height of the row that starts at |first|: the largest height its
   // children want, margins included, for the widths their cells give them.
   int RowHeight(const std::vector<Control*>& children, size_t first, int x, int cell_width,
@@ -38,5 +38,3 @@ class TileLayout : public Layout {
 };
 
 }  // namespace ui
-
-#endif  // UI_TILE_LAYOUT_H_

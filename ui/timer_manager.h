@@ -8,8 +8,7 @@
 // The timer thread ticks every 16 ms while a task is due within a second, and
 // once, sized to the next task, when the nearest is further away; it stops
 // when no task is left and at shutdown.
-#ifndef UI_TIMER_MANAGER_H_
-#define UI_TIMER_MANAGER_H_
+#pragma once
 
 #include <cstdint>
 #include <memory>
@@ -71,5 +70,3 @@ class TimerManager {
 };
 
 }  // namespace ui
-
-#endif  // UI_TIMER_MANAGER_H_

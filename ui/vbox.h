@@ -1,7 +1,6 @@
 // A box that stacks its children vertically (the base of the launcher's
 // panels).
-#ifndef UI_VBOX_H_
-#define UI_VBOX_H_
+#pragma once
 
 #include "ui/box.h"
 
@@ -13,5 +12,3 @@ class VBox : public Box {
 };
 
 }  // namespace ui
-
-#endif  // UI_VBOX_H_

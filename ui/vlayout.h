@@ -1,20 +1,15 @@
-// Stacks a box's children from top to bottom with the child margin between
-// them; the height left over is shared among the children whose height
-// stretches, the first ones taking one pixel more until the remainder is
-// gone. Float children are placed freely and take no room.
-#ifndef UI_VLAYOUT_H_
-#define UI_VLAYOUT_H_
+// The column layout of "VBox", "VTabBox" and "VListBox": children stacked
+// from top to bottom, each at the left, centre or right of the column by its
+// horizontal alignment.
+#pragma once
 
-#include "ui/layout.h"
+#include "ui/linear_layout.h"
 
 namespace ui {
 
-class VLayout : public Layout {
+class VLayout : public LinearLayout {
  public:
-  UiSize ArrangeChildren(const std::vector<Control*>& children, UiRect rect) override;
-  UiSize EstimateSizeByChildren(const std::vector<Control*>& children, UiSize available) override;
+  VLayout() : LinearLayout(LayoutAxis::kVertical) {}
 };
 
 }  // namespace ui
-
-#endif  // UI_VLAYOUT_H_

@@ -7,8 +7,7 @@
 // malformed UTF-8 becomes U+FFFD (one per maximal ill-formed subpart), a lone
 // surrogate in UTF-16 becomes U+FFFD in UTF-8. The functions keep no state and
 // may be called on any thread.
-#ifndef UI_WIDE_TEXT_H_
-#define UI_WIDE_TEXT_H_
+#pragma once
 
 #include <cstddef>
 #include <string>
@@ -78,5 +77,3 @@ int ReplaceAllNarrow(std::string_view find, std::string_view replacement,
                      std::string* text);
 
 }  // namespace ui
-
-#endif  // UI_WIDE_TEXT_H_

@@ -2,8 +2,7 @@
 // framework's own containers and the plain control are in it from the start;
 // the widget libraries add their tags. A tag that is not in the table makes
 // nothing, and the window's own CreateControl is asked instead.
-#ifndef UI_WIDGET_FACTORY_H_
-#define UI_WIDGET_FACTORY_H_
+#pragma once
 
 #include <functional>
 #include <map>
@@ -32,5 +31,3 @@ class WidgetFactory {
 };
 
 }  // namespace ui
-
-#endif  // UI_WIDGET_FACTORY_H_

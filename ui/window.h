@@ -6,8 +6,7 @@
 // This is the part of the window that controls call; it works without a
 // native window. The native half (creation, painting, input) extends this
 // same class and reaches the tree through the same members.
-#ifndef UI_WINDOW_H_
-#define UI_WINDOW_H_
+#pragma once
 
 #include <map>
 #include <memory>
@@ -265,5 +264,3 @@ class Window : public virtual kbase::SupportWeakCallback {
 };
 
 }  // namespace ui
-
-#endif  // UI_WINDOW_H_

@@ -8,8 +8,7 @@
 //
 // A subclass object lives on the heap and deletes itself after its native
 // window is destroyed (OnFinalMessage). UI thread only.
-#ifndef UI_WINDOW_IMPL_BASE_H_
-#define UI_WINDOW_IMPL_BASE_H_
+#pragma once
 
 #include <functional>
 #include <string>
@@ -128,5 +127,3 @@ class WindowImplBase : public Window, public IUIMessageFilter {
 };
 
 }  // namespace ui
-
-#endif  // UI_WINDOW_IMPL_BASE_H_

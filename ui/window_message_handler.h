@@ -4,8 +4,7 @@
 // the tab walk, message filters and notifications reflected to the child
 // windows that sent them. It keeps its targets in the window's fields, which
 // forgetting a control clears. UI thread only.
-#ifndef UI_WINDOW_MESSAGE_HANDLER_H_
-#define UI_WINDOW_MESSAGE_HANDLER_H_
+#pragma once
 
 #include <memory>
 
@@ -89,5 +88,3 @@ class WindowMessageHandler {
 };
 
 }  // namespace ui
-
-#endif  // UI_WINDOW_MESSAGE_HANDLER_H_

@@ -7,8 +7,7 @@
 // CRC: a short, over-long or damaged member is kZipCorrupt, never a partly
 // filled buffer reported as complete. Member names are sanitised so that none
 // reaches above the archive's root.
-#ifndef UI_ZIP_READER_H_
-#define UI_ZIP_READER_H_
+#pragma once
 
 #include <cstddef>
 #include <cstdint>
@@ -150,5 +149,3 @@ ZipResult GetLastZipResult();
 void SetLastZipResult(ZipResult result);
 
 }  // namespace ui
-
-#endif  // UI_ZIP_READER_H_

@@ -12,6 +12,7 @@
 #include "platform/text/utf_conversion.h"
 #include "platform/x11/x11_display.h"
 #include "platform/x11/x11_error_trap.h"
+#include "platform/x11/x11_property.h"
 
 namespace platform {
 
@@ -54,19 +55,10 @@ bool WaitSelectionNotify(Display* display, ::Window window,
 // typed, incremental or oversized answer.
 std::optional<std::string> ReadAnswer(Display* display, ::Window window, Atom property,
                                       Atom expected_type) {
-  Atom type = None;
-  int format = 0;
-  unsigned long count = 0;
-  unsigned long after = 0;
-  unsigned char* data = nullptr;
-  const int status = XGetWindowProperty(display, window, property, 0, kMaxPropertyWords, True,
-                                        AnyPropertyType, &type, &format, &count, &after, &data);
-  std::optional<std::string> text;
-  if (status == Success && type == expected_type && format == 8 && after == 0 && data != nullptr) {
-    text.emplace(reinterpret_cast<const char*>(data), count);
-  }
-  if (data != nullptr) XFree(data);
-  return text;
+  const x11::X11Property answer(display, window, property, AnyPropertyType, kMaxPropertyWords,
+                                /*remove=*/true);
+  if (!answer.Holds(expected_type, 8) || answer.remaining() != 0) return std::nullopt;
+  return std::string(reinterpret_cast<const char*>(answer.data()), answer.count());
 }
 
 // Latin-1 bytes as UTF-8.

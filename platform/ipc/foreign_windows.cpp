@@ -9,6 +9,7 @@
 
 #include "platform/x11/x11_display.h"
 #include "platform/x11/x11_error_trap.h"
+#include "platform/x11/x11_property.h"
 #include "platform/x11/x11_protocol.h"
 
 namespace platform {
@@ -115,19 +116,14 @@ bool ForeignWindows::IsIconic(NativeWindow window) {
   std::lock_guard<std::mutex> lock(lock_);
   X11ErrorTrap trap(display_);
   const Atom wm_state = XInternAtom(display_, "WM_STATE", False);
-  Atom type = None;
-  int format = 0;
-  unsigned long count = 0;
-  unsigned long remaining = 0;
-  unsigned char* data = nullptr;
   bool iconic = false;
-  if (XGetWindowProperty(display_, static_cast<Window>(window), wm_state, 0, 2, False, wm_state, &type, &format,
-                         &count, &remaining, &data) == Success &&
-      data && format == 32 && count >= 1) {
-    constexpr long kIconicState = 3;
-    iconic = reinterpret_cast<const long*>(data)[0] == kIconicState;
+  {
+    const x11::X11Property state(display_, static_cast<Window>(window), wm_state, wm_state, 2);
+    if (state.read() && state.data() != nullptr && state.format() == 32 && state.count() >= 1) {
+      constexpr long kIconicState = 3;
+      iconic = state.longs()[0] == kIconicState;
+    }
   }
-  if (data) XFree(data);
   return iconic && trap.SyncAndCheck();
 }
 

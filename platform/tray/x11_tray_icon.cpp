@@ -14,6 +14,8 @@
 #include "platform/window/window_messages.h"
 #include "platform/x11/x11_display.h"
 #include "platform/x11/x11_error_trap.h"
+#include "platform/x11/x11_property.h"
+#include "platform/x11/x11_window_manager.h"
 
 namespace platform::x11 {
 
@@ -197,19 +199,6 @@ bool X11TrayIcon::ShowBalloon(const std::u16string& title, const std::u16string&
   return trap.SyncAndCheck();
 }
 
-bool X11TrayIcon::HasWindowManager() const {
-  Atom type = None;
-  int format = 0;
-  unsigned long count = 0;
-  unsigned long after = 0;
-  unsigned char* data = nullptr;
-  const bool found = XGetWindowProperty(display_, root_, AtomFor("_NET_SUPPORTING_WM_CHECK"), 0, 1, False,
-                                        XA_WINDOW, &type, &format, &count, &after, &data) == Success &&
-                     type == XA_WINDOW && count == 1;
-  if (data) XFree(data);
-  return found;
-}
-
 bool X11TrayIcon::SetAttention(NativeWindow native, bool on) {
   if (native == 0 || X11ErrorTrap::ConnectionLost(display_)) return false;
   const Window window = static_cast<Window>(native);
@@ -218,7 +207,7 @@ bool X11TrayIcon::SetAttention(NativeWindow native, bool on) {
   X11ErrorTrap trap(display_);
   XWindowAttributes probe{};
   if (!XGetWindowAttributes(display_, window, &probe) || !trap.SyncAndCheck()) return false;
-  if (HasWindowManager()) {
+  if (x11::HasWindowManager(display_, root_)) {
     // The window manager owns the state of a managed window.
     XEvent event{};
     event.xclient.type = ClientMessage;
@@ -233,18 +222,13 @@ bool X11TrayIcon::SetAttention(NativeWindow native, bool on) {
   }
   // Without a window manager the property itself is the state.
   std::vector<Atom> states;
-  Atom type = None;
-  int format = 0;
-  unsigned long count = 0;
-  unsigned long after = 0;
-  unsigned char* data = nullptr;
-  if (XGetWindowProperty(display_, window, state_atom, 0, 64, False, XA_ATOM, &type, &format, &count, &after,
-                         &data) == Success &&
-      type == XA_ATOM && format == 32 && data) {
-    const auto* atoms = reinterpret_cast<const Atom*>(data);
-    states.assign(atoms, atoms + count);
+  {
+    const x11::X11Property current(display_, window, state_atom, XA_ATOM, 64);
+    if (current.Holds(XA_ATOM, 32)) {
+      const auto* atoms = reinterpret_cast<const Atom*>(current.data());
+      states.assign(atoms, atoms + current.count());
+    }
   }
-  if (data) XFree(data);
   states.erase(std::remove(states.begin(), states.end(), attention), states.end());
   if (on) states.push_back(attention);
   XChangeProperty(display_, window, state_atom, XA_ATOM, 32, PropModeReplace,

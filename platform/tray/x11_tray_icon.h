@@ -52,7 +52,6 @@ class X11TrayIcon : public TrayIcon, public EventSource {
   void HandleEvent(const XEvent& event);
   void HandleButton(const XButtonEvent& event, bool press);
   void DrawIcon();
-  bool HasWindowManager() const;
   bool SendToManager(Window window, long opcode, long a, long b, long c);
 
   Display* display_;

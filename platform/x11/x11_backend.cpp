@@ -22,7 +22,9 @@
 #include "platform/x11/x11_error_trap.h"
 #include "platform/x11/x11_event_translator.h"
 #include "platform/x11/x11_keys.h"
+#include "platform/x11/x11_property.h"
 #include "platform/x11/x11_protocol.h"
+#include "platform/x11/x11_window_manager.h"
 #include "platform/x11/x11_window_shape.h"
 
 namespace platform::x11 {
@@ -346,41 +348,18 @@ void X11Backend::DestroyNativeWindow(NativeWindow native) {
 
 bool X11Backend::IsNativeWindow(NativeWindow window) const { return Find(static_cast<Window>(window)) != nullptr; }
 
-bool X11Backend::HasWindowManager() const {
-  Atom type = None;
-  int format = 0;
-  unsigned long count = 0;
-  unsigned long remaining = 0;
-  unsigned char* data = nullptr;
-  bool found = false;
-  if (XGetWindowProperty(display_, root_, AtomFor("_NET_SUPPORTING_WM_CHECK"), 0, 1, False, XA_WINDOW, &type,
-                         &format, &count, &remaining, &data) == Success &&
-      data && count == 1) {
-    found = true;
-  }
-  if (data) XFree(data);
-  return found;
-}
+bool X11Backend::HasWindowManager() const { return x11::HasWindowManager(display_, root_); }
 
 bool X11Backend::WindowManagerSupports(const char* atom_name) const {
   if (!HasWindowManager()) return false;
   const Atom wanted = AtomFor(atom_name);
-  Atom type = None;
-  int format = 0;
-  unsigned long count = 0;
-  unsigned long remaining = 0;
-  unsigned char* data = nullptr;
-  bool found = false;
-  if (XGetWindowProperty(display_, root_, AtomFor("_NET_SUPPORTED"), 0, 4096, False, XA_ATOM, &type, &format, &count,
-                         &remaining, &data) == Success &&
-      data && format == 32) {
-    const long* atoms = reinterpret_cast<const long*>(data);
-    for (unsigned long i = 0; i < count; ++i) {
-      if (static_cast<Atom>(atoms[i]) == wanted) found = true;
-    }
+  const x11::X11Property supported(display_, root_, AtomFor("_NET_SUPPORTED"), XA_ATOM, 4096);
+  if (!supported.read() || supported.data() == nullptr || supported.format() != 32) return false;
+  const long* atoms = supported.longs();
+  for (unsigned long i = 0; i < supported.count(); ++i) {
+    if (static_cast<Atom>(atoms[i]) == wanted) return true;
   }
-  if (data) XFree(data);
-  return found;
+  return false;
 }
 
 void X11Backend::SendNetWmState(Window window, bool add, const char* first, const char* second) {
@@ -853,15 +832,9 @@ std::vector<MonitorInfo> X11Backend::GetMonitors() const {
   }
   // The desktop's work area (panels excluded) applies to every monitor it
   // overlaps.
-  Atom type = None;
-  int format = 0;
-  unsigned long count = 0;
-  unsigned long remaining = 0;
-  unsigned char* data = nullptr;
-  if (XGetWindowProperty(display_, root_, AtomFor("_NET_WORKAREA"), 0, 4, False, XA_CARDINAL, &type, &format, &count,
-                         &remaining, &data) == Success &&
-      data && format == 32 && count >= 4) {
-    const long* v = reinterpret_cast<const long*>(data);
+  const x11::X11Property area(display_, root_, AtomFor("_NET_WORKAREA"), XA_CARDINAL, 4);
+  if (area.read() && area.data() != nullptr && area.format() == 32 && area.count() >= 4) {
+    const long* v = area.longs();
     const Rect work{static_cast<int>(v[0]), static_cast<int>(v[1]), static_cast<int>(v[0] + v[2]),
                     static_cast<int>(v[1] + v[3])};
     for (MonitorInfo& m : monitors) {
@@ -869,7 +842,6 @@ std::vector<MonitorInfo> X11Backend::GetMonitors() const {
       if (!clipped.IsEmpty()) m.work = clipped;
     }
   }
-  if (data) XFree(data);
   return monitors;
 }
 

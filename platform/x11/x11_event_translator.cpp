@@ -11,6 +11,7 @@
 #include "platform/x11/x11_backend.h"
 #include "platform/x11/x11_error_trap.h"
 #include "platform/x11/x11_keys.h"
+#include "platform/x11/x11_property.h"
 #include "platform/x11/x11_protocol.h"
 
 namespace platform::x11 {
@@ -380,18 +381,12 @@ void X11EventTranslator::OnCopyData(const XClientMessageEvent& event) {
   bool valid = request.size <= kMaxCopyDataBytes && request.sender != 0;
   if (valid) {
     X11ErrorTrap trap(backend_.display_);
-    Atom type = None;
-    int format = 0;
-    unsigned long count = 0;
-    unsigned long remaining = 0;
-    unsigned char* data = nullptr;
     const long words = static_cast<long>((kMaxCopyDataBytes + 3) / 4) + 1;
-    const int status = XGetWindowProperty(backend_.display_, request.sender, backend_.AtomFor(kCopyDataPayloadAtom), 0, words, False,
-                                          XA_CARDINAL, &type, &format, &count, &remaining, &data);
-    valid = status == Success && trap.SyncAndCheck() && type == XA_CARDINAL && format == 8 && remaining == 0 &&
-            count == request.size;
-    if (valid && data) payload.assign(data, data + count);
-    if (data) XFree(data);
+    const X11Property stored(backend_.display_, request.sender, backend_.AtomFor(kCopyDataPayloadAtom), XA_CARDINAL,
+                           words);
+    valid = stored.read() && trap.SyncAndCheck() && stored.type() == XA_CARDINAL && stored.format() == 8 &&
+            stored.remaining() == 0 && stored.count() == request.size;
+    if (valid && stored.data()) payload.assign(stored.data(), stored.data() + stored.count());
   }
   if (valid) {
     CopyDataStruct copy;

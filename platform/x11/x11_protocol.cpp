@@ -3,6 +3,7 @@
 #include <X11/Xatom.h>
 
 #include "platform/x11/x11_error_trap.h"
+#include "platform/x11/x11_property.h"
 
 namespace platform::x11 {
 
@@ -77,22 +78,17 @@ void SetCardinal64Property(Display* display, Window window, Atom property, uint6
 
 bool GetCardinal64Property(Display* display, Window window, Atom property, uint64_t* value) {
   X11ErrorTrap trap(display);
-  Atom type = None;
-  int format = 0;
-  unsigned long count = 0;
-  unsigned long remaining = 0;
-  unsigned char* data = nullptr;
-  const int status = XGetWindowProperty(display, window, property, 0, 2, False, XA_CARDINAL, &type, &format,
-                                        &count, &remaining, &data);
   bool ok = false;
-  if (status == Success && data && type == XA_CARDINAL && format == 32 && count >= 1) {
-    const long* items = reinterpret_cast<const long*>(data);
-    const uint32_t low = static_cast<uint32_t>(items[0] & 0xFFFFFFFF);
-    const uint32_t high = count >= 2 ? static_cast<uint32_t>(items[1] & 0xFFFFFFFF) : 0;
-    *value = Join(low, high);
-    ok = true;
+  {
+    const X11Property cardinals(display, window, property, XA_CARDINAL, 2);
+    if (cardinals.Holds(XA_CARDINAL, 32) && cardinals.count() >= 1) {
+      const long* items = cardinals.longs();
+      const uint32_t low = static_cast<uint32_t>(items[0] & 0xFFFFFFFF);
+      const uint32_t high = cardinals.count() >= 2 ? static_cast<uint32_t>(items[1] & 0xFFFFFFFF) : 0;
+      *value = Join(low, high);
+      ok = true;
+    }
   }
-  if (data) XFree(data);
   return ok && trap.SyncAndCheck();
 }
 

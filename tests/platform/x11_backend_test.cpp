@@ -694,6 +694,51 @@ TEST_F(X11BackendTest, AnXErrorDoesNotEndTheProgram) {
   backend_->DispatchEvents();
 }
 
+// Sets |window|'s "_NET_SUPPORTING_WM_CHECK" to |named|, or removes it for
+// None.
+void SetWmCheck(Display* display, Window window, Window named) {
+  const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False);
+  if (named == None) {
+    XDeleteProperty(display, window, check);
+  } else {
+    const long item = static_cast<long>(named);
+    XChangeProperty(display, window, check, XA_WINDOW, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&item), 1);
+  }
+  XSync(display, False);
+}
+
+TEST_F(X11BackendTest, AWindowManagerCountsOnlyWhenItsCheckWindowNamesItself) {
+  Display* display = backend_->display();
+  const Window root = DefaultRootWindow(display);
+  const Window check = XCreateSimpleWindow(display, root, 0, 0, 1, 1, 0, 0, 0);
+  const Window other = XCreateSimpleWindow(display, root, 0, 0, 1, 1, 0, 0, 0);
+  const Window gone = XCreateSimpleWindow(display, root, 0, 0, 1, 1, 0, 0, 0);
+  XDestroyWindow(display, gone);
+  struct Case {
+    const char* what;
+    Window root_names;
+    Window check_names;
+    bool expected;
+  };
+  const Case cases[] = {
+      {"no property on the root", None, None, false},
+      {"the root names a window that is gone (a manager that exited)", gone, None, false},
+      {"the named window has no property of its own", check, None, false},
+      {"the named window names another window", check, other, false},
+      {"the named window names itself", check, check, true},
+  };
+  for (const Case& c : cases) {
+    SetWmCheck(display, check, c.check_names);
+    SetWmCheck(display, root, c.root_names);
+    EXPECT_EQ(backend_->HasWindowManager(), c.expected) << c.what;
+  }
+  SetWmCheck(display, root, None);
+  XDestroyWindow(display, check);
+  XDestroyWindow(display, other);
+  XSync(display, False);
+}
+
 // An X server of the test's own, to be killed under a connected back-end.
 TEST(X11ConnectionLossTest, LosingTheServerDoesNotEndTheProgram) {
 #if defined(__SANITIZE_THREAD__)

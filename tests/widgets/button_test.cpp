@@ -86,7 +86,12 @@ TEST_F(ButtonTest, ReturnAndSpaceActivateAKeyboardEnabledButton) {
 TEST_F(ButtonTest, MouseDisabledButtonPassesMouseEventsToItsParent) {
   Button* button = InWindow(new Button());
   button->SetMouseEnabled(false);
-  Send(button, kEventMouseButtonDown, UiPoint{20, 20});
+  // Through the dispatch, where the window's events enter a control.
+  EventArgs down;
+  down.Type = kEventMouseButtonDown;
+  down.pSender = button;
+  down.ptMouse = UiPoint{20, 20};
+  button->DispatchEvent(down);
   EXPECT_EQ(button->GetState(), kControlStateNormal);
   EXPECT_EQ(root_->GetState(), kControlStatePushed);
 }

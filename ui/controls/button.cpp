@@ -26,14 +26,6 @@ bool ButtonTemplate<InheritType>::CanTabFocus() const {
 
 template <typename InheritType>
 void ButtonTemplate<InheritType>::HandleEvent(EventArgs& event) {
-  if (!this->IsMouseEnabled() && IsMouseEvent(event.Type)) {
-    if (this->parent_ != nullptr) {
-      this->parent_->DispatchEvent(event);
-    } else {
-      Control::HandleEvent(event);
-    }
-    return;
-  }
   if (event.Type == kEventKeyDown && this->IsKeyboardEnabled()) {
     if (event.chKey == kKeySpace || event.chKey == kKeyReturn) {
       this->Activate();

@@ -2,8 +2,7 @@
 // when Return or Space goes down while it has the keyboard; the context-menu
 // event when its menu is on. Instantiated over Control ("Button") and over
 // Box ("ButtonBox"). UI thread only.
-#ifndef UI_CONTROLS_BUTTON_H_
-#define UI_CONTROLS_BUTTON_H_
+#pragma once
 
 #include "ui/controls/label.h"
 
@@ -25,5 +24,3 @@ extern template class ButtonTemplate<Control>;
 extern template class ButtonTemplate<Box>;
 
 }  // namespace ui
-
-#endif  // UI_CONTROLS_BUTTON_H_

@@ -3,8 +3,7 @@
 // when it loses the focus (a press outside it, a chosen row, or the combo's
 // Deactivate all end in WM_KILLFOCUS), hands the list back to the combo and
 // deletes itself when its window is gone. UI thread only.
-#ifndef UI_CONTROLS_C_COMBO_WND_H_
-#define UI_CONTROLS_C_COMBO_WND_H_
+#pragma once
 
 #include <string>
 
@@ -51,5 +50,3 @@ class CComboWnd : public Window {
 };
 
 }  // namespace ui
-
-#endif  // UI_CONTROLS_C_COMBO_WND_H_

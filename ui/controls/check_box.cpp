@@ -59,45 +59,60 @@ void CheckBoxTemplate<InheritType>::SetSelectedTextColor(const std::u16string& c
 template <typename InheritType>
 void CheckBoxTemplate<InheritType>::SetAttribute(const std::u16string& name,
                                                  const std::u16string& value) {
-  struct ImageAttributeName {
-    const char16_t* name;
-    StateImageType type;
-    ControlState state;
+  if (!Attributes().Apply(*this, name, value)) ButtonTemplate<InheritType>::SetAttribute(name, value);
+}
+
+template <typename InheritType>
+void CheckBoxTemplate<InheritType>::SetSelectedImageAttribute(StateImageType type,
+                                                              ControlState state,
+                                                              const std::u16string& value) {
+  // Set on the image itself: a selected hot image does not switch the hot
+  // fade on.
+  this->image_map_.GetStateImage(type)[state].ClearCache();
+  this->image_map_.GetStateImage(type)[state].SetImageString(value);
+  this->ArrangeOrInvalidateForImage();
+}
+
+template <typename InheritType>
+const AttributeTable<CheckBoxTemplate<InheritType>>& CheckBoxTemplate<InheritType>::Attributes() {
+  using S = const std::u16string&;
+  using C = CheckBoxTemplate;
+  static const AttributeTable<CheckBoxTemplate> kTable{
+      {u"selectednormalimage",
+       [](C& c, S, S v) { c.SetSelectedImageAttribute(kStateImageSelectedBk, kControlStateNormal, v); }},
+      {u"selectedhotimage",
+       [](C& c, S, S v) { c.SetSelectedImageAttribute(kStateImageSelectedBk, kControlStateHot, v); }},
+      {u"selectedpushedimage",
+       [](C& c, S, S v) { c.SetSelectedImageAttribute(kStateImageSelectedBk, kControlStatePushed, v); }},
+      {u"selecteddisabledimage",
+       [](C& c, S, S v) {
+         c.SetSelectedImageAttribute(kStateImageSelectedBk, kControlStateDisabled, v);
+       }},
+      {u"selectedforenormalimage",
+       [](C& c, S, S v) {
+         c.SetSelectedImageAttribute(kStateImageSelectedFore, kControlStateNormal, v);
+       }},
+      {u"selectedforehotimage",
+       [](C& c, S, S v) { c.SetSelectedImageAttribute(kStateImageSelectedFore, kControlStateHot, v); }},
+      {u"selectedforepushedimage",
+       [](C& c, S, S v) {
+         c.SetSelectedImageAttribute(kStateImageSelectedFore, kControlStatePushed, v);
+       }},
+      {u"selectedforedisabledimage",
+       [](C& c, S, S v) {
+         c.SetSelectedImageAttribute(kStateImageSelectedFore, kControlStateDisabled, v);
+       }},
+      {u"selected", [](C& c, S, S v) { c.Selected(ParseBoolValue(v), true); }},
+      {u"selectedtextcolor", [](C& c, S, S v) { c.SetSelectedTextColor(v); }},
+      {u"selectednormalcolor",
+       [](C& c, S, S v) { c.SetSelectedStateColor(kControlStateNormal, v); }},
+      {u"selectedhotcolor", [](C& c, S, S v) { c.SetSelectedStateColor(kControlStateHot, v); }},
+      {u"selectedpushedcolor",
+       [](C& c, S, S v) { c.SetSelectedStateColor(kControlStatePushed, v); }},
+      {u"selecteddisabledcolor",
+       [](C& c, S, S v) { c.SetSelectedStateColor(kControlStateDisabled, v); }},
   };
-  static constexpr ImageAttributeName kImages[] = {
-      {u"selectednormalimage", kStateImageSelectedBk, kControlStateNormal},
-      {u"selectedhotimage", kStateImageSelectedBk, kControlStateHot},
-      {u"selectedpushedimage", kStateImageSelectedBk, kControlStatePushed},
-      {u"selecteddisabledimage", kStateImageSelectedBk, kControlStateDisabled},
-      {u"selectedforenormalimage", kStateImageSelectedFore, kControlStateNormal},
-      {u"selectedforehotimage", kStateImageSelectedFore, kControlStateHot},
-      {u"selectedforepushedimage", kStateImageSelectedFore, kControlStatePushed},
-      {u"selectedforedisabledimage", kStateImageSelectedFore, kControlStateDisabled},
-  };
-  for (const ImageAttributeName& image : kImages) {
-    if (name != image.name) continue;
-    // Set on the image itself: a selected hot image does not switch the hot
-    // fade on.
-    this->image_map_.GetStateImage(image.type)[image.state].ClearCache();
-    this->image_map_.GetStateImage(image.type)[image.state].SetImageString(value);
-    this->ArrangeOrInvalidateForImage();
-    return;
-  }
-  if (name == u"selected") {
-    Selected(ParseBoolValue(value), true);
-  } else if (name == u"selectedtextcolor") {
-    SetSelectedTextColor(value);
-  } else if (name == u"selectednormalcolor") {
-    SetSelectedStateColor(kControlStateNormal, value);
-  } else if (name == u"selectedhotcolor") {
-    SetSelectedStateColor(kControlStateHot, value);
-  } else if (name == u"selectedpushedcolor") {
-    SetSelectedStateColor(kControlStatePushed, value);
-  } else if (name == u"selecteddisabledcolor") {
-    SetSelectedStateColor(kControlStateDisabled, value);
-  } else {
-    ButtonTemplate<InheritType>::SetAttribute(name, value);
-  }
+  return kTable;
 }
 
 template <typename InheritType>

@@ -3,8 +3,7 @@
 // ordinary ones, and it fires "select" and "unselect" as the state changes.
 // Instantiated over Control ("CheckBox") and over Box ("CheckBoxBox"). UI
 // thread only.
-#ifndef UI_CONTROLS_CHECK_BOX_H_
-#define UI_CONTROLS_CHECK_BOX_H_
+#pragma once
 
 #include <string>
 
@@ -38,6 +37,10 @@ class CheckBoxTemplate : public ButtonTemplate<InheritType> {
   void SetSelectedTextColor(const std::u16string& color);
 
  protected:
+  static const AttributeTable<CheckBoxTemplate>& Attributes();
+  void SetSelectedImageAttribute(StateImageType type, ControlState state,
+                                 const std::u16string& value);
+
   bool selected_ = false;
   std::u16string selected_text_color_;
   StateColorMap selected_colors_;
@@ -50,5 +53,3 @@ extern template class CheckBoxTemplate<Control>;
 extern template class CheckBoxTemplate<Box>;
 
 }  // namespace ui
-
-#endif  // UI_CONTROLS_CHECK_BOX_H_

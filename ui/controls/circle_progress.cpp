@@ -75,28 +75,42 @@ void DrawArc(IRenderContext* render, IRenderFactory* factory, const UiRect& arc,
 }  // namespace
 
 void CircleProgress::SetAttribute(const std::u16string& name, const std::u16string& value) {
-  if (name == u"circular") {
-    circular_ = ParseBoolValue(value);
-    Invalidate();
-  } else if (name == u"circlewidth") {
-    circle_width_ = ParseIntValue(value);
-    Invalidate();
-  } else if (name == u"indicator") {
-    SetIndicator(value);
-  } else if (name == u"clockwise") {
-    clockwise_ = ParseBoolValue(value);
-  } else if (name == u"bgcolor") {
-    background_color_ = NamedColor(value);
-    Invalidate();
-  } else if (name == u"fgcolor") {
-    foreground_color_ = NamedColor(value);
-    Invalidate();
-  } else if (name == u"gradientcolor") {
-    gradient_color_ = NamedColor(value);
-    Invalidate();
-  } else {
-    Progress::SetAttribute(name, value);
-  }
+  if (!Attributes().Apply(*this, name, value)) Progress::SetAttribute(name, value);
+}
+
+const AttributeTable<CircleProgress>& CircleProgress::Attributes() {
+  using S = const std::u16string&;
+  using C = CircleProgress;
+  static const AttributeTable<CircleProgress> kTable{
+      {u"circular",
+       [](C& c, S, S v) {
+         c.circular_ = ParseBoolValue(v);
+         c.Invalidate();
+       }},
+      {u"circlewidth",
+       [](C& c, S, S v) {
+         c.circle_width_ = ParseIntValue(v);
+         c.Invalidate();
+       }},
+      {u"indicator", [](C& c, S, S v) { c.SetIndicator(v); }},
+      {u"clockwise", [](C& c, S, S v) { c.clockwise_ = ParseBoolValue(v); }},
+      {u"bgcolor",
+       [](C& c, S, S v) {
+         c.background_color_ = NamedColor(v);
+         c.Invalidate();
+       }},
+      {u"fgcolor",
+       [](C& c, S, S v) {
+         c.foreground_color_ = NamedColor(v);
+         c.Invalidate();
+       }},
+      {u"gradientcolor",
+       [](C& c, S, S v) {
+         c.gradient_color_ = NamedColor(v);
+         c.Invalidate();
+       }},
+  };
+  return kTable;
 }
 
 void CircleProgress::ClearImageCache() {

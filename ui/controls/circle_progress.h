@@ -3,8 +3,7 @@
 // the value, clockwise or not, in one colour or in a top-to-bottom gradient;
 // an optional indicator image rides the end of the arc, turning with it.
 // UI thread only.
-#ifndef UI_CONTROLS_CIRCLE_PROGRESS_H_
-#define UI_CONTROLS_CIRCLE_PROGRESS_H_
+#pragma once
 
 #include <string>
 
@@ -39,6 +38,7 @@ class CircleProgress : public Progress {
   int GetCircleWidth() const { return circle_width_; }
 
  private:
+  static const AttributeTable<CircleProgress>& Attributes();
   // The foreground colour at a height of the circle: the gradient from the
   // foreground colour at its top to the gradient colour at its bottom.
   ARGB GradientColorAt(double y, double top, double size) const;
@@ -56,5 +56,3 @@ class CircleProgress : public Progress {
 };
 
 }  // namespace ui
-
-#endif  // UI_CONTROLS_CIRCLE_PROGRESS_H_

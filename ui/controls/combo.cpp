@@ -99,20 +99,28 @@ bool Combo::OnSelectItem(EventArgs* /*event*/) {
 }
 
 void Combo::SetAttribute(const std::u16string& name, const std::u16string& value) {
-  if (name == u"dropbox") {
-    drop_box_attributes_ = value;
-    list_->ApplyAttributeList(value);
-  } else if (name == u"vscrollbar") {
-    // The list always scrolls vertically.
-  } else if (name == u"dropboxsize") {
-    const UiSize size = ParseSizeValue(value);
-    DpiManager* dpi = DpiManager::GetInstance();
-    drop_box_size_ = UiSize{dpi->ScaleInt(size.cx), dpi->ScaleInt(size.cy)};
-  } else if (name == u"popuptop") {
-    popup_top_ = value == u"true";
-  } else {
-    Box::SetAttribute(name, value);
-  }
+  if (!Attributes().Apply(*this, name, value)) Box::SetAttribute(name, value);
+}
+
+const AttributeTable<Combo>& Combo::Attributes() {
+  using S = const std::u16string&;
+  static const AttributeTable<Combo> kTable{
+      {u"dropbox",
+       [](Combo& c, S, S v) {
+         c.drop_box_attributes_ = v;
+         c.list_->ApplyAttributeList(v);
+       }},
+      // The list always scrolls vertically.
+      {u"vscrollbar", [](Combo&, S, S) {}},
+      {u"dropboxsize",
+       [](Combo& c, S, S v) {
+         const UiSize size = ParseSizeValue(v);
+         DpiManager* dpi = DpiManager::GetInstance();
+         c.drop_box_size_ = UiSize{dpi->ScaleInt(size.cx), dpi->ScaleInt(size.cy)};
+       }},
+      {u"popuptop", [](Combo& c, S, S v) { c.popup_top_ = v == u"true"; }},
+  };
+  return kTable;
 }
 
 void Combo::PaintText(IRenderContext* render) {

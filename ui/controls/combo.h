@@ -4,8 +4,7 @@
 // to). Choosing a row closes the pop-up, stores the index and fires "select"
 // (wParam the index, lParam -1); a press outside the pop-up closes it without
 // an event. The rows are list rows owned by the combo's list. UI thread only.
-#ifndef UI_CONTROLS_COMBO_H_
-#define UI_CONTROLS_COMBO_H_
+#pragma once
 
 #include <memory>
 #include <string>
@@ -47,6 +46,7 @@ class Combo : public Box {
   bool IsPopupTop() const { return popup_top_; }
 
  private:
+  static const AttributeTable<Combo>& Attributes();
   friend class CComboWnd;
 
   // The handler of the list's "select".
@@ -61,5 +61,3 @@ class Combo : public Box {
 };
 
 }  // namespace ui
-
-#endif  // UI_CONTROLS_COMBO_H_

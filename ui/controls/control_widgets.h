@@ -1,8 +1,7 @@
 // Adds the tags of the widgets in this folder to the widget factory, so
 // layouts can build them. The UI start-up calls it once before the first
 // layout is read.
-#ifndef UI_CONTROLS_CONTROL_WIDGETS_H_
-#define UI_CONTROLS_CONTROL_WIDGETS_H_
+#pragma once
 
 namespace ui {
 
@@ -14,5 +13,3 @@ namespace ui {
 void RegisterControlWidgets();
 
 }  // namespace ui
-
-#endif  // UI_CONTROLS_CONTROL_WIDGETS_H_

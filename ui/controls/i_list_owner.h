@@ -1,7 +1,6 @@
 // What a list row needs from the list that holds it: the selection, the
 // list's own event dispatch, and scrolling a rectangle into view.
-#ifndef UI_CONTROLS_I_LIST_OWNER_H_
-#define UI_CONTROLS_I_LIST_OWNER_H_
+#pragma once
 
 #include "ui/event_args.h"
 #include "ui/render/render_types.h"
@@ -21,5 +20,3 @@ class IListOwner {
 };
 
 }  // namespace ui
-
-#endif  // UI_CONTROLS_I_LIST_OWNER_H_

@@ -4,8 +4,7 @@
 // caret, timers, scroll bars, capture, focus, cursor, notifications). The
 // host owns its services; both live on the UI thread and call each other
 // synchronously.
-#ifndef UI_CONTROLS_I_TEXT_HOST_H_
-#define UI_CONTROLS_I_TEXT_HOST_H_
+#pragma once
 
 #include <string>
 
@@ -54,5 +53,3 @@ class ITextHost {
 };
 
 }  // namespace ui
-
-#endif  // UI_CONTROLS_I_TEXT_HOST_H_

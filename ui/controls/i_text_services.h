@@ -1,8 +1,7 @@
 // The services side of a windowless text editor: our editing engine keeps
 // the text and the selection, takes window messages and draws, asking its
 // host (i_text_host.h) for everything about the place it is shown in.
-#ifndef UI_CONTROLS_I_TEXT_SERVICES_H_
-#define UI_CONTROLS_I_TEXT_SERVICES_H_
+#pragma once
 
 #include <memory>
 #include <string>
@@ -36,5 +35,3 @@ class ITextServices {
 HRESULT CreateTextServices(ITextHost* host, std::unique_ptr<ITextServices>* services);
 
 }  // namespace ui
-
-#endif  // UI_CONTROLS_I_TEXT_SERVICES_H_

@@ -148,51 +148,58 @@ bool LabelTemplate<InheritType>::HasHotState() {
 template <typename InheritType>
 void LabelTemplate<InheritType>::SetAttribute(const std::u16string& name,
                                               const std::u16string& value) {
-  if (name == u"align") {
-    text_style_ = ApplyAlignWords(text_style_, value);
-  } else if (name == u"endellipsis") {
-    text_style_ = ParseBoolValue(value) ? (text_style_ | DT_END_ELLIPSIS) : (text_style_ & ~DT_END_ELLIPSIS);
-  } else if (name == u"linelimit") {
-    const bool limit = ParseBoolValue(value);
-    if (limit != line_limit_) {
-      line_limit_ = limit;
-      this->Invalidate();
-    }
-  } else if (name == u"singleline") {
-    SetSingleLine(ParseBoolValue(value));
-  } else if (name == u"text") {
-    SetText(value);
-  } else if (name == u"textid") {
-    SetTextId(value, false);
-  } else if (name == u"font") {
-    SetFont(value);
-  } else if (name == u"normaltextcolor") {
-    SetStateTextColor(kControlStateNormal, value);
-  } else if (name == u"hottextcolor") {
-    SetStateTextColor(kControlStateHot, value);
-  } else if (name == u"pushedtextcolor") {
-    SetStateTextColor(kControlStatePushed, value);
-  } else if (name == u"disabledtextcolor") {
-    SetStateTextColor(kControlStateDisabled, value);
-  } else if (name == u"textpadding") {
-    UiRect padding = ParseRectValue(value);
-    DpiManager::GetInstance()->ScaleRect(&padding);
-    SetTextPadding(padding);
-  } else if (name == u"gradient_text") {
-    // Two colours and two factors are needed; a shorter value is ignored.
-    const std::vector<std::u16string> parts = SplitAtCommas(value);
-    if (parts.size() < 4) return;
-    SetTextGradient(parts[0], parts[1], ParseFloatValue(parts[2]), ParseFloatValue(parts[3]));
-    if (parts.size() == 5) SetTextCharSpacing(ParseIntValue(parts[4]));
-  } else if (name == u"gradient_outline") {
-    // Two colours and a width are needed; a shorter value is ignored.
-    const std::vector<std::u16string> parts = SplitAtCommas(value);
-    if (parts.size() < 3) return;
-    const bool gradient = !(parts.size() >= 4 && (parts[3] == u"false" || parts[3] == u"0"));
-    SetTextOutline(parts[0], parts[1], ParseIntValue(parts[2]), gradient);
-  } else {
-    InheritType::SetAttribute(name, value);
-  }
+  if (!Attributes().Apply(*this, name, value)) InheritType::SetAttribute(name, value);
+}
+
+template <typename InheritType>
+void LabelTemplate<InheritType>::SetGradientTextAttribute(const std::u16string& value) {
+  // Two colours and two factors are needed; a shorter value is ignored.
+  const std::vector<std::u16string> parts = SplitAtCommas(value);
+  if (parts.size() < 4) return;
+  SetTextGradient(parts[0], parts[1], ParseFloatValue(parts[2]), ParseFloatValue(parts[3]));
+  if (parts.size() == 5) SetTextCharSpacing(ParseIntValue(parts[4]));
+}
+
+template <typename InheritType>
+void LabelTemplate<InheritType>::SetGradientOutlineAttribute(const std::u16string& value) {
+  // Two colours and a width are needed; a shorter value is ignored.
+  const std::vector<std::u16string> parts = SplitAtCommas(value);
+  if (parts.size() < 3) return;
+  const bool gradient = !(parts.size() >= 4 && (parts[3] == u"false" || parts[3] == u"0"));
+  SetTextOutline(parts[0], parts[1], ParseIntValue(parts[2]), gradient);
+}
+
+template <typename InheritType>
+const AttributeTable<LabelTemplate<InheritType>>& LabelTemplate<InheritType>::Attributes() {
+  using S = const std::u16string&;
+  using L = LabelTemplate;
+  static const AttributeTable<LabelTemplate> kTable{
+      {u"align", [](L& c, S, S v) { c.text_style_ = ApplyAlignWords(c.text_style_, v); }},
+      {u"endellipsis",
+       [](L& c, S, S v) {
+         c.text_style_ = ParseBoolValue(v) ? (c.text_style_ | DT_END_ELLIPSIS)
+                                           : (c.text_style_ & ~DT_END_ELLIPSIS);
+       }},
+      {u"linelimit",
+       [](L& c, S, S v) {
+         const bool limit = ParseBoolValue(v);
+         if (limit == c.line_limit_) return;
+         c.line_limit_ = limit;
+         c.Invalidate();
+       }},
+      {u"singleline", [](L& c, S, S v) { c.SetSingleLine(ParseBoolValue(v)); }},
+      {u"text", [](L& c, S, S v) { c.SetText(v); }},
+      {u"textid", [](L& c, S, S v) { c.SetTextId(v, false); }},
+      {u"font", [](L& c, S, S v) { c.SetFont(v); }},
+      {u"normaltextcolor", [](L& c, S, S v) { c.SetStateTextColor(kControlStateNormal, v); }},
+      {u"hottextcolor", [](L& c, S, S v) { c.SetStateTextColor(kControlStateHot, v); }},
+      {u"pushedtextcolor", [](L& c, S, S v) { c.SetStateTextColor(kControlStatePushed, v); }},
+      {u"disabledtextcolor", [](L& c, S, S v) { c.SetStateTextColor(kControlStateDisabled, v); }},
+      {u"textpadding", [](L& c, S, S v) { c.SetTextPadding(ParseScaledRectValue(v)); }},
+      {u"gradient_text", [](L& c, S, S v) { c.SetGradientTextAttribute(v); }},
+      {u"gradient_outline", [](L& c, S, S v) { c.SetGradientOutlineAttribute(v); }},
+  };
+  return kTable;
 }
 
 template <typename InheritType>

@@ -4,8 +4,7 @@
 // (outline, gradient fill, character spacing). Instantiated over Control
 // ("Label", sized to its text) and over Box ("LabelBox", a container that
 // paints a text behind its children). UI thread only.
-#ifndef UI_CONTROLS_LABEL_H_
-#define UI_CONTROLS_LABEL_H_
+#pragma once
 
 #include <memory>
 #include <string>
@@ -59,6 +58,9 @@ class LabelTemplate : public InheritType {
   ITextEffect* GetTextEffect() const { return effect_.get(); }
 
  protected:
+  static const AttributeTable<LabelTemplate>& Attributes();
+  void SetGradientTextAttribute(const std::u16string& value);
+  void SetGradientOutlineAttribute(const std::u16string& value);
   // Invalidates a fixed-size label; an auto-sized one re-arranges from its
   // ancestors so its new size takes effect.
   void ArrangeOrInvalidateForText();
@@ -87,5 +89,3 @@ extern template class LabelTemplate<Control>;
 extern template class LabelTemplate<Box>;
 
 }  // namespace ui
-
-#endif  // UI_CONTROLS_LABEL_H_

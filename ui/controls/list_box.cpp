@@ -102,25 +102,18 @@ void ListBox::StopScroll() { GetScrollAnimation().Stop(); }
 void ListBox::DispatchEvent(EventArgs& event) { ScrollableBox::DispatchEvent(event); }
 
 void ListBox::SetAttribute(const std::u16string& name, const std::u16string& value) {
-  if (name == u"scrollselect") {
-    SetScrollSelect(value == u"true");
-    return;
-  }
-  ScrollableBox::SetAttribute(name, value);
+  if (!Attributes().Apply(*this, name, value)) ScrollableBox::SetAttribute(name, value);
 }
 
-bool ListBox::ForwardMouseWhenDisabled(EventArgs& event) {
-  if (IsMouseEnabled() || !IsMouseEvent(event.Type)) return false;
-  if (GetParent() != nullptr) {
-    GetParent()->DispatchEvent(event);
-  } else {
-    ScrollableBox::HandleEvent(event);
-  }
-  return true;
+const AttributeTable<ListBox>& ListBox::Attributes() {
+  using S = const std::u16string&;
+  static const AttributeTable<ListBox> kTable{
+      {u"scrollselect", [](ListBox& c, S, S v) { c.SetScrollSelect(v == u"true"); }},
+  };
+  return kTable;
 }
 
 void ListBox::HandleEvent(EventArgs& event) {
-  if (ForwardMouseWhenDisabled(event)) return;
   switch (event.Type) {
     case kEventKeyDown: {
       int target = 0;

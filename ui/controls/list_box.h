@@ -4,8 +4,7 @@
 // the previous index and scrolls the selected row into view. The list keeps
 // every row's index and owner in step as rows come and go through its own
 // operations. UI thread only.
-#ifndef UI_CONTROLS_LIST_BOX_H_
-#define UI_CONTROLS_LIST_BOX_H_
+#pragma once
 
 #include <string>
 
@@ -57,12 +56,8 @@ class ListBox : public ScrollableBox, public IListOwner {
   bool IsSelectNextWhenActiveRemoved() const { return select_next_on_remove_; }
   void SetSelectNextWhenActiveRemoved(bool select_next) { select_next_on_remove_ = select_next; }
 
- protected:
-  // A list that takes no mouse input passes mouse events up to its parent;
-  // true when the event went there.
-  bool ForwardMouseWhenDisabled(EventArgs& event);
-
  private:
+  static const AttributeTable<ListBox>& Attributes();
   ListContainerElement* RowAt(int index) const;
   void RenumberFrom(size_t index);
   void UnselectCurrent();
@@ -74,5 +69,3 @@ class ListBox : public ScrollableBox, public IListOwner {
 };
 
 }  // namespace ui
-
-#endif  // UI_CONTROLS_LIST_BOX_H_

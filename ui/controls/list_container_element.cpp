@@ -27,15 +27,21 @@ void ListContainerElement::Selected(bool select, bool trigger) {
   owner_->SelectItem(list_index_, false, trigger);
 }
 
-void ListContainerElement::HandleEvent(EventArgs& event) {
-  if (!IsMouseEnabled() && IsMouseEvent(event.Type)) {
-    if (owner_ != nullptr) {
-      owner_->HandleEvent(event);
-    } else {
-      Control::HandleEvent(event);
-    }
+void ListContainerElement::PassMouseEvent(EventArgs& event) {
+  if (owner_ == nullptr) {
+    Control::PassMouseEvent(event);
     return;
   }
+  // The list is a control: its own mouse switch applies before it handles
+  // the row's event.
+  if (auto* list = dynamic_cast<Control*>(owner_)) {
+    list->HandleOrPassMouse(event);
+  } else {
+    owner_->HandleEvent(event);
+  }
+}
+
+void ListContainerElement::HandleEvent(EventArgs& event) {
   if (event.Type == kEventInternalDoubleClick) {
     if (IsActivatable() && GetWindow() != nullptr) FireEvent(kEventMouseDoubleClick);
     return;

@@ -2,8 +2,7 @@
 // Selecting a row goes through the list, which keeps one row selected;
 // a row fires "doubleclick" and "return" for its list's users. UI thread
 // only.
-#ifndef UI_CONTROLS_LIST_CONTAINER_ELEMENT_H_
-#define UI_CONTROLS_LIST_CONTAINER_ELEMENT_H_
+#pragma once
 
 #include "ui/controls/i_list_owner.h"
 #include "ui/controls/option.h"
@@ -28,10 +27,11 @@ class ListContainerElement : public OptionBox, public SelectableRow {
   void SetSelectedFlag(bool selected) { selected_ = selected; }
 
  private:
+  // A row that takes no mouse input passes mouse events to its list.
+  void PassMouseEvent(EventArgs& event) override;
+
   int list_index_ = -1;
   IListOwner* owner_ = nullptr;
 };
 
 }  // namespace ui
-
-#endif  // UI_CONTROLS_LIST_CONTAINER_ELEMENT_H_

@@ -5,8 +5,7 @@
 // toggles. With no keyboard on the desktop every request is ignored. (On
 // X11 nothing delivers touch input, so an edit never asks on a real
 // desktop.) UI thread only.
-#ifndef UI_CONTROLS_ON_SCREEN_KEYBOARD_MANAGER_H_
-#define UI_CONTROLS_ON_SCREEN_KEYBOARD_MANAGER_H_
+#pragma once
 
 #include <optional>
 
@@ -35,5 +34,3 @@ class OnScreenKeyboardManager : public virtual kbase::SupportWeakCallback {
 };
 
 }  // namespace ui
-
-#endif  // UI_CONTROLS_ON_SCREEN_KEYBOARD_MANAGER_H_

@@ -39,11 +39,18 @@ void OptionTemplate<InheritType>::Activate() {
 template <typename InheritType>
 void OptionTemplate<InheritType>::SetAttribute(const std::u16string& name,
                                                const std::u16string& value) {
-  if (name == u"group") {
-    SetGroup(value);
-  } else {
+  if (!Attributes().Apply(*this, name, value)) {
     CheckBoxTemplate<InheritType>::SetAttribute(name, value);
   }
+}
+
+template <typename InheritType>
+const AttributeTable<OptionTemplate<InheritType>>& OptionTemplate<InheritType>::Attributes() {
+  using S = const std::u16string&;
+  static const AttributeTable<OptionTemplate> kTable{
+      {u"group", [](OptionTemplate& c, S, S v) { c.SetGroup(v); }},
+  };
+  return kTable;
 }
 
 template <typename InheritType>

@@ -1,8 +1,7 @@
 // A check box that belongs to a named group of its window: selecting one
 // member unselects the others, and activation only ever selects. Instantiated
 // over Control ("Option") and over Box ("OptionBox"). UI thread only.
-#ifndef UI_CONTROLS_OPTION_H_
-#define UI_CONTROLS_OPTION_H_
+#pragma once
 
 #include <string>
 
@@ -28,6 +27,7 @@ class OptionTemplate : public CheckBoxTemplate<InheritType> {
   virtual void SetGroup(const std::u16string& group);
 
  private:
+  static const AttributeTable<OptionTemplate>& Attributes();
   void LeaveGroup();
   // Unselects the other members of the group; false when this option went
   // away while their handlers ran.
@@ -43,5 +43,3 @@ extern template class OptionTemplate<Control>;
 extern template class OptionTemplate<Box>;
 
 }  // namespace ui
-
-#endif  // UI_CONTROLS_OPTION_H_

@@ -13,25 +13,26 @@ Progress::Progress() {
 }
 
 void Progress::SetAttribute(const std::u16string& name, const std::u16string& value) {
-  if (name == u"hor") {
-    SetHorizontal(ParseBoolValue(value));
-  } else if (name == u"min") {
-    SetMinValue(ParseIntValue(value));
-  } else if (name == u"max") {
-    SetMaxValue(ParseIntValue(value));
-  } else if (name == u"value") {
-    SetValue(ParseIntValue(value));
-  } else if (name == u"progressimage") {
-    SetProgressImage(value);
-  } else if (name == u"isstretchfore") {
-    SetStretchForeImage(ParseBoolValue(value));
-  } else if (name == u"progresscolor") {
-    size_t start = 0;
-    while (start < value.size() && value[start] <= u' ') ++start;
-    SetProgressColor(value.substr(start));
-  } else {
-    LabelTemplate<Control>::SetAttribute(name, value);
-  }
+  if (!Attributes().Apply(*this, name, value)) LabelTemplate<Control>::SetAttribute(name, value);
+}
+
+const AttributeTable<Progress>& Progress::Attributes() {
+  using S = const std::u16string&;
+  static const AttributeTable<Progress> kTable{
+      {u"hor", [](Progress& c, S, S v) { c.SetHorizontal(ParseBoolValue(v)); }},
+      {u"min", [](Progress& c, S, S v) { c.SetMinValue(ParseIntValue(v)); }},
+      {u"max", [](Progress& c, S, S v) { c.SetMaxValue(ParseIntValue(v)); }},
+      {u"value", [](Progress& c, S, S v) { c.SetValue(ParseIntValue(v)); }},
+      {u"progressimage", [](Progress& c, S, S v) { c.SetProgressImage(v); }},
+      {u"isstretchfore", [](Progress& c, S, S v) { c.SetStretchForeImage(ParseBoolValue(v)); }},
+      {u"progresscolor",
+       [](Progress& c, S, S v) {
+         size_t start = 0;
+         while (start < v.size() && v[start] <= u' ') ++start;
+         c.SetProgressColor(v.substr(start));
+       }},
+  };
+  return kTable;
 }
 
 void Progress::ClearImageCache() {

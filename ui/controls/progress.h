@@ -2,8 +2,7 @@
 // a colour filled to the value, or a fore image squeezed into the bar or cut
 // at its end; horizontal (left to right) or vertical (bottom to top). Values
 // outside the range may be stored; each paint clamps them. UI thread only.
-#ifndef UI_CONTROLS_PROGRESS_H_
-#define UI_CONTROLS_PROGRESS_H_
+#pragma once
 
 #include <string>
 
@@ -38,6 +37,7 @@ class Progress : public LabelTemplate<Control> {
   void SetProgressColor(const std::u16string& color);
 
  protected:
+  static const AttributeTable<Progress>& Attributes();
   // Raises max above min and brings the value into the range, as a paint
   // does before drawing.
   void ClampValue();
@@ -53,5 +53,3 @@ class Progress : public LabelTemplate<Control> {
 };
 
 }  // namespace ui
-
-#endif  // UI_CONTROLS_PROGRESS_H_

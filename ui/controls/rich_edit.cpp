@@ -195,104 +195,136 @@ void RichEdit::SetEnabled(bool enabled) {
 bool RichEdit::CanTabFocus() const { return IsEnabled(); }
 
 void RichEdit::SetAttribute(const std::u16string& name, const std::u16string& value) {
-  const bool on = value == u"true";
-  const bool off = value == u"false";
-  if (name == u"vscrollbar" || name == u"hscrollbar") {
-    const uint32_t bar = name == u"vscrollbar" ? WS_VSCROLL : WS_HSCROLL;
-    const uint32_t other = name == u"vscrollbar" ? WS_HSCROLL : WS_VSCROLL;
-    if (on) {
-      style_ |= bar | ES_DISABLENOSCROLL;
-    } else {
-      style_ &= ~bar;
-      if (!(style_ & other)) style_ &= ~ES_DISABLENOSCROLL;
-    }
-    if (name == u"vscrollbar") {
-      EnableScrollBar(on, GetHScrollBar() != nullptr);
-    } else {
-      EnableScrollBar(GetVScrollBar() != nullptr, on);
-    }
-  } else if (name == u"autovscroll") {
-    if (on || off) SetStyleBit(ES_AUTOVSCROLL, on);
-  } else if (name == u"autohscroll") {
-    if (on || off) SetStyleBit(ES_AUTOHSCROLL, on);
-  } else if (name == u"multiline") {
-    if (on || off) SetStyleBit(ES_MULTILINE, on);
-  } else if (name == u"readonly") {
-    if (on || off) {
-      SetStyleBit(ES_READONLY, on);
-      read_only_ = on;
-    }
-  } else if (name == u"password") {
-    if (on || off) {
-      SetStyleBit(ES_PASSWORD, on);
-      password_ = on;
-    }
-  } else if (name == u"number") {
-    if (on || off) {
-      SetStyleBit(ES_NUMBER, on);
-      number_only_ = on;
-      if (host_) host_->GetTextServices()->OnTxPropertyBitsChange(0, 0);
-    }
-  } else if (name == u"linespace") {
-    line_spacing_ = ParseInt(value);
-  } else if (name == u"textpadding") {
-    UiRect padding = ParseRect(value);
-    DpiManager::GetInstance()->ScaleRect(&padding);
-    text_padding_ = padding;
-    if (fixed_width_ == kSizeAuto || fixed_height_ == kSizeAuto) {
-      ArrangeFromAncestor();
-    } else {
-      Invalidate();
-    }
-  } else if (name == u"align") {
-    if (value.find(u"left") != std::u16string::npos) style_ &= ~(ES_CENTER | ES_RIGHT);
-    if (value.find(u"hcenter") != std::u16string::npos) style_ = (style_ | ES_CENTER) & ~ES_RIGHT;
-    if (value.find(u"right") != std::u16string::npos) style_ = (style_ | ES_RIGHT) & ~ES_CENTER;
-    if (value.find(u"top") != std::u16string::npos) vertical_alignment_ = 0;
-    if (value.find(u"vcenter") != std::u16string::npos) vertical_alignment_ = 1;
-    if (value.find(u"bottom") != std::u16string::npos) vertical_alignment_ = 2;
-  } else if (name == u"normaltextcolor") {
-    normal_text_color_ = SkipLeadingBlanks(value);
-    if (IsEnabled()) SetTextColor(normal_text_color_);
-  } else if (name == u"disabledtextcolor") {
-    disabled_text_color_ = SkipLeadingBlanks(value);
-    if (!IsEnabled()) SetTextColor(disabled_text_color_);
-  } else if (name == u"caretcolor") {
-    caret_color_ = SkipLeadingBlanks(value);
-  } else if (name == u"promptcolor") {
-    prompt_color_ = SkipLeadingBlanks(value);
-  } else if (name == u"promptmode") {
-    // Accepted for the skins; it changes nothing.
-  } else if (name == u"prompttext") {
-    SetPromptText(value);
-  } else if (name == u"prompttextid") {
-    SetPromptTextId(value);
-  } else if (name == u"focusedimage") {
-    focused_image_.ClearCache();
-    focused_image_.SetImageString(value);
-    Invalidate();
-  } else if (name == u"font") {
-    font_id_ = value;
-    if (host_) host_->SetFont(value);
-  } else if (name == u"text") {
-    SetText(value);
-  } else if (name == u"textid") {
-    SetText(LanguageTable::GetInstance().GetText(value));
-  } else if (name == u"wanttab") {
-    want_tab_ = on;
-  } else if (name == u"wantreturnmsg") {
-    want_return_msg_ = on;
-  } else if (name == u"returnmsgwantctrl") {
-    return_msg_want_ctrl_ = on;
-  } else if (name == u"rich") {
-    rich_ = on;
-    if (host_) {
-      host_->SetHostBit(CTxtWinHost::kRich, on);
-      host_->GetTextServices()->OnTxPropertyBitsChange(TXTBIT_RICHTEXT, on ? TXTBIT_RICHTEXT : 0);
-    }
+  if (!Attributes().Apply(*this, name, value)) Box::SetAttribute(name, value);
+}
+
+void RichEdit::SetScrollBarAttribute(const std::u16string& name, bool on) {
+  const bool vertical = name == u"vscrollbar";
+  const uint32_t bar = vertical ? WS_VSCROLL : WS_HSCROLL;
+  const uint32_t other = vertical ? WS_HSCROLL : WS_VSCROLL;
+  if (on) {
+    style_ |= bar | ES_DISABLENOSCROLL;
   } else {
-    Box::SetAttribute(name, value);
+    style_ &= ~bar;
+    if (!(style_ & other)) style_ &= ~ES_DISABLENOSCROLL;
   }
+  if (vertical) {
+    EnableScrollBar(on, GetHScrollBar() != nullptr);
+  } else {
+    EnableScrollBar(GetVScrollBar() != nullptr, on);
+  }
+}
+
+void RichEdit::SetAlignAttribute(const std::u16string& value) {
+  if (value.find(u"left") != std::u16string::npos) style_ &= ~(ES_CENTER | ES_RIGHT);
+  if (value.find(u"hcenter") != std::u16string::npos) style_ = (style_ | ES_CENTER) & ~ES_RIGHT;
+  if (value.find(u"right") != std::u16string::npos) style_ = (style_ | ES_RIGHT) & ~ES_CENTER;
+  if (value.find(u"top") != std::u16string::npos) vertical_alignment_ = 0;
+  if (value.find(u"vcenter") != std::u16string::npos) vertical_alignment_ = 1;
+  if (value.find(u"bottom") != std::u16string::npos) vertical_alignment_ = 2;
+}
+
+void RichEdit::SetTextPaddingAttribute(const std::u16string& value) {
+  UiRect padding = ParseRect(value);
+  DpiManager::GetInstance()->ScaleRect(&padding);
+  text_padding_ = padding;
+  if (fixed_width_ == kSizeAuto || fixed_height_ == kSizeAuto) {
+    ArrangeFromAncestor();
+  } else {
+    Invalidate();
+  }
+}
+
+namespace {
+
+// The style switches take "true" or "false" only; any other value leaves
+// the style as it is.
+bool IsSwitchValue(const std::u16string& value) { return value == u"true" || value == u"false"; }
+
+}  // namespace
+
+const AttributeTable<RichEdit>& RichEdit::Attributes() {
+  using S = const std::u16string&;
+  static const AttributeTable<RichEdit> kTable{
+      {u"vscrollbar", [](RichEdit& c, S n, S v) { c.SetScrollBarAttribute(n, v == u"true"); }},
+      {u"hscrollbar", [](RichEdit& c, S n, S v) { c.SetScrollBarAttribute(n, v == u"true"); }},
+      {u"autovscroll",
+       [](RichEdit& c, S, S v) {
+         if (IsSwitchValue(v)) c.SetStyleBit(ES_AUTOVSCROLL, v == u"true");
+       }},
+      {u"autohscroll",
+       [](RichEdit& c, S, S v) {
+         if (IsSwitchValue(v)) c.SetStyleBit(ES_AUTOHSCROLL, v == u"true");
+       }},
+      {u"multiline",
+       [](RichEdit& c, S, S v) {
+         if (IsSwitchValue(v)) c.SetStyleBit(ES_MULTILINE, v == u"true");
+       }},
+      {u"readonly",
+       [](RichEdit& c, S, S v) {
+         if (!IsSwitchValue(v)) return;
+         c.read_only_ = v == u"true";
+         c.SetStyleBit(ES_READONLY, c.read_only_);
+       }},
+      {u"password",
+       [](RichEdit& c, S, S v) {
+         if (!IsSwitchValue(v)) return;
+         c.password_ = v == u"true";
+         c.SetStyleBit(ES_PASSWORD, c.password_);
+       }},
+      {u"number",
+       [](RichEdit& c, S, S v) {
+         if (!IsSwitchValue(v)) return;
+         c.number_only_ = v == u"true";
+         c.SetStyleBit(ES_NUMBER, c.number_only_);
+         if (c.host_) c.host_->GetTextServices()->OnTxPropertyBitsChange(0, 0);
+       }},
+      {u"linespace", [](RichEdit& c, S, S v) { c.line_spacing_ = ParseInt(v); }},
+      {u"textpadding", [](RichEdit& c, S, S v) { c.SetTextPaddingAttribute(v); }},
+      {u"align", [](RichEdit& c, S, S v) { c.SetAlignAttribute(v); }},
+      {u"normaltextcolor",
+       [](RichEdit& c, S, S v) {
+         c.normal_text_color_ = SkipLeadingBlanks(v);
+         if (c.IsEnabled()) c.SetTextColor(c.normal_text_color_);
+       }},
+      {u"disabledtextcolor",
+       [](RichEdit& c, S, S v) {
+         c.disabled_text_color_ = SkipLeadingBlanks(v);
+         if (!c.IsEnabled()) c.SetTextColor(c.disabled_text_color_);
+       }},
+      {u"caretcolor", [](RichEdit& c, S, S v) { c.caret_color_ = SkipLeadingBlanks(v); }},
+      {u"promptcolor", [](RichEdit& c, S, S v) { c.prompt_color_ = SkipLeadingBlanks(v); }},
+      // Accepted for the skins; it changes nothing.
+      {u"promptmode", [](RichEdit&, S, S) {}},
+      {u"prompttext", [](RichEdit& c, S, S v) { c.SetPromptText(v); }},
+      {u"prompttextid", [](RichEdit& c, S, S v) { c.SetPromptTextId(v); }},
+      {u"focusedimage",
+       [](RichEdit& c, S, S v) {
+         c.focused_image_.ClearCache();
+         c.focused_image_.SetImageString(v);
+         c.Invalidate();
+       }},
+      {u"font",
+       [](RichEdit& c, S, S v) {
+         c.font_id_ = v;
+         if (c.host_) c.host_->SetFont(v);
+       }},
+      {u"text", [](RichEdit& c, S, S v) { c.SetText(v); }},
+      {u"textid",
+       [](RichEdit& c, S, S v) { c.SetText(LanguageTable::GetInstance().GetText(v)); }},
+      {u"wanttab", [](RichEdit& c, S, S v) { c.want_tab_ = v == u"true"; }},
+      {u"wantreturnmsg", [](RichEdit& c, S, S v) { c.want_return_msg_ = v == u"true"; }},
+      {u"returnmsgwantctrl", [](RichEdit& c, S, S v) { c.return_msg_want_ctrl_ = v == u"true"; }},
+      {u"rich",
+       [](RichEdit& c, S, S v) {
+         c.rich_ = v == u"true";
+         if (!c.host_) return;
+         c.host_->SetHostBit(CTxtWinHost::kRich, c.rich_);
+         c.host_->GetTextServices()->OnTxPropertyBitsChange(TXTBIT_RICHTEXT,
+                                                            c.rich_ ? TXTBIT_RICHTEXT : 0);
+       }},
+  };
+  return kTable;
 }
 
 void RichEdit::SetText(const std::u16string& text) {
@@ -558,7 +590,7 @@ void RichEdit::OnChar(EventArgs& event) {
 }
 
 void RichEdit::HandleEvent(EventArgs& event) {
-  if (!IsEnabled() || (!IsMouseEnabled() && IsMouseEvent(event.Type))) {
+  if (!IsEnabled()) {
     if (parent_ != nullptr) {
       parent_->DispatchEvent(event);
     } else {

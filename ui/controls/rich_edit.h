@@ -17,8 +17,7 @@
 //
 // Tab: with "wanttab" the focused edit takes the key and types it; without,
 // the window's focus walk takes it and the edit never sees it.
-#ifndef UI_CONTROLS_RICH_EDIT_H_
-#define UI_CONTROLS_RICH_EDIT_H_
+#pragma once
 
 #include <functional>
 #include <map>
@@ -126,6 +125,10 @@ class RichEdit : public ScrollableBox, public TabKeyConsumer {
   size_t GetServicesTimerCount() const { return services_timers_.size(); }
 
  private:
+  static const AttributeTable<RichEdit>& Attributes();
+  void SetScrollBarAttribute(const std::u16string& name, bool on);
+  void SetAlignAttribute(const std::u16string& value);
+  void SetTextPaddingAttribute(const std::u16string& value);
   bool OnKeyDown(EventArgs& event);
   void OnChar(EventArgs& event);
   // A mouse event as the engine's message: the point moved by the scroll
@@ -187,5 +190,3 @@ class RichEdit : public ScrollableBox, public TabKeyConsumer {
 void RegisterRichEdit();
 
 }  // namespace ui
-
-#endif  // UI_CONTROLS_RICH_EDIT_H_

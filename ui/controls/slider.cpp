@@ -12,27 +12,28 @@ namespace ui {
 Slider::Slider() : thumb_images_(this) { text_style_ = DT_CENTER | DT_SINGLELINE; }
 
 void Slider::SetAttribute(const std::u16string& name, const std::u16string& value) {
-  if (name == u"step") {
-    step_ = ParseIntValue(value);
-  } else if (name == u"thumbnormalimage") {
-    SetThumbImage(kControlStateNormal, value);
-  } else if (name == u"thumbhotimage") {
-    SetThumbImage(kControlStateHot, value);
-  } else if (name == u"thumbpushedimage") {
-    SetThumbImage(kControlStatePushed, value);
-  } else if (name == u"thumbdisabledimage") {
-    SetThumbImage(kControlStateDisabled, value);
-  } else if (name == u"thumbsize") {
-    const UiSize size = ParseSizeValue(value);
-    const DpiManager* dpi = DpiManager::GetInstance();
-    thumb_size_ = UiSize{dpi->ScaleInt(size.cx), dpi->ScaleInt(size.cy)};
-  } else if (name == u"progressbarpadding") {
-    UiRect padding = ParseRectValue(value);
-    DpiManager::GetInstance()->ScaleRect(&padding);
-    SetProgressBarPadding(padding);
-  } else {
-    Progress::SetAttribute(name, value);
-  }
+  if (!Attributes().Apply(*this, name, value)) Progress::SetAttribute(name, value);
+}
+
+const AttributeTable<Slider>& Slider::Attributes() {
+  using S = const std::u16string&;
+  static const AttributeTable<Slider> kTable{
+      {u"step", [](Slider& c, S, S v) { c.step_ = ParseIntValue(v); }},
+      {u"thumbnormalimage", [](Slider& c, S, S v) { c.SetThumbImage(kControlStateNormal, v); }},
+      {u"thumbhotimage", [](Slider& c, S, S v) { c.SetThumbImage(kControlStateHot, v); }},
+      {u"thumbpushedimage", [](Slider& c, S, S v) { c.SetThumbImage(kControlStatePushed, v); }},
+      {u"thumbdisabledimage",
+       [](Slider& c, S, S v) { c.SetThumbImage(kControlStateDisabled, v); }},
+      {u"thumbsize",
+       [](Slider& c, S, S v) {
+         const UiSize size = ParseSizeValue(v);
+         const DpiManager* dpi = DpiManager::GetInstance();
+         c.thumb_size_ = UiSize{dpi->ScaleInt(size.cx), dpi->ScaleInt(size.cy)};
+       }},
+      {u"progressbarpadding",
+       [](Slider& c, S, S v) { c.SetProgressBarPadding(ParseScaledRectValue(v)); }},
+  };
+  return kTable;
 }
 
 void Slider::SetThumbImage(ControlState state, const std::u16string& attribute) {
@@ -118,14 +119,6 @@ double Slider::ValueFromPoint(UiPoint point) const {
 void Slider::RaiseValueChange() { FireEvent(kEventValueChange); }
 
 void Slider::HandleEvent(EventArgs& event) {
-  if (!IsMouseEnabled() && IsMouseEvent(event.Type)) {
-    if (parent_ != nullptr) {
-      parent_->DispatchEvent(event);
-    } else {
-      Control::HandleEvent(event);
-    }
-    return;
-  }
   switch (event.Type) {
     case kEventMouseButtonDown:
     case kEventPointDown: {

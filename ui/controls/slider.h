@@ -2,8 +2,7 @@
 // follows the mouse or touch pointer; a release anywhere on it, or the wheel,
 // sets the value and fires "valuechange". The bar ends under the middle of
 // the thumb. UI thread only.
-#ifndef UI_CONTROLS_SLIDER_H_
-#define UI_CONTROLS_SLIDER_H_
+#pragma once
 
 #include <string>
 
@@ -36,6 +35,7 @@ class Slider : public Progress {
   void SetThumbImage(ControlState state, const std::u16string& attribute);
 
  private:
+  static const AttributeTable<Slider>& Attributes();
   // The range as a double, 0 while max is not above min.
   double Range() const;
   void RaiseValueChange();
@@ -48,5 +48,3 @@ class Slider : public Progress {
 };
 
 }  // namespace ui
-
-#endif  // UI_CONTROLS_SLIDER_H_

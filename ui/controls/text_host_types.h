@@ -2,8 +2,7 @@
 // bits, formats, the edit messages and notifications (with their Windows
 // values, so the controls speak to the services as the design says), and
 // the records some messages carry.
-#ifndef UI_CONTROLS_TEXT_HOST_TYPES_H_
-#define UI_CONTROLS_TEXT_HOST_TYPES_H_
+#pragma once
 
 #include <cstdint>
 #include <string>
@@ -155,5 +154,3 @@ struct PARAFORMAT {
 };
 
 }  // namespace ui
-
-#endif  // UI_CONTROLS_TEXT_HOST_TYPES_H_

@@ -10,8 +10,7 @@
 // Lines are separated by '\r' inside, as the design's text services keep
 // them; text put on the clipboard uses '\n', and "\r\n" and "\n" coming in
 // become '\r'.
-#ifndef UI_CONTROLS_TEXT_SERVICES_H_
-#define UI_CONTROLS_TEXT_SERVICES_H_
+#pragma once
 
 #include <optional>
 #include <string>
@@ -136,5 +135,3 @@ class TextServices : public ITextServices {
 };
 
 }  // namespace ui
-
-#endif  // UI_CONTROLS_TEXT_SERVICES_H_

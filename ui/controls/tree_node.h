@@ -2,8 +2,7 @@
 // child nodes and its depth, and whether its children are shown. A node
 // counts as visible only while every ancestor node is expanded and visible.
 // UI thread only.
-#ifndef UI_CONTROLS_TREE_NODE_H_
-#define UI_CONTROLS_TREE_NODE_H_
+#pragma once
 
 #include <vector>
 
@@ -51,5 +50,3 @@ class TreeNode : public ListContainerElement {
 };
 
 }  // namespace ui
-
-#endif  // UI_CONTROLS_TREE_NODE_H_

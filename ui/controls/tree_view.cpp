@@ -18,13 +18,17 @@ void TreeView::SetWindow(Window* window, Box* parent, bool init) {
 }
 
 void TreeView::SetAttribute(const std::u16string& name, const std::u16string& value) {
-  if (name == u"indent") {
-    indent_ = ParseIntValue(value);
-  } else if (name == u"scrollselect") {
-    SetScrollSelect(value == u"true");
-  } else {
-    ScrollableBox::SetAttribute(name, value);
-  }
+  // Past the list box: its rows are the tree's own.
+  if (!Attributes().Apply(*this, name, value)) ScrollableBox::SetAttribute(name, value);
+}
+
+const AttributeTable<TreeView>& TreeView::Attributes() {
+  using S = const std::u16string&;
+  static const AttributeTable<TreeView> kTable{
+      {u"indent", [](TreeView& c, S, S v) { c.indent_ = ParseIntValue(v); }},
+      {u"scrollselect", [](TreeView& c, S, S v) { c.SetScrollSelect(v == u"true"); }},
+  };
+  return kTable;
 }
 
 void TreeView::KeepRefused(Control* control) {

@@ -4,8 +4,7 @@
 // caller was told it was taken), and nodes are linked to each other through
 // TreeNode::AddChildNode. The
 // "indent" attribute is stored for whoever lays nodes out. UI thread only.
-#ifndef UI_CONTROLS_TREE_VIEW_H_
-#define UI_CONTROLS_TREE_VIEW_H_
+#pragma once
 
 #include <memory>
 #include <string>
@@ -32,6 +31,7 @@ class TreeView : public ListBox {
   TreeNode* GetRootNode() const { return root_node_.get(); }
 
  private:
+  static const AttributeTable<TreeView>& Attributes();
   void KeepRefused(Control* control);
 
   int indent_ = 0;
@@ -41,5 +41,3 @@ class TreeView : public ListBox {
 };
 
 }  // namespace ui
-
-#endif  // UI_CONTROLS_TREE_VIEW_H_

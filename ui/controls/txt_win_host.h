@@ -3,8 +3,7 @@
 // caret, timers, scroll bars, capture, focus, cursor, notifications) to
 // the rich edit and its window. One host a rich edit, owned by it; the
 // host owns the engine. UI thread only.
-#ifndef UI_CONTROLS_TXT_WIN_HOST_H_
-#define UI_CONTROLS_TXT_WIN_HOST_H_
+#pragma once
 
 #include <memory>
 #include <string>
@@ -109,5 +108,3 @@ class CTxtWinHost : public ITextHost {
 };
 
 }  // namespace ui
-
-#endif  // UI_CONTROLS_TXT_WIN_HOST_H_

@@ -75,7 +75,6 @@ void VirtualListBox::SetPos(UiRect rect) {
 }
 
 void VirtualListBox::HandleEvent(EventArgs& event) {
-  if (ForwardMouseWhenDisabled(event)) return;
   if (event.Type == kEventKeyDown) {
     switch (event.chKey) {
       case kKeyEnd: SetScrollPosY(GetScrollRange().cy); return;

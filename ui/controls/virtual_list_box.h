@@ -5,8 +5,7 @@
 // covers the whole list. The list is virtual while there are more rows than
 // elements and a positive row height; otherwise it stacks its elements as a
 // plain vertical list. UI thread only.
-#ifndef UI_CONTROLS_VIRTUAL_LIST_BOX_H_
-#define UI_CONTROLS_VIRTUAL_LIST_BOX_H_
+#pragma once
 
 #include <vector>
 
@@ -72,5 +71,3 @@ class VirtualLayout : public VLayout {
 };
 
 }  // namespace ui
-
-#endif  // UI_CONTROLS_VIRTUAL_LIST_BOX_H_

@@ -1,6 +1,5 @@
 // A fill: a solid colour, or a bitmap tiled over the plane.
-#ifndef UI_RENDER_BRUSH_GDIPLUS_H_
-#define UI_RENDER_BRUSH_GDIPLUS_H_
+#pragma once
 
 #include "ui/render/i_brush.h"
 
@@ -32,5 +31,3 @@ class Brush_Gdiplus final : public IBrush {
 };
 
 }  // namespace ui
-
-#endif  // UI_RENDER_BRUSH_GDIPLUS_H_

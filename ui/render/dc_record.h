@@ -8,8 +8,7 @@
 // Every render operation makes its own cairo context from the record
 // (MakeContext): the clip applied in device space, then the origin as a
 // translation. Nothing of cairo's state outlives one operation.
-#ifndef UI_RENDER_DC_RECORD_H_
-#define UI_RENDER_DC_RECORD_H_
+#pragma once
 
 #include <vector>
 
@@ -55,5 +54,3 @@ struct DcRecord {
 };
 
 }  // namespace ui
-
-#endif  // UI_RENDER_DC_RECORD_H_

@@ -4,8 +4,7 @@
 // caret of an index is drawn, which index a point hits, the lines, the size,
 // and drawing with a selection. Coordinates are relative to the layout box,
 // whose width the text wraps at or is aligned in.
-#ifndef UI_RENDER_EDIT_LAYOUT_H_
-#define UI_RENDER_EDIT_LAYOUT_H_
+#pragma once
 
 #include <string>
 #include <vector>
@@ -80,5 +79,3 @@ class EditLayout {
 };
 
 }  // namespace ui
-
-#endif  // UI_RENDER_EDIT_LAYOUT_H_

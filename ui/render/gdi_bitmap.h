@@ -3,8 +3,7 @@
 // bottom-up DIB holds them: the memory starts with the bottom row, and the
 // surface reads it through a negative stride, so drawing is the same either
 // way and only the memory order differs.
-#ifndef UI_RENDER_GDI_BITMAP_H_
-#define UI_RENDER_GDI_BITMAP_H_
+#pragma once
 
 #include "ui/render/i_bitmap.h"
 
@@ -50,5 +49,3 @@ class GdiBitmap final : public IBitmap {
 };
 
 }  // namespace ui
-
-#endif  // UI_RENDER_GDI_BITMAP_H_

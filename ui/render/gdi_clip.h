@@ -1,8 +1,7 @@
 // Clip pushes and pops on a DC record: a push saves the DC state and
 // intersects the clip with the rectangle (moved from logical to device
 // coordinates by the window origin); a pop restores the last saved state.
-#ifndef UI_RENDER_GDI_CLIP_H_
-#define UI_RENDER_GDI_CLIP_H_
+#pragma once
 
 #include "ui/render/i_clip.h"
 
@@ -16,5 +15,3 @@ class GdiClip final : public IClip {
 };
 
 }  // namespace ui
-
-#endif  // UI_RENDER_GDI_CLIP_H_

@@ -1,7 +1,6 @@
 // A 32-bit pixel surface: premultiplied ARGB, 4 bytes a pixel in B G R A
 // order, rows top down in memory when made with flip, bottom up otherwise.
-#ifndef UI_RENDER_I_BITMAP_H_
-#define UI_RENDER_I_BITMAP_H_
+#pragma once
 
 #include "base/callback/weak_callback.h"
 #include "ui/render/render_types.h"
@@ -28,5 +27,3 @@ class IBitmap : public virtual kbase::SupportWeakCallback {
 };
 
 }  // namespace ui
-
-#endif  // UI_RENDER_I_BITMAP_H_

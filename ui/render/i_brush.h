@@ -1,6 +1,5 @@
 // A fill: a solid colour, or a tiled bitmap.
-#ifndef UI_RENDER_I_BRUSH_H_
-#define UI_RENDER_I_BRUSH_H_
+#pragma once
 
 #include <memory>
 
@@ -23,5 +22,3 @@ class IBrush : public virtual kbase::SupportWeakCallback {
 };
 
 }  // namespace ui
-
-#endif  // UI_RENDER_I_BRUSH_H_

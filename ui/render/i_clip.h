@@ -1,7 +1,6 @@
 // Clip pushes and pops on a DC record; each push must be undone by one
 // ClearClip.
-#ifndef UI_RENDER_I_CLIP_H_
-#define UI_RENDER_I_CLIP_H_
+#pragma once
 
 #include "base/callback/weak_callback.h"
 #include "ui/render/render_types.h"
@@ -17,5 +16,3 @@ class IClip : public virtual kbase::SupportWeakCallback {
 };
 
 }  // namespace ui
-
-#endif  // UI_RENDER_I_CLIP_H_

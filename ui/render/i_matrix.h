@@ -1,6 +1,5 @@
 // A 2-D transformation; every step is applied before the ones already held.
-#ifndef UI_RENDER_I_MATRIX_H_
-#define UI_RENDER_I_MATRIX_H_
+#pragma once
 
 #include "base/callback/weak_callback.h"
 #include "ui/render/render_types.h"
@@ -18,5 +17,3 @@ class IMatrix : public virtual kbase::SupportWeakCallback {
 };
 
 }  // namespace ui
-
-#endif  // UI_RENDER_I_MATRIX_H_

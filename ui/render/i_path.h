@@ -1,7 +1,6 @@
 // A path of figures for outlines and fills. Coordinates are integers; angles
 // are degrees.
-#ifndef UI_RENDER_I_PATH_H_
-#define UI_RENDER_I_PATH_H_
+#pragma once
 
 #include <memory>
 
@@ -43,5 +42,3 @@ class IPath : public virtual kbase::SupportWeakCallback {
 };
 
 }  // namespace ui
-
-#endif  // UI_RENDER_I_PATH_H_

@@ -3,8 +3,7 @@
 // 2 round, 3 triangle; DashCap: 0 flat, 2 round, 3 triangle; LineJoin: 0
 // miter, 1 bevel, 2 round, 3 miter clipped; DashStyle: 0 solid, 1 dash, 2 dot,
 // 3 dash-dot, 4 dash-dot-dot).
-#ifndef UI_RENDER_I_PEN_H_
-#define UI_RENDER_I_PEN_H_
+#pragma once
 
 #include <memory>
 
@@ -39,5 +38,3 @@ class IPen : public virtual kbase::SupportWeakCallback {
 };
 
 }  // namespace ui
-
-#endif  // UI_RENDER_I_PEN_H_

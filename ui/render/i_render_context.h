@@ -1,7 +1,6 @@
 // The surface every control paints on: premultiplied ARGB pixels with blits,
 // alpha passes, clipping, 9-grid images, fills, shapes and text.
-#ifndef UI_RENDER_I_RENDER_CONTEXT_H_
-#define UI_RENDER_I_RENDER_CONTEXT_H_
+#pragma once
 
 #include <memory>
 #include <string>
@@ -85,5 +84,3 @@ class IRenderContext : public virtual kbase::SupportWeakCallback {
 };
 
 }  // namespace ui
-
-#endif  // UI_RENDER_I_RENDER_CONTEXT_H_

@@ -1,7 +1,6 @@
 // The one maker of render objects. Every object it returns belongs to the
 // caller alone.
-#ifndef UI_RENDER_I_RENDER_FACTORY_H_
-#define UI_RENDER_I_RENDER_FACTORY_H_
+#pragma once
 
 #include <memory>
 
@@ -31,5 +30,3 @@ class IRenderFactory {
 };
 
 }  // namespace ui
-
-#endif  // UI_RENDER_I_RENDER_FACTORY_H_

@@ -1,8 +1,7 @@
 // A text effect (outline, gradient, character spacing) that draws text in
 // place of the plain DrawText, on the cairo context of one text operation,
 // with the font and the text format that operation resolved.
-#ifndef UI_RENDER_I_TEXT_EFFECT_H_
-#define UI_RENDER_I_TEXT_EFFECT_H_
+#pragma once
 
 #include <string>
 
@@ -23,5 +22,3 @@ class ITextEffect : public virtual kbase::SupportWeakCallback {
 };
 
 }  // namespace ui
-
-#endif  // UI_RENDER_I_TEXT_EFFECT_H_

@@ -1,7 +1,6 @@
 // A 2-D transformation; each step is applied to points before the steps
 // already held.
-#ifndef UI_RENDER_MATRIX_GDIPLUS_H_
-#define UI_RENDER_MATRIX_GDIPLUS_H_
+#pragma once
 
 #include <cairo.h>
 
@@ -27,5 +26,3 @@ class Matrix_Gdiplus final : public IMatrix {
 };
 
 }  // namespace ui
-
-#endif  // UI_RENDER_MATRIX_GDIPLUS_H_

@@ -4,8 +4,7 @@
 // clamped so no piece has a negative size, the source is cut to the image,
 // empty pieces and pieces that miss the paint rectangle are left out, and a
 // tile extent of 0 draws that direction untiled.
-#ifndef UI_RENDER_NINE_GRID_H_
-#define UI_RENDER_NINE_GRID_H_
+#pragma once
 
 #include <vector>
 
@@ -35,5 +34,3 @@ struct NineGridInput {
 std::vector<NineGridPiece> ComputeNineGrid(const NineGridInput& input);
 
 }  // namespace ui
-
-#endif  // UI_RENDER_NINE_GRID_H_

@@ -1,8 +1,7 @@
 // A path of figures. It is kept as the current path of a scratch cairo
 // context of its own, so cairo computes its bounds and hit tests; drawing
 // copies it into the context of the draw.
-#ifndef UI_RENDER_PATH_GDIPLUS_H_
-#define UI_RENDER_PATH_GDIPLUS_H_
+#pragma once
 
 #include "ui/render/i_path.h"
 
@@ -53,5 +52,3 @@ class Path_Gdiplus final : public IPath {
 };
 
 }  // namespace ui
-
-#endif  // UI_RENDER_PATH_GDIPLUS_H_

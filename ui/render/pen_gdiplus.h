@@ -1,7 +1,6 @@
 // A pen: colour, width, caps, join and dash style, applied to a cairo
 // context when a line, curve or outline is stroked.
-#ifndef UI_RENDER_PEN_GDIPLUS_H_
-#define UI_RENDER_PEN_GDIPLUS_H_
+#pragma once
 
 #include "ui/render/i_pen.h"
 
@@ -52,5 +51,3 @@ class Pen_GdiPlus final : public IPen {
 void SetSourceArgb(_cairo* cr, ARGB color);
 
 }  // namespace ui
-
-#endif  // UI_RENDER_PEN_GDIPLUS_H_

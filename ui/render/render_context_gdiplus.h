@@ -3,8 +3,7 @@
 // are drawn with cairo, text with pango; each operation makes its own cairo
 // context from the DC record and destroys it before returning, so an error in
 // one operation never reaches the next.
-#ifndef UI_RENDER_RENDER_CONTEXT_GDIPLUS_H_
-#define UI_RENDER_RENDER_CONTEXT_GDIPLUS_H_
+#pragma once
 
 #include <memory>
 
@@ -96,5 +95,3 @@ class RenderContext_GdiPlus final : public IRenderContext {
 };
 
 }  // namespace ui
-
-#endif  // UI_RENDER_RENDER_CONTEXT_GDIPLUS_H_

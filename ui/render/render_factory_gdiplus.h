@@ -1,7 +1,6 @@
 // The render factory: makes the cairo/pango render objects. It holds no
 // state.
-#ifndef UI_RENDER_RENDER_FACTORY_GDIPLUS_H_
-#define UI_RENDER_RENDER_FACTORY_GDIPLUS_H_
+#pragma once
 
 #include "ui/render/i_render_factory.h"
 
@@ -20,5 +19,3 @@ class RenderFactory_GdiPlus final : public IRenderFactory {
 };
 
 }  // namespace ui
-
-#endif  // UI_RENDER_RENDER_FACTORY_GDIPLUS_H_

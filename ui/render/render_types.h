@@ -5,8 +5,7 @@
 // HDC is the render context's DC record (DcRecord): its surface, window origin
 // and clip stack. HBITMAP is a cairo ARGB32 image surface holding
 // premultiplied pixels (rows top down). HFONT is a pango font description.
-#ifndef UI_RENDER_RENDER_TYPES_H_
-#define UI_RENDER_RENDER_TYPES_H_
+#pragma once
 
 #include <cstdint>
 
@@ -64,5 +63,3 @@ inline UiRect IntersectRect(const UiRect& a, const UiRect& b) { return platform:
 inline bool RectsMeet(const UiRect& a, const UiRect& b) { return !IntersectRect(a, b).IsEmpty(); }
 
 }  // namespace ui
-
-#endif  // UI_RENDER_RENDER_TYPES_H_

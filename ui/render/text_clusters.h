@@ -3,8 +3,7 @@
 // be drawn as one (a letter with the marks that follow it, Arabic letters
 // that join each other, a surrogate pair), and the clusters of a line are put
 // in the order they are placed from the left.
-#ifndef UI_RENDER_TEXT_CLUSTERS_H_
-#define UI_RENDER_TEXT_CLUSTERS_H_
+#pragma once
 
 #include <string>
 #include <vector>
@@ -28,5 +27,3 @@ ClusterLine SplitPlainClusters(const std::u16string& line);
 std::vector<ClusterLine> SplitTextClusters(const std::u16string& text);
 
 }  // namespace ui
-
-#endif  // UI_RENDER_TEXT_CLUSTERS_H_

@@ -8,8 +8,7 @@
 // rectangle, the format, the colour and the effect's own settings stay the
 // same. Two pictures are kept, so a label that fades between its normal and
 // hot colour copies both. UI thread only.
-#ifndef UI_RENDER_TEXT_EFFECT_GDIPLUS_H_
-#define UI_RENDER_TEXT_EFFECT_GDIPLUS_H_
+#pragma once
 
 #include <memory>
 #include <string>
@@ -90,5 +89,3 @@ class TextEffect_GdiPlus final : public ITextEffect {
 };
 
 }  // namespace ui
-
-#endif  // UI_RENDER_TEXT_EFFECT_GDIPLUS_H_

@@ -6,8 +6,7 @@
 // anti-alias switch sets its font options: smooth grey-scale text when on,
 // grid-fitted grey-scale text with hinted metrics when off. Sub-pixel colour
 // anti-aliasing (ClearType) is never used: these surfaces are translucent.
-#ifndef UI_RENDER_TEXT_LAYOUT_H_
-#define UI_RENDER_TEXT_LAYOUT_H_
+#pragma once
 
 #include <string>
 
@@ -58,5 +57,3 @@ class TextLayout {
 };
 
 }  // namespace ui
-
-#endif  // UI_RENDER_TEXT_LAYOUT_H_
