@@ -141,7 +141,7 @@ int RunNormalStart(const CommandLineOverrides& overrides) {
   InstallUpdateFlow(store);
   // The flows end in the launcher's own apply, idle and error states.
   InstallFlowEndStates();
-  if (overrides.platform) store.platformName = kbase::UTF16ToUTF8(*overrides.platform);
+  if (overrides.platform) store.channel.platformName = kbase::UTF16ToUTF8(*overrides.platform);
   store.gameWindows().SetHooks(MakeForeignGameWindowHooks());
 
   std::unique_ptr<ProgramSignals> signals;
@@ -151,13 +151,13 @@ int RunNormalStart(const CommandLineOverrides& overrides) {
   // the channel configuration is read from the package.
   hooks.startUi = [&store] {
     MainWindowHost::OpenDisplay();  // without a display the framework runs without windows
-    StartFrameworkUi(store.settings.languageCode);
+    StartFrameworkUi(store.userFiles.settings.languageCode);
   };
   hooks.createMainWindow = [&store, &signals] {
     signals = std::make_unique<ProgramSignals>(store);
     bool shown = MainWindowHost::Create(store);
     ProgramRecord::Get().Line(std::string(shown ? "main_window_registered" : "no_display") +
-                              " language=" + store.settings.languageCode);
+                              " language=" + store.userFiles.settings.languageCode);
   };
   hooks.shutdownUi = [&signals, &store] {
     // No box opens once the windows go.

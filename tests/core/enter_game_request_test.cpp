@@ -28,7 +28,7 @@ class EnterGameRequestTest : public testing::Test {
   void SetUp() override {
     // No "version_map.txt" in the game folder: every game start shows the
     // check-failed box, which the dialogs record.
-    store_.SetGamePath(kbase::UTF8ToUTF16(game_.path()));
+    store_.userFiles.SetGamePath(kbase::UTF8ToUTF16(game_.path()));
     WindowHooks hooks;
     hooks.sendMessage = [this](WindowHandle, uint32_t message, uint64_t, int64_t) {
       AnswerAsTheMainWindow(message);

@@ -153,7 +153,7 @@ class StoreGameTest : public testing::Test {
     ScopedStoreFolder& f = fixture_;
     game_ = f.folder.File("Valdrenth Game") + "/";
     std::filesystem::create_directories(game_ + "save");
-    f.store.SetGamePath(ScopedStoreFolder::U16(game_));
+    f.store.userFiles.SetGamePath(ScopedStoreFolder::U16(game_));
   }
   std::string Dir() const { return fixture_.folder.path(); }
 
@@ -167,9 +167,9 @@ TEST_F(StoreGameTest, TheGameStartsInItsFolderWithItsArguments) {
   ASSERT_EQ(::mkfifo((Dir() + "/fifo").c_str(), 0600), 0);
   ScopedEnv record("SPAWN_RECORD", Dir() + "/fifo");
   std::ofstream(game_ + "save/log.txt") << "old log";
-  store.deleteGameLog = true;
-  store.localGameVersion = "10077_0_1";
-  store.platformName = "mac";
+  store.worker.deleteGameLog = true;
+  store.worker.localGameVersion = "10077_0_1";
+  store.channel.platformName = "mac";
 
   EXPECT_FALSE(store.LaunchGame("abc", 1));  // only slot 0 is ever started
   ASSERT_TRUE(store.LaunchGame("0123456789abcdef0123456789abcdef", 0));
@@ -192,9 +192,10 @@ TEST_F(StoreGameTest, RepairForgetsTheVersionAndStartsAFullCheck) {
   std::ofstream(game_ + "Data_alt.bytes") << "alt";
   std::ofstream(game_ + "Data.bytes") << "main";
   std::ofstream(Dir() + "/outside.txt") << "keep";
-  store.renameMap = {{u"Data.bytes", u"Data_alt.bytes"}, {u"Other.bytes", u"../outside.txt"}};
-  store.gateConfig.DisableAutoEnterGame = false;
-  store.enterGameAfterFlow = true;
+  store.channel.renameMap = {{u"Data.bytes", u"Data_alt.bytes"},
+                             {u"Other.bytes", u"../outside.txt"}};
+  store.channel.gateConfig.DisableAutoEnterGame = false;
+  store.flags.enterGameAfterFlow = true;
 
   std::vector<int32_t> flows;
   store.SetFirstStateFactory([&flows](int32_t mode) {
@@ -209,7 +210,7 @@ TEST_F(StoreGameTest, RepairForgetsTheVersionAndStartsAFullCheck) {
   store.SetFirstStateFactory(nullptr);
 
   EXPECT_EQ(flows, std::vector<int32_t>{kGameFlow});
-  EXPECT_FALSE(store.enterGameAfterFlow);
+  EXPECT_FALSE(store.flags.enterGameAfterFlow);
   EXPECT_FALSE(std::filesystem::exists(game_ + "version_map.txt"));
   EXPECT_FALSE(std::filesystem::exists(game_ + "Data_alt.bytes"));
   EXPECT_TRUE(std::filesystem::exists(game_ + "Data.bytes"));
@@ -224,8 +225,8 @@ TEST_F(StoreGameTest, LinksOpenOnlyThroughTheLinkMapAndOnlyHttp) {
   ASSERT_EQ(::mkfifo((Dir() + "/fifo").c_str(), 0600), 0);
   ScopedEnv path("PATH", Dir());
   ScopedEnv record("SPAWN_RECORD", Dir() + "/fifo");
-  store.linkMap = {{"Privacy", "https://example.com/privacy?lang=en&x=$(id)"},
-                   {"Evil", "file:///etc/passwd"}};
+  store.ui.linkMap = {{"Privacy", "https://example.com/privacy?lang=en&x=$(id)"},
+                      {"Evil", "file:///etc/passwd"}};
 
   store.OpenLink("Privacy", true);  // no main window yet: nothing
   store.RegisterMainWindow(0x10);

@@ -172,9 +172,9 @@ TEST(StateFailTest, FailSetsTheFailedResultWithItsCodeTextAndDetail) {
 }
 
 TEST_F(StateMachineTest, NewStatesClearTheErrorFlag) {
-  store_.errorShown = true;
+  store_.flags.errorShown = true;
   auto state = Make(kExceptionStateId, kGameFlow, "e");
-  EXPECT_FALSE(store_.errorShown);
+  EXPECT_FALSE(store_.flags.errorShown);
 }
 
 TEST(StateErrorTextTest, CodeTextAndDetailMakeTheDetailLine) {

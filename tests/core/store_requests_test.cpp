@@ -59,8 +59,8 @@ TEST_F(StoreRequestsTest, ABoxWithoutAWindowAnswersNotShownAndClearsTheOpenFlag)
   // Neither 0 ("no", or the first option: hide to the tray) nor any other
   // answer a box gives: the caller can tell that nobody chose.
   EXPECT_EQ(answers, (std::vector<int32_t>{kBoxNotShown, kBoxNotShown}));
-  EXPECT_FALSE(store_.messageBoxOpen());
-  EXPECT_TRUE(store_.messageBoxRequested);
+  EXPECT_FALSE(store_.flags.messageBoxOpen());
+  EXPECT_TRUE(store_.flags.messageBoxRequested);
   EXPECT_TRUE(dialogs_.opened().empty());
 }
 
@@ -74,7 +74,7 @@ TEST_F(StoreRequestsTest, WithoutAUiThreadABoxAnswersNotShownAtOnce) {
   options.continuation = [&answers](int32_t answer) { answers.push_back(answer); };
   store_.ShowOptionsBox(options);
   EXPECT_EQ(answers, (std::vector<int32_t>{kBoxNotShown, kBoxNotShown}));
-  EXPECT_FALSE(store_.messageBoxOpen());
+  EXPECT_FALSE(store_.flags.messageBoxOpen());
 }
 
 // A message the worker posts reaches the window after the values it reports
@@ -91,9 +91,9 @@ TEST_F(StoreRequestsTest, AWorkerMessageArrivesAfterTheValuesItReportsArePublish
   RegisteredTestThread worker{kThreadMisc};
   ASSERT_TRUE(worker.Start());
   ASSERT_TRUE(RunOn(kThreadMisc, [this] {
-    store_.preDownloadVersion = "10077_0_3";
-    store_.preDownloadSize = 123456;
-    store_.activityAddress = "http://127.0.0.1/activity/";
+    store_.worker.preDownloadVersion = "10077_0_3";
+    store_.worker.preDownloadSize = 123456;
+    store_.worker.activityAddress = "http://127.0.0.1/activity/";
     store_.PostToMainWindow(kMsgPreDownloadStatus, 1, 0);
   }));
   Settle();
@@ -101,9 +101,9 @@ TEST_F(StoreRequestsTest, AWorkerMessageArrivesAfterTheValuesItReportsArePublish
   EXPECT_EQ(seen.preDownloadSize, 123456u);
   EXPECT_EQ(seen.activityAddress, "http://127.0.0.1/activity/");
   ASSERT_TRUE(RunOn(kThreadMisc, [this] {
-    store_.preDownloadVersion.clear();
-    store_.preDownloadSize = 0;
-    store_.activityAddress.clear();
+    store_.worker.preDownloadVersion.clear();
+    store_.worker.preDownloadSize = 0;
+    store_.worker.activityAddress.clear();
     store_.PublishUiView();
   }));
   worker.Stop();
@@ -119,17 +119,17 @@ TEST_F(StoreRequestsTest, OneOfTwoOpenBoxesClosingLeavesABoxOpen) {
   store_.RequestErrorBox(request);
   Settle();
   ASSERT_EQ(dialogs_.open_count(), 3u);
-  EXPECT_TRUE(store_.messageBoxOpen());
+  EXPECT_TRUE(store_.flags.messageBoxOpen());
   ASSERT_TRUE(RunOn(kThreadUI, [this] { dialogs_.Answer(1); }));
   Settle();
-  EXPECT_TRUE(store_.messageBoxOpen());
+  EXPECT_TRUE(store_.flags.messageBoxOpen());
   ASSERT_TRUE(RunOn(kThreadUI, [this] { dialogs_.Answer(0); }));
   Settle();
-  EXPECT_FALSE(store_.messageBoxOpen());
+  EXPECT_FALSE(store_.flags.messageBoxOpen());
   ASSERT_TRUE(RunOn(kThreadUI, [this] { dialogs_.Answer(1); }));
   Settle();
-  EXPECT_FALSE(store_.messageBoxOpen());
-  EXPECT_EQ(store_.openMessageBoxes.load(), 0);
+  EXPECT_FALSE(store_.flags.messageBoxOpen());
+  EXPECT_EQ(store_.flags.openMessageBoxes.load(), 0);
 }
 
 TEST_F(StoreRequestsTest, TheScriptedAnswerClosesTheBoxAndRefreshesTheWindow) {
@@ -139,7 +139,7 @@ TEST_F(StoreRequestsTest, TheScriptedAnswerClosesTheBoxAndRefreshesTheWindow) {
   // read at that moment rather than from this thread afterwards.
   std::vector<bool> openWhileShown;  // UI thread
   dialogs_.SetObserver([this, &openWhileShown](const ScriptedDialogs::OpenedBox&) {
-    openWhileShown.push_back(store_.messageBoxOpen());
+    openWhileShown.push_back(store_.flags.messageBoxOpen());
   });
   std::vector<int32_t> answers;
   MessageBoxRequest request;
@@ -152,7 +152,7 @@ TEST_F(StoreRequestsTest, TheScriptedAnswerClosesTheBoxAndRefreshesTheWindow) {
   dialogs_.SetObserver(nullptr);
   EXPECT_EQ(openWhileShown, std::vector<bool>{true});
   EXPECT_EQ(answers, std::vector<int32_t>{1});
-  EXPECT_FALSE(store_.messageBoxOpen());
+  EXPECT_FALSE(store_.flags.messageBoxOpen());
   EXPECT_EQ(received_, std::vector<uint32_t>{kMsgRefreshState});
   ASSERT_EQ(dialogs_.opened().size(), 1u);
   EXPECT_EQ(dialogs_.opened()[0].owner, WindowHandle{0x10});
@@ -218,7 +218,7 @@ TEST_F(StoreRequestsTest, ShowErrorSetsTheFlagAndOpensTheErrorBox) {
   failed.errorText = "Request Failed:";
   failed.detail = "https://mirror/a.zip";
   failed.ShowError("STRING_EXIT", "STRING_RETRY", [&choices](bool second) { choices.push_back(second); });
-  EXPECT_TRUE(store_.errorShown);
+  EXPECT_TRUE(store_.flags.errorShown);
   failed.ShowError("STRING_EXIT", "STRING_RETRY", [&choices](bool second) { choices.push_back(second); });
   Settle();
 
@@ -261,7 +261,7 @@ class FlowRequestsTest : public StoreRequestsTest {
     RunOn(kThreadMisc, [this] { store_.ChangeState(nullptr); });
     worker_.Stop();
     store_.SetFirstStateFactory({});
-    store_.gateConfig.DisableAutoEnterGame = false;
+    store_.channel.gateConfig.DisableAutoEnterGame = false;
     StoreRequestsTest::TearDown();
   }
 
@@ -278,20 +278,20 @@ TEST_F(FlowRequestsTest, AGameCheckReplacesTheLauncherCheckAndASecondOneIsRefuse
   EXPECT_EQ(made_, 3);
   EXPECT_EQ(journal_, (Journal{"launcher.enter(none)", "launcher.leave(game)", "game.enter(launcher)",
                                "launcher.destroyed", "game.destroyed"}));
-  EXPECT_TRUE(store_.enterGameAfterFlow);
+  EXPECT_TRUE(store_.flags.enterGameAfterFlow);
   EXPECT_EQ(store_.UiView().stateMode, kGameFlow);
 }
 
 TEST_F(FlowRequestsTest, DisableAutoEnterGameIsHonouredOnlyWhenAsked) {
-  store_.gateConfig.DisableAutoEnterGame = true;
+  store_.channel.gateConfig.DisableAutoEnterGame = true;
   store_.StartGameCheck(true, true);
-  EXPECT_FALSE(store_.enterGameAfterFlow);
+  EXPECT_FALSE(store_.flags.enterGameAfterFlow);
   ASSERT_TRUE(RunOn(kThreadMisc, [] {}));
   EXPECT_EQ(store_.UiView().stateType, kPrepareStateId);
   store_.StartGameCheck(true, false);
-  EXPECT_TRUE(store_.enterGameAfterFlow);
+  EXPECT_TRUE(store_.flags.enterGameAfterFlow);
   store_.StartLauncherCheck();
-  EXPECT_FALSE(store_.enterGameAfterFlow);
+  EXPECT_FALSE(store_.flags.enterGameAfterFlow);
 }
 
 TEST_F(FlowRequestsTest, TheShowRequestStartsAFlowOnlyWhileNoneRuns) {
@@ -309,7 +309,7 @@ TEST_F(FlowRequestsTest, TheShowRequestStartsAFlowOnlyWhileNoneRuns) {
     store_.ChangeState(std::make_unique<FakeState>(kEnterGameStateId, kGameFlow, "idle", &journal_));
   }));
   EXPECT_TRUE(store_.StartFlowOnShowRequest(1, 1));
-  EXPECT_TRUE(store_.enterGameAfterFlow);
+  EXPECT_TRUE(store_.flags.enterGameAfterFlow);
   ASSERT_TRUE(RunOn(kThreadMisc, [] {}));
   StoreUiView view = store_.UiView();
   EXPECT_EQ(view.stateType, kPrepareStateId);

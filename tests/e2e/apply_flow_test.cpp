@@ -108,7 +108,7 @@ class ApplyFlowTest : public ::testing::Test {
       EXPECT_FALSE(path.ends_with(".patch") || path.ends_with(".ovdiff")) << path;
     }
     std::string local;
-    h_.RunOnWorker([&] { local = h_.store().localGameVersion; });
+    h_.RunOnWorker([&] { local = h_.store().worker.localGameVersion; });
     EXPECT_EQ(local, version);
   }
 
@@ -284,7 +284,7 @@ TEST_F(ApplyFlowTest, RetryOfTheErrorStateSucceedsOnceThePublisherIsMended) {
   ASSERT_EQ(failed.typeId, kExceptionStateId);
   EXPECT_TRUE(failed.offerRetry);
   ASSERT_TRUE(h_.WaitForBoxes(1));
-  EXPECT_TRUE(h_.store().errorShown);
+  EXPECT_TRUE(h_.store().flags.errorShown);
 
   h_.publisher().ClearFaults();
   mark_ = h_.RequestCount();
@@ -332,7 +332,7 @@ TEST_F(ApplyFlowTest, IdlePollFindsTheNewVersionAndLeavesTheServersAsTheyWere) {
   std::string remote;
   // The idle state polls on its first tick; each look waits for the worker.
   for (int i = 0; i < 2000 && remote != kGameVersion2; ++i) {
-    h_.RunOnWorker([&] { remote = h_.store().remoteGameVersion; });
+    h_.RunOnWorker([&] { remote = h_.store().worker.remoteGameVersion; });
   }
   ASSERT_EQ(remote, kGameVersion2) << ::testing::PrintToString(h_.RequestTargets());
   std::vector<std::string> mirrors;
@@ -452,8 +452,8 @@ TEST_F(ApplyFlowTest, LauncherFlowStagesItsOwnFilesAndReloadsTheNewSkinPackage) 
   bool replaced = false;
   int32_t skinChanged = -1;
   h_.RunOnWorker([&] {
-    replaced = h_.store().launcherReplaced;
-    skinChanged = h_.store().skinPackageChanged;
+    replaced = h_.store().flags.launcherReplaced;
+    skinChanged = h_.store().worker.skinPackageChanged;
   });
   EXPECT_TRUE(replaced);
   EXPECT_EQ(skinChanged, 0);
@@ -465,7 +465,7 @@ TEST_F(ApplyFlowTest, LauncherFlowStagesItsOwnFilesAndReloadsTheNewSkinPackage) 
   h_.AnswerBox(0, 1);
   RunOn(kThreadUI, [] {});
   EXPECT_EQ(restarts, std::vector<bool>{true});
-  h_.RunOnWorker([&] { replaced = h_.store().launcherReplaced; });
+  h_.RunOnWorker([&] { replaced = h_.store().flags.launcherReplaced; });
   EXPECT_FALSE(replaced);
   SetLauncherRestarter(nullptr);
 }

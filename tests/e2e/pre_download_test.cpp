@@ -71,7 +71,7 @@ class PreDownloadTest : public ::testing::Test {
     // are a recorder.
     h_.RunOnWorker([this] {
       LauncherStore& store = h_.store();
-      store.remoteGameVersion = publisher::kGameVersion2;
+      store.worker.remoteGameVersion = publisher::kGameVersion2;
       store.gameWindows().SetHooks(GameHooks(GameWindow(7)));
       store.FindGameWindows();
     });
@@ -94,7 +94,7 @@ class PreDownloadTest : public ::testing::Test {
 
   void StartPreDownloadOnWorker(bool download) {
     h_.RunOnWorker([this, download] {
-      h_.store().preDownloadRequested = download;
+      h_.store().flags.preDownloadRequested = download;
       StartPreDownload(h_.store());
     });
   }
@@ -124,7 +124,7 @@ class PreDownloadTest : public ::testing::Test {
 
   bool StateGone() {
     bool gone = false;
-    h_.RunOnWorker([&] { gone = h_.store().preDownloadState == nullptr; });
+    h_.RunOnWorker([&] { gone = h_.store().worker.preDownloadState == nullptr; });
     return gone;
   }
 
@@ -150,7 +150,7 @@ TEST_F(PreDownloadTest, CheckOnlyOffersThePreDownloadAndFetchesNoFile) {
   EXPECT_TRUE(fs::is_directory(Folder()));
   EXPECT_TRUE(FilesIn(Folder()).empty());
   std::string version;
-  h_.RunOnWorker([&] { version = h_.store().preDownloadVersion; });
+  h_.RunOnWorker([&] { version = h_.store().worker.preDownloadVersion; });
   EXPECT_EQ(version, publisher::kGameVersion3);
 }
 
@@ -196,7 +196,7 @@ TEST_F(PreDownloadTest, ContinueFetchesByDigestOnceAndTheUpdateThatFollowsFetche
   }
   EXPECT_EQ(replies, (std::vector<std::pair<uint64_t, int64_t>>{{0, 3}, {0, 4}}));
   std::vector<std::string> folders;
-  h_.RunOnWorker([&] { folders = h_.store().preDownloadFolders; });
+  h_.RunOnWorker([&] { folders = h_.store().worker.preDownloadFolders; });
   EXPECT_EQ(std::count(folders.begin(), folders.end(), publisher::kGameVersion3), 1);
 
   // The release: the mirror now serves 10077_0_3. The game update takes
@@ -402,7 +402,7 @@ TEST_F(PreDownloadTest, AFlowStartedDuringTheDownloadsStopsThemAndTellsPanelAndG
   size_t transfers = 1;
   h_.RunOnWorker([&] {
     LauncherStore& store = h_.store();
-    resumes = store.preDownloadRequested && store.preDownloadState == nullptr;
+    resumes = store.flags.preDownloadRequested && store.worker.preDownloadState == nullptr;
     windows = store.gameWindows().Snapshot();
     DownloadManager& downloads = DownloadManager::GetInstance();
     transfers = downloads.pending_count() + downloads.active_count();

@@ -138,7 +138,7 @@ class WorkerHarness::Worker : public kbase::FrameworkThread {
     kbase::ThreadRegistry::GetInstance()->RegisterCurrentThread(kThreadMisc);
     store_.StartWorker();
     DownloadManager::GetInstance().SetEndpointsForTesting(track_, attribution_);
-    store_.firstTick = false;
+    store_.worker.firstTick = false;
     ticker_.Start();
   }
   void Cleanup() override {
@@ -291,7 +291,7 @@ void WorkerHarness::Start() {
   SetFlowStates(states);
 
   store.Init();
-  store.SetGamePath(kbase::UTF8ToUTF16(gameFolder()));
+  store.userFiles.SetGamePath(kbase::UTF8ToUTF16(gameFolder()));
   ui_ = std::make_unique<UiThread>();
   ui_->Start();
   RunOn(kThreadUI, [&store] { store.RegisterMainWindow(kMainWindow); });

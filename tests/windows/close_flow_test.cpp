@@ -52,15 +52,17 @@ class CloseFlowTest : public testing::Test {
 
   // The settings and the run as the test gives them.
   void Settings(bool closeToHide, bool firstRun) {
-    store().SetCloseToHide(closeToHide);
-    store().firstRun = firstRun;
-    store().closeQuestionPending = firstRun;
+    store().userFiles.SetCloseToHide(closeToHide);
+    store().ui.firstRun = firstRun;
+    store().ui.closeQuestionPending = firstRun;
   }
   // The current state (type, flow) and whether a pre-download runs, as the
   // worker publishes them.
   void Work(int32_t type, int32_t flow, bool preDownload) {
     store().ChangeState(std::make_unique<FakeState>(type, flow, "current", nullptr));
-    if (preDownload) store().preDownloadState = std::make_unique<FakeState>(kPreDownloadStateId, 1, "pre", nullptr);
+    if (preDownload)
+      store().worker.preDownloadState =
+          std::make_unique<FakeState>(kPreDownloadStateId, 1, "pre", nullptr);
     store().PublishUiView();
   }
   void Close() {
@@ -122,7 +124,7 @@ TEST_F(CloseFlowTest, TheSettingDecidesWithoutAQuestionWhenNothingWouldBeInterru
     Close();
     EXPECT_EQ(Ended(), std::vector<std::string>{c.ended});
     EXPECT_TRUE(Opened().empty());
-    store().preDownloadState.reset();
+    store().worker.preDownloadState.reset();
   }
   EXPECT_FALSE(SavedCloseToHide()) << "nothing was chosen, nothing saved";
 }
@@ -156,7 +158,7 @@ TEST_F(CloseFlowTest, ExitingWhileWorkRunsIsConfirmedAndCancelKeepsEverything) {
     Close();
     Answer(1);
     EXPECT_EQ(Ended(), std::vector<std::string>{"exit"});
-    store().preDownloadState.reset();
+    store().worker.preDownloadState.reset();
   }
 }
 
@@ -181,11 +183,11 @@ TEST_F(CloseFlowTest, TheFirstCloseAfterAFreshInstallAsksOnceAndSavesTheChoice) 
     EXPECT_EQ(box.options.optionKeys,
               (std::vector<std::string>{"STRING_SHUT_OPTION_TRAYICON", "STRING_SHUT_OPTION_EXIT"}));
     EXPECT_EQ(box.options.selectedIndex, 0);
-    EXPECT_FALSE(store().closeQuestionPending);
+    EXPECT_FALSE(store().ui.closeQuestionPending);
     Answer(c.choice);
     EXPECT_EQ(Ended(), std::vector<std::string>{c.ended});
     EXPECT_EQ(SavedCloseToHide(), c.savedHide);
-    EXPECT_EQ(store().SettingsCopy().closeToHide, c.savedHide);
+    EXPECT_EQ(store().userFiles.SettingsCopy().closeToHide, c.savedHide);
     // The settings pages are told of the new value.
     std::vector<uint32_t> sent;
     RunOn(kThreadUI, [this, &sent] { sent = sent_; });

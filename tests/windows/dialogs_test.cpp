@@ -365,7 +365,7 @@ TEST_F(StoreDialogsTest, ClosingOneOfTwoOpenBoxesKeepsABoxOpen) {
   store_.ShowMessageBox(request);
   store_.ShowMessageBox(request);
   OnUi([] { DrainMessages(); });
-  EXPECT_TRUE(store_.messageBoxOpen());
+  EXPECT_TRUE(store_.flags.messageBoxOpen());
   OnUi([this] {
     const auto boxes = WindowsOfClass(u"MsgBox");
     ASSERT_EQ(boxes.size(), 2u);
@@ -373,7 +373,7 @@ TEST_F(StoreDialogsTest, ClosingOneOfTwoOpenBoxesKeepsABoxOpen) {
   });
   FinishFades();
   EXPECT_EQ(OnUi([&answers] { return answers; }), Answers{1});
-  EXPECT_TRUE(store_.messageBoxOpen());
+  EXPECT_TRUE(store_.flags.messageBoxOpen());
   OnUi([this] {
     const auto boxes = WindowsOfClass(u"MsgBox");
     ASSERT_EQ(boxes.size(), 1u);
@@ -382,8 +382,8 @@ TEST_F(StoreDialogsTest, ClosingOneOfTwoOpenBoxesKeepsABoxOpen) {
   });
   FinishFades();
   EXPECT_EQ(OnUi([&answers] { return answers; }), (Answers{1, 0}));
-  EXPECT_FALSE(store_.messageBoxOpen());
-  EXPECT_EQ(store_.openMessageBoxes.load(), 0);
+  EXPECT_FALSE(store_.flags.messageBoxOpen());
+  EXPECT_EQ(store_.flags.openMessageBoxes.load(), 0);
 }
 
 TEST_F(StoreDialogsTest, TheShutdownQuestionWithoutAMainWindowIsNotAnsweredAsTheTray) {

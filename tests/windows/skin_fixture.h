@@ -55,8 +55,8 @@ class SkinnedUiTest : public ::testing::Test {
     LauncherStore& store = LauncherStore::GetInstance();
     store.SetHooks(StoreHooks());
     store.SetDialogHost(nullptr);
-    store.openMessageBoxes = 0;
-    store.messageBoxRequested = false;
+    store.flags.openMessageBoxes = 0;
+    store.flags.messageBoxRequested = false;
     platform::SetDiskSpaceQueryForTesting(nullptr);
     std::filesystem::current_path(oldFolder_);
   }

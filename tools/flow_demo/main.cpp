@@ -180,7 +180,7 @@ class FlowWatcher {
   void RunPreDownload(bool download) {
     LauncherStore* store = &store_;
     kbase::ThreadRegistry::PostTask(kThreadMisc, [store, download] {
-      store->preDownloadRequested = download;
+      store->flags.preDownloadRequested = download;
       StartPreDownload(*store);
     });
   }

@@ -21,46 +21,17 @@
 #include "project/Launcher/core/game_window_list.h"
 #include "project/Launcher/core/gate_config.h"
 #include "project/Launcher/core/launcher_settings.h"
+#include "project/Launcher/core/store_channel_config.h"
+#include "project/Launcher/core/store_flags.h"
 #include "project/Launcher/core/store_game_services.h"
 #include "project/Launcher/core/store_hooks.h"
 #include "project/Launcher/core/store_relay.h"
 #include "project/Launcher/core/store_state_machine.h"
+#include "project/Launcher/core/store_ui_data.h"
+#include "project/Launcher/core/store_user_files.h"
+#include "project/Launcher/core/store_worker_data.h"
 #include "project/Launcher/core/version_map.h"
 #include "project/Launcher/services/usage_events.h"
-
-// A button of the main window's link bar.
-struct CommunityLink {
-  std::string normalImage;
-  std::string hotImage;
-  std::string tooltip;
-  std::string linkKey;
-
-  bool operator==(const CommunityLink&) const = default;
-};
-
-// An entry of the main window's poster carousel.
-struct PosterEntry {
-  std::string image;
-  std::string linkKey;
-
-  bool operator==(const PosterEntry&) const = default;
-};
-
-// A tab of the main window's news, with its entries.
-struct NewsEntry {
-  std::string text;
-  std::string date;
-  std::string tooltip;
-  std::string linkKey;
-
-  bool operator==(const NewsEntry&) const = default;
-};
-struct NewsCategory {
-  std::string name;
-  std::vector<NewsEntry> entries;
-
-  bool operator==(const NewsCategory&) const = default;
-};
 
 class State;
 class StoreDownloadHost;
@@ -138,8 +109,6 @@ class LauncherStore : public UsageEventStore {
   // Writes a copy taken under the download log's lock: the worker records its
   // statistics while the UI thread saves.
   void SaveDownloadLog();
-  DownloadLog DownloadLogCopy() const;
-  void UpdateDownloadLog(const std::function<void(DownloadLog&)>& change);
   bool LoadExtraConfig();
   void LoadGid();
   bool GameExeExists(const std::u16string& folder = std::u16string()) const;
@@ -260,9 +229,6 @@ class LauncherStore : public UsageEventStore {
   void ShowOptionsBox(OptionsBoxRequest request) { relay_.ShowOptionsBox(std::move(request)); }
 
   // --- The game, the skin, repair and links (store_game_services.h) ---
-  // The platform argument of the game's launch ("set_platform" replaces it
-  // at start-up, before the worker runs).
-  std::string platformName = kDefaultGamePlatform;
   GameWindowList& gameWindows() { return game_.gameWindows(); }
   void FindGameWindows() { game_.FindGameWindows(); }
   void PostToGameWindows(uint32_t message, uint64_t wParam, int64_t lParam) {
@@ -292,82 +258,12 @@ class LauncherStore : public UsageEventStore {
   // while the settings name none.
   std::string GameFolder() const;
 
-  // The settings are written on the UI thread (ApplySettings, SetGamePath)
-  // under the settings lock and read by the worker; a thread other than the
-  // UI thread reads them through SettingsCopy.
-  LauncherSettings SettingsCopy() const;
-  void SetGamePath(const std::u16string& folder);
-  // The close button's choice (UI thread), written under the settings lock.
-  void SetCloseToHide(bool hide);
-
-  // --- The record ---
-  GateConfig gateConfig;
-  // Why "save/setting.json" is there but unusable (then the built-in gate
-  // configuration holds); empty when it is usable or absent.
-  std::string gateConfigProblem;
-  LauncherSettings settings;
-  DownloadLog downloadLog;
-  std::string gid;
-  std::string installPackageType;
-
-  std::map<VersionMapSlot, VersionMap> versionMaps;
-  // Runs beside the current state (worker only).
-  std::unique_ptr<State> preDownloadState;
-  std::map<std::u16string, std::u16string> renameMap;
-  // Worker only: files whose patch made something other than the map's file;
-  // they are fetched whole until an apply succeeds.
-  std::set<std::string> wholeFileOnly;
-
-  bool firstTick = false;  // worker only
-  bool firstRun = false;
-  bool closeQuestionPending = false;
-  std::atomic<bool> launcherReplaced{false};
-  bool updateNoticePending = true;
-  std::atomic<bool> browserFilesChanged{false};
-  std::atomic<bool> fontsChanged{false};
-  bool forceLauncherUpdate = false;
-  int32_t skinPackageChanged = 0;
-  bool languageChanged = false;
-  // The last request of the UI thread; the flow it starts carries its own
-  // copy (BeginFlow).
-  std::atomic<bool> enterGameAfterFlow{false};
-
-  std::string launcherVersion = "1.0.0";
-  std::string localGameVersion;
-  std::string downloadingGameVersion;
-  std::string displayGameVersion;
-  std::string remoteGameVersion;
-
-  std::vector<std::string> preDownloadFolders;
-  std::string preDownloadVersion;
-  uint64_t preDownloadSize = 0;
-  // Written by the UI thread, read by the worker's states.
-  // The pre-download is to be (re)started when the update flow allows it.
-  std::atomic<bool> preDownloadRequested{false};
-  // The user paused the pre-download; it is not restarted by itself.
-  std::atomic<bool> preDownloadPausedByUser{false};
-  bool preDownloadCheck = false;
-
-  std::map<std::string, std::u16string> titleTexts;
-  std::map<std::string, std::string> linkMap;
-  std::vector<CommunityLink> communityLinks;
-  // The carousel and the news tabs, as the gate's launcher answer gives
-  // them (gate_pages.h), with the addresses of their links; UI thread only.
-  std::vector<PosterEntry> posters;
-  std::vector<NewsCategory> newsCategories;
-  std::map<std::string, std::string> pageLinks;
-
-  std::string activityAddress;
-  int32_t patchOption = 2;
-  bool useWebExtraParam = false;
-  std::string publicAddress;
-  std::atomic<bool> errorShown{false};
-  // Message boxes opened through ShowMessageBox and not answered yet: one
-  // closing leaves "a box is open" while another still is.
-  std::atomic<int32_t> openMessageBoxes{0};
-  bool messageBoxOpen() const { return openMessageBoxes.load() > 0; }
-  std::atomic<bool> messageBoxRequested{false};
-  bool deleteGameLog = false;
+  // --- The record, grouped by the thread that owns each part ---
+  StoreWorkerData worker;      // the worker thread's
+  StoreFlags flags;            // atomic, shared by both threads
+  StoreUiData ui;              // the UI thread's
+  StoreUserFiles userFiles;    // the settings and the download log, with their locks
+  StoreChannelConfig channel;  // fixed at start-up, read by both threads
 
  private:
   // What ApplySettings changed, and the texts and limits of its usage event.
@@ -387,8 +283,6 @@ class LauncherStore : public UsageEventStore {
   void AskForMessageBox(bool viaShow, MessageBoxRequest request);
   void PublishStateLocked();
 
-  mutable std::mutex settingsMutex_;  // guards writes of |settings| after Init
-  mutable std::mutex downloadLogMutex_;  // guards |downloadLog| once the worker runs
   std::unique_ptr<StoreDownloadHost> downloadHost_;
   StoreStateMachine machine_{[this] { PublishStateLocked(); }};
   StoreRelay relay_{*this};

@@ -60,8 +60,9 @@ void MainThread::Cleanup() {
   kbase::ThreadRegistry::GetInstance()->UnregisterCurrentThread();
   Record("ui_unregistered");
 
-  if (store_.launcherReplaced || store_.browserFilesChanged || store_.fontsChanged) {
-    if (store_.fontsChanged) {
+  if (store_.flags.launcherReplaced || store_.flags.browserFilesChanged ||
+      store_.flags.fontsChanged) {
+    if (store_.flags.fontsChanged) {
       if (hooks_.uninstallFonts) hooks_.uninstallFonts();
       Record("fonts_removed");
     }

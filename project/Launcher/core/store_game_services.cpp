@@ -59,9 +59,9 @@ bool StoreGameServices::HandleGameMessage(uint32_t message, uint64_t, int64_t lP
 bool StoreGameServices::LaunchGame(const std::string& launchParameter, int32_t slot) {
   if (slot != 0) return false;
   const std::string folder = store_.GameFolder();
-  if (store_.deleteGameLog) platform::RemoveFileIfPresent(folder + "save/log.txt");
-  std::vector<std::string> argv = GameLaunchArguments(folder, launchParameter, store_.platformName,
-                                                      store_.localGameVersion, slot);
+  if (store_.worker.deleteGameLog) platform::RemoveFileIfPresent(folder + "save/log.txt");
+  std::vector<std::string> argv = GameLaunchArguments(
+      folder, launchParameter, store_.channel.platformName, store_.worker.localGameVersion, slot);
   // The update wrote the program as plain data: it becomes executable for
   // its owner's readers before it is started.
   struct stat info;
@@ -82,7 +82,7 @@ void StoreGameServices::ReloadSkinPackage(std::function<void()> continuation) {
   kbase::ThreadRegistry::PostTask(kThreadUI, [this, continuation = std::move(continuation)] {
     PrepareSkinPackage();
     if (store_.hooks().reloadSkin) store_.hooks().reloadSkin();
-    store_.skinPackageChanged = 0;
+    store_.worker.skinPackageChanged = 0;
     if (store_.LoadCommonConfig()) store_.PostToMainWindow(kMsgConfigReloaded, 0, 0);
     if (continuation) kbase::ThreadRegistry::PostTask(kThreadMisc, continuation);
   });
@@ -103,7 +103,7 @@ void ToggleDownloadPause() {
 
 void StoreGameServices::RepairGame() {
   const std::string folder = store_.GameFolder();
-  const std::map<std::u16string, std::u16string> renames = store_.renameMap;
+  const std::map<std::u16string, std::u16string> renames = store_.channel.renameMap;
   for (const auto& [name, alternative] : renames) {
     std::string relative = NormalizeMapPath(kbase::UTF16ToUTF8(alternative));
     // Only a name inside the game folder is ever deleted.
@@ -124,10 +124,10 @@ void StoreGameServices::OpenLink(const std::string& link, bool lookUp) {
   if (lookUp) {
     // The channel configuration's links first, then those of the gate's
     // posters and news.
-    auto found = store_.linkMap.find(link);
-    if (found == store_.linkMap.end()) {
-      found = store_.pageLinks.find(link);
-      if (found == store_.pageLinks.end()) return;
+    auto found = store_.ui.linkMap.find(link);
+    if (found == store_.ui.linkMap.end()) {
+      found = store_.ui.pageLinks.find(link);
+      if (found == store_.ui.pageLinks.end()) return;
     }
     url = found->second;
   }

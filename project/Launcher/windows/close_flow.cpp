@@ -17,7 +17,7 @@ bool CloseFlow::WorkRuns() const {
 }
 
 void CloseFlow::RequestClose() {
-  if (store_.SettingsCopy().closeToHide || !WorkRuns()) {
+  if (store_.userFiles.SettingsCopy().closeToHide || !WorkRuns()) {
     FinishClose();
     return;
   }
@@ -38,10 +38,10 @@ void CloseFlow::OnCloseConfirmed(int32_t answer) {
 }
 
 void CloseFlow::FinishClose() {
-  if (store_.firstRun && store_.closeQuestionPending) {
+  if (store_.ui.firstRun && store_.ui.closeQuestionPending) {
     // Asked at most once a run; a box closed without a choice leaves the
     // next close to the stored setting.
-    store_.closeQuestionPending = false;
+    store_.ui.closeQuestionPending = false;
     OptionsBoxRequest request;
     request.contentKey = "STRING_SHUT_OPTION_NOTICE";
     request.groupName = u"shutdown_options";
@@ -51,7 +51,7 @@ void CloseFlow::FinishClose() {
     store_.ShowOptionsBox(std::move(request));
     return;
   }
-  if (store_.SettingsCopy().closeToHide) {
+  if (store_.userFiles.SettingsCopy().closeToHide) {
     if (actions_.hide) actions_.hide();
   } else {
     if (actions_.exit) actions_.exit();
@@ -62,7 +62,7 @@ void CloseFlow::OnShutdownOptionChosen(int32_t choice) {
   // A box that never showed chose nothing: the next close asks the stored
   // setting.
   if (choice != kChoiceTray && choice != kChoiceExit) return;
-  store_.SetCloseToHide(choice != kChoiceExit);
+  store_.userFiles.SetCloseToHide(choice != kChoiceExit);
   store_.SaveSettings();
   store_.PostToMainWindow(kMsgRefreshState, 0, 0);
   if (choice == kChoiceExit) {

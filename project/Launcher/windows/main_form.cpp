@@ -149,8 +149,8 @@ void MainForm::RefreshTitles() {
     versionLabel_->SetText(kbase::UTF8ToUTF16(store_.UiView().displayGameVersion));
   }
   auto title = [this](const char* key) {
-    auto found = store_.titleTexts.find(key);
-    return found == store_.titleTexts.end() ? std::u16string() : found->second;
+    auto found = store_.ui.titleTexts.find(key);
+    return found == store_.ui.titleTexts.end() ? std::u16string() : found->second;
   };
   if (mainTitle_ != nullptr) mainTitle_->SetText(title("title_main"));
   if (subTitle_ != nullptr) subTitle_->SetText(title("title_sub"));
@@ -270,9 +270,9 @@ void MainForm::RefreshGameButton() {
 }
 
 void MainForm::ApplyPendingLanguage() {
-  if (!store_.languageChanged) return;
-  store_.languageChanged = false;
-  const std::u16string code = kbase::UTF8ToUTF16(store_.SettingsCopy().languageCode);
+  if (!store_.ui.languageChanged) return;
+  store_.ui.languageChanged = false;
+  const std::u16string code = kbase::UTF8ToUTF16(store_.userFiles.SettingsCopy().languageCode);
   LauncherStore* store = &store_;
   kbase::MessageLoop* loop = kbase::MessageLoop::Current();
   if (loop == nullptr) return;

@@ -133,14 +133,14 @@ void MainPanels::RefreshGameButton() {
       page = 1;
     } else if (unfinished) {
       SetButtonText(kContinue);
-      if (!store.errorShown && !store.messageBoxRequested && !IsGameRunning()) {
+      if (!store.flags.errorShown && !store.flags.messageBoxRequested && !IsGameRunning()) {
         SendActionEvents(store, MainButtonAction::kContinue);
         store.StartGameCheck(true, true);
       }
     } else if (store.UiView().GameUpdateAvailable()) {  // the versions belong to the worker
       SetButtonText(kUpdate);
-      if (store.SettingsCopy().autoUpdate && !store.errorShown && !store.messageBoxOpen() &&
-          !IsGameRunning()) {
+      if (store.userFiles.SettingsCopy().autoUpdate && !store.flags.errorShown &&
+          !store.flags.messageBoxOpen() && !IsGameRunning()) {
         SendActionEvents(store, MainButtonAction::kUpdate);
         store.StartGameCheck(true, true);
       }
@@ -178,7 +178,7 @@ bool MainPanels::OnGameButtonClick(ui::EventArgs* event) {
   const std::u16string textId = button_->GetTextId();
   if (textId == kGet) {
     if (!store.CheckInstallDiskSpace({})) return true;
-    platform::CreateFolders(store.SettingsCopy().gamePath);
+    platform::CreateFolders(store.userFiles.SettingsCopy().gamePath);
     store.StartGameCheck(true, false);
     SendActionEvents(store, MainButtonAction::kInstall);
   } else if (textId == kStart) {

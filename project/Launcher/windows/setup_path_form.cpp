@@ -37,7 +37,7 @@ void SetupPathForm::InitWindow() {
   needLabel_ = dynamic_cast<ui::Label*>(FindControlByName(u"lable_need_space"));
   freeLabel_ = dynamic_cast<ui::Label*>(FindControlByName(u"lable_free_space"));
   // The stored path is where a confirm installs: it is shown as it stands.
-  SetPath(LauncherStore::GetInstance().SettingsCopy().gamePath, false);
+  SetPath(LauncherStore::GetInstance().userFiles.SettingsCopy().gamePath, false);
 }
 
 bool SetupPathForm::OnClick(ui::EventArgs* event) {
@@ -92,7 +92,7 @@ bool SetupPathForm::SetPath(const std::u16string& folder, bool picked) {
   }
   if (picked) {
     LauncherStore& store = LauncherStore::GetInstance();
-    store.SetGamePath(gameFolder);
+    store.userFiles.SetGamePath(gameFolder);
     store.SaveSettings();
     // The installed version belongs to the worker, which reads it again and
     // publishes it before the main window refreshes.

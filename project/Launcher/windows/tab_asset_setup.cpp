@@ -27,7 +27,7 @@ void TabAssetSetup::Refresh() {
 }
 
 void TabAssetSetup::ShowGamePath() {
-  if (path_ != nullptr) path_->SetText(context_.store->SettingsCopy().gamePath);
+  if (path_ != nullptr) path_->SetText(context_.store->userFiles.SettingsCopy().gamePath);
 }
 
 bool TabAssetSetup::OnSetPathClick(ui::EventArgs* event) {
@@ -43,7 +43,7 @@ void TabAssetSetup::OnSetupPathResult(int32_t result) {
   if (result == 0) return;
   LauncherStore& store = *context_.store;
   if (!store.CheckInstallDiskSpace({})) return;
-  platform::CreateFolders(store.SettingsCopy().gamePath);
+  platform::CreateFolders(store.userFiles.SettingsCopy().gamePath);
   store.StartGameCheck(false, false);
   SendActionEvents(store, MainButtonAction::kInstall);
 }

@@ -66,7 +66,9 @@ void TabPageResource::Init(const std::u16string& page_name, SettingForm* owner) 
     if (ui::Control* control = FindNamedDescendant(this, name)) control->SetToolTipTextId(key);
   }
   path_label_ = FindNamed<ui::Label>(this, u"text_game_path");
-  if (path_label_ != nullptr) path_label_->SetText(owner->Store().SettingsCopy().gamePath);
+  if (path_label_ != nullptr) {
+    path_label_->SetText(owner->Store().userFiles.SettingsCopy().gamePath);
+  }
   find_button_ = FindNamed<ui::Button>(this, u"btn_find_game");
   if (find_button_ != nullptr) {
     find_button_->AttachClick([this](ui::EventArgs* event) { return OnFindGameClick(event); });
@@ -118,7 +120,7 @@ void TabPageResource::OnGameFolderChosen(int32_t result, const std::u16string& f
   }
   if (path_label_ != nullptr) path_label_->SetText(folder);
   owner_->EditedSettings().gamePath = folder;
-  store.SetGamePath(folder);
+  store.userFiles.SetGamePath(folder);
   store.SaveSettings();
   // The installed version belongs to the worker, which reads it again and
   // publishes it before the main window and the pages refresh.

@@ -71,7 +71,7 @@ void WebViewPart::InitWebView() {
     }));
     // Hidden until its first page has loaded.
     web_view_->SetFadeVisible(false);
-    if (!store_.gateConfig.ActivityURL.empty()) {
+    if (!store_.channel.gateConfig.ActivityURL.empty()) {
       auto* debug_view = dynamic_cast<jov_comp::CefControlBase*>(form_->FindControl(u"webview_debug"));
       if (debug_view != nullptr) web_view_->AttachDevTools(debug_view);
     }
@@ -81,8 +81,9 @@ void WebViewPart::InitWebView() {
 
 void WebViewPart::LoadWebViewUrl() {
   if (web_view_ == nullptr) return;
-  const std::string url = ComposeActivityUrl(store_.gateConfig.ActivityURL, store_.UiView().activityAddress,
-                                             store_.SettingsCopy().languageCode);
+  const std::string url =
+      ComposeActivityUrl(store_.channel.gateConfig.ActivityURL, store_.UiView().activityAddress,
+                         store_.userFiles.SettingsCopy().languageCode);
   if (url.empty()) {
     web_view_->SetFadeVisible(false);
     return;
@@ -108,7 +109,7 @@ void WebViewPart::BuildJumpLinks() {
   if (link_bar_ == nullptr) return;
   link_bar_->RemoveAll();
   size_t index = 0;
-  for (const CommunityLink& link : store_.communityLinks) {
+  for (const CommunityLink& link : store_.ui.communityLinks) {
     auto* button = new ui::Button();
     button->SetFixedWidth(ui::kSizeAuto, false);
     button->SetFixedHeight(ui::kSizeAuto);

@@ -28,8 +28,8 @@ bool Exists(const std::string& path) { return std::ifstream(path).is_open(); }
 // used and the flow's current version is known, else with the downloads.
 StateOutcome TransferOutcome(const LauncherStore& store, int32_t mode) {
   const std::string& current =
-      mode != kLauncherFlow ? store.localGameVersion : store.launcherVersion;
-  const bool patches = store.patchOption > 0 && !current.empty();
+      mode != kLauncherFlow ? store.worker.localGameVersion : store.worker.launcherVersion;
+  const bool patches = store.worker.patchOption > 0 && !current.empty();
   return patches ? StateOutcome::kUpdateWithPatches : StateOutcome::kUpdateWholeFiles;
 }
 
@@ -53,8 +53,8 @@ void CheckVersionState::Enter(State*) {
   }
   removedFiles_.clear();
   VersionMap& update = store.ResetVersionMap(updateMapSlot_);
-  DiffVersionMaps(&store.versionMaps[localMapSlot_], store.versionMaps[remoteMapSlot_], &update,
-                  &removedFiles_);
+  DiffVersionMaps(&store.worker.versionMaps[localMapSlot_],
+                  store.worker.versionMaps[remoteMapSlot_], &update, &removedFiles_);
   store.PostToMainWindow(kMsgCheckProgress, 0, 100);
   result = kStateSucceeded;
 }
@@ -68,12 +68,12 @@ void CheckVersionState::Update() {
   } else {
     DropRemovedSkinPackage();
   }
-  if (!store.versionMaps[updateMapSlot_].empty()) {
+  if (!store.worker.versionMaps[updateMapSlot_].empty()) {
     StartTransfers();
     return;
   }
   AdoptRemoteMap();
-  if (store.skinPackageChanged) {
+  if (store.worker.skinPackageChanged) {
     // Idle once the new skin is shown; the reload posts back to the worker.
     result = kStatePending;
     if (const auto& reload = GetFlowStates().reloadSkinPackage) {
@@ -93,11 +93,11 @@ void CheckVersionState::ResumeFromApplyList() {
   ApplyList applied;
   const std::string path = ApplyListPath();
   if (!ReadApplyList(path, &applied)) return;
-  if (applied.version != store.remoteGameVersion) {
+  if (applied.version != store.worker.remoteGameVersion) {
     platform::RemoveFileIfPresent(path);
     return;
   }
-  VersionMap& update = store.versionMaps[updateMapSlot_];
+  VersionMap& update = store.worker.versionMaps[updateMapSlot_];
   for (const std::string& name : applied.fileList) update.erase(name);
 }
 
@@ -108,7 +108,7 @@ void CheckVersionState::DropRemovedSkinPackage() {
   const std::string skin = ProgramFolderPath(store()) + "resources.zip";
   if (Exists(skin)) {
     platform::RemoveFileIfPresent(skin);
-    store().skinPackageChanged = 1;
+    store().worker.skinPackageChanged = 1;
   }
 }
 

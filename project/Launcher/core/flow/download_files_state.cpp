@@ -81,7 +81,7 @@ void DownloadFilesState::Enter(State*) {
   DownloadManager& downloads = DownloadManager::GetInstance();
   downloads.SetMirrors(downloads.dlc_urls());
   result = kStatePending;
-  const std::string probed = store.patchOption > 0 ? FirstPatchedFile() : std::string();
+  const std::string probed = store.worker.patchOption > 0 ? FirstPatchedFile() : std::string();
   if (probed.empty()) {
     StartDownloads();
     return;
@@ -92,12 +92,16 @@ void DownloadFilesState::Enter(State*) {
 std::string DownloadFilesState::FirstPatchedFile() const {
   LauncherStore& store = this->store();
   const VersionMap& patches =
-      store.versionMaps[IsGameFlow() ? VersionMapSlot::kGamePatch : VersionMapSlot::kLauncherPatch];
+      store.worker.versionMaps[IsGameFlow() ? VersionMapSlot::kGamePatch
+                                            : VersionMapSlot::kLauncherPatch];
   const VersionMap& update =
-      store.versionMaps[IsGameFlow() ? VersionMapSlot::kUpdateGame : VersionMapSlot::kUpdateLauncher];
+      store.worker.versionMaps[IsGameFlow() ? VersionMapSlot::kUpdateGame
+                                            : VersionMapSlot::kUpdateLauncher];
   for (const auto& entry : update) {
     // A file to be fetched whole needs no patch, so no probe for it.
-    if (patches.count(entry.first) && !store.wholeFileOnly.count(entry.first)) return entry.first;
+    if (patches.count(entry.first) && !store.worker.wholeFileOnly.count(entry.first)) {
+      return entry.first;
+    }
   }
   return std::string();
 }
@@ -137,14 +141,17 @@ void DownloadFilesState::StartDownloads() {
   DownloadManager& downloads = DownloadManager::GetInstance();
   store.PostToMainWindow(kMsgRefreshState, 0, 0);
   const VersionMap update =
-      store.versionMaps[IsGameFlow() ? VersionMapSlot::kUpdateGame : VersionMapSlot::kUpdateLauncher];
+      store.worker.versionMaps[IsGameFlow() ? VersionMapSlot::kUpdateGame
+                                            : VersionMapSlot::kUpdateLauncher];
   const VersionMap patches =
-      store.versionMaps[IsGameFlow() ? VersionMapSlot::kGamePatch : VersionMapSlot::kLauncherPatch];
+      store.worker.versionMaps[IsGameFlow() ? VersionMapSlot::kGamePatch
+                                            : VersionMapSlot::kLauncherPatch];
   result = kStatePending;
   downloads.SetMirrors(downloads.dlc_urls());
   downloads.CancelAllTasks(0);
 
-  const std::string preDownloadFolder = store.PreDownloadVersionFolder(store.remoteGameVersion);
+  const std::string preDownloadFolder =
+      store.PreDownloadVersionFolder(store.worker.remoteGameVersion);
   bool usePreDownload = false;
   if (IsGameFlow() && !preDownloadFolder.empty()) {
     std::error_code ec;
@@ -164,7 +171,7 @@ void DownloadFilesState::StartDownloads() {
   downloads.ResetSpeedStats();
   queuedFiles_ = 0;
   doneFiles_ = 0;
-  const bool patching = store.patchOption > 0 && !patches.empty() && patchesOffered_;
+  const bool patching = store.worker.patchOption > 0 && !patches.empty() && patchesOffered_;
   const std::string updateFolder = UpdateFolder();
   int64_t total = 0;
   for (const auto& [name, entry] : update) {
@@ -174,7 +181,7 @@ void DownloadFilesState::StartDownloads() {
     VersionEntry wanted = entry;
     auto patch = patches.find(name);
     // A file whose patch result was refused before is fetched whole.
-    if (patching && patch != patches.end() && !store.wholeFileOnly.count(name)) {
+    if (patching && patch != patches.end() && !store.worker.wholeFileOnly.count(name)) {
       fileName = name + PatchExtension();
       urlPath = MakePatchUrl(store, mode, fileName);
       wanted = patch->second;
@@ -221,7 +228,7 @@ void DownloadFilesState::Update() {
   if (doneFiles_ < queuedFiles_) return;
   downloads.ReportDownloadSpeed("done");
   if (IsGameFlow()) {
-    if (store.DownloadLogCopy().firstInstall) {
+    if (store.userFiles.DownloadLogCopy().firstInstall) {
       downloads.ReportDownloadStats("17", "download_game_finish", true);
     } else {
       downloads.ReportDownloadStats("22", "update_game_finish", true);

@@ -14,7 +14,7 @@ ExceptionState::ExceptionState(int32_t code, std::string text, std::string detai
 void ExceptionState::Enter(State*) {
   LauncherStore& store = this->store();
   store.PostToMainWindow(kMsgRefreshState, 0, 0);
-  store.errorShown = true;
+  store.flags.errorShown = true;
   if (!offerRetry) return;
   // The answer comes on the UI thread; a retry that arrives after another
   // flow has replaced this state changes nothing.

@@ -47,21 +47,21 @@ std::string ProgramFolderPath(const LauncherStore& store) {
 }
 
 std::string BuildGateUrl(const LauncherStore& store, const std::string& deviceId) {
-  const std::string key = store.gateConfig.GateKey.empty()
-                              ? "WIN10KOREA_" + store.localGameVersion
-                              : store.gateConfig.GateKey;
+  const std::string key = store.channel.gateConfig.GateKey.empty()
+                              ? "WIN10KOREA_" + store.worker.localGameVersion
+                              : store.channel.gateConfig.GateKey;
   std::string url = "get/urls?key=" + PercentEncode(WithoutWhiteSpace(key)) +
                     "&udid=" + PercentEncode(WithoutWhiteSpace(deviceId));
-  if (store.gateConfig.QaGate) url += "&is_qa=true";
+  if (store.channel.gateConfig.QaGate) url += "&is_qa=true";
   return url;
 }
 
 std::string MakePatchUrl(const LauncherStore& store, int32_t mode, const std::string& name) {
   std::string version;
   if (mode != kLauncherFlow) {
-    version = store.localGameVersion;
+    version = store.worker.localGameVersion;
   } else {
-    version = store.launcherVersion;
+    version = store.worker.launcherVersion;
     for (char& c : version)
       if (c == '.') c = '_';
   }

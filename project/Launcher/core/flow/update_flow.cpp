@@ -135,8 +135,8 @@ void InstallFlowEndStates() {
 
 void StartPreDownload(LauncherStore& store) {
   kbase::ThreadRegistry::PostTask(kThreadMisc, [&store] {
-    if (store.preDownloadState) return;
-    store.preDownloadState = std::make_unique<PreDownloadState>();
-    store.preDownloadState->Enter(nullptr);
+    if (store.worker.preDownloadState) return;
+    store.worker.preDownloadState = std::make_unique<PreDownloadState>();
+    store.worker.preDownloadState->Enter(nullptr);
   });
 }
