@@ -97,7 +97,7 @@ class ShownMainForm {
     hooks.removeProperty = [](WindowHandle window, const std::u16string& name) {
       platform::RemoveProp(reinterpret_cast<platform::HWND>(window), name);
     };
-    store.SetWindowHooks(hooks);
+    store.relay().SetWindowHooks(hooks);
 
     MainForm::Environment environment;
     environment.makeTrayIcon = []() -> std::unique_ptr<platform::TrayIcon> {
@@ -123,7 +123,7 @@ class ShownMainForm {
   ~ShownMainForm() {
     if (platform::IsWindow(hwnd_)) platform::DestroyWindow(hwnd_);
     Drain();
-    LauncherStore::GetInstance().SetWindowHooks({});
+    LauncherStore::GetInstance().relay().SetWindowHooks({});
     ShutdownFrameworkUi();
     ui::GlobalManager::RemoveAllTextColors();
     ui::LanguageTable::GetInstance().Clear();

@@ -54,7 +54,7 @@ void WakeRunningLauncher() {
 // is one, gets kMsgExitLauncher and runs its teardown (fade, the window's
 // clean-up, the end of the UI loop); without one the UI loop ends at once.
 void RequestLauncherExit(LauncherStore& store) {
-  const WindowHandle window = store.mainWindow();
+  const WindowHandle window = store.relay().mainWindow();
   if (window && platform::PostMessage(reinterpret_cast<platform::HWND>(window), kMsgExitLauncher, 0, 0)) return;
   EndUiLoop();
 }
@@ -129,7 +129,7 @@ int RunNormalStart(const CommandLineOverrides& overrides) {
   ProgramSignals::Block();
   LauncherStore& store = LauncherStore::GetInstance();
   RecordedDialogHost dialogs;  // the message and options boxes as windows
-  store.SetDialogHost(&dialogs);
+  store.relay().SetDialogHost(&dialogs);
   MainWindowHost::InstallWindowHooks(store);
   // Usage records are built and sent on the worker, through the download
   // manager; a record for a worker that is gone is dropped.
@@ -142,7 +142,7 @@ int RunNormalStart(const CommandLineOverrides& overrides) {
   // The flows end in the launcher's own apply, idle and error states.
   InstallFlowEndStates();
   if (overrides.platform) store.channel.platformName = kbase::UTF16ToUTF8(*overrides.platform);
-  store.gameWindows().SetHooks(MakeForeignGameWindowHooks());
+  store.gameServices().gameWindows().SetHooks(MakeForeignGameWindowHooks());
 
   std::unique_ptr<ProgramSignals> signals;
   MainThreadHooks hooks;
@@ -161,7 +161,7 @@ int RunNormalStart(const CommandLineOverrides& overrides) {
   };
   hooks.shutdownUi = [&signals, &store] {
     // No box opens once the windows go.
-    store.SetDialogHost(nullptr);
+    store.relay().SetDialogHost(nullptr);
     MainWindowHost::Shutdown();
     ShutdownFrameworkUi();
     MainWindowHost::CloseDisplay();
@@ -188,7 +188,7 @@ int RunNormalStart(const CommandLineOverrides& overrides) {
     abandoned = main.worker_abandoned();
   }
   if (!abandoned) SetUsageEventServices(nullptr, nullptr, nullptr);
-  store.SetDialogHost(nullptr);
+  store.relay().SetDialogHost(nullptr);
   ProgramRecord::Get().Line("exit 0");
   // A worker that did not stop may still touch process-wide objects: end the
   // process without running their destructors.

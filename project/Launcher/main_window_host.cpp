@@ -90,7 +90,7 @@ void MainWindowHost::InstallWindowHooks(LauncherStore& store) {
   hooks.removeProperty = [](WindowHandle window, const std::u16string& name) {
     platform::RemoveProp(AsHwnd(window), name);
   };
-  store.SetWindowHooks(std::move(hooks));
+  store.relay().SetWindowHooks(std::move(hooks));
 }
 
 bool MainWindowHost::OpenDisplay() {

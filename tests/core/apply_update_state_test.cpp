@@ -67,7 +67,7 @@ class ApplyUpdateStateTest : public testing::Test {
     SetFlowStates(states);
   }
   void TearDown() override {
-    store_.ChangeState(nullptr);
+    store_.stateMachine().ChangeState(nullptr);
     SetFlowStates({});
     ApplyUpdateState::SetStepBudgetForTesting(0);
     store_.channel.renameMap.clear();
@@ -93,7 +93,7 @@ class ApplyUpdateStateTest : public testing::Test {
     return steps;
   }
   int32_t CurrentType() const {
-    return store_.currentState() ? store_.currentState()->TypeId() : -1;
+    return store_.stateMachine().current() ? store_.stateMachine().current()->TypeId() : -1;
   }
 
   TempFolder dir_;

@@ -38,7 +38,7 @@ class MainThreadTest : public testing::Test {
  protected:
   void Run(int ticks, std::function<void(LauncherStore&)> onLastTick) {
     LauncherStore& store = env_.store;
-    store.SetFirstStateFactory([this, &store, ticks, onLastTick](int32_t mode) {
+    store.stateMachine().SetFirstStateFactory([this, &store, ticks, onLastTick](int32_t mode) {
       modes_.push_back(mode);
       auto state = std::make_unique<FakeState>(kPrepareStateId, mode, "first", nullptr);
       FakeState* raw = state.get();
@@ -54,9 +54,9 @@ class MainThreadTest : public testing::Test {
     hooks.record = [this](const std::string& step) { record_.Add(step); };
     hooks.createMainWindow = [this, &store] {
       record_.Add("main_window_created");
-      store.RegisterMainWindow(0x77);
+      store.relay().RegisterMainWindow(0x77);
     };
-    hooks.shutdownUi = [&store] { store.RegisterMainWindow(0); };
+    hooks.shutdownUi = [&store] { store.relay().RegisterMainWindow(0); };
     hooks.uninstallFonts = [this] { record_.Add("uninstall_fonts_called"); };
     hooks.startSelfUpdate = [this] {
       record_.Add("start_self_update_called");

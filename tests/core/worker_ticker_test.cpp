@@ -66,7 +66,7 @@ class TickedWorker : public RegisteredTestThread {
   }
   void Cleanup() override {
     ticker_.Stop();
-    store_.ChangeState(nullptr);
+    store_.stateMachine().ChangeState(nullptr);
     RegisteredTestThread::Cleanup();
   }
 
@@ -104,7 +104,7 @@ class WorkerTickerTest : public testing::Test {
 TEST_F(WorkerTickerTest, SleepsWhileTheStateWaitsAndTicksAtItsDeadlineOrOnWork) {
   TickedWorker worker(store_);
   ASSERT_TRUE(worker.Start());
-  RunOn(kThreadMisc, [this] { store_.ChangeState(std::make_unique<ProbeState>(&probe_)); });
+  RunOn(kThreadMisc, [this] { store_.stateMachine().ChangeState(std::make_unique<ProbeState>(&probe_)); });
   Settle(worker);
 
   // Waiting with no deadline: a second of the clock and 500 posted tasks

@@ -85,7 +85,7 @@ class ApplyFlowTest : public ::testing::Test {
   }
   FlowEnd RunGameFlow(bool enterGame) {
     mark_ = h_.RequestCount();
-    RunOn(kThreadUI, [this, enterGame] { h_.store().StartGameCheck(enterGame, false); });
+    RunOn(kThreadUI, [this, enterGame] { h_.store().relay().StartGameCheck(enterGame, false); });
     FlowEnd end;
     EXPECT_TRUE(h_.WaitForFlowEnd(&end));
     return end;
@@ -185,7 +185,7 @@ TEST_F(ApplyFlowTest, PlayAskedAtTheLauncherChecksEndStartsTheGameOnlyAtTheNewVe
     if (m.message != kMsgRefreshState || asked) return;
     if (h_.store().UiView().stateType != kEnterGameStateId) return;
     asked = true;
-    h_.store().StartGameCheck(true, false);
+    h_.store().relay().StartGameCheck(true, false);
   });
   StartWith(kGameVersion1, kGameVersion2);
   FlowEnd end;
@@ -311,15 +311,15 @@ TEST_F(ApplyFlowTest, ARetryAnsweredAfterAnotherFlowStartedChangesNothing) {
   FlowEnd other = RunGameFlow(false);
   ASSERT_EQ(other.typeId, kEnterGameStateId);
   int32_t before = 0;
-  h_.RunOnWorker([&] { before = h_.store().currentState()->JobToken(); });
+  h_.RunOnWorker([&] { before = h_.store().stateMachine().current()->JobToken(); });
   h_.AnswerBox(0, 1);  // STRING_ERROR_RETRY of the replaced error state
   h_.RunOnWorker([] {});
   h_.RunOnWorker([] {});
   int32_t after = 0;
   int32_t type = -1;
   h_.RunOnWorker([&] {
-    after = h_.store().currentState()->JobToken();
-    type = h_.store().currentState()->TypeId();
+    after = h_.store().stateMachine().current()->JobToken();
+    type = h_.store().stateMachine().current()->TypeId();
   });
   // The idle state of the other flow is still the very same state.
   EXPECT_EQ(type, kEnterGameStateId);
@@ -339,7 +339,7 @@ TEST_F(ApplyFlowTest, IdlePollFindsTheNewVersionAndLeavesTheServersAsTheyWere) {
   int32_t step = -1;
   h_.RunOnWorker([&] {
     mirrors = DownloadManager::GetInstance().mirrors();
-    step = static_cast<EnterGameState*>(h_.store().currentState())->pollStep;
+    step = static_cast<EnterGameState*>(h_.store().stateMachine().current())->pollStep;
   });
   EXPECT_EQ(step, 0);
   const std::vector<std::string> requests = h_.RequestTargets();
@@ -382,7 +382,7 @@ TEST_F(ApplyFlowTest, RepairFetchesOnlyTheDamagedFileAgain) {
   fs::create_directories(env_.File("home/.tezpc/cache"));
 
   mark_ = h_.RequestCount();
-  RunOn(kThreadUI, [this] { h_.store().RepairGame(); });
+  RunOn(kThreadUI, [this] { h_.store().gameServices().RepairGame(); });
   FlowEnd end;
   ASSERT_TRUE(h_.WaitForFlowEnd(&end));
   ASSERT_EQ(end.typeId, kEnterGameStateId) << end.errorText << end.detail;

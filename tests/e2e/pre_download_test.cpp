@@ -72,8 +72,8 @@ class PreDownloadTest : public ::testing::Test {
     h_.RunOnWorker([this] {
       LauncherStore& store = h_.store();
       store.worker.remoteGameVersion = publisher::kGameVersion2;
-      store.gameWindows().SetHooks(GameHooks(GameWindow(7)));
-      store.FindGameWindows();
+      store.gameServices().gameWindows().SetHooks(GameHooks(GameWindow(7)));
+      store.gameServices().FindGameWindows();
     });
   }
 
@@ -226,12 +226,12 @@ TEST_F(PreDownloadTest, AnIdlePollDuringThePreDownloadDoesNotRedirectIt) {
   h_.RunOnWorker([&] {
     LauncherStore& store = h_.store();
     // The harness's idle stand-in makes way for the real idle state.
-    store.ChangeState(nullptr);
-    store.ChangeState(std::make_unique<EnterGameState>());
-    ASSERT_NE(store.currentState(), nullptr);
+    store.stateMachine().ChangeState(nullptr);
+    store.stateMachine().ChangeState(std::make_unique<EnterGameState>());
+    ASSERT_NE(store.stateMachine().current(), nullptr);
     pollMark = h_.RequestCount();
     // The first tick of the idle state polls, synchronously.
-    store.currentState()->Update();
+    store.stateMachine().current()->Update();
   });
   const std::vector<std::string> poll = h_.RequestTargets(pollMark);
   EXPECT_NE(std::find(poll.begin(), poll.end(), "GET /dlc/version_map.txt"), poll.end())
@@ -384,7 +384,7 @@ TEST_F(PreDownloadTest, AFlowStartedDuringTheDownloadsStopsThemAndTellsPanelAndG
   ASSERT_TRUE(h_.WaitForMessageWhere(
       [](const RelayedMessage& m) { return m.message == kMsgDownloadSpeed && m.lParam > 0; }));
   // The game closed its window and opened another since the last search.
-  h_.RunOnWorker([this] { h_.store().gameWindows().SetHooks(GameHooks(GameWindow(9))); });
+  h_.RunOnWorker([this] { h_.store().gameServices().gameWindows().SetHooks(GameHooks(GameWindow(9))); });
 
   h_.StartGameCheck();
   FlowEnd end;
@@ -403,7 +403,7 @@ TEST_F(PreDownloadTest, AFlowStartedDuringTheDownloadsStopsThemAndTellsPanelAndG
   h_.RunOnWorker([&] {
     LauncherStore& store = h_.store();
     resumes = store.flags.preDownloadRequested && store.worker.preDownloadState == nullptr;
-    windows = store.gameWindows().Snapshot();
+    windows = store.gameServices().gameWindows().Snapshot();
     DownloadManager& downloads = DownloadManager::GetInstance();
     transfers = downloads.pending_count() + downloads.active_count();
     SetUsageEventServices(nullptr, nullptr, nullptr);
@@ -441,13 +441,13 @@ TEST_F(PreDownloadTest, TheIdleStateSendsOneQueuedEventATick) {
   };
   h_.RunOnWorker([&] {
     LauncherStore& store = h_.store();
-    store.ChangeState(nullptr);
-    store.ChangeState(std::make_unique<EnterGameState>());
+    store.stateMachine().ChangeState(nullptr);
+    store.stateMachine().ChangeState(std::make_unique<EnterGameState>());
     DownloadManager& downloads = DownloadManager::GetInstance();
     downloads.SendEvent("{\"demo\":1}", downloads.track_url(), false);
     downloads.SendEvent("{\"demo\":2}", downloads.track_url(), false);
     for (int tick = 0; tick < 3; ++tick) {
-      store.currentState()->Update();
+      store.stateMachine().current()->Update();
       queuedAfter.push_back(downloads.queued_event_count());
       bodiesAfter.push_back(trackBodies().empty() ? "" : trackBodies().back());
     }

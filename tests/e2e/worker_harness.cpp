@@ -240,7 +240,7 @@ void WorkerHarness::Start() {
     RecordMessage({message, wParam, lParam});
     if (answer_) answer_({message, wParam, lParam});
   };
-  store.SetWindowHooks(hooks);
+  store.relay().SetWindowHooks(hooks);
   // The texts the flow itself words (the rest stay empty, as without a skin).
   StoreHooks storeHooks = store.hooks();
   storeHooks.languageText = [](const std::string& key) -> std::u16string {
@@ -249,7 +249,7 @@ void WorkerHarness::Start() {
   };
   store.SetHooks(storeHooks);
   dialogs_ = std::make_unique<RecordingDialogs>(this);
-  store.SetDialogHost(dialogs_.get());
+  store.relay().SetDialogHost(dialogs_.get());
   InstallUpdateFlow(store);
   SetAddressEchoUrl(publisher_->EchoUrl());
   // The launcher's transfers; the states that end a flow are stand-ins.
@@ -285,7 +285,7 @@ void WorkerHarness::Start() {
       return std::make_unique<RecordedExceptionState>(failed, offerRetry);
     };
     states.reloadSkinPackage = [](std::function<void()> then) {
-      LauncherStore::GetInstance().ReloadSkinPackage(std::move(then));
+      LauncherStore::GetInstance().gameServices().ReloadSkinPackage(std::move(then));
     };
   }
   SetFlowStates(states);
@@ -294,7 +294,7 @@ void WorkerHarness::Start() {
   store.userFiles.SetGamePath(kbase::UTF8ToUTF16(gameFolder()));
   ui_ = std::make_unique<UiThread>();
   ui_->Start();
-  RunOn(kThreadUI, [&store] { store.RegisterMainWindow(kMainWindow); });
+  RunOn(kThreadUI, [&store] { store.relay().RegisterMainWindow(kMainWindow); });
   worker_ = std::make_unique<Worker>(store, publisher_->TrackUrl(), publisher_->AttributionUrl());
   worker_->Start();
 }
@@ -306,11 +306,11 @@ void WorkerHarness::Stop() {
     worker_.reset();
   }
   if (ui_) {
-    RunOn(kThreadUI, [this] { store().RegisterMainWindow(0); });
+    RunOn(kThreadUI, [this] { store().relay().RegisterMainWindow(0); });
     StopReportingDelay(*ui_, "UI thread");
     ui_.reset();
   }
-  store().SetDialogHost(nullptr);
+  store().relay().SetDialogHost(nullptr);
 }
 
 void WorkerHarness::RunOnWorker(std::function<void()> task) { RunOn(kThreadMisc, std::move(task)); }
@@ -318,7 +318,7 @@ void WorkerHarness::RunOnWorker(std::function<void()> task) { RunOn(kThreadMisc,
 void WorkerHarness::RunOnUi(std::function<void()> task) { RunOn(kThreadUI, std::move(task)); }
 
 void WorkerHarness::StartGameCheck() {
-  RunOn(kThreadUI, [this] { store().StartGameCheck(false, false); });
+  RunOn(kThreadUI, [this] { store().relay().StartGameCheck(false, false); });
 }
 
 bool WorkerHarness::WaitForFlowEnd(FlowEnd* end, std::chrono::seconds timeout) {

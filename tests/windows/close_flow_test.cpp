@@ -29,11 +29,11 @@ class CloseFlowTest : public testing::Test {
     std::filesystem::create_directories(folder_.folder.File("save"));  // as the store's start-up leaves it
     WindowHooks hooks;
     hooks.sendMessage = [this](WindowHandle, uint32_t message, uint64_t, int64_t) { sent_.push_back(message); };
-    store().SetWindowHooks(hooks);
-    store().SetDialogHost(&dialogs_);
+    store().relay().SetWindowHooks(hooks);
+    store().relay().SetDialogHost(&dialogs_);
     ASSERT_TRUE(ui_.Start());
     RunOn(kThreadUI, [this] {
-      store().RegisterMainWindow(0x10);
+      store().relay().RegisterMainWindow(0x10);
       flow_ = std::make_unique<CloseFlow>(store(), CloseFlow::Actions{[this] { ended_.push_back("hide"); },
                                                                       [this] { ended_.push_back("exit"); }});
     });
@@ -41,11 +41,11 @@ class CloseFlowTest : public testing::Test {
   void TearDown() override {
     RunOn(kThreadUI, [this] {
       flow_.reset();
-      store().RegisterMainWindow(0);
+      store().relay().RegisterMainWindow(0);
     });
     ui_.Stop();
-    store().SetDialogHost(nullptr);
-    store().SetWindowHooks({});
+    store().relay().SetDialogHost(nullptr);
+    store().relay().SetWindowHooks({});
   }
 
   LauncherStore& store() { return folder_.store; }
@@ -59,7 +59,7 @@ class CloseFlowTest : public testing::Test {
   // The current state (type, flow) and whether a pre-download runs, as the
   // worker publishes them.
   void Work(int32_t type, int32_t flow, bool preDownload) {
-    store().ChangeState(std::make_unique<FakeState>(type, flow, "current", nullptr));
+    store().stateMachine().ChangeState(std::make_unique<FakeState>(type, flow, "current", nullptr));
     if (preDownload)
       store().worker.preDownloadState =
           std::make_unique<FakeState>(kPreDownloadStateId, 1, "pre", nullptr);
@@ -226,7 +226,7 @@ TEST_F(CloseFlowTest, AQuestionLeftWithoutAChoiceOrThatCannotOpenDoesNothing) {
   // No window to own the box: the store answers kBoxNotShown, which is
   // neither option (the first option's 0 would hide the window to the tray).
   RunOn(kThreadUI, [this] {
-    store().RegisterMainWindow(0);
+    store().relay().RegisterMainWindow(0);
     ended_.clear();
   });
   Settings(false, true);

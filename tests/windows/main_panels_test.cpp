@@ -56,7 +56,7 @@ class MainPanelsTest : public SkinnedUiTest {
     ASSERT_TRUE(OnUi([this] {
       window_ = TestWindow::Open(u"main", u"skin.xml");
       if (window_ == nullptr) return false;
-      LauncherStore::GetInstance().RegisterMainWindow(
+      LauncherStore::GetInstance().relay().RegisterMainWindow(
           reinterpret_cast<WindowHandle>(window_->GetHWND()));
       panels_ = std::make_unique<MainPanels>(LauncherStore::GetInstance(), *window_);
       panels_->Attach();
@@ -67,7 +67,7 @@ class MainPanelsTest : public SkinnedUiTest {
     OnUi([this] {
       panels_->Detach();
       panels_.reset();
-      LauncherStore::GetInstance().RegisterMainWindow(0);
+      LauncherStore::GetInstance().relay().RegisterMainWindow(0);
       platform::DestroyWindow(window_->GetHWND());
     });
     SetState(-1, 0);
@@ -77,7 +77,7 @@ class MainPanelsTest : public SkinnedUiTest {
   static void SetState(int32_t type, int32_t flow) {
     LauncherStore& store = LauncherStore::GetInstance();
     store.stateMachine().Stop();
-    if (type >= 0) store.ChangeState(std::make_unique<StandingState>(type, flow));
+    if (type >= 0) store.stateMachine().ChangeState(std::make_unique<StandingState>(type, flow));
     store.PublishUiView();
   }
 

@@ -91,13 +91,13 @@ class SettingFormTest : public testing::Test {
       BindFrameworkHooks(&hooks);
       store().SetHooks(hooks);
       store().Init();
-      store().SetDialogHost(&dialogs_);
+      store().relay().SetDialogHost(&dialogs_);
       WindowHooks window_hooks;
       window_hooks.sendMessage = [this](WindowHandle window, uint32_t message, uint64_t,
                                         int64_t) { delivered_.emplace_back(window, message); };
-      store().SetWindowHooks(window_hooks);
-      store().RegisterMainWindow(kMainWindow);
-      store().SetFirstStateFactory([this](int32_t mode) {
+      store().relay().SetWindowHooks(window_hooks);
+      store().relay().RegisterMainWindow(kMainWindow);
+      store().stateMachine().SetFirstStateFactory([this](int32_t mode) {
         return std::make_unique<FakeState>(1, mode, "flow" + std::to_string(mode), &journal_);
       });
       platform::WNDCLASS owner_class;
@@ -114,8 +114,8 @@ class SettingFormTest : public testing::Test {
       if (form_ != nullptr && platform::IsWindow(form_hwnd_)) platform::DestroyWindow(form_hwnd_);
       if (owner_ != nullptr) platform::DestroyWindow(owner_);
       Pump();
-      store().RegisterMainWindow(0);
-      store().SetDialogHost(nullptr);
+      store().relay().RegisterMainWindow(0);
+      store().relay().SetDialogHost(nullptr);
       ui::TimerManager::GetInstance()->Shutdown();
       ShutdownFrameworkUi();
       ui::LanguageTable::GetInstance().Clear();
@@ -753,7 +753,7 @@ TEST_F(SettingFormTest, TheVersionPageShowsTheVersionsAndFollowsTheFlow) {
   });
   // A game download runs: the page follows the main window's refresh.
   ASSERT_TRUE(RunOn(kThreadMisc, [this] {
-    store().ChangeState(std::make_unique<FakeState>(5, 1, "download", nullptr));
+    store().stateMachine().ChangeState(std::make_unique<FakeState>(5, 1, "download", nullptr));
   }));
   Ui([this] {
     form_->RefreshPages();
@@ -764,7 +764,7 @@ TEST_F(SettingFormTest, TheVersionPageShowsTheVersionsAndFollowsTheFlow) {
   });
   // The launcher's own check: finding a folder stays possible.
   ASSERT_TRUE(RunOn(kThreadMisc, [this] {
-    store().ChangeState(std::make_unique<FakeState>(2, 0, "check", nullptr));
+    store().stateMachine().ChangeState(std::make_unique<FakeState>(2, 0, "check", nullptr));
   }));
   Ui([this] {
     form_->RefreshPages();

@@ -31,7 +31,7 @@ class SetupPathFormTest : public SkinnedUiTest {
     ASSERT_TRUE(OnUi([this] {
       owner_ = TestWindow::Open(u"setup", u"skin.xml");
       if (owner_ == nullptr) return false;
-      LauncherStore::GetInstance().RegisterMainWindow(
+      LauncherStore::GetInstance().relay().RegisterMainWindow(
           reinterpret_cast<WindowHandle>(owner_->GetHWND()));
       form_ = SetupPathForm::Open(owner_, [this](int32_t result) { answers_.Set(result); });
       return form_ != nullptr;
@@ -39,7 +39,7 @@ class SetupPathFormTest : public SkinnedUiTest {
   }
   void TearDown() override {
     OnUi([this] {
-      LauncherStore::GetInstance().RegisterMainWindow(0);
+      LauncherStore::GetInstance().relay().RegisterMainWindow(0);
       if (platform::IsWindow(owner_->GetHWND())) platform::DestroyWindow(owner_->GetHWND());
     });
   }

@@ -99,6 +99,6 @@ void ApplyGatePages(LauncherStore& store, GatePages pages) {
     store.ui.posters = std::move(pages.posters);
     store.ui.newsCategories = std::move(pages.news);
     store.ui.pageLinks = std::move(pages.links);
-    store.PostToMainWindow(kMsgRefreshPages, 0, 0);
+    store.relay().PostToMainWindow(kMsgRefreshPages, 0, 0);
   });
 }

@@ -125,9 +125,9 @@ void LauncherStore::AskForMessageBox(bool viaShow, MessageBoxRequest request) {
   if (hook) {
     hook(std::move(request));
   } else if (viaShow) {
-    ShowMessageBox(std::move(request));
+    relay_.ShowMessageBox(std::move(request));
   } else {
-    RequestMessageBox(std::move(request));
+    relay_.RequestMessageBox(std::move(request));
   }
 }
 
@@ -603,18 +603,6 @@ UsageEventStoreFacts LauncherStore::UsageEventFacts() const {
 }
 
 // --- The worker's start and stop, and the values published for the UI ---
-
-std::unique_ptr<State> LauncherStore::MakeFirstState(int32_t mode) const {
-  return machine_.MakeFirstState(mode);
-}
-
-bool LauncherStore::ChangeState(std::unique_ptr<State> next) {
-  return machine_.ChangeState(std::move(next));
-}
-
-void LauncherStore::BeginFlow(std::unique_ptr<State> first, bool enterGame) {
-  machine_.BeginFlow(std::move(first), enterGame);
-}
 
 void LauncherStore::PublishStateLocked() {
   std::lock_guard<std::mutex> hold(viewMutex_);

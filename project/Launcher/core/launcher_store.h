@@ -81,15 +81,6 @@ class LauncherStore : public UsageEventStore {
   LauncherStore& operator=(const LauncherStore&) = delete;
 
   void SetHooks(StoreHooks hooks) { hooks_ = std::move(hooks); }
-  void SetWindowHooks(WindowHooks hooks) { relay_.SetWindowHooks(std::move(hooks)); }
-  // The boxes' opener (UI thread); without one every box request is answered
-  // 0 at once.
-  void SetDialogHost(DialogHost* host) { relay_.SetDialogHost(host); }
-  // The first state of a flow; until one is set, flows start no state.
-  void SetFirstStateFactory(FirstStateFactory factory) {
-    machine_.SetFirstStateFactory(std::move(factory));
-  }
-  std::unique_ptr<State> MakeFirstState(int32_t mode) const;
   // The program's folder (with its trailing separator) and full path; taken
   // from the running executable unless set.
   void SetProgramLocation(const std::u16string& folder, const std::u16string& path);
@@ -169,84 +160,11 @@ class LauncherStore : public UsageEventStore {
   // What the UI framework hands the store (for its parts).
   const StoreHooks& hooks() const { return hooks_; }
 
-  // --- The main window and the relay (store_relay.h) ---
-  void RegisterMainWindow(WindowHandle window) { relay_.RegisterMainWindow(window); }
-  WindowHandle mainWindow() const { return relay_.mainWindow(); }
-  void PostToMainWindow(uint32_t message, uint64_t wParam, int64_t lParam) {
-    relay_.PostToMainWindow(message, wParam, lParam);
-  }
-
-  // --- The update state machine (store_state_machine.h, worker thread) ---
-  bool ChangeState(std::unique_ptr<State> next);
-  void SetStateTrace(std::function<void(const std::string&)> trace) {
-    machine_.SetTrace(std::move(trace));
-  }
-  void TraceState(const std::string& line) const { machine_.TraceLine(line); }
-  void BeginFlow(std::unique_ptr<State> first, bool enterGame);
-  bool TakeEnterGameRequest() { return machine_.TakeEnterGameRequest(); }
-  State* currentState() const { return machine_.current(); }
-  void RouteFileDone(int32_t token, int32_t code, std::string url, std::string errorText) {
-    machine_.RouteFileDone(token, code, std::move(url), std::move(errorText));
-  }
-  void RouteRequestDone(int32_t token, int32_t code, std::string url, const char* body,
-                        int64_t length, std::string errorText) {
-    machine_.RouteRequestDone(token, code, std::move(url), body, length, std::move(errorText));
-  }
-  void RouteProbeDone(int32_t token, int32_t code, std::string url, bool exists,
-                      std::string errorText) {
-    machine_.RouteProbeDone(token, code, std::move(url), exists, std::move(errorText));
-  }
-  void RouteProgress(int32_t token, double bytesPerSecond) {
-    machine_.RouteProgress(token, bytesPerSecond);
-  }
   // Worker: publishes the current values for the UI thread (also before
   // every message it posts to the main window, so a message never arrives
   // ahead of the values it reports). UI thread: reads them.
   void PublishUiView();
   StoreUiView UiView() const;
-
-  // --- Flow and dialog requests (store_relay.h) ---
-  void StartLauncherCheck() { relay_.StartLauncherCheck(); }
-  void StartGameCheck(bool enterGame, bool honourDisableAutoEnter) {
-    relay_.StartGameCheck(enterGame, honourDisableAutoEnter);
-  }
-  // UI thread, for kMsgShowLauncher: wParam 1 starts the game flow (entering
-  // the game when lParam is 1), wParam 2 the launcher check, and only while
-  // no flow runs (no current state, or an idle game-flow state). True when a
-  // flow was started.
-  bool StartFlowOnShowRequest(uint64_t wParam, int64_t lParam) {
-    return relay_.StartFlowOnShowRequest(wParam, lParam);
-  }
-  // Any thread: a message box is opened on the UI thread. ShowMessageBox also
-  // sets the box-requested flag and counts the box as open until it answers
-  // or turns out unable to open. A box that cannot open answers kBoxNotShown.
-  void ShowMessageBox(MessageBoxRequest request) { relay_.ShowMessageBox(std::move(request)); }
-  void RequestMessageBox(MessageBoxRequest request) { relay_.RequestMessageBox(std::move(request)); }
-  // The error box of a failed flow: a message box with a detail line.
-  void RequestErrorBox(MessageBoxRequest request) { relay_.RequestErrorBox(std::move(request)); }
-  // The chosen index, or nothing when the box is dismissed; kBoxNotShown
-  // when it cannot open.
-  void ShowOptionsBox(OptionsBoxRequest request) { relay_.ShowOptionsBox(std::move(request)); }
-
-  // --- The game, the skin, repair and links (store_game_services.h) ---
-  GameWindowList& gameWindows() { return game_.gameWindows(); }
-  void FindGameWindows() { game_.FindGameWindows(); }
-  void PostToGameWindows(uint32_t message, uint64_t wParam, int64_t lParam) {
-    game_.PostToGameWindows(message, wParam, lParam);
-  }
-  bool ActivateGameWindow() { return game_.ActivateGameWindow(); }
-  void OnGameRegister(GameWindow window) { game_.OnGameRegister(window); }
-  bool HandleGameMessage(uint32_t message, uint64_t wParam, int64_t lParam) {
-    return game_.HandleGameMessage(message, wParam, lParam);
-  }
-  bool LaunchGame(const std::string& launchParameter, int32_t slot) {
-    return game_.LaunchGame(launchParameter, slot);
-  }
-  void ReloadSkinPackage(std::function<void()> continuation) {
-    game_.ReloadSkinPackage(std::move(continuation));
-  }
-  void RepairGame() { game_.RepairGame(); }
-  void OpenLink(const std::string& link, bool lookUp) { game_.OpenLink(link, lookUp); }
 
   // The current language table's text of a key (empty when missing).
   std::u16string LanguageText(const std::string& key) const;

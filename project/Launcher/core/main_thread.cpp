@@ -39,7 +39,7 @@ void MainThread::Init() {
 
   LauncherStore* store = &store_;
   kbase::ThreadRegistry::PostRepeatingTask(
-      kThreadUI, WrapWeak([store] { store->PostToMainWindow(kMsgUiTick, 0, 0); }), kUiTickPeriod,
+      kThreadUI, WrapWeak([store] { store->relay().PostToMainWindow(kMsgUiTick, 0, 0); }), kUiTickPeriod,
       -1);
 
   if (hooks_.createMainWindow) hooks_.createMainWindow();

@@ -21,9 +21,9 @@ void MiscThread::Init() {
 void MiscThread::Tick(LauncherStore& store) {
   if (!store.worker.firstTick) {
     store.worker.firstTick = true;
-    store.BeginFlow(store.MakeFirstState(kLauncherFlow), false);
+    store.stateMachine().BeginFlow(store.stateMachine().MakeFirstState(kLauncherFlow), false);
   }
-  if (State* current = store.currentState()) current->Update();
+  if (State* current = store.stateMachine().current()) current->Update();
   if (store.worker.preDownloadState) store.worker.preDownloadState->Update();
   DownloadManager::GetInstance().PumpTransfers();
   store.PublishUiView();

@@ -37,20 +37,20 @@ std::string StoreDownloadHost::CaFile() {
 }
 
 void StoreDownloadHost::OnDownloadSpeed(int64_t secondsLeft, int64_t bytesPerSecond) {
-  store_.PostToMainWindow(kMsgDownloadSpeed, static_cast<uint64_t>(secondsLeft), bytesPerSecond);
+  store_.relay().PostToMainWindow(kMsgDownloadSpeed, static_cast<uint64_t>(secondsLeft), bytesPerSecond);
 }
 
 void StoreDownloadHost::OnDownloadProgress(int64_t totalBytes, int64_t downloadedBytes) {
-  store_.PostToMainWindow(kMsgDownloadProgress, static_cast<uint64_t>(totalBytes),
+  store_.relay().PostToMainWindow(kMsgDownloadProgress, static_cast<uint64_t>(totalBytes),
                           downloadedBytes);
 }
 
 void StoreDownloadHost::OnDownloadPaused(bool paused) {
-  store_.PostToMainWindow(kMsgDownloadPaused, 0, paused ? 1 : 0);
+  store_.relay().PostToMainWindow(kMsgDownloadPaused, 0, paused ? 1 : 0);
 }
 
 void StoreDownloadHost::OnFilesCheckProgress(int percent) {
-  store_.PostToMainWindow(kMsgCheckProgress, 0, percent);
+  store_.relay().PostToMainWindow(kMsgCheckProgress, 0, percent);
 }
 
 bool StoreDownloadHost::OnWorkerThread() {

@@ -83,7 +83,7 @@ void StoreGameServices::ReloadSkinPackage(std::function<void()> continuation) {
     PrepareSkinPackage();
     if (store_.hooks().reloadSkin) store_.hooks().reloadSkin();
     store_.worker.skinPackageChanged = 0;
-    if (store_.LoadCommonConfig()) store_.PostToMainWindow(kMsgConfigReloaded, 0, 0);
+    if (store_.LoadCommonConfig()) store_.relay().PostToMainWindow(kMsgConfigReloaded, 0, 0);
     if (continuation) kbase::ThreadRegistry::PostTask(kThreadMisc, continuation);
   });
 }
@@ -115,11 +115,11 @@ void StoreGameServices::RepairGame() {
     std::string marker = NormalizePath(home, true) + ".tezpc";
     if (platform::IsFolder(marker)) platform::DeleteFolderRecursive(marker);
   }
-  store_.StartGameCheck(false, true);
+  store_.relay().StartGameCheck(false, true);
 }
 
 void StoreGameServices::OpenLink(const std::string& link, bool lookUp) {
-  if (!store_.mainWindow() || link.empty()) return;
+  if (!store_.relay().mainWindow() || link.empty()) return;
   std::string url = link;
   if (lookUp) {
     // The channel configuration's links first, then those of the gate's

@@ -26,13 +26,13 @@ int64_t DeadlineOf(const State* state) {
 WorkerTicker::WorkerTicker(LauncherStore& store) : store_(store) {}
 
 bool WorkerTicker::HasWork(LauncherStore& store) {
-  return !store.worker.firstTick || StateHasWork(store.currentState()) ||
+  return !store.worker.firstTick || StateHasWork(store.stateMachine().current()) ||
          StateHasWork(store.worker.preDownloadState.get()) ||
          DownloadManager::GetInstance().HasWork();
 }
 
 int64_t WorkerTicker::NextDeadline(LauncherStore& store) {
-  return std::min(DeadlineOf(store.currentState()),
+  return std::min(DeadlineOf(store.stateMachine().current()),
                   DeadlineOf(store.worker.preDownloadState.get()));
 }
 

@@ -28,7 +28,7 @@ void CloseFlow::RequestClose() {
   request.secondButtonKey = "STRING_CONFIRM";
   request.swapButtons = true;
   request.continuation = WrapWeak([this](int32_t answer) { OnCloseConfirmed(answer); });
-  store_.ShowMessageBox(std::move(request));
+  store_.relay().ShowMessageBox(std::move(request));
 }
 
 void CloseFlow::OnCloseConfirmed(int32_t answer) {
@@ -48,7 +48,7 @@ void CloseFlow::FinishClose() {
     request.optionKeys = {"STRING_SHUT_OPTION_TRAYICON", "STRING_SHUT_OPTION_EXIT"};
     request.buttonKey = "STRING_CONFIRM";
     request.continuation = WrapWeak([this](int32_t choice) { OnShutdownOptionChosen(choice); });
-    store_.ShowOptionsBox(std::move(request));
+    store_.relay().ShowOptionsBox(std::move(request));
     return;
   }
   if (store_.userFiles.SettingsCopy().closeToHide) {
@@ -64,7 +64,7 @@ void CloseFlow::OnShutdownOptionChosen(int32_t choice) {
   if (choice != kChoiceTray && choice != kChoiceExit) return;
   store_.userFiles.SetCloseToHide(choice != kChoiceExit);
   store_.SaveSettings();
-  store_.PostToMainWindow(kMsgRefreshState, 0, 0);
+  store_.relay().PostToMainWindow(kMsgRefreshState, 0, 0);
   if (choice == kChoiceExit) {
     if (actions_.exit) actions_.exit();
   } else {

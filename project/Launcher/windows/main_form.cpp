@@ -131,7 +131,7 @@ void MainForm::InitWindow() {
   linkBar_ = dynamic_cast<ui::HBox*>(FindControl(u"jump_links"));
   for (const auto& part : parts_) part->Attach(*this);
 
-  store_.RegisterMainWindow(reinterpret_cast<WindowHandle>(GetHWND()));
+  store_.relay().RegisterMainWindow(reinterpret_cast<WindowHandle>(GetHWND()));
   CreateTrayIcon();
 }
 
@@ -262,7 +262,7 @@ void MainForm::AnswerGameQuestion(uint32_t question) {
       break;
     }
   }
-  store_.PostToGameWindows(reply, answer.first, answer.second);
+  store_.gameServices().PostToGameWindows(reply, answer.first, answer.second);
 }
 
 void MainForm::RefreshGameButton() {
@@ -281,7 +281,7 @@ void MainForm::ApplyPendingLanguage() {
     ui::GlobalManager::SetLanguage(code);
     SetDefaultFontFaces();
     ui::GlobalManager::ReloadSkin(std::u16string(), nullptr);
-    if (store->LoadCommonConfig()) store->PostToMainWindow(kMsgConfigReloaded, 0, 0);
+    if (store->LoadCommonConfig()) store->relay().PostToMainWindow(kMsgConfigReloaded, 0, 0);
   });
 }
 
@@ -292,7 +292,7 @@ bool MainForm::HandleLauncherMessage(platform::UINT message, platform::WPARAM wP
       return true;
     case kMsgShowLauncher:
       Show();
-      store_.StartFlowOnShowRequest(wParam, lParam);
+      store_.relay().StartFlowOnShowRequest(wParam, lParam);
       return true;
     case kMsgHideLauncher:
       Hide();
@@ -337,7 +337,7 @@ bool MainForm::HandleLauncherMessage(platform::UINT message, platform::WPARAM wP
       return true;
     case kMsgGameRegister:
     case kMsgGameEcho:
-      store_.HandleGameMessage(message, wParam, lParam);
+      store_.gameServices().HandleGameMessage(message, wParam, lParam);
       return true;
     case kMsgGamePreDownloadAction:
     case kMsgGamePreDownloadProgress:
@@ -411,7 +411,7 @@ platform::LRESULT MainForm::OnClose(platform::UINT, platform::WPARAM, platform::
   RemoveTrayIcon();
   Record("tray_removed");
   // From here on the worker's messages for the main window are dropped.
-  store_.RegisterMainWindow(0);
+  store_.relay().RegisterMainWindow(0);
   Record("main_window_unregistered");
   EndUiLoopWhenReady();
   handled = false;  // the window is destroyed by the default processing

@@ -27,5 +27,5 @@ void MainPagesPart::Detach() {
 }
 
 void MainPagesPart::OpenLink(const std::string& link_key) {
-  if (store_ != nullptr) store_->OpenLink(link_key, true);
+  if (store_ != nullptr) store_->gameServices().OpenLink(link_key, true);
 }

@@ -135,14 +135,14 @@ void MainPanels::RefreshGameButton() {
       SetButtonText(kContinue);
       if (!store.flags.errorShown && !store.flags.messageBoxRequested && !IsGameRunning()) {
         SendActionEvents(store, MainButtonAction::kContinue);
-        store.StartGameCheck(true, true);
+        store.relay().StartGameCheck(true, true);
       }
     } else if (store.UiView().GameUpdateAvailable()) {  // the versions belong to the worker
       SetButtonText(kUpdate);
       if (store.userFiles.SettingsCopy().autoUpdate && !store.flags.errorShown &&
           !store.flags.messageBoxOpen() && !IsGameRunning()) {
         SendActionEvents(store, MainButtonAction::kUpdate);
-        store.StartGameCheck(true, true);
+        store.relay().StartGameCheck(true, true);
       }
     } else {
       SetButtonText(kStart);
@@ -172,23 +172,23 @@ bool MainPanels::OnGameButtonClick(ui::EventArgs* event) {
     notice.titleKey = "STRING_ERROR_NOTICE";
     notice.contentKey = "STRING_ERROR_EXCEED_MAX_GAME_INSTANCE";
     notice.secondButtonKey = "STRING_CONFIRM";
-    store.ShowMessageBox(std::move(notice));
+    store.relay().ShowMessageBox(std::move(notice));
     return true;
   }
   const std::u16string textId = button_->GetTextId();
   if (textId == kGet) {
     if (!store.CheckInstallDiskSpace({})) return true;
     platform::CreateFolders(store.userFiles.SettingsCopy().gamePath);
-    store.StartGameCheck(true, false);
+    store.relay().StartGameCheck(true, false);
     SendActionEvents(store, MainButtonAction::kInstall);
   } else if (textId == kStart) {
-    store.StartGameCheck(true, false);
+    store.relay().StartGameCheck(true, false);
     SendActionEvents(store, MainButtonAction::kPlay);
   } else if (textId == kContinue) {
-    store.StartGameCheck(true, true);
+    store.relay().StartGameCheck(true, true);
     SendActionEvents(store, MainButtonAction::kContinue);
   } else if (textId == kUpdate) {
-    store.StartGameCheck(true, true);
+    store.relay().StartGameCheck(true, true);
     SendActionEvents(store, MainButtonAction::kUpdate);
   }
   return true;

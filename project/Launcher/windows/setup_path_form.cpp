@@ -61,7 +61,7 @@ void ShowNotice(platform::HWND owner, const char* contentKey) {
   notice.titleKey = "STRING_ERROR_NOTICE";
   notice.contentKey = contentKey;
   notice.secondButtonKey = "STRING_CONFIRM";
-  LauncherStore::GetInstance().ShowMessageBox(std::move(notice));
+  LauncherStore::GetInstance().relay().ShowMessageBox(std::move(notice));
 }
 
 }  // namespace
@@ -87,7 +87,7 @@ bool SetupPathForm::SetPath(const std::u16string& folder, bool picked) {
     notice.titleKey = "STRING_ERROR_NOTICE";
     notice.contentKey = "STRING_ERROR_INVALID_DISKSPACE";
     notice.secondButtonKey = "STRING_CONFIRM";
-    LauncherStore::GetInstance().ShowMessageBox(std::move(notice));
+    LauncherStore::GetInstance().relay().ShowMessageBox(std::move(notice));
     return false;
   }
   if (picked) {
@@ -100,9 +100,9 @@ bool SetupPathForm::SetPath(const std::u16string& folder, bool picked) {
     const bool posted = kbase::ThreadRegistry::PostTask(kThreadMisc, [shared] {
       shared->ReloadGameVersion();
       shared->PublishUiView();
-      shared->PostToMainWindow(kMsgRefreshState, 0, 0);
+      shared->relay().PostToMainWindow(kMsgRefreshState, 0, 0);
     });
-    if (!posted) store.PostToMainWindow(kMsgRefreshState, 0, 0);
+    if (!posted) store.relay().PostToMainWindow(kMsgRefreshState, 0, 0);
   }
   if (pathLabel_ != nullptr) pathLabel_->SetText(gameFolder);
   ShowSpace(space.available);

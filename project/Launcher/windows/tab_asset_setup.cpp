@@ -44,7 +44,7 @@ void TabAssetSetup::OnSetupPathResult(int32_t result) {
   LauncherStore& store = *context_.store;
   if (!store.CheckInstallDiskSpace({})) return;
   platform::CreateFolders(store.userFiles.SettingsCopy().gamePath);
-  store.StartGameCheck(false, false);
+  store.relay().StartGameCheck(false, false);
   SendActionEvents(store, MainButtonAction::kInstall);
 }
 

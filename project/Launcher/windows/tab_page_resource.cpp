@@ -33,7 +33,7 @@ void ShowNotice(SettingForm* owner, const char* contentKey) {
   notice.titleKey = "STRING_ERROR_NOTICE";
   notice.contentKey = contentKey;
   notice.secondButtonKey = "STRING_CONFIRM";
-  owner->Store().ShowMessageBox(std::move(notice));
+  owner->Store().relay().ShowMessageBox(std::move(notice));
 }
 
 }  // namespace
@@ -49,9 +49,9 @@ bool IsUpdateFlowBusy(LauncherStore& store) {
 bool RefuseWhileGameRuns(SettingForm* owner) {
   if (!IsGameRunning()) return false;
   LauncherStore& store = owner->Store();
-  if (store.ActivateGameWindow()) {
+  if (store.gameServices().ActivateGameWindow()) {
     owner->Cancel();
-    store.PostToMainWindow(kMsgHideLauncher, 0, 0);
+    store.relay().PostToMainWindow(kMsgHideLauncher, 0, 0);
     return true;
   }
   ShowNotice(owner, "STRING_ERROR_CLOSE_GAME_FIRST");
@@ -128,9 +128,9 @@ void TabPageResource::OnGameFolderChosen(int32_t result, const std::u16string& f
   const bool posted = kbase::ThreadRegistry::PostTask(kThreadMisc, [shared] {
     shared->ReloadGameVersion();
     shared->PublishUiView();
-    shared->PostToMainWindow(kMsgRefreshState, 0, 0);
+    shared->relay().PostToMainWindow(kMsgRefreshState, 0, 0);
   });
-  if (!posted) store.PostToMainWindow(kMsgRefreshState, 0, 0);
+  if (!posted) store.relay().PostToMainWindow(kMsgRefreshState, 0, 0);
   SendUiClickEvent("setting_button", "game_path");
 }
 
@@ -139,7 +139,7 @@ bool TabPageResource::OnRepairClick(ui::EventArgs* event) {
   if (RefuseWhileGameRuns(owner_)) return true;
   repair_button_->SetEnabled(false);
   owner_->Cancel();
-  owner_->Store().RepairGame();
+  owner_->Store().gameServices().RepairGame();
   SendUiClickEvent("setting_button", "click_repair");
   return true;
 }

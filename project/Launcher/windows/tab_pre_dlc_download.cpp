@@ -103,7 +103,7 @@ void TabPreDlcDownload::SetPaused(bool paused) {
     ShowTitle(false);
     code = 3;
   }
-  context_.store->PostToGameWindows(kMsgPreDownloadActionReply, 0, code);
+  context_.store->gameServices().PostToGameWindows(kMsgPreDownloadActionReply, 0, code);
 }
 
 void TabPreDlcDownload::SetProgress(int64_t total, int64_t done) {

@@ -100,7 +100,7 @@ bool WebViewPart::OnWebViewBeforePopup(const std::u16string& url, bool user_gest
   // Only what the user asked for by a click or a key, only http and https,
   // only through the desktop's opener; the view stays on its page.
   const std::string target = kbase::UTF16ToUTF8(url);
-  if (user_gesture && store_.mainWindow() && !target.empty() && platform::IsOpenableUrl(target))
+  if (user_gesture && store_.relay().mainWindow() && !target.empty() && platform::IsOpenableUrl(target))
     platform::OpenUrlInBrowser(target);
   return false;
 }
@@ -131,7 +131,7 @@ void WebViewPart::BuildJumpLinks() {
 }
 
 bool WebViewPart::OnJumpLinkClick(const std::string& link_key) {
-  store_.OpenLink(link_key, true);
+  store_.gameServices().OpenLink(link_key, true);
   SendUiClickEvent("community", LinkAction(link_key));
   return true;
 }

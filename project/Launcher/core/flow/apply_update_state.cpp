@@ -77,7 +77,7 @@ void ApplyUpdateState::SetStepBudgetForTesting(int64_t microseconds) {
 
 void ApplyUpdateState::Enter(State*) {
   LauncherStore& store = this->store();
-  store.PostToMainWindow(kMsgRefreshState, 0, 0);
+  store.relay().PostToMainWindow(kMsgRefreshState, 0, 0);
   result = kStatePending;
   SetExitRequested(false);
   if (!IsGameFlow()) {
@@ -103,7 +103,7 @@ void ApplyUpdateState::Enter(State*) {
   }
   totalFiles = static_cast<int32_t>(pendingFiles.size());
   failedFiles.clear();
-  store.PostToMainWindow(kMsgCheckProgress, 0, 0);
+  store.relay().PostToMainWindow(kMsgCheckProgress, 0, 0);
 }
 
 void ApplyUpdateState::Update() {
@@ -129,7 +129,7 @@ void ApplyUpdateState::Update() {
       const int32_t token = JobToken();
       states.reloadSkinPackage([token, how] {
         LauncherStore& store = LauncherStore::GetInstance();
-        State* current = store.currentState();
+        State* current = store.stateMachine().current();
         if (current && current->JobToken() == token) current->MoveOn(how);
       });
       return;
@@ -203,7 +203,7 @@ void ApplyUpdateState::ApplyGameStep() {
     const int32_t remaining = static_cast<int32_t>(pendingFiles.size());
     const float done = 100.0f - static_cast<float>(remaining) * 100.0f /
                                     static_cast<float>(std::max(totalFiles, 1));
-    store.PostToMainWindow(kMsgCheckProgress, 0, static_cast<int64_t>(done));
+    store.relay().PostToMainWindow(kMsgCheckProgress, 0, static_cast<int64_t>(done));
   }
 
   WriteApplyList(updateFolder + "apply_list.txt", applyList);

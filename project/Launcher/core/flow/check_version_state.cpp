@@ -37,7 +37,7 @@ StateOutcome TransferOutcome(const LauncherStore& store, int32_t mode) {
 
 void CheckVersionState::Enter(State*) {
   LauncherStore& store = this->store();
-  store.PostToMainWindow(kMsgRefreshState, 0, 0);
+  store.relay().PostToMainWindow(kMsgRefreshState, 0, 0);
   if (IsGameFlow()) {
     localMapSlot_ = VersionMapSlot::kLocalGame;
     remoteMapSlot_ = VersionMapSlot::kRemoteGame;
@@ -55,7 +55,7 @@ void CheckVersionState::Enter(State*) {
   VersionMap& update = store.ResetVersionMap(updateMapSlot_);
   DiffVersionMaps(&store.worker.versionMaps[localMapSlot_],
                   store.worker.versionMaps[remoteMapSlot_], &update, &removedFiles_);
-  store.PostToMainWindow(kMsgCheckProgress, 0, 100);
+  store.relay().PostToMainWindow(kMsgCheckProgress, 0, 100);
   result = kStateSucceeded;
 }
 
@@ -125,7 +125,7 @@ void CheckVersionState::StartTransfers() {
       if (answer != 1) return;
       kbase::ThreadRegistry::PostTask(kThreadMisc, [awaited, flow] {
         LauncherStore& store = LauncherStore::GetInstance();
-        State* current = store.currentState();
+        State* current = store.stateMachine().current();
         if ((current ? current->JobToken() : 0) != *awaited) return;
         ChangeAfter(store, kCheckVersionStateId, TransferOutcome(store, flow), flow);
       });
@@ -134,7 +134,7 @@ void CheckVersionState::StartTransfers() {
       outcome = StateOutcome::kFailedNoRetry;
       std::unique_ptr<State> error = MakeNextState(*this);
       *awaited = error ? error->JobToken() : 0;
-      store.ChangeState(std::move(error));
+      store.stateMachine().ChangeState(std::move(error));
       return;
     }
   }

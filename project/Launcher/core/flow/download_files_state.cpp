@@ -139,7 +139,7 @@ void DownloadFilesState::OnProbeOutcome(PatchExtensionProbe::Outcome outcome) {
 void DownloadFilesState::StartDownloads() {
   LauncherStore& store = this->store();
   DownloadManager& downloads = DownloadManager::GetInstance();
-  store.PostToMainWindow(kMsgRefreshState, 0, 0);
+  store.relay().PostToMainWindow(kMsgRefreshState, 0, 0);
   const VersionMap update =
       store.worker.versionMaps[IsGameFlow() ? VersionMapSlot::kUpdateGame
                                             : VersionMapSlot::kUpdateLauncher];
@@ -162,9 +162,9 @@ void DownloadFilesState::StartDownloads() {
       notice.contentKey = "STRING_ERROR_DLC_CLOSE";
       notice.secondButtonKey = "STRING_CONFIRM";
       notice.continuation = [](int32_t) {
-        LauncherStore::GetInstance().PostToMainWindow(kMsgPreDownloadStatus, 0, 0);
+        LauncherStore::GetInstance().relay().PostToMainWindow(kMsgPreDownloadStatus, 0, 0);
       };
-      store.ShowMessageBox(std::move(notice));
+      store.relay().ShowMessageBox(std::move(notice));
     }
   }
 
@@ -196,7 +196,7 @@ void DownloadFilesState::StartDownloads() {
                            RouteFileDoneCallback(), RouteProgressCallback(), JobToken(), 0, 0);
   }
   downloads.SetJob(total);
-  store.PostToMainWindow(kMsgDownloadProgress, static_cast<uint64_t>(downloads.total_bytes()),
+  store.relay().PostToMainWindow(kMsgDownloadProgress, static_cast<uint64_t>(downloads.total_bytes()),
                          downloads.downloaded_bytes());
 }
 

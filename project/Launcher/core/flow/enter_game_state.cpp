@@ -87,7 +87,7 @@ void SetLauncherRestarter(std::function<void(bool)> restarter) {
 
 void RestartLauncher() {
   LauncherStore& store = LauncherStore::GetInstance();
-  if (!store.mainWindow()) return;
+  if (!store.relay().mainWindow()) return;
   std::function<void(bool)> restarter;
   {
     std::lock_guard<std::mutex> hold(g_hookLock);
@@ -101,7 +101,7 @@ void RestartLauncher() {
 
 void EnterGameState::Enter(State*) {
   LauncherStore& store = this->store();
-  store.PostToMainWindow(kMsgRefreshState, 0, 0);
+  store.relay().PostToMainWindow(kMsgRefreshState, 0, 0);
   result = kStatePending;
   pollStep = 0;
   dlcServers.clear();
@@ -118,13 +118,13 @@ void EnterGameState::Enter(State*) {
     if (store.worker.updateNoticePending) AskForRestart();
     return;
   }
-  if (store.TakeEnterGameRequest()) StartGame();
+  if (store.stateMachine().TakeEnterGameRequest()) StartGame();
 }
 
 void EnterGameState::AskForRestart() {
   LauncherStore& store = this->store();
   store.worker.updateNoticePending = false;
-  store.PostToMainWindow(kMsgShowLauncher, 0, 0);
+  store.relay().PostToMainWindow(kMsgShowLauncher, 0, 0);
   MessageBoxRequest box;
   box.titleKey = "STRING_UPDATE_NOTICE";
   box.contentKey = "STRING_UPDATE_LAUNCHER";
@@ -137,7 +137,7 @@ void EnterGameState::AskForRestart() {
       if (answer == 1) RestartLauncher();
     };
   }
-  store.ShowMessageBox(std::move(box));
+  store.relay().ShowMessageBox(std::move(box));
 }
 
 void EnterGameState::StartGame() {
@@ -151,7 +151,7 @@ void EnterGameState::StartGame() {
     box.titleKey = "STRING_ERROR_NOTICE";
     box.contentKey = "STRING_ERROR_CHECK_GAME_FAILED";
     box.secondButtonKey = "STRING_CONFIRM";
-    store.ShowMessageBox(std::move(box));
+    store.relay().ShowMessageBox(std::move(box));
     return;
   }
   store.userFiles.UpdateDownloadLog([](DownloadLog& log) {
@@ -171,11 +171,11 @@ void EnterGameState::StartGame() {
     box.titleKey = "STRING_ERROR_NOTICE";
     box.contentKey = "STRING_ERROR_EXCEED_MAX_GAME_INSTANCE";
     box.secondButtonKey = "STRING_CONFIRM";
-    store.ShowMessageBox(std::move(box));
+    store.relay().ShowMessageBox(std::move(box));
     return;
   }
-  store.PostToMainWindow(kMsgHideLauncher, 0, 0);
-  store.LaunchGame(md5, free.front());
+  store.relay().PostToMainWindow(kMsgHideLauncher, 0, 0);
+  store.gameServices().LaunchGame(md5, free.front());
   if (store.userFiles.DownloadLogCopy().firstInstall) {
     store.userFiles.UpdateDownloadLog([](DownloadLog& log) { log.firstInstall = false; });
     store.SaveDownloadLog();
@@ -187,14 +187,14 @@ void EnterGameState::Update() {
   const int64_t now = NowMilliseconds();
   if (now - g_lastRefresh >= refreshPeriod) {
     g_lastRefresh = now;
-    store.PostToMainWindow(kMsgRefreshPages, 0, 0);
+    store.relay().PostToMainWindow(kMsgRefreshPages, 0, 0);
   }
   if (pollStep != 0) return;
   DownloadManager::GetInstance().SendQueuedEvent();
   if (pollStep != 0) return;
   if (now - lastRecheck_ >= recheckPeriod) {
     lastRecheck_ = now;
-    store.StartLauncherCheck();
+    store.relay().StartLauncherCheck();
     return;
   }
   if (polledOnce_ && now - lastPoll_ < pollPeriod) return;
@@ -306,13 +306,13 @@ void EnterGameState::OnRemoteGameMap(const std::string& body) {
   const std::string text = GetVersionMapVersion(map);
   if (text.empty()) return;
   store.worker.remoteGameVersion = text;
-  if (store.IsGameUpdateAvailable()) store.PostToMainWindow(kMsgGameVersionChanged, 0, 0);
+  if (store.IsGameUpdateAvailable()) store.relay().PostToMainWindow(kMsgGameVersionChanged, 0, 0);
   if (store.worker.preDownloadState || store.flags.preDownloadPausedByUser) return;
   if (!store.worker.preDownloadFolders.empty() && store.PrunePreDownloadFolders() <= 0) {
-    store.PostToMainWindow(kMsgPreDownloadStatus, 0, 0);
+    store.relay().PostToMainWindow(kMsgPreDownloadStatus, 0, 0);
   }
   if (preDownloadServers.empty()) {
-    store.PostToMainWindow(kMsgPreDownloadStatus, 0, 0);
+    store.relay().PostToMainWindow(kMsgPreDownloadStatus, 0, 0);
     return;
   }
   DownloadManager& downloads = DownloadManager::GetInstance();
@@ -332,7 +332,7 @@ void EnterGameState::OnPreDownloadMap(const std::string& body) {
   store.worker.preDownloadVersion = version;
   if (ComparePreDownloadVersion(version, store.worker.localGameVersion,
                                 store.worker.remoteGameVersion) != 1) {
-    store.PostToMainWindow(kMsgPreDownloadStatus, 0, 0);
+    store.relay().PostToMainWindow(kMsgPreDownloadStatus, 0, 0);
     return;
   }
   if (store.worker.patchOption > 0) {
@@ -357,11 +357,11 @@ void EnterGameState::PublishPreDownloadStatus() {
   LauncherStore& store = this->store();
   const int32_t r = store.CheckPreDownloadMap();
   if (r < 0) {
-    store.PostToMainWindow(kMsgPreDownloadStatus, 0, 0);
+    store.relay().PostToMainWindow(kMsgPreDownloadStatus, 0, 0);
     return;
   }
   if (r == 0) {
-    store.PostToMainWindow(kMsgPreDownloadStatus, 3, 0);
+    store.relay().PostToMainWindow(kMsgPreDownloadStatus, 3, 0);
     return;
   }
   if (store.flags.preDownloadRequested) {
@@ -374,7 +374,7 @@ void EnterGameState::PublishPreDownloadStatus() {
     return;
   }
   if (!store.LoadLocalGameVersionMap()) {
-    store.PostToMainWindow(kMsgPreDownloadStatus, 0, 0);
+    store.relay().PostToMainWindow(kMsgPreDownloadStatus, 0, 0);
     return;
   }
   VersionMap local = store.worker.versionMaps[VersionMapSlot::kLocalGame];
@@ -384,7 +384,7 @@ void EnterGameState::PublishPreDownloadStatus() {
   DiffVersionMaps(&local, store.worker.versionMaps[VersionMapSlot::kRemotePreDownload], &changed,
                   &removed);
   if (changed.empty()) {
-    store.PostToMainWindow(kMsgPreDownloadStatus, 3, 0);
+    store.relay().PostToMainWindow(kMsgPreDownloadStatus, 3, 0);
     return;
   }
   const VersionMap& patches = store.worker.versionMaps[VersionMapSlot::kPreDownloadPatch];
@@ -396,5 +396,5 @@ void EnterGameState::PublishPreDownloadStatus() {
                                                                      : entry.size);
   }
   store.worker.preDownloadSize = size;
-  store.PostToMainWindow(kMsgPreDownloadStatus, 1, 0);
+  store.relay().PostToMainWindow(kMsgPreDownloadStatus, 1, 0);
 }

@@ -74,28 +74,28 @@ const char* PatchExtension() { return g_ovdiff ? ".ovdiff" : ".patch"; }
 
 FileDoneCallback RouteFileDoneCallback() {
   return [](int32_t user, int32_t result, std::string urlPath, std::string message) {
-    LauncherStore::GetInstance().RouteFileDone(user, result, std::move(urlPath),
+    LauncherStore::GetInstance().stateMachine().RouteFileDone(user, result, std::move(urlPath),
                                                std::move(message));
   };
 }
 
 ProgressCallback RouteProgressCallback() {
   return [](int32_t user, double bytesPerSecond) {
-    LauncherStore::GetInstance().RouteProgress(user, bytesPerSecond);
+    LauncherStore::GetInstance().stateMachine().RouteProgress(user, bytesPerSecond);
   };
 }
 
 MemoryDoneCallback RouteRequestDoneCallback() {
   return [](int32_t user, int32_t result, std::string key, const char* data, int64_t length,
             std::string message) {
-    LauncherStore::GetInstance().RouteRequestDone(user, result, std::move(key), data, length,
+    LauncherStore::GetInstance().stateMachine().RouteRequestDone(user, result, std::move(key), data, length,
                                                   std::move(message));
   };
 }
 
 ProbeDoneCallback RouteProbeDoneCallback() {
   return [](int32_t user, int32_t result, std::string key, bool exists, std::string message) {
-    LauncherStore::GetInstance().RouteProbeDone(user, result, std::move(key), exists,
+    LauncherStore::GetInstance().stateMachine().RouteProbeDone(user, result, std::move(key), exists,
                                                 std::move(message));
   };
 }

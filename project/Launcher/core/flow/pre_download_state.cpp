@@ -156,12 +156,12 @@ void PreDownloadState::Enter(State*) {
   platform::CreateFolders(PreDownloadFolder());
   hasFiles_ = false;
   SetStep(kPreDownloadRequest);
-  store().PostToMainWindow(kMsgPreDownloadStatus, 2, 0);
+  store().relay().PostToMainWindow(kMsgPreDownloadStatus, 2, 0);
 }
 
 void PreDownloadState::SetStep(Step step) {
   if (step != step_) {
-    store().TraceState(std::string("pre-download ") + StepName(step_) + " -> " + StepName(step));
+    store().stateMachine().TraceLine(std::string("pre-download ") + StepName(step_) + " -> " + StepName(step));
   }
   step_ = step;
   if (step != kIdle && step != kFailed) result = kStateSucceeded;
@@ -396,10 +396,10 @@ void PreDownloadState::QueueDownloads(bool patchesOffered) {
                            0);
   }
   downloads.SetJob(total);
-  store.PostToMainWindow(kMsgDownloadProgress, static_cast<uint64_t>(total),
+  store.relay().PostToMainWindow(kMsgDownloadProgress, static_cast<uint64_t>(total),
                          downloads.downloaded_bytes());
-  store.PostToMainWindow(kMsgPreDownloadStatus, 2, 1);
-  store.PostToGameWindows(kMsgPreDownloadActionReply, 0, 3);
+  store.relay().PostToMainWindow(kMsgPreDownloadStatus, 2, 1);
+  store.gameServices().PostToGameWindows(kMsgPreDownloadActionReply, 0, 3);
 }
 
 void PreDownloadState::OnFileDone(int32_t code, std::string url, std::string transportError) {
@@ -438,15 +438,15 @@ void PreDownloadState::Finish() {
   SetStep(kIdle);
   result = kStatePending;
   if (hasFiles_) {
-    store.PostToMainWindow(kMsgPreDownloadStatus, 1, 0);
+    store.relay().PostToMainWindow(kMsgPreDownloadStatus, 1, 0);
   } else {
     std::vector<std::string>& folders = store.worker.preDownloadFolders;
     if (std::find(folders.begin(), folders.end(), store.worker.preDownloadVersion) ==
         folders.end()) {
       folders.push_back(store.worker.preDownloadVersion);
     }
-    store.PostToMainWindow(kMsgPreDownloadStatus, 3, 0);
-    store.PostToGameWindows(kMsgPreDownloadActionReply, 0, 4);
+    store.relay().PostToMainWindow(kMsgPreDownloadStatus, 3, 0);
+    store.gameServices().PostToGameWindows(kMsgPreDownloadActionReply, 0, 4);
   }
   store.flags.preDownloadRequested = false;
   if (queued_) DownloadManager::GetInstance().CancelAllTasks(0);
@@ -461,7 +461,7 @@ void PreDownloadState::HandleFailure() {
   // The transfers already queued stop with the failure; their resume
   // records stay for the next attempt.
   if (queued_) DownloadManager::GetInstance().CancelAllTasks(0);
-  store.PostToMainWindow(kMsgPreDownloadStatus, 0, 0);
+  store.relay().PostToMainWindow(kMsgPreDownloadStatus, 0, 0);
   store.flags.preDownloadRequested = false;
   if (!errorText.empty()) {
     LauncherStore* storePointer = &store;

@@ -64,10 +64,10 @@ void PrepareState::Enter(State*) {
         JobToken());
   }
   StopPreDownload();
-  store.PostToMainWindow(kMsgRefreshState, 0, 0);
+  store.relay().PostToMainWindow(kMsgRefreshState, 0, 0);
   // The game may have opened or closed windows since the last search; the
   // flow's messages to the game go to the ones that exist now.
-  store.FindGameWindows();
+  store.gameServices().FindGameWindows();
 
   pendingFiles_.clear();
   totalFiles_ = 0;
@@ -100,8 +100,8 @@ void PrepareState::StopPreDownload() {
     // page it shows (-1: no page change) and the game learns that the
     // pre-download stopped.
     store.flags.preDownloadRequested = !store.flags.preDownloadPausedByUser;
-    store.PostToMainWindow(kMsgPreDownloadStatus, static_cast<uint64_t>(-1), -1);
-    store.PostToGameWindows(kMsgPreDownloadActionReply, 0, 2);
+    store.relay().PostToMainWindow(kMsgPreDownloadStatus, static_cast<uint64_t>(-1), -1);
+    store.gameServices().PostToGameWindows(kMsgPreDownloadActionReply, 0, 2);
   }
   store.worker.preDownloadState->Leave(nullptr);
   store.worker.preDownloadState.reset();
@@ -174,7 +174,7 @@ void PrepareState::Update() {
       }
       const float remaining = static_cast<float>(pendingFiles_.size());
       const float total = static_cast<float>(totalFiles_ > 0 ? totalFiles_ : 1);
-      store.PostToMainWindow(kMsgCheckProgress, 0,
+      store.relay().PostToMainWindow(kMsgCheckProgress, 0,
                              static_cast<int64_t>((1.0f - remaining / total) * 90.0f));
     }
   }

@@ -15,7 +15,7 @@
 
 void RequestRemoteState::Enter(State*) {
   LauncherStore& store = this->store();
-  store.PostToMainWindow(kMsgRefreshState, 0, 0);
+  store.relay().PostToMainWindow(kMsgRefreshState, 0, 0);
   std::string relativeUrl;
   if (IsGameFlow()) {
     remoteMapSlot_ = VersionMapSlot::kRemoteGame;
@@ -31,7 +31,7 @@ void RequestRemoteState::Enter(State*) {
   DownloadManager& downloads = DownloadManager::GetInstance();
   downloads.SetMirrors(downloads.dlc_urls());
   downloads.DownloadMemory(relativeUrl, std::string(), RouteRequestDoneCallback(), JobToken());
-  store.PostToMainWindow(kMsgCheckProgress, 0, 95);
+  store.relay().PostToMainWindow(kMsgCheckProgress, 0, 95);
 }
 
 void RequestRemoteState::OnRequestDone(int32_t code, std::string url, std::string body,

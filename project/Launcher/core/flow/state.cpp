@@ -94,5 +94,5 @@ void State::ShowError(const std::string& firstButtonKey, const std::string& seco
       continuation(answer == 1);
     };
   }
-  store_.RequestErrorBox(std::move(request));
+  store_.relay().RequestErrorBox(std::move(request));
 }
