@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "project/Launcher/core/launcher_store.h"
+#include "project/Launcher/services/json_helpers.h"
 #include "project/Launcher/services/launcher_paths.h"
 #include "tests/core/store_fixture.h"
 
@@ -225,4 +226,41 @@ TEST_F(DiskCheckTest, WithoutADialogTheQuestionIsAnsweredNotShown) {
   int32_t answer = 1;
   EXPECT_FALSE(scope_.store.CheckUpdateDiskSpace([&answer](int32_t result) { answer = result; }));
   EXPECT_EQ(answer, kBoxNotShown);
+}
+
+TEST_F(DiskCheckTest, AnInstallStartsOnlyWithRoomAndMakesTheGameFolder) {
+  const std::string target = scope_.folder.File("game/Valdrenth Game");
+  scope_.store.userFiles.settings.gamePath = ScopedStoreFolder::U16(target);
+  struct Case {
+    uint64_t game;
+    bool enterGame;
+    bool started;
+  } cases[] = {
+      {kRequiredDiskSpace - 1, true, false},
+      {kRequiredDiskSpace, false, true},
+      {kRequiredDiskSpace, true, true},
+  };
+  for (const Case& c : cases) {
+    gameAvailable_ = c.game;
+    scope_.store.flags.enterGameAfterFlow = !c.enterGame;
+    requested_.clear();
+    EXPECT_EQ(scope_.store.StartInstall(c.enterGame), c.started) << c.game;
+    EXPECT_EQ(std::filesystem::is_directory(target), c.started) << c.game;
+    EXPECT_EQ(requested_.size(), c.started ? 0u : 1u);
+    // The flow was asked for, with the caller's request to enter the game.
+    if (c.started) EXPECT_EQ(scope_.store.flags.enterGameAfterFlow.load(), c.enterGame);
+  }
+}
+
+TEST_F(DiskCheckTest, AChangedGameFolderIsSavedAtOnce) {
+  const std::string chosen = scope_.folder.File("elsewhere");
+  scope_.store.ChangeGameFolder(ScopedStoreFolder::U16(chosen));
+  EXPECT_EQ(scope_.store.userFiles.SettingsCopy().gamePath, ScopedStoreFolder::U16(chosen));
+  EXPECT_EQ(scope_.store.GameFolder(), chosen + "/");
+  LauncherSettings saved;
+  Json::Value root;
+  std::string error;
+  ASSERT_TRUE(ParseJson(scope_.folder.Read("save/EnvConfig.json"), root, error)) << error;
+  SettingsFromJson(root, &saved);
+  EXPECT_EQ(saved.gamePath, ScopedStoreFolder::U16(chosen));
 }

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 
+#include "base/thread/thread_registry.h"
 #include "base/util/module_util.h"
 #include "base/util/string_util.h"
 #include "platform/autostart/autostart_entry.h"
@@ -16,6 +17,7 @@
 #include "project/Launcher/core/flow/pre_download_state.h"
 #include "project/Launcher/core/flow/state.h"
 #include "project/Launcher/core/launcher_languages.h"
+#include "project/Launcher/core/launcher_messages.h"
 #include "project/Launcher/core/store_download_host.h"
 #include "platform/files/folder_operations.h"
 #include "project/Launcher/services/download_manager.h"
@@ -580,6 +582,28 @@ std::u16string LauncherStore::DiskFullText(const std::string& folder) const {
   ReplaceAll(&text, u"{p2}", kRequiredDiskSpaceText);
   ReplaceAll(&text, u"{p1}", kbase::UTF8ToUTF16(folder));
   return text;
+}
+
+// --- What the windows ask of the store ---
+
+void LauncherStore::ChangeGameFolder(const std::u16string& folder) {
+  userFiles.SetGamePath(folder);
+  SaveSettings();
+  // The installed version belongs to the worker, which reads it again and
+  // publishes it before the main window refreshes.
+  const bool posted = kbase::ThreadRegistry::PostTask(kThreadMisc, [this] {
+    ReloadGameVersion();
+    PublishUiView();
+    relay_.PostToMainWindow(kMsgRefreshState, 0, 0);
+  });
+  if (!posted) relay_.PostToMainWindow(kMsgRefreshState, 0, 0);
+}
+
+bool LauncherStore::StartInstall(bool enterGame) {
+  if (!CheckInstallDiskSpace({})) return false;
+  platform::CreateFolders(userFiles.SettingsCopy().gamePath);
+  relay_.StartGameCheck(enterGame, false);
+  return true;
 }
 
 // --- Usage events ---

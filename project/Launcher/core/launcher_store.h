@@ -146,6 +146,17 @@ class LauncherStore : public UsageEventStore {
                        const std::string& firstButtonKey, const std::string& secondButtonKey,
                        const std::function<void(int32_t)>& continuation);
 
+  // --- What the windows ask of the store (UI thread) ---
+  // Makes |folder| the game folder and saves the settings at once; the
+  // worker then reads the installed version there again and publishes it
+  // before the main window refreshes.
+  void ChangeGameFolder(const std::u16string& folder);
+  // Starts the game's install when both drives have room (else the
+  // disk-space box is shown): the game folder is made and the game flow
+  // starts, entering the game at its end when |enterGame|. False when the
+  // install did not start.
+  bool StartInstall(bool enterGame);
+
   // --- Worker start and stop (worker thread) ---
   void StartWorker();
   void StopWorker();

@@ -2,7 +2,6 @@
 
 #include <vector>
 
-#include "platform/files/folder_operations.h"
 #include "project/Launcher/core/game_launch.h"
 #include "project/Launcher/core/flow/state.h"
 #include "project/Launcher/core/launcher_messages.h"
@@ -177,10 +176,7 @@ bool MainPanels::OnGameButtonClick(ui::EventArgs* event) {
   }
   const std::u16string textId = button_->GetTextId();
   if (textId == kGet) {
-    if (!store.CheckInstallDiskSpace({})) return true;
-    platform::CreateFolders(store.userFiles.SettingsCopy().gamePath);
-    store.relay().StartGameCheck(true, false);
-    SendActionEvents(store, MainButtonAction::kInstall);
+    if (store.StartInstall(true)) SendActionEvents(store, MainButtonAction::kInstall);
   } else if (textId == kStart) {
     store.relay().StartGameCheck(true, false);
     SendActionEvents(store, MainButtonAction::kPlay);

@@ -2,11 +2,9 @@
 
 #include <utility>
 
-#include "base/thread/thread_registry.h"
 #include "platform/disk/disk_space.h"
 #include "platform/text/utf_conversion.h"
 #include "platform/window/window_api.h"
-#include "project/Launcher/core/launcher_messages.h"
 #include "project/Launcher/core/launcher_store.h"
 #include "project/Launcher/windows/async_modal_runner_manager.h"
 #include "project/Launcher/windows/folder_dialog.h"
@@ -91,18 +89,7 @@ bool SetupPathForm::SetPath(const std::u16string& folder, bool picked) {
     return false;
   }
   if (picked) {
-    LauncherStore& store = LauncherStore::GetInstance();
-    store.userFiles.SetGamePath(gameFolder);
-    store.SaveSettings();
-    // The installed version belongs to the worker, which reads it again and
-    // publishes it before the main window refreshes.
-    LauncherStore* shared = &store;
-    const bool posted = kbase::ThreadRegistry::PostTask(kThreadMisc, [shared] {
-      shared->ReloadGameVersion();
-      shared->PublishUiView();
-      shared->relay().PostToMainWindow(kMsgRefreshState, 0, 0);
-    });
-    if (!posted) store.relay().PostToMainWindow(kMsgRefreshState, 0, 0);
+    LauncherStore::GetInstance().ChangeGameFolder(gameFolder);
   }
   if (pathLabel_ != nullptr) pathLabel_->SetText(gameFolder);
   ShowSpace(space.available);

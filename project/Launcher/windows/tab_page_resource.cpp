@@ -2,7 +2,6 @@
 
 #include <utility>
 
-#include "base/thread/thread_registry.h"
 #include "project/Launcher/core/game_launch.h"
 #include "project/Launcher/core/launcher_messages.h"
 #include "project/Launcher/core/launcher_store.h"
@@ -120,17 +119,7 @@ void TabPageResource::OnGameFolderChosen(int32_t result, const std::u16string& f
   }
   if (path_label_ != nullptr) path_label_->SetText(folder);
   owner_->EditedSettings().gamePath = folder;
-  store.userFiles.SetGamePath(folder);
-  store.SaveSettings();
-  // The installed version belongs to the worker, which reads it again and
-  // publishes it before the main window and the pages refresh.
-  LauncherStore* shared = &store;
-  const bool posted = kbase::ThreadRegistry::PostTask(kThreadMisc, [shared] {
-    shared->ReloadGameVersion();
-    shared->PublishUiView();
-    shared->relay().PostToMainWindow(kMsgRefreshState, 0, 0);
-  });
-  if (!posted) store.relay().PostToMainWindow(kMsgRefreshState, 0, 0);
+  store.ChangeGameFolder(folder);
   SendUiClickEvent("setting_button", "game_path");
 }
 
