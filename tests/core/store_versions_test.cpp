@@ -248,7 +248,9 @@ TEST_F(DiskCheckTest, AnInstallStartsOnlyWithRoomAndMakesTheGameFolder) {
     EXPECT_EQ(std::filesystem::is_directory(target), c.started) << c.game;
     EXPECT_EQ(requested_.size(), c.started ? 0u : 1u);
     // The flow was asked for, with the caller's request to enter the game.
-    if (c.started) EXPECT_EQ(scope_.store.flags.enterGameAfterFlow.load(), c.enterGame);
+    if (c.started) {
+      EXPECT_EQ(scope_.store.flags.enterGameAfterFlow.load(), c.enterGame);
+    }
   }
 }
 
