@@ -19,6 +19,7 @@
 
 #include "platform/disk/disk_space.h"
 #include "project/Launcher/core/launcher_store.h"
+#include "project/Launcher/skin_package.h"
 #include "project/Launcher/core/flow/apply_update_state.h"
 #include "project/Launcher/core/flow/enter_game_state.h"
 #include "project/Launcher/core/flow/exception_state.h"
@@ -247,6 +248,9 @@ void WorkerHarness::Start() {
     if (key == "STRING_ERROR_NEED_DISKSPACE_R") return kDiskSpaceText;
     return std::u16string();
   };
+  // The skin reload opens the package through its copy, as the program's
+  // does; no framework runs here to read it.
+  storeHooks.reloadSkin = [] { PrepareSkinPackage(); };
   store.SetHooks(storeHooks);
   dialogs_ = std::make_unique<RecordingDialogs>(this);
   store.relay().SetDialogHost(dialogs_.get());

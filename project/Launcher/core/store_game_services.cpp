@@ -11,7 +11,6 @@
 #include "platform/process/process.h"
 #include "project/Launcher/core/launcher_messages.h"
 #include "project/Launcher/core/launcher_store.h"
-#include "project/Launcher/core/skin_package.h"
 #include "project/Launcher/core/version_map.h"
 #include "project/Launcher/services/download_manager.h"
 #include "platform/files/folder_operations.h"
@@ -80,7 +79,6 @@ bool StoreGameServices::LaunchGame(const std::string& launchParameter, int32_t s
 
 void StoreGameServices::ReloadSkinPackage(std::function<void()> continuation) {
   kbase::ThreadRegistry::PostTask(kThreadUI, [this, continuation = std::move(continuation)] {
-    PrepareSkinPackage();
     if (store_.hooks().reloadSkin) store_.hooks().reloadSkin();
     store_.worker.skinPackageChanged = 0;
     if (store_.LoadCommonConfig()) store_.relay().PostToMainWindow(kMsgConfigReloaded, 0, 0);

@@ -22,7 +22,7 @@ std::string ApplyListPath() {
   return NormalizePath(kbase::UTF16ToUTF8(UpdateFolderW()), true) + "apply_list.txt";
 }
 
-bool Exists(const std::string& path) { return std::ifstream(path).is_open(); }
+bool SkinPackageOpens(const std::string& path) { return std::ifstream(path).is_open(); }
 
 // How the transfers of a flow start: with the patch list when patches may be
 // used and the flow's current version is known, else with the downloads.
@@ -106,7 +106,7 @@ void CheckVersionState::DropRemovedSkinPackage() {
   if (it == removedFiles_.end()) return;
   removedFiles_.erase(it);
   const std::string skin = ProgramFolderPath(store()) + "resources.zip";
-  if (Exists(skin)) {
+  if (SkinPackageOpens(skin)) {
     platform::RemoveFileIfPresent(skin);
     store().worker.skinPackageChanged = 1;
   }
