@@ -256,6 +256,7 @@ TEST_F(DiskCheckTest, AnInstallStartsOnlyWithRoomAndMakesTheGameFolder) {
 
 TEST_F(DiskCheckTest, AChangedGameFolderIsSavedAtOnce) {
   const std::string chosen = scope_.folder.File("elsewhere");
+  std::filesystem::create_directories(scope_.folder.File("save"));  // as Init leaves it
   scope_.store.ChangeGameFolder(ScopedStoreFolder::U16(chosen));
   EXPECT_EQ(scope_.store.userFiles.SettingsCopy().gamePath, ScopedStoreFolder::U16(chosen));
   EXPECT_EQ(scope_.store.GameFolder(), chosen + "/");
