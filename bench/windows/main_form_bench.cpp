@@ -25,9 +25,9 @@
 #include "platform/tray/memory_tray_icon.h"
 #include "platform/window/memory_backend.h"
 #include "platform/window/window_api.h"
-#include "project/Launcher/core/framework_ui.h"
+#include "project/Launcher/framework_ui.h"
 #include "project/Launcher/core/launcher_store.h"
-#include "project/Launcher/core/skin_package.h"
+#include "project/Launcher/skin_package.h"
 #include "project/Launcher/windows/main_form.h"
 #include "project/Launcher/windows/main_pages_part.h"
 #include "project/Launcher/windows/main_panels_part.h"
@@ -97,7 +97,7 @@ class ShownMainForm {
     hooks.removeProperty = [](WindowHandle window, const std::u16string& name) {
       platform::RemoveProp(reinterpret_cast<platform::HWND>(window), name);
     };
-    store.SetWindowHooks(hooks);
+    store.relay().SetWindowHooks(hooks);
 
     MainForm::Environment environment;
     environment.makeTrayIcon = []() -> std::unique_ptr<platform::TrayIcon> {
@@ -123,7 +123,7 @@ class ShownMainForm {
   ~ShownMainForm() {
     if (platform::IsWindow(hwnd_)) platform::DestroyWindow(hwnd_);
     Drain();
-    LauncherStore::GetInstance().SetWindowHooks({});
+    LauncherStore::GetInstance().relay().SetWindowHooks({});
     ShutdownFrameworkUi();
     ui::GlobalManager::RemoveAllTextColors();
     ui::LanguageTable::GetInstance().Clear();

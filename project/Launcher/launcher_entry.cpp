@@ -12,7 +12,7 @@
 #include "base/util/string_util.h"
 #include "platform/message/event_source.h"
 #include "project/Launcher/core/foreign_game_windows.h"
-#include "project/Launcher/core/framework_ui.h"
+#include "project/Launcher/framework_ui.h"
 #include "platform/message/message_queue.h"
 #include "platform/window/window_api.h"
 #include "project/Launcher/main_window_host.h"
@@ -26,9 +26,9 @@
 #include "project/Launcher/core/flow/enter_game_state.h"
 #include "project/Launcher/core/flow/flow_helpers.h"
 #include "project/Launcher/core/flow/update_flow.h"
-#include "project/Launcher/core/skin_package.h"
+#include "project/Launcher/skin_package.h"
 #include "project/Launcher/core/self_update_launch.h"
-#include "project/Launcher/core/usage_event_sources.h"
+#include "project/Launcher/usage_event_sources.h"
 #include "project/Launcher/program_record.h"
 #include "project/Launcher/services/download_manager.h"
 #include "project/Launcher/services/font_installer.h"
@@ -54,7 +54,7 @@ void WakeRunningLauncher() {
 // is one, gets kMsgExitLauncher and runs its teardown (fade, the window's
 // clean-up, the end of the UI loop); without one the UI loop ends at once.
 void RequestLauncherExit(LauncherStore& store) {
-  const WindowHandle window = store.mainWindow();
+  const WindowHandle window = store.relay().mainWindow();
   if (window && platform::PostMessage(reinterpret_cast<platform::HWND>(window), kMsgExitLauncher, 0, 0)) return;
   EndUiLoop();
 }
@@ -129,7 +129,7 @@ int RunNormalStart(const CommandLineOverrides& overrides) {
   ProgramSignals::Block();
   LauncherStore& store = LauncherStore::GetInstance();
   RecordedDialogHost dialogs;  // the message and options boxes as windows
-  store.SetDialogHost(&dialogs);
+  store.relay().SetDialogHost(&dialogs);
   MainWindowHost::InstallWindowHooks(store);
   // Usage records are built and sent on the worker, through the download
   // manager; a record for a worker that is gone is dropped.
@@ -141,8 +141,8 @@ int RunNormalStart(const CommandLineOverrides& overrides) {
   InstallUpdateFlow(store);
   // The flows end in the launcher's own apply, idle and error states.
   InstallFlowEndStates();
-  if (overrides.platform) store.platformName = kbase::UTF16ToUTF8(*overrides.platform);
-  store.gameWindows().SetHooks(MakeForeignGameWindowHooks());
+  if (overrides.platform) store.channel.platformName = kbase::UTF16ToUTF8(*overrides.platform);
+  store.gameServices().gameWindows().SetHooks(MakeForeignGameWindowHooks());
 
   std::unique_ptr<ProgramSignals> signals;
   MainThreadHooks hooks;
@@ -151,17 +151,17 @@ int RunNormalStart(const CommandLineOverrides& overrides) {
   // the channel configuration is read from the package.
   hooks.startUi = [&store] {
     MainWindowHost::OpenDisplay();  // without a display the framework runs without windows
-    StartFrameworkUi(store.settings.languageCode);
+    StartFrameworkUi(store.userFiles.settings.languageCode);
   };
   hooks.createMainWindow = [&store, &signals] {
     signals = std::make_unique<ProgramSignals>(store);
     bool shown = MainWindowHost::Create(store);
     ProgramRecord::Get().Line(std::string(shown ? "main_window_registered" : "no_display") +
-                              " language=" + store.settings.languageCode);
+                              " language=" + store.userFiles.settings.languageCode);
   };
   hooks.shutdownUi = [&signals, &store] {
     // No box opens once the windows go.
-    store.SetDialogHost(nullptr);
+    store.relay().SetDialogHost(nullptr);
     MainWindowHost::Shutdown();
     ShutdownFrameworkUi();
     MainWindowHost::CloseDisplay();
@@ -188,7 +188,7 @@ int RunNormalStart(const CommandLineOverrides& overrides) {
     abandoned = main.worker_abandoned();
   }
   if (!abandoned) SetUsageEventServices(nullptr, nullptr, nullptr);
-  store.SetDialogHost(nullptr);
+  store.relay().SetDialogHost(nullptr);
   ProgramRecord::Get().Line("exit 0");
   // A worker that did not stop may still touch process-wide objects: end the
   // process without running their destructors.

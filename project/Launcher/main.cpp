@@ -2,7 +2,7 @@
 #include <string>
 #include <vector>
 
-#include "project/Launcher/core/skin_package.h"
+#include "project/Launcher/skin_package.h"
 #include "project/Launcher/launcher_entry.h"
 #include "skin/embedded_resources.h"
 

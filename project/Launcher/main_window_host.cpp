@@ -90,7 +90,7 @@ void MainWindowHost::InstallWindowHooks(LauncherStore& store) {
   hooks.removeProperty = [](WindowHandle window, const std::u16string& name) {
     platform::RemoveProp(AsHwnd(window), name);
   };
-  store.SetWindowHooks(std::move(hooks));
+  store.relay().SetWindowHooks(std::move(hooks));
 }
 
 bool MainWindowHost::OpenDisplay() {
@@ -155,7 +155,9 @@ void MainWindowHost::StartBrowserEngine(LauncherStore& store) {
   if (const char* path = std::getenv("LAUNCHER_BROWSER_ENGINE"); path && *path) engine->SetEnginePath(path);
   if (engine->SetupEngineEnvironment()) {
     // Developer tools, for a fixed activity page: the protocol on loopback.
-    if (!store.gateConfig.ActivityURL.empty()) engine->SetRemoteDebuggingPort(WebViewPart::kDevToolsPort);
+    if (!store.channel.gateConfig.ActivityURL.empty()) {
+      engine->SetRemoteDebuggingPort(WebViewPart::kDevToolsPort);
+    }
     std::string folder = kbase::UTF16ToUTF8(store.ProgramFolder());
     if (!folder.empty() && folder.back() != '/') folder += '/';
     // The engine starts beside the window: the window is made, painted and

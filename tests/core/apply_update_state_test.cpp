@@ -54,11 +54,11 @@ class ApplyUpdateStateTest : public testing::Test {
     fs::create_directories(dir_.File("prog"));
     store_.SetProgramLocation(kbase::UTF8ToUTF16(dir_.File("prog/")),
                               kbase::UTF8ToUTF16(dir_.File("prog/launcher.exe")));
-    store_.SetGamePath(kbase::UTF8ToUTF16(dir_.File("game/")));
-    store_.remoteGameVersion = "10077_0_2";
-    store_.patchOption = 2;
-    store_.renameMap.clear();
-    store_.wholeFileOnly.clear();
+    store_.userFiles.SetGamePath(kbase::UTF8ToUTF16(dir_.File("game/")));
+    store_.worker.remoteGameVersion = "10077_0_2";
+    store_.worker.patchOption = 2;
+    store_.channel.renameMap.clear();
+    store_.worker.wholeFileOnly.clear();
     store_.ResetAllVersionMaps();
     SetPatchExtensionOvdiff(false);
     FlowStates states;
@@ -67,10 +67,10 @@ class ApplyUpdateStateTest : public testing::Test {
     SetFlowStates(states);
   }
   void TearDown() override {
-    store_.ChangeState(nullptr);
+    store_.stateMachine().ChangeState(nullptr);
     SetFlowStates({});
     ApplyUpdateState::SetStepBudgetForTesting(0);
-    store_.renameMap.clear();
+    store_.channel.renameMap.clear();
     store_.ResetAllVersionMaps();
     fs::current_path(old_);
   }
@@ -78,7 +78,8 @@ class ApplyUpdateStateTest : public testing::Test {
   // A downloaded file |name| (in "update") that the update map names.
   void Downloaded(const std::string& name, const std::string& bytes) {
     dir_.Write("update/" + name, bytes);
-    store_.versionMaps[VersionMapSlot::kUpdateGame][name] = {OpenSslMd5(bytes), static_cast<int64_t>(bytes.size())};
+    store_.worker.versionMaps[VersionMapSlot::kUpdateGame][name] = {
+        OpenSslMd5(bytes), static_cast<int64_t>(bytes.size())};
   }
   // Runs the state to its end: the number of steps it took.
   int RunGame(ApplyUpdateState& state) {
@@ -92,7 +93,7 @@ class ApplyUpdateStateTest : public testing::Test {
     return steps;
   }
   int32_t CurrentType() const {
-    return store_.currentState() ? store_.currentState()->TypeId() : -1;
+    return store_.stateMachine().current() ? store_.stateMachine().current()->TypeId() : -1;
   }
 
   TempFolder dir_;
@@ -146,16 +147,19 @@ TEST_F(ApplyUpdateStateTest, RenamedFileIsPatchedFromTheNameTheGameUsesAndCopied
   std::string newBytes = oldBytes;
   newBytes.replace(100, 50, PatternBytes(50, 9));
   const std::string patch = PackPatch(MakeUnpackedPatch(oldBytes, newBytes, {{4000, 0, 0}}));
-  store_.renameMap = {{u"KVOR_Data/unity_default_resources", u"KVOR_Data/unity default resources"}};
+  store_.channel.renameMap = {
+      {u"KVOR_Data/unity_default_resources", u"KVOR_Data/unity default resources"}};
   dir_.Write("game/KVOR_Data/unity default resources", oldBytes);
   dir_.Write("update/KVOR_Data/unity_default_resources.patch", patch);
   const std::string name = "KVOR_Data/unity_default_resources";
-  store_.versionMaps[VersionMapSlot::kUpdateGame][name] = {OpenSslMd5(newBytes), static_cast<int64_t>(newBytes.size())};
-  store_.versionMaps[VersionMapSlot::kGamePatch][name] = {OpenSslMd5(patch), static_cast<int64_t>(patch.size())};
+  store_.worker.versionMaps[VersionMapSlot::kUpdateGame][name] = {
+      OpenSslMd5(newBytes), static_cast<int64_t>(newBytes.size())};
+  store_.worker.versionMaps[VersionMapSlot::kGamePatch][name] = {
+      OpenSslMd5(patch), static_cast<int64_t>(patch.size())};
   dir_.Write("game/tmp_version_map.txt", "{}");
 
   for (int option : {1, 2}) {
-    store_.patchOption = option;
+    store_.worker.patchOption = option;
     dir_.Write("update/" + name + ".patch", patch);
     dir_.Write("game/KVOR_Data/unity default resources", oldBytes);
     dir_.Write("game/tmp_version_map.txt", "{}");
@@ -171,11 +175,11 @@ TEST_F(ApplyUpdateStateTest, RenamedFileIsPatchedFromTheNameTheGameUsesAndCopied
 TEST_F(ApplyUpdateStateTest, PatchFailuresAreListedWithTheirCodesAndKeepTheirPatches) {
   dir_.Write("game/a.bin", "old a");
   dir_.Write("update/a.bin.patch", "not a patch");
-  store_.versionMaps[VersionMapSlot::kUpdateGame]["a.bin"] = {OpenSslMd5("new a"), 5};
-  store_.versionMaps[VersionMapSlot::kGamePatch]["a.bin"] = {OpenSslMd5("not a patch"), 11};
+  store_.worker.versionMaps[VersionMapSlot::kUpdateGame]["a.bin"] = {OpenSslMd5("new a"), 5};
+  store_.worker.versionMaps[VersionMapSlot::kGamePatch]["a.bin"] = {OpenSslMd5("not a patch"), 11};
   Downloaded("b.bin", "new b");
   dir_.Write("game/tmp_version_map.txt", "{}");
-  store_.patchOption = 1;
+  store_.worker.patchOption = 1;
   ApplyUpdateState state(kGameFlow);
   RunGame(state);
   EXPECT_EQ(state.result, -1);

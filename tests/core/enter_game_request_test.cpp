@@ -28,28 +28,28 @@ class EnterGameRequestTest : public testing::Test {
   void SetUp() override {
     // No "version_map.txt" in the game folder: every game start shows the
     // check-failed box, which the dialogs record.
-    store_.SetGamePath(kbase::UTF8ToUTF16(game_.path()));
+    store_.userFiles.SetGamePath(kbase::UTF8ToUTF16(game_.path()));
     WindowHooks hooks;
     hooks.sendMessage = [this](WindowHandle, uint32_t message, uint64_t, int64_t) {
       AnswerAsTheMainWindow(message);
     };
-    store_.SetWindowHooks(hooks);
-    store_.SetDialogHost(&dialogs_);
-    store_.SetFirstStateFactory([](int32_t mode) -> std::unique_ptr<State> {
+    store_.relay().SetWindowHooks(hooks);
+    store_.relay().SetDialogHost(&dialogs_);
+    store_.stateMachine().SetFirstStateFactory([](int32_t mode) -> std::unique_ptr<State> {
       return std::make_unique<FakeState>(kPrepareStateId, mode, "prepare", nullptr);
     });
     ASSERT_TRUE(ui_.Start());
     ASSERT_TRUE(worker_.Start());
-    ASSERT_TRUE(RunOn(kThreadUI, [this] { store_.RegisterMainWindow(kMainWindow); }));
+    ASSERT_TRUE(RunOn(kThreadUI, [this] { store_.relay().RegisterMainWindow(kMainWindow); }));
   }
   void TearDown() override {
-    RunOn(kThreadMisc, [this] { store_.ChangeState(nullptr); });
+    RunOn(kThreadMisc, [this] { store_.stateMachine().ChangeState(nullptr); });
     worker_.Stop();
-    RunOn(kThreadUI, [this] { store_.RegisterMainWindow(0); });
+    RunOn(kThreadUI, [this] { store_.relay().RegisterMainWindow(0); });
     ui_.Stop();
-    store_.SetDialogHost(nullptr);
-    store_.SetWindowHooks({});
-    store_.SetFirstStateFactory(nullptr);
+    store_.relay().SetDialogHost(nullptr);
+    store_.relay().SetWindowHooks({});
+    store_.stateMachine().SetFirstStateFactory(nullptr);
   }
 
   // "Check, update and play" was pressed while the launcher checked itself:
@@ -59,7 +59,7 @@ class EnterGameRequestTest : public testing::Test {
     if (message != kMsgRefreshState || asked_) return;
     if (store_.UiView().stateType != kEnterGameStateId) return;
     asked_ = true;
-    store_.StartGameCheck(true, false);
+    store_.relay().StartGameCheck(true, false);
   }
 
   // Lets each thread run what the other posted: the idle state's refresh and
@@ -92,12 +92,12 @@ TEST_F(EnterGameRequestTest, OnlyTheGameFlowAskedForStartsTheGame) {
   for (int round = 0; round < kRounds; ++round) {
     ASSERT_TRUE(RunOn(kThreadUI, [this] {
       asked_ = false;
-      store_.StartLauncherCheck();
+      store_.relay().StartLauncherCheck();
     }));
     ASSERT_TRUE(RunOn(kThreadMisc, [this] {
-      store_.ChangeState(
+      store_.stateMachine().ChangeState(
           std::make_unique<FakeState>(kCheckVersionStateId, kLauncherFlow, "check", nullptr));
-      store_.ChangeState(std::make_unique<EnterGameState>());
+      store_.stateMachine().ChangeState(std::make_unique<EnterGameState>());
     }));
     Settle();
     ASSERT_EQ(GameStarts(), static_cast<size_t>(round))
@@ -108,9 +108,9 @@ TEST_F(EnterGameRequestTest, OnlyTheGameFlowAskedForStartsTheGame) {
 
     // The game flow ends after applying its update: now the game starts.
     ASSERT_TRUE(RunOn(kThreadMisc, [this] {
-      store_.ChangeState(
+      store_.stateMachine().ChangeState(
           std::make_unique<FakeState>(kApplyUpdateStateId, kGameFlow, "apply", nullptr));
-      store_.ChangeState(std::make_unique<EnterGameState>());
+      store_.stateMachine().ChangeState(std::make_unique<EnterGameState>());
     }));
     Settle();
     ASSERT_EQ(GameStarts(), static_cast<size_t>(round) + 1) << "round " << round;
@@ -120,12 +120,12 @@ TEST_F(EnterGameRequestTest, OnlyTheGameFlowAskedForStartsTheGame) {
 TEST_F(EnterGameRequestTest, AGameCheckNotAskedToEnterTheGameDoesNotStartIt) {
   ASSERT_TRUE(RunOn(kThreadUI, [this] {
     asked_ = true;  // the window asks nothing
-    store_.StartGameCheck(false, false);
+    store_.relay().StartGameCheck(false, false);
   }));
   ASSERT_TRUE(RunOn(kThreadMisc, [this] {
-    store_.ChangeState(
+    store_.stateMachine().ChangeState(
         std::make_unique<FakeState>(kApplyUpdateStateId, kGameFlow, "apply", nullptr));
-    store_.ChangeState(std::make_unique<EnterGameState>());
+    store_.stateMachine().ChangeState(std::make_unique<EnterGameState>());
   }));
   Settle();
   EXPECT_EQ(GameStarts(), 0u);

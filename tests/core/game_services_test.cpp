@@ -17,7 +17,7 @@
 #include "project/Launcher/core/game_launch.h"
 #include "project/Launcher/core/game_window_list.h"
 #include "project/Launcher/core/launcher_store.h"
-#include "project/Launcher/core/skin_package.h"
+#include "project/Launcher/skin_package.h"
 #include "project/Launcher/core/flow/state.h"
 #include "tests/core/store_fixture.h"
 #include "tests/core/test_thread.h"
@@ -153,7 +153,7 @@ class StoreGameTest : public testing::Test {
     ScopedStoreFolder& f = fixture_;
     game_ = f.folder.File("Valdrenth Game") + "/";
     std::filesystem::create_directories(game_ + "save");
-    f.store.SetGamePath(ScopedStoreFolder::U16(game_));
+    f.store.userFiles.SetGamePath(ScopedStoreFolder::U16(game_));
   }
   std::string Dir() const { return fixture_.folder.path(); }
 
@@ -167,12 +167,12 @@ TEST_F(StoreGameTest, TheGameStartsInItsFolderWithItsArguments) {
   ASSERT_EQ(::mkfifo((Dir() + "/fifo").c_str(), 0600), 0);
   ScopedEnv record("SPAWN_RECORD", Dir() + "/fifo");
   std::ofstream(game_ + "save/log.txt") << "old log";
-  store.deleteGameLog = true;
-  store.localGameVersion = "10077_0_1";
-  store.platformName = "mac";
+  store.worker.deleteGameLog = true;
+  store.worker.localGameVersion = "10077_0_1";
+  store.channel.platformName = "mac";
 
-  EXPECT_FALSE(store.LaunchGame("abc", 1));  // only slot 0 is ever started
-  ASSERT_TRUE(store.LaunchGame("0123456789abcdef0123456789abcdef", 0));
+  EXPECT_FALSE(store.gameServices().LaunchGame("abc", 1));  // only slot 0 is ever started
+  ASSERT_TRUE(store.gameServices().LaunchGame("0123456789abcdef0123456789abcdef", 0));
   std::string text = ReadRecordFromFifo(Dir() + "/fifo");
   std::string expected = "cwd=" + std::filesystem::canonical(game_).string() +
                          "\narg=0123456789abcdef0123456789abcdef\narg=mac\narg=0|1\nfds=0,1,2\nend\n";
@@ -180,7 +180,7 @@ TEST_F(StoreGameTest, TheGameStartsInItsFolderWithItsArguments) {
   EXPECT_FALSE(std::filesystem::exists(game_ + "save/log.txt"));
 
   std::filesystem::remove(game_ + "KVOR.exe");
-  EXPECT_FALSE(store.LaunchGame("abc", 0));  // no executable: not started, nothing thrown
+  EXPECT_FALSE(store.gameServices().LaunchGame("abc", 0));  // no executable: not started, nothing thrown
 }
 
 TEST_F(StoreGameTest, RepairForgetsTheVersionAndStartsAFullCheck) {
@@ -192,24 +192,25 @@ TEST_F(StoreGameTest, RepairForgetsTheVersionAndStartsAFullCheck) {
   std::ofstream(game_ + "Data_alt.bytes") << "alt";
   std::ofstream(game_ + "Data.bytes") << "main";
   std::ofstream(Dir() + "/outside.txt") << "keep";
-  store.renameMap = {{u"Data.bytes", u"Data_alt.bytes"}, {u"Other.bytes", u"../outside.txt"}};
-  store.gateConfig.DisableAutoEnterGame = false;
-  store.enterGameAfterFlow = true;
+  store.channel.renameMap = {{u"Data.bytes", u"Data_alt.bytes"},
+                             {u"Other.bytes", u"../outside.txt"}};
+  store.channel.gateConfig.DisableAutoEnterGame = false;
+  store.flags.enterGameAfterFlow = true;
 
   std::vector<int32_t> flows;
-  store.SetFirstStateFactory([&flows](int32_t mode) {
+  store.stateMachine().SetFirstStateFactory([&flows](int32_t mode) {
     flows.push_back(mode);
     return std::unique_ptr<State>();
   });
   RegisteredTestThread worker(kThreadMisc);
   ASSERT_TRUE(worker.Start());
-  store.RepairGame();
+  store.gameServices().RepairGame();
   ASSERT_TRUE(RunOn(kThreadMisc, [] {}));
   worker.Stop();
-  store.SetFirstStateFactory(nullptr);
+  store.stateMachine().SetFirstStateFactory(nullptr);
 
   EXPECT_EQ(flows, std::vector<int32_t>{kGameFlow});
-  EXPECT_FALSE(store.enterGameAfterFlow);
+  EXPECT_FALSE(store.flags.enterGameAfterFlow);
   EXPECT_FALSE(std::filesystem::exists(game_ + "version_map.txt"));
   EXPECT_FALSE(std::filesystem::exists(game_ + "Data_alt.bytes"));
   EXPECT_TRUE(std::filesystem::exists(game_ + "Data.bytes"));
@@ -224,22 +225,22 @@ TEST_F(StoreGameTest, LinksOpenOnlyThroughTheLinkMapAndOnlyHttp) {
   ASSERT_EQ(::mkfifo((Dir() + "/fifo").c_str(), 0600), 0);
   ScopedEnv path("PATH", Dir());
   ScopedEnv record("SPAWN_RECORD", Dir() + "/fifo");
-  store.linkMap = {{"Privacy", "https://example.com/privacy?lang=en&x=$(id)"},
-                   {"Evil", "file:///etc/passwd"}};
+  store.ui.linkMap = {{"Privacy", "https://example.com/privacy?lang=en&x=$(id)"},
+                      {"Evil", "file:///etc/passwd"}};
 
-  store.OpenLink("Privacy", true);  // no main window yet: nothing
-  store.RegisterMainWindow(0x10);
-  store.OpenLink("", false);
-  store.OpenLink("Forum", true);    // not in the map
-  store.OpenLink("Evil", true);     // not http(s)
-  store.OpenLink("https://a b", false);
-  store.OpenLink("Privacy", true);
+  store.gameServices().OpenLink("Privacy", true);  // no main window yet: nothing
+  store.relay().RegisterMainWindow(0x10);
+  store.gameServices().OpenLink("", false);
+  store.gameServices().OpenLink("Forum", true);    // not in the map
+  store.gameServices().OpenLink("Evil", true);     // not http(s)
+  store.gameServices().OpenLink("https://a b", false);
+  store.gameServices().OpenLink("Privacy", true);
   // The first run of the opener is the one link that may open.
   std::string text = ReadRecordFromFifo(Dir() + "/fifo");
   EXPECT_NE(text.find("\narg=https://example.com/privacy?lang=en&x=$(id)\nfds="),
             std::string::npos)
       << text;
-  store.RegisterMainWindow(0);
+  store.relay().RegisterMainWindow(0);
 }
 
 // A zip of one member "which" holding |text|.

@@ -47,10 +47,10 @@ TEST(LauncherStoreInitTest, FirstRunDefaultsFollowTheLocale) {
         c.gameBesideProgram ? scope.folder.File("prog") : scope.folder.File("prog/Valdrenth Game");
     EXPECT_EQ(scope.folder.Read("save/EnvConfig.json"), DefaultSettingsText(c.storedType, gamePath))
         << c.locale;
-    EXPECT_EQ(scope.store.settings.languageType, c.shownType) << c.locale;
-    EXPECT_EQ(scope.store.settings.languageCode, c.code) << c.locale;
-    EXPECT_TRUE(scope.store.firstRun);
-    EXPECT_TRUE(scope.store.closeQuestionPending);
+    EXPECT_EQ(scope.store.userFiles.settings.languageType, c.shownType) << c.locale;
+    EXPECT_EQ(scope.store.userFiles.settings.languageCode, c.code) << c.locale;
+    EXPECT_TRUE(scope.store.ui.firstRun);
+    EXPECT_TRUE(scope.store.ui.closeQuestionPending);
     EXPECT_EQ(scope.folder.Read("save/Log.json"),
               "{\n"
               "\t\"downloadSize\" : 0,\n"
@@ -59,7 +59,7 @@ TEST(LauncherStoreInitTest, FirstRunDefaultsFollowTheLocale) {
               "\t\"downloadVersion\" : \"\",\n"
               "\t\"firstInstall\" : true\n"
               "}");
-    EXPECT_EQ(scope.store.renameMap.size(), 2u);
+    EXPECT_EQ(scope.store.channel.renameMap.size(), 2u);
   }
 }
 
@@ -67,9 +67,10 @@ TEST(LauncherStoreInitTest, WronglyTypedSettingsAreKeptAndNotRewritten) {
   ScopedStoreFolder scope;
   scope.folder.Write("save/EnvConfig.json", R"({"downloadSpeed": "100"})");
   scope.store.Init();
-  EXPECT_FALSE(scope.store.firstRun);
-  EXPECT_EQ(scope.store.settings.downloadSpeed, 4096);
-  EXPECT_EQ(scope.store.settings.gamePath, ScopedStoreFolder::U16(scope.folder.File("prog/Valdrenth Game")));
+  EXPECT_FALSE(scope.store.ui.firstRun);
+  EXPECT_EQ(scope.store.userFiles.settings.downloadSpeed, 4096);
+  EXPECT_EQ(scope.store.userFiles.settings.gamePath,
+            ScopedStoreFolder::U16(scope.folder.File("prog/Valdrenth Game")));
   EXPECT_EQ(scope.folder.Read("save/EnvConfig.json"), R"({"downloadSpeed": "100"})");
 }
 
@@ -79,7 +80,7 @@ TEST(LauncherStoreInitTest, SettingsThatAreNotJsonAreReplacedByDefaults) {
     ScopedStoreFolder scope;
     scope.folder.Write("save/EnvConfig.json", broken);
     scope.store.Init();
-    EXPECT_TRUE(scope.store.firstRun) << broken.size();
+    EXPECT_TRUE(scope.store.ui.firstRun) << broken.size();
     EXPECT_EQ(scope.folder.Read("save/EnvConfig.json"),
               DefaultSettingsText(0, scope.folder.File("prog/Valdrenth Game")));
   }
@@ -107,8 +108,8 @@ TEST(LauncherStoreInitTest, LanguageFromOverrideOrStoredIndex) {
     hooks.setUiChannel = [&channel](const std::string& value) { channel = value; };
     scope.store.SetHooks(hooks);
     scope.store.Init(c.override);
-    EXPECT_EQ(scope.store.settings.languageType, c.type) << c.stored;
-    EXPECT_EQ(scope.store.settings.languageCode, c.code) << c.stored;
+    EXPECT_EQ(scope.store.userFiles.settings.languageType, c.type) << c.stored;
+    EXPECT_EQ(scope.store.userFiles.settings.languageCode, c.code) << c.stored;
     EXPECT_EQ(channel, "KR");
   }
 }
@@ -132,7 +133,8 @@ TEST(LauncherStoreInitTest, UnusableGateSettingsAreNamedWhenTheGateFails) {
     ScopedStoreFolder scope;
     if (c.text) scope.folder.Write("save/setting.json", c.text);
     scope.store.Init();
-    EXPECT_EQ(!scope.store.gateConfigProblem.empty(), c.unusable) << scope.store.gateConfigProblem;
+    EXPECT_EQ(!scope.store.channel.gateConfigProblem.empty(), c.unusable)
+        << scope.store.channel.gateConfigProblem;
     const std::string text = scope.store.GateRequestFailureText("Couldn't resolve host name");
     if (c.unusable) {
       EXPECT_EQ(text.rfind("Settings unusable (save/setting.json: ", 0), 0u) << text;
@@ -150,29 +152,29 @@ TEST(LauncherStoreInitTest, SmallFilesOfTheSaveFolder) {
   scope.folder.Write("game/save/gid.txt", "from-game-folder");
   scope.folder.Write("save/setting.json", R"({"GateURLs": ["a", "b"], "QaGate": 1})");
   scope.store.Init();
-  EXPECT_EQ(scope.store.installPackageType, "steam");
-  EXPECT_EQ(scope.store.gid, "from-game-folder");
-  EXPECT_EQ(scope.store.gateConfig.GateURLs, (std::vector<std::string>{"a", "b"}));
-  EXPECT_TRUE(scope.store.gateConfig.QaGate);
+  EXPECT_EQ(scope.store.channel.installPackageType, "steam");
+  EXPECT_EQ(scope.store.channel.gid, "from-game-folder");
+  EXPECT_EQ(scope.store.channel.gateConfig.GateURLs, (std::vector<std::string>{"a", "b"}));
+  EXPECT_TRUE(scope.store.channel.gateConfig.QaGate);
 
   scope.folder.Write("save/gid.txt", "gid-1\r\n");
   scope.store.LoadGid();
-  EXPECT_EQ(scope.store.gid, "gid-1\r\n");
+  EXPECT_EQ(scope.store.channel.gid, "gid-1\r\n");
 
   // A file grown past any sensible size is not read into memory.
   std::filesystem::resize_file(scope.folder.File("save/gid.txt"), 2u << 20);
   scope.store.LoadGid();
-  EXPECT_EQ(scope.store.gid, "from-game-folder");
+  EXPECT_EQ(scope.store.channel.gid, "from-game-folder");
 
   scope.folder.Write("save/extra_config.txt", R"({"install_package_type": {"x": 1}})");
-  scope.store.installPackageType = "kept";
+  scope.store.channel.installPackageType = "kept";
   EXPECT_TRUE(scope.store.LoadExtraConfig());
-  EXPECT_EQ(scope.store.installPackageType, "kept");
+  EXPECT_EQ(scope.store.channel.installPackageType, "kept");
 }
 
 TEST(LauncherStoreInitTest, GameExeMustBeAFileThatOpens) {
   ScopedStoreFolder scope;
-  scope.store.settings.gamePath = ScopedStoreFolder::U16(scope.folder.File("game"));
+  scope.store.userFiles.settings.gamePath = ScopedStoreFolder::U16(scope.folder.File("game"));
   EXPECT_FALSE(scope.store.GameExeExists());
   std::filesystem::create_directories(scope.folder.File("game/KVOR.exe"));
   EXPECT_FALSE(scope.store.GameExeExists());
@@ -191,7 +193,7 @@ class ApplySettingsTest : public ::testing::Test {
     std::filesystem::remove(scope_.folder.File("save/EnvConfig.json"));
   }
 
-  LauncherSettings Edited() const { return scope_.store.settings; }
+  LauncherSettings Edited() const { return scope_.store.userFiles.settings; }
   bool Saved() const { return scope_.folder.Exists("save/EnvConfig.json"); }
 
   ScopedStoreFolder scope_;
@@ -206,11 +208,11 @@ TEST_F(ApplySettingsTest, AnUnchangedCopyChangesNothing) {
   EXPECT_FALSE(Saved());
   EXPECT_TRUE(limitModes_.empty());
   EXPECT_TRUE(transport_.sent.empty());
-  EXPECT_FALSE(scope_.store.languageChanged);
+  EXPECT_FALSE(scope_.store.ui.languageChanged);
 }
 
 TEST_F(ApplySettingsTest, ClosingToExitSavesAndReportsTwo) {
-  scope_.store.settings.closeToHide = true;
+  scope_.store.userFiles.settings.closeToHide = true;
   LauncherSettings edited = Edited();
   edited.closeToHide = false;
   scope_.store.ApplySettings(edited);
@@ -231,8 +233,8 @@ TEST_F(ApplySettingsTest, LimitsAndLanguage) {
   edited.languageType = 12;
   scope_.store.ApplySettings(edited);
   EXPECT_EQ(limitModes_, (std::vector<int32_t>{0, 1}));
-  EXPECT_TRUE(scope_.store.languageChanged);
-  EXPECT_EQ(scope_.store.settings.languageCode, "pt_BR");
+  EXPECT_TRUE(scope_.store.ui.languageChanged);
+  EXPECT_EQ(scope_.store.userFiles.settings.languageCode, "pt_BR");
   Json::Value record = transport_.OnlyRecord();
   EXPECT_EQ(record["install_speed_limit"], "300");
   EXPECT_EQ(record["pre_install_speed_limit"], "0");
@@ -242,23 +244,23 @@ TEST_F(ApplySettingsTest, LimitsAndLanguage) {
   LauncherSettings outside = Edited();
   outside.languageType = -7;
   scope_.store.ApplySettings(outside);
-  EXPECT_EQ(scope_.store.settings.languageCode, "en");
+  EXPECT_EQ(scope_.store.userFiles.settings.languageCode, "en");
 }
 
 TEST_F(ApplySettingsTest, StartingWithTheSessionWritesTheAutostartEntry) {
   LauncherSettings edited = Edited();
   edited.automaticStart = true;
   scope_.store.ApplySettings(edited);
-  EXPECT_TRUE(scope_.store.settings.automaticStart);
+  EXPECT_TRUE(scope_.store.userFiles.settings.automaticStart);
   EXPECT_NE(scope_.folder.Read("config/autostart/VDLLauncher.desktop")
                 .find("\nX-VDLLauncher-Path=" + scope_.ProgramPath() + "\n"),
             std::string::npos);
   EXPECT_EQ(transport_.OnlyRecord()["if_autostart"], "1");
 
   // Already there with the same program: nothing is written, the setting stays on.
-  scope_.store.settings.automaticStart = false;
+  scope_.store.userFiles.settings.automaticStart = false;
   scope_.store.ApplySettings(edited);
-  EXPECT_TRUE(scope_.store.settings.automaticStart);
+  EXPECT_TRUE(scope_.store.userFiles.settings.automaticStart);
   EXPECT_EQ(SetMachineRegistryString(u"SOFTWARE\\WOW6432Node\\Microsoft\\Windows\\CurrentVersion\\Run",
                                      u"", u"VDLLauncher", ScopedStoreFolder::U16(scope_.ProgramPath())),
             0);
@@ -275,7 +277,7 @@ TEST_F(ApplySettingsTest, AnAutostartEntryThatCannotBeWrittenLeavesTheSettingOff
   LauncherSettings edited = Edited();
   edited.automaticStart = true;
   scope_.store.ApplySettings(edited);
-  EXPECT_FALSE(scope_.store.settings.automaticStart);
+  EXPECT_FALSE(scope_.store.userFiles.settings.automaticStart);
   EXPECT_EQ(transport_.OnlyRecord()["if_autostart"], "0");
   EXPECT_TRUE(Saved());
 }

@@ -38,7 +38,7 @@ class MainThreadTest : public testing::Test {
  protected:
   void Run(int ticks, std::function<void(LauncherStore&)> onLastTick) {
     LauncherStore& store = env_.store;
-    store.SetFirstStateFactory([this, &store, ticks, onLastTick](int32_t mode) {
+    store.stateMachine().SetFirstStateFactory([this, &store, ticks, onLastTick](int32_t mode) {
       modes_.push_back(mode);
       auto state = std::make_unique<FakeState>(kPrepareStateId, mode, "first", nullptr);
       FakeState* raw = state.get();
@@ -54,9 +54,9 @@ class MainThreadTest : public testing::Test {
     hooks.record = [this](const std::string& step) { record_.Add(step); };
     hooks.createMainWindow = [this, &store] {
       record_.Add("main_window_created");
-      store.RegisterMainWindow(0x77);
+      store.relay().RegisterMainWindow(0x77);
     };
-    hooks.shutdownUi = [&store] { store.RegisterMainWindow(0); };
+    hooks.shutdownUi = [&store] { store.relay().RegisterMainWindow(0); };
     hooks.uninstallFonts = [this] { record_.Add("uninstall_fonts_called"); };
     hooks.startSelfUpdate = [this] {
       record_.Add("start_self_update_called");
@@ -90,26 +90,26 @@ TEST_F(MainThreadTest, CleansUpInOrderWithoutASelfUpdateWhenNothingWasReplaced) 
   EXPECT_EQ(modes_, std::vector<int32_t>{kLauncherFlow});
   EXPECT_GE(updates_, 5);  // ticks go on until the worker stops
   // The command line's language reached the store.
-  EXPECT_EQ(env_.store.settings.languageType, 15);
-  EXPECT_EQ(env_.store.settings.languageCode, "de");
+  EXPECT_EQ(env_.store.userFiles.settings.languageType, 15);
+  EXPECT_EQ(env_.store.userFiles.settings.languageCode, "de");
 }
 
 TEST_F(MainThreadTest, TheDownloadLogIsSavedWithWhatTheWorkerRecorded) {
   Run(1, [](LauncherStore& store) {
-    store.UpdateDownloadLog([](DownloadLog& log) { log.downloadSize = 123456789012; });
+    store.userFiles.UpdateDownloadLog([](DownloadLog& log) { log.downloadSize = 123456789012; });
   });
   EXPECT_NE(env_.folder.Read("save/Log.json").find("123456789012"), std::string::npos);
 }
 
 TEST_F(MainThreadTest, AReplacedLauncherStartsTheSelfUpdateCopyLast) {
-  Run(1, [](LauncherStore& store) { store.launcherReplaced = true; });
+  Run(1, [](LauncherStore& store) { store.flags.launcherReplaced = true; });
   std::vector<std::string> expected = kOrderedCleanup;
   expected.insert(expected.end(), {"start_self_update_called", "self_update_started"});
   EXPECT_EQ(record_.steps(), expected);
 }
 
 TEST_F(MainThreadTest, ChangedFontsAreRemovedBeforeTheSelfUpdateCopyStarts) {
-  Run(1, [](LauncherStore& store) { store.fontsChanged = true; });
+  Run(1, [](LauncherStore& store) { store.flags.fontsChanged = true; });
   std::vector<std::string> expected = kOrderedCleanup;
   expected.insert(expected.end(), {"uninstall_fonts_called", "fonts_removed",
                                    "start_self_update_called", "self_update_started"});

@@ -27,7 +27,7 @@ class RelayTest : public testing::Test {
     hooks.removeProperty = [this](WindowHandle window, const std::u16string& name) {
       properties_.push_back({window, name + u"=removed"});
     };
-    store_.SetWindowHooks(hooks);
+    store_.relay().SetWindowHooks(hooks);
     ASSERT_TRUE(ui_.Start());
   }
   void TearDown() override { ui_.Stop(); }
@@ -40,11 +40,11 @@ class RelayTest : public testing::Test {
 };
 
 TEST_F(RelayTest, DeliversOnlyWhileAMainWindowIsRegistered) {
-  store_.PostToMainWindow(kMsgDownloadProgress, 1, 2);  // before the window exists
-  ASSERT_TRUE(RunOn(kThreadUI, [this] { store_.RegisterMainWindow(0x42); }));
-  store_.PostToMainWindow(kMsgRefreshState, 0, 0);
-  ASSERT_TRUE(RunOn(kThreadUI, [this] { store_.RegisterMainWindow(0); }));
-  store_.PostToMainWindow(kMsgUiTick, 0, 0);  // after it closed
+  store_.relay().PostToMainWindow(kMsgDownloadProgress, 1, 2);  // before the window exists
+  ASSERT_TRUE(RunOn(kThreadUI, [this] { store_.relay().RegisterMainWindow(0x42); }));
+  store_.relay().PostToMainWindow(kMsgRefreshState, 0, 0);
+  ASSERT_TRUE(RunOn(kThreadUI, [this] { store_.relay().RegisterMainWindow(0); }));
+  store_.relay().PostToMainWindow(kMsgUiTick, 0, 0);  // after it closed
   ASSERT_TRUE(RunOn(kThreadUI, [] {}));
 
   EXPECT_EQ(delivered_, (std::vector<Delivery>{{0x42, kMsgRefreshState, 0, 0}}));
@@ -54,12 +54,12 @@ TEST_F(RelayTest, DeliversOnlyWhileAMainWindowIsRegistered) {
 }
 
 TEST_F(RelayTest, KeepsTheOrderAndBothSixtyFourBitParameters) {
-  ASSERT_TRUE(RunOn(kThreadUI, [this] { store_.RegisterMainWindow(7); }));
+  ASSERT_TRUE(RunOn(kThreadUI, [this] { store_.relay().RegisterMainWindow(7); }));
   const uint64_t total = (uint64_t{5} << 32) + 3;  // beyond 32 bits
   std::vector<Delivery> expected;
   std::thread worker([&] {
     for (int64_t i = 0; i < 200; ++i) {
-      store_.PostToMainWindow(kMsgDownloadProgress, total, -i * (int64_t{1} << 33));
+      store_.relay().PostToMainWindow(kMsgDownloadProgress, total, -i * (int64_t{1} << 33));
     }
   });
   for (int64_t i = 0; i < 200; ++i) {
@@ -73,8 +73,8 @@ TEST_F(RelayTest, KeepsTheOrderAndBothSixtyFourBitParameters) {
 TEST_F(RelayTest, OnTheUiThreadItselfTheMessageComesAfterTheCurrentTask) {
   std::vector<std::string> order;
   ASSERT_TRUE(RunOn(kThreadUI, [this, &order] {
-    store_.RegisterMainWindow(9);
-    store_.PostToMainWindow(kMsgRefreshState, 0, 0);
+    store_.relay().RegisterMainWindow(9);
+    store_.relay().PostToMainWindow(kMsgRefreshState, 0, 0);
     order.push_back(delivered_.empty() ? "not yet" : "already");
   }));
   ASSERT_TRUE(RunOn(kThreadUI, [] {}));

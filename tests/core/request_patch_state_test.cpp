@@ -20,16 +20,16 @@ constexpr char kMd5[] = "0123456789abcdef0123456789abcdef";
 class RequestPatchStateTest : public testing::Test {
  protected:
   void SetUp() override {
-    store_.ChangeState(nullptr);
-    store_.localGameVersion = "10077_0_1";
+    store_.stateMachine().ChangeState(nullptr);
+    store_.worker.localGameVersion = "10077_0_1";
     store_.SetDownloadServiceForTesting(&downloads_);
     downloads_.dlcUrls = {"http://one/", "http://two/"};
   }
   void TearDown() override {
-    store_.ChangeState(nullptr);
+    store_.stateMachine().ChangeState(nullptr);
     store_.SetDownloadServiceForTesting(nullptr);
     store_.ResetVersionMap(VersionMapSlot::kGamePatch);
-    store_.localGameVersion.clear();
+    store_.worker.localGameVersion.clear();
   }
 
   LauncherStore& store_ = LauncherStore::GetInstance();
@@ -57,19 +57,19 @@ TEST_F(RequestPatchStateTest, AsksTheDownloadServersAndKeepsTheListedFiles) {
     downloads_.asked.clear();
     downloads_.answers.clear();
     if (!c.answer.empty()) downloads_.answers[path] = c.answer;
-    store_.versionMaps[VersionMapSlot::kGamePatch]["stale"] = {kMd5, 1};
+    store_.worker.versionMaps[VersionMapSlot::kGamePatch]["stale"] = {kMd5, 1};
 
-    store_.ChangeState(std::make_unique<RequestPatchState>(kGameFlow));
+    store_.stateMachine().ChangeState(std::make_unique<RequestPatchState>(kGameFlow));
     EXPECT_EQ(downloads_.asked,
               (std::vector<FakeDownloadService::Asked>{{downloads_.dlcUrls, path}}));
-    const VersionMap& patches = store_.versionMaps[VersionMapSlot::kGamePatch];
+    const VersionMap& patches = store_.worker.versionMaps[VersionMapSlot::kGamePatch];
     EXPECT_EQ(patches.size(), c.listed);  // the version key and the stale entry are gone
     if (c.listed > 0) {
       EXPECT_EQ(patches.at("KVOR.exe"), (VersionEntry{kMd5, 10}));
     }
-    ASSERT_NE(store_.currentState(), nullptr);
-    EXPECT_EQ(store_.currentState()->result, c.result);
-    store_.ChangeState(nullptr);
+    ASSERT_NE(store_.stateMachine().current(), nullptr);
+    EXPECT_EQ(store_.stateMachine().current()->result, c.result);
+    store_.stateMachine().ChangeState(nullptr);
   }
 }
 

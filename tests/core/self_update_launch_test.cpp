@@ -34,13 +34,13 @@ class SelfUpdateLaunchTest : public ::testing::Test {
 
 TEST_F(SelfUpdateLaunchTest, OneStartedCopyClearsAllThreeFlags) {
   InstallLauncher();
-  store_.launcherReplaced = true;
-  store_.browserFilesChanged = true;
-  store_.fontsChanged = true;
+  store_.flags.launcherReplaced = true;
+  store_.flags.browserFilesChanged = true;
+  store_.flags.fontsChanged = true;
   EXPECT_TRUE(StartStoreSelfUpdate(store_, u""));
-  EXPECT_FALSE(store_.launcherReplaced);
-  EXPECT_FALSE(store_.browserFilesChanged);
-  EXPECT_FALSE(store_.fontsChanged);
+  EXPECT_FALSE(store_.flags.launcherReplaced);
+  EXPECT_FALSE(store_.flags.browserFilesChanged);
+  EXPECT_FALSE(store_.flags.fontsChanged);
   EXPECT_TRUE(folder_.Exists("launcher_temp.exe"));
   // A second caller (the clean-up after a restart) finds nothing to do.
   EXPECT_FALSE(StartStoreSelfUpdate(store_, u""));
@@ -53,9 +53,9 @@ TEST_F(SelfUpdateLaunchTest, NothingReplacedStartsNothing) {
 }
 
 TEST_F(SelfUpdateLaunchTest, ACopyThatCannotStartKeepsTheFlags) {
-  store_.fontsChanged = true;  // no launcher.exe to copy
+  store_.flags.fontsChanged = true;  // no launcher.exe to copy
   EXPECT_FALSE(StartStoreSelfUpdate(store_, u""));
-  EXPECT_TRUE(store_.fontsChanged);
+  EXPECT_TRUE(store_.flags.fontsChanged);
 }
 
 }  // namespace
@@ -63,16 +63,16 @@ TEST_F(SelfUpdateLaunchTest, ACopyThatCannotStartKeepsTheFlags) {
 namespace {
 
 TEST_F(SelfUpdateLaunchTest, TheRestartClearsTheOtherFlagsOrKeepsTheLauncherFlagOnFailure) {
-  store_.fontsChanged = true;
+  store_.flags.fontsChanged = true;
   EXPECT_FALSE(StartRestartingSelfUpdate(store_, true));  // no launcher.exe yet
-  EXPECT_TRUE(store_.launcherReplaced);
-  EXPECT_TRUE(store_.fontsChanged);
+  EXPECT_TRUE(store_.flags.launcherReplaced);
+  EXPECT_TRUE(store_.flags.fontsChanged);
 
   InstallLauncher();
-  store_.launcherReplaced = false;  // the restart question clears it first
+  store_.flags.launcherReplaced = false;  // the restart question clears it first
   EXPECT_TRUE(StartRestartingSelfUpdate(store_, true));
-  EXPECT_FALSE(store_.launcherReplaced);
-  EXPECT_FALSE(store_.fontsChanged);
+  EXPECT_FALSE(store_.flags.launcherReplaced);
+  EXPECT_FALSE(store_.flags.fontsChanged);
   EXPECT_FALSE(StartStoreSelfUpdate(store_, u""));
 }
 

@@ -18,9 +18,9 @@ namespace {
 // no current state.
 class StateMachineTest : public testing::Test {
  protected:
-  void SetUp() override { store_.ChangeState(nullptr); }
+  void SetUp() override { store_.stateMachine().ChangeState(nullptr); }
   void TearDown() override {
-    store_.ChangeState(nullptr);
+    store_.stateMachine().ChangeState(nullptr);
     journal_.clear();
   }
   std::unique_ptr<FakeState> Make(int32_t type, int32_t flow, const char* name) {
@@ -32,7 +32,7 @@ class StateMachineTest : public testing::Test {
 };
 
 TEST_F(StateMachineTest, FromNoneEntersAndPublishesTypeAndMode) {
-  store_.ChangeState(Make(kPrepareStateId, kLauncherFlow, "a"));
+  store_.stateMachine().ChangeState(Make(kPrepareStateId, kLauncherFlow, "a"));
   EXPECT_EQ(journal_, (Journal{"a.enter(none)"}));
   StoreUiView view = store_.UiView();
   EXPECT_EQ(view.stateType, kPrepareStateId);
@@ -42,22 +42,22 @@ TEST_F(StateMachineTest, FromNoneEntersAndPublishesTypeAndMode) {
 TEST_F(StateMachineTest, SameTypeInTheSameFlowIsRefusedUntouched) {
   for (int32_t flow : {kLauncherFlow, kGameFlow}) {
     SCOPED_TRACE(flow);
-    store_.ChangeState(Make(kPrepareStateId, flow, "a"));
+    store_.stateMachine().ChangeState(Make(kPrepareStateId, flow, "a"));
     journal_.clear();
-    auto* before = store_.currentState();
+    auto* before = store_.stateMachine().current();
     // Any non-zero mode is the game flow.
-    store_.ChangeState(Make(kPrepareStateId, flow == kGameFlow ? 7 : kLauncherFlow, "b"));
+    store_.stateMachine().ChangeState(Make(kPrepareStateId, flow == kGameFlow ? 7 : kLauncherFlow, "b"));
     EXPECT_EQ(journal_, (Journal{"b.destroyed"}));
-    EXPECT_EQ(store_.currentState(), before);
-    store_.ChangeState(nullptr);
+    EXPECT_EQ(store_.stateMachine().current(), before);
+    store_.stateMachine().ChangeState(nullptr);
     journal_.clear();
   }
 }
 
 TEST_F(StateMachineTest, AGameFlowReplacesTheLauncherFlowOfTheSameType) {
-  store_.ChangeState(Make(kPrepareStateId, kLauncherFlow, "launcher"));
+  store_.stateMachine().ChangeState(Make(kPrepareStateId, kLauncherFlow, "launcher"));
   journal_.clear();
-  store_.ChangeState(Make(kPrepareStateId, kGameFlow, "game"));
+  store_.stateMachine().ChangeState(Make(kPrepareStateId, kGameFlow, "game"));
   // The old state is left, the new one entered while the old one still
   // lives, and only then is the old one destroyed.
   EXPECT_EQ(journal_, (Journal{"launcher.leave(game)", "game.enter(launcher)", "launcher.destroyed"}));
@@ -65,39 +65,39 @@ TEST_F(StateMachineTest, AGameFlowReplacesTheLauncherFlowOfTheSameType) {
 }
 
 TEST_F(StateMachineTest, ToNoneLeavesAndDestroysAndNoneToNoneDoesNothing) {
-  store_.ChangeState(Make(kEnterGameStateId, kGameFlow, "idle"));
+  store_.stateMachine().ChangeState(Make(kEnterGameStateId, kGameFlow, "idle"));
   journal_.clear();
-  store_.ChangeState(nullptr);
+  store_.stateMachine().ChangeState(nullptr);
   EXPECT_EQ(journal_, (Journal{"idle.leave(none)", "idle.destroyed"}));
-  EXPECT_EQ(store_.currentState(), nullptr);
+  EXPECT_EQ(store_.stateMachine().current(), nullptr);
   EXPECT_EQ(store_.UiView().stateType, -1);
 
   journal_.clear();
-  store_.ChangeState(nullptr);
+  store_.stateMachine().ChangeState(nullptr);
   EXPECT_TRUE(journal_.empty());
 }
 
 TEST_F(StateMachineTest, ResultsReachOnlyTheStateThatAskedForThem) {
   auto first = Make(kRequestRemoteStateId, kGameFlow, "first");
   const int32_t staleToken = first->JobToken();
-  store_.ChangeState(std::move(first));
+  store_.stateMachine().ChangeState(std::move(first));
   // Another state of the very same type, now of the launcher flow, replaces
   // the first; the first one's answers arrive late.
   auto second = Make(kRequestRemoteStateId, kLauncherFlow, "second");
   const int32_t token = second->JobToken();
   EXPECT_NE(token, staleToken);
-  store_.ChangeState(std::move(second));
+  store_.stateMachine().ChangeState(std::move(second));
   journal_.clear();
 
-  store_.RouteRequestDone(staleToken, 0, "map", "old", 3, "");
-  store_.RouteFileDone(staleToken, 0, "file", "");
-  store_.RouteProbeDone(staleToken, 0, "probe", true, "");
-  store_.RouteRequestDone(token + 1000, 0, "unknown", "x", 1, "");
+  store_.stateMachine().RouteRequestDone(staleToken, 0, "map", "old", 3, "");
+  store_.stateMachine().RouteFileDone(staleToken, 0, "file", "");
+  store_.stateMachine().RouteProbeDone(staleToken, 0, "probe", true, "");
+  store_.stateMachine().RouteRequestDone(token + 1000, 0, "unknown", "x", 1, "");
   EXPECT_TRUE(journal_.empty());
 
-  store_.RouteRequestDone(token, -3, "map", "body\0tail", 9, "timeout");
-  store_.RouteFileDone(token, -4, "file", "md5");
-  store_.RouteProbeDone(token, 0, "probe", false, "");
+  store_.stateMachine().RouteRequestDone(token, -3, "map", "body\0tail", 9, "timeout");
+  store_.stateMachine().RouteFileDone(token, -4, "file", "md5");
+  store_.stateMachine().RouteProbeDone(token, 0, "probe", false, "");
   EXPECT_EQ(journal_, (Journal{std::string("second.request(-3,map,body\0tail,timeout)", 40),
                                "second.file(-4,file,md5)", "second.probe(0,probe,no,)"}));
 }
@@ -105,7 +105,7 @@ TEST_F(StateMachineTest, ResultsReachOnlyTheStateThatAskedForThem) {
 TEST_F(StateMachineTest, TheDownloadManagersCallbacksRouteByToken) {
   auto state = Make(kDownloadFilesStateId, kGameFlow, "download");
   const int32_t token = state->JobToken();
-  store_.ChangeState(std::move(state));
+  store_.stateMachine().ChangeState(std::move(state));
   journal_.clear();
   // The callbacks as the download manager holds them.
   FileDoneCallback onFile = RouteFileDoneCallback();
@@ -118,12 +118,12 @@ TEST_F(StateMachineTest, TheDownloadManagersCallbacksRouteByToken) {
 
 TEST_F(StateMachineTest, EveryChangeIsTracedWithTheStatesNamesAndARefusalIsNot) {
   std::vector<std::string> lines;
-  store_.SetStateTrace([&lines](const std::string& line) { lines.push_back(line); });
-  store_.ChangeState(Make(kPrepareStateId, kLauncherFlow, "a"));
-  store_.ChangeState(Make(kPrepareStateId, kLauncherFlow, "refused"));
-  store_.ChangeState(Make(kDownloadFilesStateId, kGameFlow, "b"));
-  store_.ChangeState(nullptr);
-  store_.SetStateTrace(nullptr);
+  store_.stateMachine().SetTrace([&lines](const std::string& line) { lines.push_back(line); });
+  store_.stateMachine().ChangeState(Make(kPrepareStateId, kLauncherFlow, "a"));
+  store_.stateMachine().ChangeState(Make(kPrepareStateId, kLauncherFlow, "refused"));
+  store_.stateMachine().ChangeState(Make(kDownloadFilesStateId, kGameFlow, "b"));
+  store_.stateMachine().ChangeState(nullptr);
+  store_.stateMachine().SetTrace(nullptr);
   EXPECT_EQ(lines, (std::vector<std::string>{"state none -> PrepareState(launcher)",
                                              "state PrepareState(launcher) -> DownloadFilesState(game)",
                                              "state DownloadFilesState(game) -> none"}));
@@ -135,7 +135,7 @@ TEST_F(StateMachineTest, PreDownloadStepsAreTracedAndTheDueStepIsNotAResult) {
   const std::filesystem::path old = std::filesystem::current_path();
   std::filesystem::current_path(dir.path());
   std::vector<std::string> lines;
-  store_.SetStateTrace([&lines](const std::string& line) { lines.push_back(line); });
+  store_.stateMachine().SetTrace([&lines](const std::string& line) { lines.push_back(line); });
   PreDownloadState state;
   state.Enter(nullptr);
   EXPECT_EQ(state.step(), PreDownloadState::kPreDownloadRequest);
@@ -154,7 +154,7 @@ TEST_F(StateMachineTest, PreDownloadStepsAreTracedAndTheDueStepIsNotAResult) {
   EXPECT_EQ(state.step(), PreDownloadState::kIdle);
   EXPECT_EQ(state.result, kStatePending);
   EXPECT_FALSE(state.HasWork());
-  store_.SetStateTrace(nullptr);
+  store_.stateMachine().SetTrace(nullptr);
   std::filesystem::current_path(old);
   EXPECT_EQ(lines, (std::vector<std::string>{"pre-download Idle -> PreDownloadRequest",
                                              "pre-download PreDownloadRequest -> GateRequest",
@@ -172,9 +172,9 @@ TEST(StateFailTest, FailSetsTheFailedResultWithItsCodeTextAndDetail) {
 }
 
 TEST_F(StateMachineTest, NewStatesClearTheErrorFlag) {
-  store_.errorShown = true;
+  store_.flags.errorShown = true;
   auto state = Make(kExceptionStateId, kGameFlow, "e");
-  EXPECT_FALSE(store_.errorShown);
+  EXPECT_FALSE(store_.flags.errorShown);
 }
 
 TEST(StateErrorTextTest, CodeTextAndDetailMakeTheDetailLine) {

@@ -63,18 +63,19 @@ class ChannelConfigTest : public ::testing::Test {
 TEST_F(ChannelConfigTest, LanguageEntriesFallBackToEnglish) {
   resources_["common_config.json"] = kChannelConfig;
   LauncherStore& store = scope_.store;
-  store.settings.languageCode = "pt_BR";
+  store.userFiles.settings.languageCode = "pt_BR";
   ASSERT_TRUE(store.LoadCommonConfig());
-  EXPECT_EQ(store.titleTexts, (std::map<std::string, std::u16string>{{"title_main", u"Main"},
-                                                                     {"title_sub", u"Sub"}}));
+  EXPECT_EQ(store.ui.titleTexts, (std::map<std::string, std::u16string>{{"title_main", u"Main"},
+                                                                        {"title_sub", u"Sub"}}));
   EXPECT_EQ(overrides_, (std::vector<std::pair<std::string, std::u16string>>{{"STRING_A", u"\uac00"}}));
 
   // The Korean entry exists: its bad members are left out, not taken from English.
-  store.settings.languageCode = "ko";
+  store.userFiles.settings.languageCode = "ko";
   ASSERT_TRUE(store.LoadCommonConfig());
-  EXPECT_EQ(store.titleTexts, (std::map<std::string, std::u16string>{{"title_main", u"\uba54\uc778"}}));
-  EXPECT_EQ(store.linkMap.at("Privacy"), "https://p/ko");
-  EXPECT_EQ(store.linkMap.count("Service"), 0u);
+  EXPECT_EQ(store.ui.titleTexts,
+            (std::map<std::string, std::u16string>{{"title_main", u"\uba54\uc778"}}));
+  EXPECT_EQ(store.ui.linkMap.at("Privacy"), "https://p/ko");
+  EXPECT_EQ(store.ui.linkMap.count("Service"), 0u);
 }
 
 TEST_F(ChannelConfigTest, CommunityLinksInOrderWithTheFaqLast) {
@@ -82,16 +83,16 @@ TEST_F(ChannelConfigTest, CommunityLinksInOrderWithTheFaqLast) {
   resources_["common_config.json"] = "{}";
   LauncherStore& store = scope_.store;
   ASSERT_TRUE(store.LoadCommonConfig());
-  EXPECT_EQ(store.communityLinks,
+  EXPECT_EQ(store.ui.communityLinks,
             (std::vector<CommunityLink>{{"d.png", "d_hot.png", "Discord", "Forum_discord"},
                                         {"y.png", "y_hot.png", "", "Forum_youtube"},
                                         {"d.png", "d_hot.png", "", "Forum_discord"},
                                         {"faq.png", "faq_hot.png", "FAQ", "FAQ"}}));
-  EXPECT_EQ(store.linkMap, (std::map<std::string, std::string>{{"FAQ", "https://faq/en"},
-                                                               {"Forum_discord", "https://d2"},
-                                                               {"Forum_youtube", "https://y"},
-                                                               {"Privacy", "https://p/en"},
-                                                               {"Service", "https://s/en"}}));
+  EXPECT_EQ(store.ui.linkMap, (std::map<std::string, std::string>{{"FAQ", "https://faq/en"},
+                                                                  {"Forum_discord", "https://d2"},
+                                                                  {"Forum_youtube", "https://y"},
+                                                                  {"Privacy", "https://p/en"},
+                                                                  {"Service", "https://s/en"}}));
 }
 
 TEST_F(ChannelConfigTest, AMissingOrBrokenFileKeepsWhatWasLoaded) {
@@ -101,16 +102,16 @@ TEST_F(ChannelConfigTest, AMissingOrBrokenFileKeepsWhatWasLoaded) {
   ASSERT_TRUE(store.LoadCommonConfig());
   resources_["common_config_CHANNEL_KR.json"] = "{ broken";
   EXPECT_FALSE(store.LoadCommonConfig());
-  EXPECT_EQ(store.communityLinks.size(), 4u);
-  EXPECT_EQ(store.titleTexts.at("title_main"), u"Main");
+  EXPECT_EQ(store.ui.communityLinks.size(), 4u);
+  EXPECT_EQ(store.ui.titleTexts.at("title_main"), u"Main");
 
   // Sections of the wrong shape are skipped without harm.
   resources_["common_config_CHANNEL_KR.json"] =
       R"({"Titles": ["x"], "Forum": {"en": {"name": "a"}}, "FAQ": "faq", "OverwriteStrings": {}})";
   ASSERT_TRUE(store.LoadCommonConfig());
-  EXPECT_TRUE(store.titleTexts.empty());
-  EXPECT_TRUE(store.communityLinks.empty());
-  EXPECT_TRUE(store.linkMap.empty());
+  EXPECT_TRUE(store.ui.titleTexts.empty());
+  EXPECT_TRUE(store.ui.communityLinks.empty());
+  EXPECT_TRUE(store.ui.linkMap.empty());
 }
 
 TEST(PublicAddressTest, OnlyADottedAddressIsTakenFromTheEcho) {
@@ -134,7 +135,7 @@ TEST(PublicAddressTest, OnlyADottedAddressIsTakenFromTheEcho) {
     ScopedEventServices services(&scope.store, &env, &transport);
     scope.store.PublicAddressReply(c.result, c.body);
     std::string expected = c.address.empty() ? GetLocalHostAddress() : c.address;
-    EXPECT_EQ(scope.store.publicAddress, expected) << c.body;
+    EXPECT_EQ(scope.store.channel.publicAddress, expected) << c.body;
     ASSERT_EQ(transport.sent.size(), 2u);
     EXPECT_EQ(transport.sent[0].route, FakeEventTransport::Sent::kPostedJson);
     EXPECT_NE(transport.sent[0].body.find("\"action_id\":\"13\""), std::string::npos);
@@ -151,13 +152,13 @@ TEST(PublicAddressTest, MemoryRequestFormTakesTheBodyBytes) {
   const std::string body = "192.0.2.5\n";
   scope.store.PublicAddressReply(7, 0, "https://echo.test/", body.data(),
                                  static_cast<int64_t>(body.size()), "");
-  EXPECT_EQ(scope.store.publicAddress, "192.0.2.5");
+  EXPECT_EQ(scope.store.channel.publicAddress, "192.0.2.5");
   const std::string page = "192.0.2.5" + std::string(100, ' ');
   scope.store.PublicAddressReply(7, 0, "https://echo.test/", page.data(),
                                  static_cast<int64_t>(page.size()), "");
-  EXPECT_EQ(scope.store.publicAddress, GetLocalHostAddress());
+  EXPECT_EQ(scope.store.channel.publicAddress, GetLocalHostAddress());
   scope.store.PublicAddressReply(7, 0, "https://echo.test/", nullptr, 5, "");
-  EXPECT_EQ(scope.store.publicAddress, GetLocalHostAddress());
+  EXPECT_EQ(scope.store.channel.publicAddress, GetLocalHostAddress());
 }
 
 TEST(PublicAddressTest, DottedAddresses) {

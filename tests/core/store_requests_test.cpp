@@ -21,18 +21,18 @@ class StoreRequestsTest : public testing::Test {
     hooks.sendMessage = [this](WindowHandle, uint32_t message, uint64_t, int64_t) {
       received_.push_back(message);
     };
-    store_.SetWindowHooks(hooks);
-    store_.SetDialogHost(&dialogs_);
+    store_.relay().SetWindowHooks(hooks);
+    store_.relay().SetDialogHost(&dialogs_);
     ASSERT_TRUE(ui_.Start());
   }
   void TearDown() override {
-    RunOn(kThreadUI, [this] { store_.RegisterMainWindow(0); });
+    RunOn(kThreadUI, [this] { store_.relay().RegisterMainWindow(0); });
     ui_.Stop();
-    store_.SetDialogHost(nullptr);
-    store_.SetWindowHooks({});
+    store_.relay().SetDialogHost(nullptr);
+    store_.relay().SetWindowHooks({});
   }
   void OpenMainWindow() {
-    ASSERT_TRUE(RunOn(kThreadUI, [this] { store_.RegisterMainWindow(0x10); }));
+    ASSERT_TRUE(RunOn(kThreadUI, [this] { store_.relay().RegisterMainWindow(0x10); }));
   }
   // Lets the UI thread run what is queued, including answers posted by boxes.
   void Settle() {
@@ -50,17 +50,17 @@ TEST_F(StoreRequestsTest, ABoxWithoutAWindowAnswersNotShownAndClearsTheOpenFlag)
   MessageBoxRequest request;
   request.titleKey = "STRING_NOTICE";
   request.continuation = [&answers](int32_t answer) { answers.push_back(answer); };
-  store_.ShowMessageBox(request);
+  store_.relay().ShowMessageBox(request);
   OptionsBoxRequest options;
   options.optionKeys = {"STRING_SHUT_OPTION_TRAYICON", "STRING_SHUT_OPTION_EXIT"};
   options.continuation = [&answers](int32_t answer) { answers.push_back(answer); };
-  store_.ShowOptionsBox(options);
+  store_.relay().ShowOptionsBox(options);
   Settle();
   // Neither 0 ("no", or the first option: hide to the tray) nor any other
   // answer a box gives: the caller can tell that nobody chose.
   EXPECT_EQ(answers, (std::vector<int32_t>{kBoxNotShown, kBoxNotShown}));
-  EXPECT_FALSE(store_.messageBoxOpen());
-  EXPECT_TRUE(store_.messageBoxRequested);
+  EXPECT_FALSE(store_.flags.messageBoxOpen());
+  EXPECT_TRUE(store_.flags.messageBoxRequested);
   EXPECT_TRUE(dialogs_.opened().empty());
 }
 
@@ -69,12 +69,12 @@ TEST_F(StoreRequestsTest, WithoutAUiThreadABoxAnswersNotShownAtOnce) {
   std::vector<int32_t> answers;
   MessageBoxRequest request;
   request.continuation = [&answers](int32_t answer) { answers.push_back(answer); };
-  store_.ShowMessageBox(request);
+  store_.relay().ShowMessageBox(request);
   OptionsBoxRequest options;
   options.continuation = [&answers](int32_t answer) { answers.push_back(answer); };
-  store_.ShowOptionsBox(options);
+  store_.relay().ShowOptionsBox(options);
   EXPECT_EQ(answers, (std::vector<int32_t>{kBoxNotShown, kBoxNotShown}));
-  EXPECT_FALSE(store_.messageBoxOpen());
+  EXPECT_FALSE(store_.flags.messageBoxOpen());
 }
 
 // A message the worker posts reaches the window after the values it reports
@@ -86,24 +86,24 @@ TEST_F(StoreRequestsTest, AWorkerMessageArrivesAfterTheValuesItReportsArePublish
   hooks.sendMessage = [this, &seen](WindowHandle, uint32_t message, uint64_t, int64_t) {
     if (message == kMsgPreDownloadStatus) seen = store_.UiView();
   };
-  store_.SetWindowHooks(hooks);
+  store_.relay().SetWindowHooks(hooks);
   OpenMainWindow();
   RegisteredTestThread worker{kThreadMisc};
   ASSERT_TRUE(worker.Start());
   ASSERT_TRUE(RunOn(kThreadMisc, [this] {
-    store_.preDownloadVersion = "10077_0_3";
-    store_.preDownloadSize = 123456;
-    store_.activityAddress = "http://127.0.0.1/activity/";
-    store_.PostToMainWindow(kMsgPreDownloadStatus, 1, 0);
+    store_.worker.preDownloadVersion = "10077_0_3";
+    store_.worker.preDownloadSize = 123456;
+    store_.worker.activityAddress = "http://127.0.0.1/activity/";
+    store_.relay().PostToMainWindow(kMsgPreDownloadStatus, 1, 0);
   }));
   Settle();
   EXPECT_EQ(seen.preDownloadVersion, "10077_0_3");
   EXPECT_EQ(seen.preDownloadSize, 123456u);
   EXPECT_EQ(seen.activityAddress, "http://127.0.0.1/activity/");
   ASSERT_TRUE(RunOn(kThreadMisc, [this] {
-    store_.preDownloadVersion.clear();
-    store_.preDownloadSize = 0;
-    store_.activityAddress.clear();
+    store_.worker.preDownloadVersion.clear();
+    store_.worker.preDownloadSize = 0;
+    store_.worker.activityAddress.clear();
     store_.PublishUiView();
   }));
   worker.Stop();
@@ -113,23 +113,23 @@ TEST_F(StoreRequestsTest, OneOfTwoOpenBoxesClosingLeavesABoxOpen) {
   OpenMainWindow();
   MessageBoxRequest request;
   request.secondButtonKey = "STRING_CONFIRM";
-  store_.ShowMessageBox(request);
-  store_.ShowMessageBox(request);
+  store_.relay().ShowMessageBox(request);
+  store_.relay().ShowMessageBox(request);
   // An error box is not counted: answering it changes nothing.
-  store_.RequestErrorBox(request);
+  store_.relay().RequestErrorBox(request);
   Settle();
   ASSERT_EQ(dialogs_.open_count(), 3u);
-  EXPECT_TRUE(store_.messageBoxOpen());
+  EXPECT_TRUE(store_.flags.messageBoxOpen());
   ASSERT_TRUE(RunOn(kThreadUI, [this] { dialogs_.Answer(1); }));
   Settle();
-  EXPECT_TRUE(store_.messageBoxOpen());
+  EXPECT_TRUE(store_.flags.messageBoxOpen());
   ASSERT_TRUE(RunOn(kThreadUI, [this] { dialogs_.Answer(0); }));
   Settle();
-  EXPECT_FALSE(store_.messageBoxOpen());
+  EXPECT_FALSE(store_.flags.messageBoxOpen());
   ASSERT_TRUE(RunOn(kThreadUI, [this] { dialogs_.Answer(1); }));
   Settle();
-  EXPECT_FALSE(store_.messageBoxOpen());
-  EXPECT_EQ(store_.openMessageBoxes.load(), 0);
+  EXPECT_FALSE(store_.flags.messageBoxOpen());
+  EXPECT_EQ(store_.flags.openMessageBoxes.load(), 0);
 }
 
 TEST_F(StoreRequestsTest, TheScriptedAnswerClosesTheBoxAndRefreshesTheWindow) {
@@ -139,7 +139,7 @@ TEST_F(StoreRequestsTest, TheScriptedAnswerClosesTheBoxAndRefreshesTheWindow) {
   // read at that moment rather than from this thread afterwards.
   std::vector<bool> openWhileShown;  // UI thread
   dialogs_.SetObserver([this, &openWhileShown](const ScriptedDialogs::OpenedBox&) {
-    openWhileShown.push_back(store_.messageBoxOpen());
+    openWhileShown.push_back(store_.flags.messageBoxOpen());
   });
   std::vector<int32_t> answers;
   MessageBoxRequest request;
@@ -147,12 +147,12 @@ TEST_F(StoreRequestsTest, TheScriptedAnswerClosesTheBoxAndRefreshesTheWindow) {
   request.firstButtonKey = "STRING_CANCEL";
   request.secondButtonKey = "STRING_RETRY";
   request.continuation = [&answers](int32_t answer) { answers.push_back(answer); };
-  store_.ShowMessageBox(request);
+  store_.relay().ShowMessageBox(request);
   Settle();
   dialogs_.SetObserver(nullptr);
   EXPECT_EQ(openWhileShown, std::vector<bool>{true});
   EXPECT_EQ(answers, std::vector<int32_t>{1});
-  EXPECT_FALSE(store_.messageBoxOpen());
+  EXPECT_FALSE(store_.flags.messageBoxOpen());
   EXPECT_EQ(received_, std::vector<uint32_t>{kMsgRefreshState});
   ASSERT_EQ(dialogs_.opened().size(), 1u);
   EXPECT_EQ(dialogs_.opened()[0].owner, WindowHandle{0x10});
@@ -167,11 +167,11 @@ TEST_F(StoreRequestsTest, KeysWinOverTextsAndButtonsGoTogether) {
   literal.firstButtonText = u"No";
   literal.secondButtonText = u"Yes";
   literal.swapButtons = true;
-  store_.RequestMessageBox(literal);
+  store_.relay().RequestMessageBox(literal);
   MessageBoxRequest secondKeyOnly;
   secondKeyOnly.secondButtonKey = "STRING_OK";
   secondKeyOnly.firstButtonText = u"ignored";
-  store_.RequestMessageBox(secondKeyOnly);
+  store_.relay().RequestMessageBox(secondKeyOnly);
   Settle();
 
   ASSERT_EQ(dialogs_.opened().size(), 2u);
@@ -200,7 +200,7 @@ TEST_F(StoreRequestsTest, OptionsBoxPreselectsTheFirstOptionAndAnswersTheIndex) 
   request.buttonKey = "STRING_CONFIRM";
   request.selectedIndex = 1;
   request.continuation = [&answers](int32_t answer) { answers.push_back(answer); };
-  store_.ShowOptionsBox(request);
+  store_.relay().ShowOptionsBox(request);
   Settle();
   ASSERT_EQ(dialogs_.opened().size(), 1u);
   EXPECT_TRUE(dialogs_.opened()[0].optionsBox);
@@ -218,7 +218,7 @@ TEST_F(StoreRequestsTest, ShowErrorSetsTheFlagAndOpensTheErrorBox) {
   failed.errorText = "Request Failed:";
   failed.detail = "https://mirror/a.zip";
   failed.ShowError("STRING_EXIT", "STRING_RETRY", [&choices](bool second) { choices.push_back(second); });
-  EXPECT_TRUE(store_.errorShown);
+  EXPECT_TRUE(store_.flags.errorShown);
   failed.ShowError("STRING_EXIT", "STRING_RETRY", [&choices](bool second) { choices.push_back(second); });
   Settle();
 
@@ -251,17 +251,17 @@ class FlowRequestsTest : public StoreRequestsTest {
  protected:
   void SetUp() override {
     StoreRequestsTest::SetUp();
-    store_.SetFirstStateFactory([this](int32_t mode) {
+    store_.stateMachine().SetFirstStateFactory([this](int32_t mode) {
       ++made_;
       return std::make_unique<FakeState>(kPrepareStateId, mode, mode ? "game" : "launcher", &journal_);
     });
     ASSERT_TRUE(worker_.Start());
   }
   void TearDown() override {
-    RunOn(kThreadMisc, [this] { store_.ChangeState(nullptr); });
+    RunOn(kThreadMisc, [this] { store_.stateMachine().ChangeState(nullptr); });
     worker_.Stop();
-    store_.SetFirstStateFactory({});
-    store_.gateConfig.DisableAutoEnterGame = false;
+    store_.stateMachine().SetFirstStateFactory({});
+    store_.channel.gateConfig.DisableAutoEnterGame = false;
     StoreRequestsTest::TearDown();
   }
 
@@ -271,51 +271,51 @@ class FlowRequestsTest : public StoreRequestsTest {
 };
 
 TEST_F(FlowRequestsTest, AGameCheckReplacesTheLauncherCheckAndASecondOneIsRefused) {
-  store_.StartLauncherCheck();
-  store_.StartGameCheck(true, false);
-  store_.StartGameCheck(true, false);
+  store_.relay().StartLauncherCheck();
+  store_.relay().StartGameCheck(true, false);
+  store_.relay().StartGameCheck(true, false);
   ASSERT_TRUE(RunOn(kThreadMisc, [] {}));
   EXPECT_EQ(made_, 3);
   EXPECT_EQ(journal_, (Journal{"launcher.enter(none)", "launcher.leave(game)", "game.enter(launcher)",
                                "launcher.destroyed", "game.destroyed"}));
-  EXPECT_TRUE(store_.enterGameAfterFlow);
+  EXPECT_TRUE(store_.flags.enterGameAfterFlow);
   EXPECT_EQ(store_.UiView().stateMode, kGameFlow);
 }
 
 TEST_F(FlowRequestsTest, DisableAutoEnterGameIsHonouredOnlyWhenAsked) {
-  store_.gateConfig.DisableAutoEnterGame = true;
-  store_.StartGameCheck(true, true);
-  EXPECT_FALSE(store_.enterGameAfterFlow);
+  store_.channel.gateConfig.DisableAutoEnterGame = true;
+  store_.relay().StartGameCheck(true, true);
+  EXPECT_FALSE(store_.flags.enterGameAfterFlow);
   ASSERT_TRUE(RunOn(kThreadMisc, [] {}));
   EXPECT_EQ(store_.UiView().stateType, kPrepareStateId);
-  store_.StartGameCheck(true, false);
-  EXPECT_TRUE(store_.enterGameAfterFlow);
-  store_.StartLauncherCheck();
-  EXPECT_FALSE(store_.enterGameAfterFlow);
+  store_.relay().StartGameCheck(true, false);
+  EXPECT_TRUE(store_.flags.enterGameAfterFlow);
+  store_.relay().StartLauncherCheck();
+  EXPECT_FALSE(store_.flags.enterGameAfterFlow);
 }
 
 TEST_F(FlowRequestsTest, TheShowRequestStartsAFlowOnlyWhileNoneRuns) {
-  EXPECT_FALSE(store_.StartFlowOnShowRequest(0, 0));  // only shows the window
-  EXPECT_TRUE(store_.StartFlowOnShowRequest(2, 0));   // nothing runs: the launcher check
+  EXPECT_FALSE(store_.relay().StartFlowOnShowRequest(0, 0));  // only shows the window
+  EXPECT_TRUE(store_.relay().StartFlowOnShowRequest(2, 0));   // nothing runs: the launcher check
   ASSERT_TRUE(RunOn(kThreadMisc, [] {}));
   EXPECT_EQ(store_.UiView().stateMode, kLauncherFlow);
   // A launcher-flow state is current: neither request starts anything.
-  EXPECT_FALSE(store_.StartFlowOnShowRequest(1, 1));
-  EXPECT_FALSE(store_.StartFlowOnShowRequest(2, 0));
+  EXPECT_FALSE(store_.relay().StartFlowOnShowRequest(1, 1));
+  EXPECT_FALSE(store_.relay().StartFlowOnShowRequest(2, 0));
 
   // An idle game-flow state (the game is started or waiting) lets a game
   // flow start, entering the game only for lParam 1.
   ASSERT_TRUE(RunOn(kThreadMisc, [this] {
-    store_.ChangeState(std::make_unique<FakeState>(kEnterGameStateId, kGameFlow, "idle", &journal_));
+    store_.stateMachine().ChangeState(std::make_unique<FakeState>(kEnterGameStateId, kGameFlow, "idle", &journal_));
   }));
-  EXPECT_TRUE(store_.StartFlowOnShowRequest(1, 1));
-  EXPECT_TRUE(store_.enterGameAfterFlow);
+  EXPECT_TRUE(store_.relay().StartFlowOnShowRequest(1, 1));
+  EXPECT_TRUE(store_.flags.enterGameAfterFlow);
   ASSERT_TRUE(RunOn(kThreadMisc, [] {}));
   StoreUiView view = store_.UiView();
   EXPECT_EQ(view.stateType, kPrepareStateId);
   EXPECT_EQ(view.stateMode, kGameFlow);
   // Now a game flow runs: refused.
-  EXPECT_FALSE(store_.StartFlowOnShowRequest(1, 0));
+  EXPECT_FALSE(store_.relay().StartFlowOnShowRequest(1, 0));
 }
 
 }  // namespace

@@ -14,7 +14,7 @@ TEST(StoreThreadsTest, WorkerReadsWholeSettingsWhileTheUiThreadAppliesThem) {
   LauncherStore& store = scope.store;
   const std::u16string first = u"/games/first";
   const std::u16string second = u"/games/second/with/a/longer/path/than/the/first";
-  store.SetGamePath(first);
+  store.userFiles.SetGamePath(first);
 
   std::atomic<bool> done{false};
   std::atomic<int> reads{0};
@@ -33,7 +33,7 @@ TEST(StoreThreadsTest, WorkerReadsWholeSettingsWhileTheUiThreadAppliesThem) {
   });
 
   for (int i = 0; i < 200; ++i) {
-    LauncherSettings edited = store.SettingsCopy();
+    LauncherSettings edited = store.userFiles.SettingsCopy();
     bool toSecond = edited.gamePath == first;
     edited.gamePath = toSecond ? second : first;
     edited.languageType = toSecond ? 15 : 0;

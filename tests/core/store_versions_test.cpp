@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "project/Launcher/core/launcher_store.h"
+#include "project/Launcher/services/json_helpers.h"
 #include "project/Launcher/services/launcher_paths.h"
 #include "tests/core/store_fixture.h"
 
@@ -20,36 +21,37 @@ std::string MapText(const std::string& version) {
 TEST(StoreVersionsTest, GameAndLauncherVersions) {
   ScopedStoreFolder scope;
   LauncherStore& store = scope.store;
-  store.settings.gamePath = ScopedStoreFolder::U16(scope.folder.File("game"));
+  store.userFiles.settings.gamePath = ScopedStoreFolder::U16(scope.folder.File("game"));
   store.ReloadLauncherVersion();
-  EXPECT_EQ(store.launcherVersion, "1.0.0");
+  EXPECT_EQ(store.worker.launcherVersion, "1.0.0");
   store.ReloadGameVersion();
-  EXPECT_EQ(store.localGameVersion, "");
-  EXPECT_EQ(store.displayGameVersion, "");
+  EXPECT_EQ(store.worker.localGameVersion, "");
+  EXPECT_EQ(store.worker.displayGameVersion, "");
   EXPECT_FALSE(store.IsGameUpdateAvailable());
 
   scope.folder.Write("prog/launcher_version_map.txt", R"({"version": {"md5": "1.2.0"}})");
   scope.folder.Write("game/version_map.txt", MapText("10077_200_3"));
   store.ReloadLauncherVersion();
   store.ReloadGameVersion();
-  EXPECT_EQ(store.launcherVersion, "1.2.0");
-  EXPECT_EQ(store.localGameVersion, "10077_200_3");
-  EXPECT_EQ(store.remoteGameVersion, "10077_200_3");
-  EXPECT_EQ(store.displayGameVersion, "1.0.77.3.200");
+  EXPECT_EQ(store.worker.launcherVersion, "1.2.0");
+  EXPECT_EQ(store.worker.localGameVersion, "10077_200_3");
+  EXPECT_EQ(store.worker.remoteGameVersion, "10077_200_3");
+  EXPECT_EQ(store.worker.displayGameVersion, "1.0.77.3.200");
   EXPECT_FALSE(store.IsGameUpdateAvailable());
-  store.remoteGameVersion = "10078_0_1";
+  store.worker.remoteGameVersion = "10078_0_1";
   EXPECT_TRUE(store.IsGameUpdateAvailable());
 
   ASSERT_TRUE(store.LoadLocalGameVersionMap());
-  EXPECT_EQ(GetVersionMapVersion(store.versionMaps[VersionMapSlot::kLocalGame]), "10077_200_3");
+  EXPECT_EQ(GetVersionMapVersion(store.worker.versionMaps[VersionMapSlot::kLocalGame]),
+            "10077_200_3");
   EXPECT_FALSE(store.HasUnfinishedGameUpdate());
   scope.folder.Write("game/tmp_version_map.txt", "{}");
   EXPECT_TRUE(store.HasUnfinishedGameUpdate());
 
-  store.versionMaps[VersionMapSlot::kRemoteGame]["a"] = VersionEntry{kMd5, 1};
+  store.worker.versionMaps[VersionMapSlot::kRemoteGame]["a"] = VersionEntry{kMd5, 1};
   store.ResetAllVersionMaps();
-  EXPECT_EQ(store.versionMaps.size(), kVersionMapSlotNames.size());
-  for (const auto& [slot, map] : store.versionMaps) {
+  EXPECT_EQ(store.worker.versionMaps.size(), kVersionMapSlotNames.size());
+  for (const auto& [slot, map] : store.worker.versionMaps) {
     EXPECT_TRUE(map.empty()) << VersionMapSlotName(slot);
   }
 }
@@ -61,22 +63,22 @@ TEST(StoreVersionsTest, PruningDeletesOnlyOldTriples) {
     scope.folder.Write(std::string("update/predownload/") + name + "/f.bin", "x");
   }
   store.ReloadPreDownloadFolders();
-  EXPECT_EQ(store.preDownloadFolders.size(), 4u);
+  EXPECT_EQ(store.worker.preDownloadFolders.size(), 4u);
 
-  store.localGameVersion = "";
+  store.worker.localGameVersion = "";
   EXPECT_EQ(store.PrunePreDownloadFolders(), -1);
-  store.localGameVersion = "10099_0_1/../..";
+  store.worker.localGameVersion = "10099_0_1/../..";
   EXPECT_EQ(store.PrunePreDownloadFolders(), -2);
 
-  store.localGameVersion = "10099_0_1";
+  store.worker.localGameVersion = "10099_0_1";
   EXPECT_EQ(store.PrunePreDownloadFolders(), 1);
-  EXPECT_EQ(store.preDownloadFolders, (std::vector<std::string>{"10100_0_1"}));
+  EXPECT_EQ(store.worker.preDownloadFolders, (std::vector<std::string>{"10100_0_1"}));
   EXPECT_FALSE(scope.folder.Exists("update/predownload/10099_0_1"));
   EXPECT_FALSE(scope.folder.Exists("update/predownload/10098_5_0"));
   EXPECT_TRUE(scope.folder.Exists("update/predownload/10100_0_1/f.bin"));
   EXPECT_TRUE(scope.folder.Exists("update/predownload/temp/f.bin"));
 
-  store.preDownloadFolders.clear();
+  store.worker.preDownloadFolders.clear();
   EXPECT_EQ(store.PrunePreDownloadFolders(), 0);
 }
 
@@ -87,11 +89,11 @@ TEST(StoreVersionsTest, CompletePreDownloads) {
 
   scope.folder.Write("update/predownload/10100_0_1/predownload_version_map.txt",
                      MapText("10100_0_1"));
-  store.preDownloadVersion = "10100_0_1";
+  store.worker.preDownloadVersion = "10100_0_1";
   EXPECT_EQ(store.CheckPreDownloadMap(), 1);  // not listed yet
   store.ReloadPreDownloadFolders();
   EXPECT_EQ(store.CheckPreDownloadMap(), 0);
-  EXPECT_EQ(store.versionMaps[VersionMapSlot::kLocalPreDownload].count("KVOR.exe"), 1u);
+  EXPECT_EQ(store.worker.versionMaps[VersionMapSlot::kLocalPreDownload].count("KVOR.exe"), 1u);
 
   scope.folder.Write("update/predownload/10100_0_1/predownload_version_map.txt",
                      MapText("10100_0_2"));
@@ -106,10 +108,10 @@ TEST(StoreVersionsTest, CompletePreDownloads) {
 
   // A version that is not a strict triple never names a folder.
   scope.folder.Write("update/predownload/x/tmp_predownload_version_map.txt", "{}");
-  store.preDownloadVersion = "10100_0_1/../x";
+  store.worker.preDownloadVersion = "10100_0_1/../x";
   EXPECT_FALSE(store.HasUnfinishedPreDownload());
   EXPECT_EQ(store.CheckPreDownloadMap(), 1);
-  EXPECT_EQ(store.PreDownloadVersionFolder(store.preDownloadVersion), "");
+  EXPECT_EQ(store.PreDownloadVersionFolder(store.worker.preDownloadVersion), "");
 }
 
 namespace {
@@ -120,7 +122,7 @@ class DiskCheckTest : public ::testing::Test {
   void SetUp() override {
     gameFolder_ = scope_.folder.File("game");
     std::filesystem::create_directories(gameFolder_);
-    scope_.store.settings.gamePath = ScopedStoreFolder::U16(gameFolder_);
+    scope_.store.userFiles.settings.gamePath = ScopedStoreFolder::U16(gameFolder_);
     platform::SetDiskSpaceQueryForTesting([this](const std::string& path, platform::DiskSpace* out) {
       const std::optional<uint64_t>& figure =
           path.rfind(gameFolder_, 0) == 0 ? gameAvailable_ : programAvailable_;
@@ -224,4 +226,44 @@ TEST_F(DiskCheckTest, WithoutADialogTheQuestionIsAnsweredNotShown) {
   int32_t answer = 1;
   EXPECT_FALSE(scope_.store.CheckUpdateDiskSpace([&answer](int32_t result) { answer = result; }));
   EXPECT_EQ(answer, kBoxNotShown);
+}
+
+TEST_F(DiskCheckTest, AnInstallStartsOnlyWithRoomAndMakesTheGameFolder) {
+  const std::string target = scope_.folder.File("game/Valdrenth Game");
+  scope_.store.userFiles.settings.gamePath = ScopedStoreFolder::U16(target);
+  struct Case {
+    uint64_t game;
+    bool enterGame;
+    bool started;
+  } cases[] = {
+      {kRequiredDiskSpace - 1, true, false},
+      {kRequiredDiskSpace, false, true},
+      {kRequiredDiskSpace, true, true},
+  };
+  for (const Case& c : cases) {
+    gameAvailable_ = c.game;
+    scope_.store.flags.enterGameAfterFlow = !c.enterGame;
+    requested_.clear();
+    EXPECT_EQ(scope_.store.StartInstall(c.enterGame), c.started) << c.game;
+    EXPECT_EQ(std::filesystem::is_directory(target), c.started) << c.game;
+    EXPECT_EQ(requested_.size(), c.started ? 0u : 1u);
+    // The flow was asked for, with the caller's request to enter the game.
+    if (c.started) {
+      EXPECT_EQ(scope_.store.flags.enterGameAfterFlow.load(), c.enterGame);
+    }
+  }
+}
+
+TEST_F(DiskCheckTest, AChangedGameFolderIsSavedAtOnce) {
+  const std::string chosen = scope_.folder.File("elsewhere");
+  std::filesystem::create_directories(scope_.folder.File("save"));  // as Init leaves it
+  scope_.store.ChangeGameFolder(ScopedStoreFolder::U16(chosen));
+  EXPECT_EQ(scope_.store.userFiles.SettingsCopy().gamePath, ScopedStoreFolder::U16(chosen));
+  EXPECT_EQ(scope_.store.GameFolder(), chosen + "/");
+  LauncherSettings saved;
+  Json::Value root;
+  std::string error;
+  ASSERT_TRUE(ParseJson(scope_.folder.Read("save/EnvConfig.json"), root, error)) << error;
+  SettingsFromJson(root, &saved);
+  EXPECT_EQ(saved.gamePath, ScopedStoreFolder::U16(chosen));
 }

@@ -68,20 +68,20 @@ TEST(GateUrlTest, KeyAndDeviceTravelWithoutWhiteSpaceAndPercentEncoded) {
   };
   for (const Case& c : cases) {
     LauncherStore store;
-    store.gateConfig.GateKey = c.gateKey;
-    store.gateConfig.QaGate = c.qa;
-    store.localGameVersion = c.localVersion;
+    store.channel.gateConfig.GateKey = c.gateKey;
+    store.channel.gateConfig.QaGate = c.qa;
+    store.worker.localGameVersion = c.localVersion;
     EXPECT_EQ(BuildGateUrl(store, c.deviceId), c.expected) << c.gateKey;
   }
 }
 
 TEST(PatchUrlTest, FolderOfTheFlowsCurrentVersion) {
   LauncherStore store;
-  store.localGameVersion = "10077_0_1";
-  store.launcherVersion = "1.0.0";
+  store.worker.localGameVersion = "10077_0_1";
+  store.worker.launcherVersion = "1.0.0";
   EXPECT_EQ(MakePatchUrl(store, kGameFlow, "KVOR.exe.patch"), "patchs/10077_0_1/KVOR.exe.patch");
   EXPECT_EQ(MakePatchUrl(store, kLauncherFlow, "patch_list.txt"), "patchs/1_0_0/patch_list.txt");
-  store.launcherVersion.clear();
+  store.worker.launcherVersion.clear();
   EXPECT_EQ(MakePatchUrl(store, kLauncherFlow, "a"), "patchs//a");
 }
 

@@ -61,12 +61,12 @@ class TickedWorker : public RegisteredTestThread {
  protected:
   void Init() override {
     RegisteredTestThread::Init();
-    store_.firstTick = true;  // no launcher check: the test sets the state
+    store_.worker.firstTick = true;  // no launcher check: the test sets the state
     ticker_.Start();
   }
   void Cleanup() override {
     ticker_.Stop();
-    store_.ChangeState(nullptr);
+    store_.stateMachine().ChangeState(nullptr);
     RegisteredTestThread::Cleanup();
   }
 
@@ -104,7 +104,7 @@ class WorkerTickerTest : public testing::Test {
 TEST_F(WorkerTickerTest, SleepsWhileTheStateWaitsAndTicksAtItsDeadlineOrOnWork) {
   TickedWorker worker(store_);
   ASSERT_TRUE(worker.Start());
-  RunOn(kThreadMisc, [this] { store_.ChangeState(std::make_unique<ProbeState>(&probe_)); });
+  RunOn(kThreadMisc, [this] { store_.stateMachine().ChangeState(std::make_unique<ProbeState>(&probe_)); });
   Settle(worker);
 
   // Waiting with no deadline: a second of the clock and 500 posted tasks
@@ -147,8 +147,8 @@ TEST_F(WorkerTickerTest, SleepsWhileTheStateWaitsAndTicksAtItsDeadlineOrOnWork) 
 // The idle state waits for the page refresh, the launcher's recheck and the
 // poll, at the times its Update acts on them; a poll under way is work.
 TEST_F(WorkerTickerTest, TheIdleStateWaitsForItsRefreshRecheckAndPoll) {
-  store_.localGameVersion.clear();
-  store_.gateConfig = GateConfig();
+  store_.worker.localGameVersion.clear();
+  store_.channel.gateConfig = GateConfig();
   EnterGameState::ResetRefreshForTesting();
   EnterGameState idle;
   idle.Enter(nullptr);
@@ -158,7 +158,7 @@ TEST_F(WorkerTickerTest, TheIdleStateWaitsForItsRefreshRecheckAndPoll) {
   // comes before the recheck 12 h after entry.
   EXPECT_EQ(idle.NextDeadlineMs(), std::min<int64_t>(28800000, entered + 43200000));
   // With a game the first poll is due at once.
-  store_.localGameVersion = "10077_0_1";
+  store_.worker.localGameVersion = "10077_0_1";
   EXPECT_EQ(idle.NextDeadlineMs(), entered);
   idle.pollStep = 2;
   EXPECT_TRUE(idle.HasWork());
@@ -169,7 +169,7 @@ TEST_F(WorkerTickerTest, TheIdleStateWaitsForItsRefreshRecheckAndPoll) {
   EXPECT_TRUE(idle.HasWork());
   downloads.SendQueuedEvent();  // refused at once: events are best effort
   EXPECT_FALSE(idle.HasWork());
-  store_.localGameVersion.clear();
+  store_.worker.localGameVersion.clear();
 }
 
 }  // namespace

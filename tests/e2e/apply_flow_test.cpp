@@ -85,7 +85,7 @@ class ApplyFlowTest : public ::testing::Test {
   }
   FlowEnd RunGameFlow(bool enterGame) {
     mark_ = h_.RequestCount();
-    RunOn(kThreadUI, [this, enterGame] { h_.store().StartGameCheck(enterGame, false); });
+    RunOn(kThreadUI, [this, enterGame] { h_.store().relay().StartGameCheck(enterGame, false); });
     FlowEnd end;
     EXPECT_TRUE(h_.WaitForFlowEnd(&end));
     return end;
@@ -108,7 +108,7 @@ class ApplyFlowTest : public ::testing::Test {
       EXPECT_FALSE(path.ends_with(".patch") || path.ends_with(".ovdiff")) << path;
     }
     std::string local;
-    h_.RunOnWorker([&] { local = h_.store().localGameVersion; });
+    h_.RunOnWorker([&] { local = h_.store().worker.localGameVersion; });
     EXPECT_EQ(local, version);
   }
 
@@ -185,7 +185,7 @@ TEST_F(ApplyFlowTest, PlayAskedAtTheLauncherChecksEndStartsTheGameOnlyAtTheNewVe
     if (m.message != kMsgRefreshState || asked) return;
     if (h_.store().UiView().stateType != kEnterGameStateId) return;
     asked = true;
-    h_.store().StartGameCheck(true, false);
+    h_.store().relay().StartGameCheck(true, false);
   });
   StartWith(kGameVersion1, kGameVersion2);
   FlowEnd end;
@@ -284,7 +284,7 @@ TEST_F(ApplyFlowTest, RetryOfTheErrorStateSucceedsOnceThePublisherIsMended) {
   ASSERT_EQ(failed.typeId, kExceptionStateId);
   EXPECT_TRUE(failed.offerRetry);
   ASSERT_TRUE(h_.WaitForBoxes(1));
-  EXPECT_TRUE(h_.store().errorShown);
+  EXPECT_TRUE(h_.store().flags.errorShown);
 
   h_.publisher().ClearFaults();
   mark_ = h_.RequestCount();
@@ -311,15 +311,15 @@ TEST_F(ApplyFlowTest, ARetryAnsweredAfterAnotherFlowStartedChangesNothing) {
   FlowEnd other = RunGameFlow(false);
   ASSERT_EQ(other.typeId, kEnterGameStateId);
   int32_t before = 0;
-  h_.RunOnWorker([&] { before = h_.store().currentState()->JobToken(); });
+  h_.RunOnWorker([&] { before = h_.store().stateMachine().current()->JobToken(); });
   h_.AnswerBox(0, 1);  // STRING_ERROR_RETRY of the replaced error state
   h_.RunOnWorker([] {});
   h_.RunOnWorker([] {});
   int32_t after = 0;
   int32_t type = -1;
   h_.RunOnWorker([&] {
-    after = h_.store().currentState()->JobToken();
-    type = h_.store().currentState()->TypeId();
+    after = h_.store().stateMachine().current()->JobToken();
+    type = h_.store().stateMachine().current()->TypeId();
   });
   // The idle state of the other flow is still the very same state.
   EXPECT_EQ(type, kEnterGameStateId);
@@ -331,14 +331,14 @@ TEST_F(ApplyFlowTest, IdlePollFindsTheNewVersionAndLeavesTheServersAsTheyWere) {
   std::string remote;
   // The idle state polls on its first tick; each look waits for the worker.
   for (int i = 0; i < 2000 && remote != kGameVersion2; ++i) {
-    h_.RunOnWorker([&] { remote = h_.store().remoteGameVersion; });
+    h_.RunOnWorker([&] { remote = h_.store().worker.remoteGameVersion; });
   }
   ASSERT_EQ(remote, kGameVersion2) << ::testing::PrintToString(h_.RequestTargets());
   std::vector<std::string> servers;
   int32_t step = -1;
   h_.RunOnWorker([&] {
     servers = DownloadManager::GetInstance().dlc_urls();
-    step = static_cast<EnterGameState*>(h_.store().currentState())->pollStep;
+    step = static_cast<EnterGameState*>(h_.store().stateMachine().current())->pollStep;
   });
   EXPECT_EQ(step, 0);
   const std::vector<std::string> requests = h_.RequestTargets();
@@ -382,7 +382,7 @@ TEST_F(ApplyFlowTest, RepairFetchesOnlyTheDamagedFileAgain) {
   fs::create_directories(env_.File("home/.tezpc/cache"));
 
   mark_ = h_.RequestCount();
-  RunOn(kThreadUI, [this] { h_.store().RepairGame(); });
+  RunOn(kThreadUI, [this] { h_.store().gameServices().RepairGame(); });
   FlowEnd end;
   ASSERT_TRUE(h_.WaitForFlowEnd(&end));
   ASSERT_EQ(end.typeId, kEnterGameStateId) << end.errorText << end.detail;
@@ -452,8 +452,8 @@ TEST_F(ApplyFlowTest, LauncherFlowStagesItsOwnFilesAndReloadsTheNewSkinPackage) 
   bool replaced = false;
   int32_t skinChanged = -1;
   h_.RunOnWorker([&] {
-    replaced = h_.store().launcherReplaced;
-    skinChanged = h_.store().skinPackageChanged;
+    replaced = h_.store().flags.launcherReplaced;
+    skinChanged = h_.store().worker.skinPackageChanged;
   });
   EXPECT_TRUE(replaced);
   EXPECT_EQ(skinChanged, 0);
@@ -465,7 +465,7 @@ TEST_F(ApplyFlowTest, LauncherFlowStagesItsOwnFilesAndReloadsTheNewSkinPackage) 
   h_.AnswerBox(0, 1);
   RunOn(kThreadUI, [] {});
   EXPECT_EQ(restarts, std::vector<bool>{true});
-  h_.RunOnWorker([&] { replaced = h_.store().launcherReplaced; });
+  h_.RunOnWorker([&] { replaced = h_.store().flags.launcherReplaced; });
   EXPECT_FALSE(replaced);
   SetLauncherRestarter(nullptr);
 }

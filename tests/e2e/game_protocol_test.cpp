@@ -35,7 +35,7 @@ platform::LRESULT LauncherProc(platform::HWND hwnd, platform::UINT message, plat
                                platform::LPARAM lParam) {
   if (g_seen && IsLauncherMessage(message)) {
     g_seen->push_back(message);
-    LauncherStore::GetInstance().HandleGameMessage(message, wParam, lParam);
+    LauncherStore::GetInstance().gameServices().HandleGameMessage(message, wParam, lParam);
     return 0;
   }
   return platform::DefWindowProc(hwnd, message, wParam, lParam);
@@ -86,8 +86,8 @@ class GameProtocolTest : public ::testing::Test {
                                      nullptr, nullptr);
     ASSERT_NE(hwnd_, nullptr);
     ASSERT_TRUE(platform::SetProp(hwnd_, kLauncherInstanceNameW, reinterpret_cast<uintptr_t>(hwnd_)));
-    store_.gameWindows().SetHooks(MakeForeignGameWindowHooks());
-    store_.OnGameRegister(0);  // an empty list to begin with
+    store_.gameServices().gameWindows().SetHooks(MakeForeignGameWindowHooks());
+    store_.gameServices().OnGameRegister(0);  // an empty list to begin with
     ASSERT_TRUE(worker_.Start());
   }
   void TearDown() override {
@@ -97,7 +97,7 @@ class GameProtocolTest : public ::testing::Test {
       platform::WaitProcess(game_);
     }
     worker_.Stop();
-    store_.gameWindows().SetHooks({});
+    store_.gameServices().gameWindows().SetHooks({});
     if (hwnd_) platform::DestroyWindow(hwnd_);
     platform::InstallWindowBackend(nullptr);
     backend_.reset();
@@ -136,7 +136,7 @@ TEST_F(GameProtocolTest, TheGameRegistersOnceAndGetsEveryAnswerPosted) {
     if (r["event"] == "message") answers.emplace_back(r["message"].asUInt(), r["lParam"].asInt64());
   }
   ASSERT_NE(gameWindow, 0u);
-  EXPECT_EQ(store_.gameWindows().Snapshot(), std::vector<GameWindow>{gameWindow});
+  EXPECT_EQ(store_.gameServices().gameWindows().Snapshot(), std::vector<GameWindow>{gameWindow});
   // No pre-download panel: no status, no progress, no speed; the echo.
   std::vector<std::pair<uint32_t, int64_t>> expected = {
       {kMsgPreDownloadProgressReply, 0}, {kMsgPreDownloadStateReply, 0},
@@ -146,11 +146,11 @@ TEST_F(GameProtocolTest, TheGameRegistersOnceAndGetsEveryAnswerPosted) {
   for (size_t i = expected.size(); i < answers.size(); ++i) EXPECT_EQ(answers[i].first, kMsgGameEcho);
   answers.resize(expected.size());
   EXPECT_EQ(answers, expected);
-  EXPECT_TRUE(store_.ActivateGameWindow());
+  EXPECT_TRUE(store_.gameServices().ActivateGameWindow());
 
   // A game that does not run its loop never holds the worker up.
   ASSERT_EQ(::kill(game_, SIGSTOP), 0);
-  for (int i = 0; i < 50; ++i) store_.PostToGameWindows(kMsgPreDownloadProgressReply, 1, 2);
+  for (int i = 0; i < 50; ++i) store_.gameServices().PostToGameWindows(kMsgPreDownloadProgressReply, 1, 2);
   EXPECT_TRUE(RunOn(kThreadMisc, [] {}));
   ::kill(game_, SIGCONT);
 
@@ -160,10 +160,10 @@ TEST_F(GameProtocolTest, TheGameRegistersOnceAndGetsEveryAnswerPosted) {
   EXPECT_EQ(platform::WaitProcess(game_), 0);
   game_ = -1;
   EXPECT_FALSE(IsGameRunning());
-  store_.OnGameRegister(0);
-  EXPECT_TRUE(store_.gameWindows().Snapshot().empty());
-  EXPECT_EQ(store_.gameWindows().PostToAll(kMsgGameEcho, 0, 0), 0);
-  EXPECT_FALSE(store_.ActivateGameWindow());
+  store_.gameServices().OnGameRegister(0);
+  EXPECT_TRUE(store_.gameServices().gameWindows().Snapshot().empty());
+  EXPECT_EQ(store_.gameServices().gameWindows().PostToAll(kMsgGameEcho, 0, 0), 0);
+  EXPECT_FALSE(store_.gameServices().ActivateGameWindow());
 }
 
 }  // namespace

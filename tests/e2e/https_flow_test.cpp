@@ -108,7 +108,7 @@ TEST_F(HttpsFlowTest, GameUpdateOverHttpsWithTheConfiguredCaLandsEveryFile) {
   EXPECT_EQ(end.errorText, "");
 
   VersionMap update;
-  h_->RunOnWorker([&] { update = h_->store().versionMaps[VersionMapSlot::kUpdateGame]; });
+  h_->RunOnWorker([&] { update = h_->store().worker.versionMaps[VersionMapSlot::kUpdateGame]; });
   std::set<std::string> names;
   for (const auto& entry : update) names.insert(entry.first);
   EXPECT_EQ(names, kChangedFrom1To2);

@@ -71,9 +71,9 @@ class PreDownloadTest : public ::testing::Test {
     // are a recorder.
     h_.RunOnWorker([this] {
       LauncherStore& store = h_.store();
-      store.remoteGameVersion = publisher::kGameVersion2;
-      store.gameWindows().SetHooks(GameHooks(GameWindow(7)));
-      store.FindGameWindows();
+      store.worker.remoteGameVersion = publisher::kGameVersion2;
+      store.gameServices().gameWindows().SetHooks(GameHooks(GameWindow(7)));
+      store.gameServices().FindGameWindows();
     });
   }
 
@@ -94,7 +94,7 @@ class PreDownloadTest : public ::testing::Test {
 
   void StartPreDownloadOnWorker(bool download) {
     h_.RunOnWorker([this, download] {
-      h_.store().preDownloadRequested = download;
+      h_.store().flags.preDownloadRequested = download;
       StartPreDownload(h_.store());
     });
   }
@@ -124,7 +124,7 @@ class PreDownloadTest : public ::testing::Test {
 
   bool StateGone() {
     bool gone = false;
-    h_.RunOnWorker([&] { gone = h_.store().preDownloadState == nullptr; });
+    h_.RunOnWorker([&] { gone = h_.store().worker.preDownloadState == nullptr; });
     return gone;
   }
 
@@ -150,7 +150,7 @@ TEST_F(PreDownloadTest, CheckOnlyOffersThePreDownloadAndFetchesNoFile) {
   EXPECT_TRUE(fs::is_directory(Folder()));
   EXPECT_TRUE(FilesIn(Folder()).empty());
   std::string version;
-  h_.RunOnWorker([&] { version = h_.store().preDownloadVersion; });
+  h_.RunOnWorker([&] { version = h_.store().worker.preDownloadVersion; });
   EXPECT_EQ(version, publisher::kGameVersion3);
 }
 
@@ -196,7 +196,7 @@ TEST_F(PreDownloadTest, ContinueFetchesByDigestOnceAndTheUpdateThatFollowsFetche
   }
   EXPECT_EQ(replies, (std::vector<std::pair<uint64_t, int64_t>>{{0, 3}, {0, 4}}));
   std::vector<std::string> folders;
-  h_.RunOnWorker([&] { folders = h_.store().preDownloadFolders; });
+  h_.RunOnWorker([&] { folders = h_.store().worker.preDownloadFolders; });
   EXPECT_EQ(std::count(folders.begin(), folders.end(), publisher::kGameVersion3), 1);
 
   // The release: the mirror now serves 10077_0_3. The game update takes
@@ -226,12 +226,12 @@ TEST_F(PreDownloadTest, AnIdlePollDuringThePreDownloadDoesNotRedirectIt) {
   h_.RunOnWorker([&] {
     LauncherStore& store = h_.store();
     // The harness's idle stand-in makes way for the real idle state.
-    store.ChangeState(nullptr);
-    store.ChangeState(std::make_unique<EnterGameState>());
-    ASSERT_NE(store.currentState(), nullptr);
+    store.stateMachine().ChangeState(nullptr);
+    store.stateMachine().ChangeState(std::make_unique<EnterGameState>());
+    ASSERT_NE(store.stateMachine().current(), nullptr);
     pollMark = h_.RequestCount();
     // The first tick of the idle state polls, synchronously.
-    store.currentState()->Update();
+    store.stateMachine().current()->Update();
   });
   const std::vector<std::string> poll = h_.RequestTargets(pollMark);
   EXPECT_NE(std::find(poll.begin(), poll.end(), "GET /dlc/version_map.txt"), poll.end())
@@ -384,7 +384,7 @@ TEST_F(PreDownloadTest, AFlowStartedDuringTheDownloadsStopsThemAndTellsPanelAndG
   ASSERT_TRUE(h_.WaitForMessageWhere(
       [](const RelayedMessage& m) { return m.message == kMsgDownloadSpeed && m.lParam > 0; }));
   // The game closed its window and opened another since the last search.
-  h_.RunOnWorker([this] { h_.store().gameWindows().SetHooks(GameHooks(GameWindow(9))); });
+  h_.RunOnWorker([this] { h_.store().gameServices().gameWindows().SetHooks(GameHooks(GameWindow(9))); });
 
   h_.StartGameCheck();
   FlowEnd end;
@@ -402,8 +402,8 @@ TEST_F(PreDownloadTest, AFlowStartedDuringTheDownloadsStopsThemAndTellsPanelAndG
   size_t transfers = 1;
   h_.RunOnWorker([&] {
     LauncherStore& store = h_.store();
-    resumes = store.preDownloadRequested && store.preDownloadState == nullptr;
-    windows = store.gameWindows().Snapshot();
+    resumes = store.flags.preDownloadRequested && store.worker.preDownloadState == nullptr;
+    windows = store.gameServices().gameWindows().Snapshot();
     DownloadManager& downloads = DownloadManager::GetInstance();
     transfers = downloads.pending_count() + downloads.active_count();
     SetUsageEventServices(nullptr, nullptr, nullptr);
@@ -441,13 +441,13 @@ TEST_F(PreDownloadTest, TheIdleStateSendsOneQueuedEventATick) {
   };
   h_.RunOnWorker([&] {
     LauncherStore& store = h_.store();
-    store.ChangeState(nullptr);
-    store.ChangeState(std::make_unique<EnterGameState>());
+    store.stateMachine().ChangeState(nullptr);
+    store.stateMachine().ChangeState(std::make_unique<EnterGameState>());
     DownloadManager& downloads = DownloadManager::GetInstance();
     downloads.SendEvent("{\"demo\":1}", downloads.track_url(), false);
     downloads.SendEvent("{\"demo\":2}", downloads.track_url(), false);
     for (int tick = 0; tick < 3; ++tick) {
-      store.currentState()->Update();
+      store.stateMachine().current()->Update();
       queuedAfter.push_back(downloads.queued_event_count());
       bodiesAfter.push_back(trackBodies().empty() ? "" : trackBodies().back());
     }

@@ -74,7 +74,7 @@ class UpdateFlowTest : public ::testing::Test {
   }
   VersionMap MapOnWorker(VersionMapSlot slot) {
     VersionMap map;
-    h_.RunOnWorker([&] { map = h_.store().versionMaps[slot]; });
+    h_.RunOnWorker([&] { map = h_.store().worker.versionMaps[slot]; });
     return map;
   }
 
@@ -100,8 +100,8 @@ TEST_F(UpdateFlowTest, FirstTickRunsTheLauncherCheckThroughGateAndMapToIdle) {
 
   std::string address, version;
   h_.RunOnWorker([&] {
-    address = h_.store().publicAddress;
-    version = h_.store().launcherVersion;
+    address = h_.store().channel.publicAddress;
+    version = h_.store().worker.launcherVersion;
   });
   EXPECT_EQ(address, "127.0.0.1");
   EXPECT_EQ(version, "1.0.0");
@@ -215,8 +215,8 @@ TEST_F(UpdateFlowTest, InlineCdnMapSkipsTheMapRequestAndSetsTheVersions) {
             ReadFile(h_.content().GameFolder("10077_0_2") + "version_map.txt"));
   std::string remote, downloading;
   h_.RunOnWorker([&] {
-    remote = h_.store().remoteGameVersion;
-    downloading = h_.store().downloadingGameVersion;
+    remote = h_.store().worker.remoteGameVersion;
+    downloading = h_.store().worker.downloadingGameVersion;
   });
   EXPECT_EQ(remote, "10077_0_2");
   EXPECT_EQ(downloading, "10077_0_2");

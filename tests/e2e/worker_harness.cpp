@@ -19,6 +19,7 @@
 
 #include "platform/disk/disk_space.h"
 #include "project/Launcher/core/launcher_store.h"
+#include "project/Launcher/skin_package.h"
 #include "project/Launcher/core/flow/apply_update_state.h"
 #include "project/Launcher/core/flow/enter_game_state.h"
 #include "project/Launcher/core/flow/exception_state.h"
@@ -138,7 +139,7 @@ class WorkerHarness::Worker : public kbase::FrameworkThread {
     kbase::ThreadRegistry::GetInstance()->RegisterCurrentThread(kThreadMisc);
     store_.StartWorker();
     DownloadManager::GetInstance().SetEndpointsForTesting(track_, attribution_);
-    store_.firstTick = false;
+    store_.worker.firstTick = false;
     ticker_.Start();
   }
   void Cleanup() override {
@@ -240,16 +241,19 @@ void WorkerHarness::Start() {
     RecordMessage({message, wParam, lParam});
     if (answer_) answer_({message, wParam, lParam});
   };
-  store.SetWindowHooks(hooks);
+  store.relay().SetWindowHooks(hooks);
   // The texts the flow itself words (the rest stay empty, as without a skin).
   StoreHooks storeHooks = store.hooks();
   storeHooks.languageText = [](const std::string& key) -> std::u16string {
     if (key == "STRING_ERROR_NEED_DISKSPACE_R") return kDiskSpaceText;
     return std::u16string();
   };
+  // The skin reload opens the package through its copy, as the program's
+  // does; no framework runs here to read it.
+  storeHooks.reloadSkin = [] { PrepareSkinPackage(); };
   store.SetHooks(storeHooks);
   dialogs_ = std::make_unique<RecordingDialogs>(this);
-  store.SetDialogHost(dialogs_.get());
+  store.relay().SetDialogHost(dialogs_.get());
   InstallUpdateFlow(store);
   SetAddressEchoUrl(publisher_->EchoUrl());
   // The launcher's transfers; the states that end a flow are stand-ins.
@@ -285,16 +289,16 @@ void WorkerHarness::Start() {
       return std::make_unique<RecordedExceptionState>(failed, offerRetry);
     };
     states.reloadSkinPackage = [](std::function<void()> then) {
-      LauncherStore::GetInstance().ReloadSkinPackage(std::move(then));
+      LauncherStore::GetInstance().gameServices().ReloadSkinPackage(std::move(then));
     };
   }
   SetFlowStates(states);
 
   store.Init();
-  store.SetGamePath(kbase::UTF8ToUTF16(gameFolder()));
+  store.userFiles.SetGamePath(kbase::UTF8ToUTF16(gameFolder()));
   ui_ = std::make_unique<UiThread>();
   ui_->Start();
-  RunOn(kThreadUI, [&store] { store.RegisterMainWindow(kMainWindow); });
+  RunOn(kThreadUI, [&store] { store.relay().RegisterMainWindow(kMainWindow); });
   worker_ = std::make_unique<Worker>(store, publisher_->TrackUrl(), publisher_->AttributionUrl());
   worker_->Start();
 }
@@ -306,11 +310,11 @@ void WorkerHarness::Stop() {
     worker_.reset();
   }
   if (ui_) {
-    RunOn(kThreadUI, [this] { store().RegisterMainWindow(0); });
+    RunOn(kThreadUI, [this] { store().relay().RegisterMainWindow(0); });
     StopReportingDelay(*ui_, "UI thread");
     ui_.reset();
   }
-  store().SetDialogHost(nullptr);
+  store().relay().SetDialogHost(nullptr);
 }
 
 void WorkerHarness::RunOnWorker(std::function<void()> task) { RunOn(kThreadMisc, std::move(task)); }
@@ -318,7 +322,7 @@ void WorkerHarness::RunOnWorker(std::function<void()> task) { RunOn(kThreadMisc,
 void WorkerHarness::RunOnUi(std::function<void()> task) { RunOn(kThreadUI, std::move(task)); }
 
 void WorkerHarness::StartGameCheck() {
-  RunOn(kThreadUI, [this] { store().StartGameCheck(false, false); });
+  RunOn(kThreadUI, [this] { store().relay().StartGameCheck(false, false); });
 }
 
 bool WorkerHarness::WaitForFlowEnd(FlowEnd* end, std::chrono::seconds timeout) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,7 +16,6 @@
 #include "project/Launcher/services/json_helpers.h"
 #include "project/Launcher/services/system_info.h"
 #include "tests/services/program_folder_fixture.h"
-#include "ui/font_settings.h"
 
 namespace fs = std::filesystem;
 
@@ -93,7 +93,26 @@ TEST_F(UpdateListsTest, FontsTakeBareNamesOnlyAndFailedOnesStay) {
   EXPECT_TRUE(fs::exists(ProgramFile("update/Blocked.ttf")));
 }
 
-class FontInstallerTest : public ProgramFolderTest {};
+// Records what the installer hands the UI framework through its hooks.
+class FontInstallerTest : public ProgramFolderTest {
+ protected:
+  void SetUp() override {
+    ProgramFolderTest::SetUp();
+    FontSettingsHooks hooks;
+    hooks.setFaces = [this](CarriedFaceSet set, const CarriedFontFaces& faces) {
+      faces_[set] = faces;
+    };
+    hooks.setAntiAlias = [this](bool antiAlias) { antiAlias_ = antiAlias; };
+    SetFontSettingsHooks(std::move(hooks));
+  }
+  void TearDown() override {
+    SetFontSettingsHooks({});
+    ProgramFolderTest::TearDown();
+  }
+
+  std::map<CarriedFaceSet, CarriedFontFaces> faces_;
+  std::optional<bool> antiAlias_;
+};
 
 TEST_F(FontInstallerTest, InstallsRegistersAndSetsTheFaces) {
   ASSERT_TRUE(InstallFonts(std::nullopt));
@@ -108,12 +127,12 @@ TEST_F(FontInstallerTest, InstallsRegistersAndSetsTheFaces) {
   EXPECT_EQ(platform::FontFileFamilies(FontFolder() + "/SourceHanSansCNBold.ttf"),
             "\xE6\x80\x9D\xE6\xBA\x90\xE9\xBB\x91\xE4\xBD\x93 CN Bold");
   EXPECT_EQ(platform::FontFileFamilies(FontFolder() + "/LomaB.ttf"), "Loma");
-  const ui::ProbedFontFaces cjk{u"\u601D\u6E90\u9ED1\u4F53 CN Regular",
-                            u"\u601D\u6E90\u9ED1\u4F53 CN Bold",
-                            u"\u601D\u6E90\u9ED1\u4F53 CN Regular"};
-  EXPECT_EQ(ui::GetProbedFontFaces(ui::FontFaceSet::kSystem), cjk);
-  EXPECT_EQ(ui::GetProbedFontFaces(ui::FontFaceSet::kButton), cjk);
-  EXPECT_TRUE(ui::TextAntiAlias());
+  const CarriedFontFaces cjk{u"\u601D\u6E90\u9ED1\u4F53 CN Regular",
+                             u"\u601D\u6E90\u9ED1\u4F53 CN Bold",
+                             u"\u601D\u6E90\u9ED1\u4F53 CN Regular"};
+  EXPECT_EQ(faces_, (std::map<CarriedFaceSet, CarriedFontFaces>{
+                        {CarriedFaceSet::kSystem, cjk}, {CarriedFaceSet::kButton, cjk}}));
+  EXPECT_EQ(antiAlias_, true);
 }
 
 TEST_F(FontInstallerTest, TheOverrideDecidesAntiAliasing) {
@@ -123,9 +142,9 @@ TEST_F(FontInstallerTest, TheOverrideDecidesAntiAliasing) {
   } cases[] = {{u"taa", true}, {u"text_anti_alias", true}, {u"TAA", false},
                {u"Text_Anti_Alias", false}, {u"taa1", false}, {u"", false}};
   for (const auto& c : cases) {
-    ui::SetTextAntiAlias(!c.antiAlias);
+    antiAlias_.reset();
     ASSERT_TRUE(InstallFonts(std::u16string(c.text)));
-    EXPECT_EQ(ui::TextAntiAlias(), c.antiAlias) << kbase::UTF16ToUTF8(c.text);
+    EXPECT_EQ(antiAlias_, c.antiAlias) << kbase::UTF16ToUTF8(c.text);
   }
 }
 

@@ -12,14 +12,16 @@
 #include <string>
 
 #include "base/framework/message_loop.h"
-#include "project/Launcher/core/framework_ui.h"
-#include "project/Launcher/core/skin_package.h"
+#include "project/Launcher/framework_ui.h"
+#include "project/Launcher/skin_package.h"
 #include "project/Launcher/core/store_hooks.h"
+#include "project/Launcher/services/font_installer.h"
 #include "skin/embedded_resources.h"
 #include "tests/support/temp_folder.h"
 #include "tests/ui/skin_checker.h"
 #include "tests/ui/zip_fixture.h"
 #include "ui/box.h"
+#include "ui/font_settings.h"
 #include "ui/global_manager.h"
 #include "ui/language_table.h"
 #include "ui/layout_builder.h"
@@ -121,6 +123,10 @@ TEST(FrameworkUiTest, StartUpReadsGlobalXmlAndTheLanguageFromTheCarriedPackage) 
   EXPECT_EQ(hooks.languageText("STRING_CONFIRM"), u"BESTÄTIGEN");
   hooks.setUiChannel("KR");
   EXPECT_EQ(GlobalManager::GetChannel(), u"KR");
+  // So do the faces the font installer hands over.
+  SetProbedFontFaces(FontFaceSet::kButton, {});
+  SetDefaultFontFaces();
+  EXPECT_FALSE(GetProbedFontFaces(FontFaceSet::kButton).regular.empty());
   std::string config;
   EXPECT_TRUE(hooks.readResourceFile("common_config.json", &config));
   GlobalManager::AddClass(u"stale", u"width=\"1\"");

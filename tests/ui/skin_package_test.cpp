@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "project/Launcher/core/launcher_languages.h"
-#include "project/Launcher/core/skin_package.h"
+#include "project/Launcher/skin_package.h"
 #include "skin/embedded_resources.h"
 #include "tests/support/temp_folder.h"
 #include "tests/ui/skin_checker.h"

@@ -29,11 +29,11 @@ class CloseFlowTest : public testing::Test {
     std::filesystem::create_directories(folder_.folder.File("save"));  // as the store's start-up leaves it
     WindowHooks hooks;
     hooks.sendMessage = [this](WindowHandle, uint32_t message, uint64_t, int64_t) { sent_.push_back(message); };
-    store().SetWindowHooks(hooks);
-    store().SetDialogHost(&dialogs_);
+    store().relay().SetWindowHooks(hooks);
+    store().relay().SetDialogHost(&dialogs_);
     ASSERT_TRUE(ui_.Start());
     RunOn(kThreadUI, [this] {
-      store().RegisterMainWindow(0x10);
+      store().relay().RegisterMainWindow(0x10);
       flow_ = std::make_unique<CloseFlow>(store(), CloseFlow::Actions{[this] { ended_.push_back("hide"); },
                                                                       [this] { ended_.push_back("exit"); }});
     });
@@ -41,26 +41,28 @@ class CloseFlowTest : public testing::Test {
   void TearDown() override {
     RunOn(kThreadUI, [this] {
       flow_.reset();
-      store().RegisterMainWindow(0);
+      store().relay().RegisterMainWindow(0);
     });
     ui_.Stop();
-    store().SetDialogHost(nullptr);
-    store().SetWindowHooks({});
+    store().relay().SetDialogHost(nullptr);
+    store().relay().SetWindowHooks({});
   }
 
   LauncherStore& store() { return folder_.store; }
 
   // The settings and the run as the test gives them.
   void Settings(bool closeToHide, bool firstRun) {
-    store().SetCloseToHide(closeToHide);
-    store().firstRun = firstRun;
-    store().closeQuestionPending = firstRun;
+    store().userFiles.SetCloseToHide(closeToHide);
+    store().ui.firstRun = firstRun;
+    store().ui.closeQuestionPending = firstRun;
   }
   // The current state (type, flow) and whether a pre-download runs, as the
   // worker publishes them.
   void Work(int32_t type, int32_t flow, bool preDownload) {
-    store().ChangeState(std::make_unique<FakeState>(type, flow, "current", nullptr));
-    if (preDownload) store().preDownloadState = std::make_unique<FakeState>(kPreDownloadStateId, 1, "pre", nullptr);
+    store().stateMachine().ChangeState(std::make_unique<FakeState>(type, flow, "current", nullptr));
+    if (preDownload)
+      store().worker.preDownloadState =
+          std::make_unique<FakeState>(kPreDownloadStateId, 1, "pre", nullptr);
     store().PublishUiView();
   }
   void Close() {
@@ -122,7 +124,7 @@ TEST_F(CloseFlowTest, TheSettingDecidesWithoutAQuestionWhenNothingWouldBeInterru
     Close();
     EXPECT_EQ(Ended(), std::vector<std::string>{c.ended});
     EXPECT_TRUE(Opened().empty());
-    store().preDownloadState.reset();
+    store().worker.preDownloadState.reset();
   }
   EXPECT_FALSE(SavedCloseToHide()) << "nothing was chosen, nothing saved";
 }
@@ -156,7 +158,7 @@ TEST_F(CloseFlowTest, ExitingWhileWorkRunsIsConfirmedAndCancelKeepsEverything) {
     Close();
     Answer(1);
     EXPECT_EQ(Ended(), std::vector<std::string>{"exit"});
-    store().preDownloadState.reset();
+    store().worker.preDownloadState.reset();
   }
 }
 
@@ -181,11 +183,11 @@ TEST_F(CloseFlowTest, TheFirstCloseAfterAFreshInstallAsksOnceAndSavesTheChoice) 
     EXPECT_EQ(box.options.optionKeys,
               (std::vector<std::string>{"STRING_SHUT_OPTION_TRAYICON", "STRING_SHUT_OPTION_EXIT"}));
     EXPECT_EQ(box.options.selectedIndex, 0);
-    EXPECT_FALSE(store().closeQuestionPending);
+    EXPECT_FALSE(store().ui.closeQuestionPending);
     Answer(c.choice);
     EXPECT_EQ(Ended(), std::vector<std::string>{c.ended});
     EXPECT_EQ(SavedCloseToHide(), c.savedHide);
-    EXPECT_EQ(store().SettingsCopy().closeToHide, c.savedHide);
+    EXPECT_EQ(store().userFiles.SettingsCopy().closeToHide, c.savedHide);
     // The settings pages are told of the new value.
     std::vector<uint32_t> sent;
     RunOn(kThreadUI, [this, &sent] { sent = sent_; });
@@ -224,7 +226,7 @@ TEST_F(CloseFlowTest, AQuestionLeftWithoutAChoiceOrThatCannotOpenDoesNothing) {
   // No window to own the box: the store answers kBoxNotShown, which is
   // neither option (the first option's 0 would hide the window to the tray).
   RunOn(kThreadUI, [this] {
-    store().RegisterMainWindow(0);
+    store().relay().RegisterMainWindow(0);
     ended_.clear();
   });
   Settings(false, true);

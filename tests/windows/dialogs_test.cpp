@@ -345,13 +345,13 @@ class StoreDialogsTest : public DialogsTest {
  protected:
   void SetUp() override {
     DialogsTest::SetUp();
-    store_.SetDialogHost(&host_);
-    OnUi([this] { store_.RegisterMainWindow(reinterpret_cast<WindowHandle>(owner_)); });
+    store_.relay().SetDialogHost(&host_);
+    OnUi([this] { store_.relay().RegisterMainWindow(reinterpret_cast<WindowHandle>(owner_)); });
   }
   void TearDown() override {
-    OnUi([this] { store_.RegisterMainWindow(0); });
+    OnUi([this] { store_.relay().RegisterMainWindow(0); });
     DialogsTest::TearDown();
-    store_.SetDialogHost(nullptr);
+    store_.relay().SetDialogHost(nullptr);
   }
   LauncherStore& store_ = LauncherStore::GetInstance();
 };
@@ -362,10 +362,10 @@ TEST_F(StoreDialogsTest, ClosingOneOfTwoOpenBoxesKeepsABoxOpen) {
   request.titleKey = "STRING_ERROR_NOTICE";
   request.secondButtonKey = "STRING_CONFIRM";
   request.continuation = [&answers](int32_t answer) { answers.push_back(answer); };
-  store_.ShowMessageBox(request);
-  store_.ShowMessageBox(request);
+  store_.relay().ShowMessageBox(request);
+  store_.relay().ShowMessageBox(request);
   OnUi([] { DrainMessages(); });
-  EXPECT_TRUE(store_.messageBoxOpen());
+  EXPECT_TRUE(store_.flags.messageBoxOpen());
   OnUi([this] {
     const auto boxes = WindowsOfClass(u"MsgBox");
     ASSERT_EQ(boxes.size(), 2u);
@@ -373,7 +373,7 @@ TEST_F(StoreDialogsTest, ClosingOneOfTwoOpenBoxesKeepsABoxOpen) {
   });
   FinishFades();
   EXPECT_EQ(OnUi([&answers] { return answers; }), Answers{1});
-  EXPECT_TRUE(store_.messageBoxOpen());
+  EXPECT_TRUE(store_.flags.messageBoxOpen());
   OnUi([this] {
     const auto boxes = WindowsOfClass(u"MsgBox");
     ASSERT_EQ(boxes.size(), 1u);
@@ -382,17 +382,17 @@ TEST_F(StoreDialogsTest, ClosingOneOfTwoOpenBoxesKeepsABoxOpen) {
   });
   FinishFades();
   EXPECT_EQ(OnUi([&answers] { return answers; }), (Answers{1, 0}));
-  EXPECT_FALSE(store_.messageBoxOpen());
-  EXPECT_EQ(store_.openMessageBoxes.load(), 0);
+  EXPECT_FALSE(store_.flags.messageBoxOpen());
+  EXPECT_EQ(store_.flags.openMessageBoxes.load(), 0);
 }
 
 TEST_F(StoreDialogsTest, TheShutdownQuestionWithoutAMainWindowIsNotAnsweredAsTheTray) {
-  OnUi([this] { store_.RegisterMainWindow(0); });
+  OnUi([this] { store_.relay().RegisterMainWindow(0); });
   Answers answers;  // UI thread
   OptionsBoxRequest request;
   request.optionKeys = {"STRING_SHUT_OPTION_TRAYICON", "STRING_SHUT_OPTION_EXIT"};
   request.continuation = [&answers](int32_t answer) { answers.push_back(answer); };
-  store_.ShowOptionsBox(request);
+  store_.relay().ShowOptionsBox(request);
   FinishFades();
   EXPECT_EQ(OnUi([&answers] { return answers; }), Answers{kBoxNotShown});
 }

@@ -13,9 +13,9 @@
 #include "platform/window/memory_backend.h"
 #include "platform/window/window_api.h"
 #include "platform/window/window_messages.h"
-#include "project/Launcher/core/framework_ui.h"
+#include "project/Launcher/framework_ui.h"
 #include "project/Launcher/core/launcher_messages.h"
-#include "project/Launcher/core/skin_package.h"
+#include "project/Launcher/skin_package.h"
 #include "project/Launcher/windows/main_form.h"
 #include "project/Launcher/windows/main_pages_part.h"
 #include "project/Launcher/windows/tray_menu_part.h"
@@ -115,8 +115,8 @@ TEST_F(MainFormPartsTest, ExitFromTheTrayMenuReachesTheWindowAsTheExitMessage) {
 }
 
 TEST_F(MainFormPartsTest, CarouselAndNewsComeFromTheStoreAndFollowARefresh) {
-  store().posters = {PosterEntry{"a.png", "Forum"}, PosterEntry{"b.png", "FAQ"}};
-  store().newsCategories = {NewsCategory{"Events", {NewsEntry{"One", "12/01", "", "Forum"}}}};
+  store().ui.posters = {PosterEntry{"a.png", "Forum"}, PosterEntry{"b.png", "FAQ"}};
+  store().ui.newsCategories = {NewsCategory{"Events", {NewsEntry{"One", "12/01", "", "Forum"}}}};
   MainForm* form = Open();
   ASSERT_NE(form, nullptr);
   auto* pages = dynamic_cast<ui::ListBox*>(form->FindControl(u"scroll_pages"));
@@ -127,12 +127,12 @@ TEST_F(MainFormPartsTest, CarouselAndNewsComeFromTheStoreAndFollowARefresh) {
   EXPECT_EQ(pages_->carousel().current_page(), 0);
   EXPECT_EQ(tabs->GetCount(), 1);
 
-  store().posters.push_back(PosterEntry{"c.png", "Service"});
-  store().newsCategories.push_back(NewsCategory{"Notices", {}});
+  store().ui.posters.push_back(PosterEntry{"c.png", "Service"});
+  store().ui.newsCategories.push_back(NewsCategory{"Notices", {}});
   platform::SendMessage(hwnd_, kMsgRefreshPages, 0, 0);
   EXPECT_EQ(pages->GetCount(), 3);
   EXPECT_EQ(tabs->GetCount(), 2);
-  store().posters.clear();
+  store().ui.posters.clear();
   platform::SendMessage(hwnd_, kMsgConfigReloaded, 0, 0);
   EXPECT_EQ(pages->GetCount(), 0);
 }

@@ -21,9 +21,9 @@
 #include "platform/window/memory_backend.h"
 #include "platform/window/window_api.h"
 #include "platform/window/window_messages.h"
-#include "project/Launcher/core/framework_ui.h"
+#include "project/Launcher/framework_ui.h"
 #include "project/Launcher/core/launcher_messages.h"
-#include "project/Launcher/core/skin_package.h"
+#include "project/Launcher/skin_package.h"
 #include "project/Launcher/windows/cef_dummy_control.h"
 #include "project/Launcher/windows/main_form.h"
 #include "project/Launcher/windows/ui_dump.h"
@@ -90,12 +90,12 @@ class MainFormTest : public testing::Test {
     hooks.removeProperty = [](WindowHandle window, const std::u16string& name) {
       platform::RemoveProp(reinterpret_cast<platform::HWND>(window), name);
     };
-    store().SetWindowHooks(hooks);
+    store().relay().SetWindowHooks(hooks);
   }
   void TearDown() override {
     if (hwnd_ != nullptr && platform::IsWindow(hwnd_)) platform::DestroyWindow(hwnd_);
     Drain();
-    store().SetWindowHooks({});
+    store().relay().SetWindowHooks({});
     ShutdownFrameworkUi();
     ui::GlobalManager::SetChannel(u"AppStore");
     ui::GlobalManager::RemoveAllTextColors();
@@ -173,7 +173,7 @@ TEST_F(MainFormTest, BuildsFromTheSkinRegistersAndStartsWithTheButtonDisabled) {
   EXPECT_EQ(platform::GetWindowText(hwnd_), u"Launcher");
   EXPECT_TRUE(platform::IsWindowVisible(hwnd_));
   // Registered: the store reaches it and the instance property names it.
-  EXPECT_EQ(store().mainWindow(), reinterpret_cast<WindowHandle>(hwnd_));
+  EXPECT_EQ(store().relay().mainWindow(), reinterpret_cast<WindowHandle>(hwnd_));
   EXPECT_EQ(platform::GetProp(hwnd_, kLauncherInstanceNameW), reinterpret_cast<uintptr_t>(hwnd_));
   ASSERT_NE(form->mainButton(), nullptr);
   EXPECT_EQ(form->mainButton()->GetTextId(), u"STRING_START_GAME");
@@ -289,7 +289,7 @@ TEST_F(MainFormTest, TheTeardownEndsTheUiLoopOnceThePartsChildrenAreGone) {
   Send(platform::WM_CLOSE);
   // The window went at once, and with it the registration and the property.
   EXPECT_FALSE(platform::IsWindow(hwnd_));
-  EXPECT_EQ(store().mainWindow(), WindowHandle{0});
+  EXPECT_EQ(store().relay().mainWindow(), WindowHandle{0});
   EXPECT_EQ(journal_, (std::vector<std::string>{"detach", "tray_removed", "main_window_unregistered"}));
   // The loop ends on the quit message the waiter posts once the part is ready.
   loop_.RunWithRunState();

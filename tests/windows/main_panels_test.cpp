@@ -48,15 +48,15 @@ class MainPanelsTest : public SkinnedUiTest {
     FreeSpace(uint64_t{64} << 30);
     gameFolder_ = folder_.path() + "/games/Valdrenth Game";
     LauncherStore& store = LauncherStore::GetInstance();
-    store.SetGamePath(platform::UTF8ToUTF16(gameFolder_));
-    store.enterGameAfterFlow = false;
-    store.preDownloadRequested = false;
-    store.preDownloadSize = 0;
+    store.userFiles.SetGamePath(platform::UTF8ToUTF16(gameFolder_));
+    store.flags.enterGameAfterFlow = false;
+    store.flags.preDownloadRequested = false;
+    store.worker.preDownloadSize = 0;
     SetState(-1, 0);
     ASSERT_TRUE(OnUi([this] {
       window_ = TestWindow::Open(u"main", u"skin.xml");
       if (window_ == nullptr) return false;
-      LauncherStore::GetInstance().RegisterMainWindow(
+      LauncherStore::GetInstance().relay().RegisterMainWindow(
           reinterpret_cast<WindowHandle>(window_->GetHWND()));
       panels_ = std::make_unique<MainPanels>(LauncherStore::GetInstance(), *window_);
       panels_->Attach();
@@ -67,7 +67,7 @@ class MainPanelsTest : public SkinnedUiTest {
     OnUi([this] {
       panels_->Detach();
       panels_.reset();
-      LauncherStore::GetInstance().RegisterMainWindow(0);
+      LauncherStore::GetInstance().relay().RegisterMainWindow(0);
       platform::DestroyWindow(window_->GetHWND());
     });
     SetState(-1, 0);
@@ -77,7 +77,7 @@ class MainPanelsTest : public SkinnedUiTest {
   static void SetState(int32_t type, int32_t flow) {
     LauncherStore& store = LauncherStore::GetInstance();
     store.stateMachine().Stop();
-    if (type >= 0) store.ChangeState(std::make_unique<StandingState>(type, flow));
+    if (type >= 0) store.stateMachine().ChangeState(std::make_unique<StandingState>(type, flow));
     store.PublishUiView();
   }
 
@@ -124,7 +124,7 @@ TEST_F(MainPanelsTest, AFreshMachineOffersTheInstallAndAClickStartsIt) {
 
   OnUi([this] { panels_->button()->Activate(); });
   EXPECT_TRUE(std::filesystem::is_directory(gameFolder_));
-  EXPECT_TRUE(LauncherStore::GetInstance().enterGameAfterFlow);
+  EXPECT_TRUE(LauncherStore::GetInstance().flags.enterGameAfterFlow);
 }
 
 TEST_F(MainPanelsTest, ABusyFlowDisablesTheButtonAndShowsCheckOrDownload) {
@@ -220,7 +220,7 @@ TEST_F(MainPanelsTest, APauseAnswerOnThePreDownloadSideEnablesBothPauseButtons) 
   LauncherStore& store = LauncherStore::GetInstance();
   auto preDownload = std::make_unique<PreDownloadState>();
   preDownload->SetStepForTesting(PreDownloadState::kDownloads);
-  store.preDownloadState = std::move(preDownload);
+  store.worker.preDownloadState = std::move(preDownload);
   store.PublishUiView();
   auto pauseButton = [](ui::TabBox* box) {
     return MainComponents::FindInBox(dynamic_cast<ui::Box*>(box->GetItemAt(2)), u"btn_download_ctrl");
@@ -238,7 +238,7 @@ TEST_F(MainPanelsTest, APauseAnswerOnThePreDownloadSideEnablesBothPauseButtons) 
   EXPECT_TRUE(OnUi([&] { return preDownloadPause->IsEnabled(); }));
   EXPECT_EQ(u"Paused", PreDlcLabel(u"text_title"));
   EXPECT_EQ(mainText, ButtonTextId());
-  store.preDownloadState.reset();
+  store.worker.preDownloadState.reset();
   store.PublishUiView();
 }
 
@@ -322,7 +322,7 @@ TEST(PreDlcPopupPlacementTest, RightAlignedAboveThePanelNeverNegative) {
 }
 
 TEST_F(MainPanelsTest, TheOfferOpensTheDialogAndItsConfirmStartsThePreDownload) {
-  LauncherStore::GetInstance().preDownloadSize = 0;
+  LauncherStore::GetInstance().worker.preDownloadSize = 0;
   OnUi([this] { panels_->SelectPreDlcPanel(1, 0); });
   OnUi([this] {
     auto* page = dynamic_cast<ui::Box*>(panels_->PreDlcPage(1));
@@ -342,7 +342,7 @@ TEST_F(MainPanelsTest, TheOfferOpensTheDialogAndItsConfirmStartsThePreDownload) 
   OnUi([&] { platform::SendMessage(form->GetHWND(), platform::WM_KEYDOWN, platform::VK_RETURN, 0); });
   // The answer runs after the key's message: then the pre-download is asked for.
   OnUi([] {});
-  EXPECT_TRUE(LauncherStore::GetInstance().preDownloadRequested);
+  EXPECT_TRUE(LauncherStore::GetInstance().flags.preDownloadRequested);
   EXPECT_TRUE(OnUi([this] { return platform::IsWindowEnabled(window_->GetHWND()); }));
 }
 
@@ -355,7 +355,7 @@ TEST_F(MainPanelsTest, TheOfferDuringABlockingStateOnlyShowsTheNotice) {
   });
   EXPECT_EQ((std::vector<std::string>{"STRING_ERROR_DLC_OCCUPIED"}), Boxes());
   EXPECT_EQ(nullptr, OnUi([] { return platform::FindWindow(PreDlcForm::kClassName, u""); }));
-  EXPECT_FALSE(LauncherStore::GetInstance().preDownloadRequested);
+  EXPECT_FALSE(LauncherStore::GetInstance().flags.preDownloadRequested);
 }
 
 }  // namespace

@@ -23,10 +23,10 @@
 #include "platform/window/window_api.h"
 #include "platform/window/window_messages.h"
 #include "project/Launcher/core/dialog_host.h"
-#include "project/Launcher/core/framework_ui.h"
+#include "project/Launcher/framework_ui.h"
 #include "project/Launcher/core/game_launch.h"
 #include "project/Launcher/core/launcher_messages.h"
-#include "project/Launcher/core/skin_package.h"
+#include "project/Launcher/skin_package.h"
 #include "project/Launcher/windows/folder_dialog.h"
 #include "project/Launcher/windows/main_form.h"
 #include "project/Launcher/windows/setting_form.h"
@@ -91,13 +91,13 @@ class SettingFormTest : public testing::Test {
       BindFrameworkHooks(&hooks);
       store().SetHooks(hooks);
       store().Init();
-      store().SetDialogHost(&dialogs_);
+      store().relay().SetDialogHost(&dialogs_);
       WindowHooks window_hooks;
       window_hooks.sendMessage = [this](WindowHandle window, uint32_t message, uint64_t,
                                         int64_t) { delivered_.emplace_back(window, message); };
-      store().SetWindowHooks(window_hooks);
-      store().RegisterMainWindow(kMainWindow);
-      store().SetFirstStateFactory([this](int32_t mode) {
+      store().relay().SetWindowHooks(window_hooks);
+      store().relay().RegisterMainWindow(kMainWindow);
+      store().stateMachine().SetFirstStateFactory([this](int32_t mode) {
         return std::make_unique<FakeState>(1, mode, "flow" + std::to_string(mode), &journal_);
       });
       platform::WNDCLASS owner_class;
@@ -114,8 +114,8 @@ class SettingFormTest : public testing::Test {
       if (form_ != nullptr && platform::IsWindow(form_hwnd_)) platform::DestroyWindow(form_hwnd_);
       if (owner_ != nullptr) platform::DestroyWindow(owner_);
       Pump();
-      store().RegisterMainWindow(0);
-      store().SetDialogHost(nullptr);
+      store().relay().RegisterMainWindow(0);
+      store().relay().SetDialogHost(nullptr);
       ui::TimerManager::GetInstance()->Shutdown();
       ShutdownFrameworkUi();
       ui::LanguageTable::GetInstance().Clear();
@@ -308,7 +308,7 @@ TEST_F(SettingFormTest, AClosingWindowAnswersOnceWhateverFollows) {
   Key(platform::VK_RETURN);
   Settle();
   Ui([this] { EXPECT_EQ(results_, std::vector<int32_t>{0}); });
-  const LauncherSettings saved = store().SettingsCopy();
+  const LauncherSettings saved = store().userFiles.SettingsCopy();
   EXPECT_FALSE(saved.closeToHide);
   FinishClose();
   EXPECT_FALSE(FormAlive());
@@ -334,7 +334,7 @@ TEST_F(SettingFormTest, TheSystemCloseAndEscapeCancelWithoutApplying) {
       EXPECT_EQ(results_, std::vector<int32_t>{0});
       results_.clear();
     });
-    EXPECT_TRUE(store().SettingsCopy().autoUpdate);
+    EXPECT_TRUE(store().userFiles.SettingsCopy().autoUpdate);
   }
 }
 
@@ -349,7 +349,7 @@ TEST_F(SettingFormTest, ConfirmAppliesTheChoicesOfTheGeneralPage) {
   });
   Click(u"btn_confirm");
   Ui([this] { EXPECT_EQ(results_, std::vector<int32_t>{1}); });
-  const LauncherSettings applied = store().SettingsCopy();
+  const LauncherSettings applied = store().userFiles.SettingsCopy();
   EXPECT_TRUE(applied.closeToHide);
   EXPECT_FALSE(applied.autoUpdate);
   EXPECT_TRUE(applied.predlcLimit);
@@ -359,7 +359,7 @@ TEST_F(SettingFormTest, ConfirmAppliesTheChoicesOfTheGeneralPage) {
 }
 
 TEST_F(SettingFormTest, TheLanguageListStartsAtTheStoredLanguageAndConfirmStoresTheChoice) {
-  Ui([this] { store().settings.languageType = 15; });  // German
+  Ui([this] { store().userFiles.settings.languageType = 15; });  // German
   Open();
   int french = -1;
   Ui([&] {
@@ -379,10 +379,10 @@ TEST_F(SettingFormTest, TheLanguageListStartsAtTheStoredLanguageAndConfirmStores
     EXPECT_EQ(form_->EditedSettings().languageType, 6);
   });
   Click(u"btn_confirm");
-  const LauncherSettings applied = store().SettingsCopy();
+  const LauncherSettings applied = store().userFiles.SettingsCopy();
   EXPECT_EQ(applied.languageType, 6);
   EXPECT_EQ(applied.languageCode, "fr");
-  EXPECT_TRUE(store().languageChanged);
+  EXPECT_TRUE(store().ui.languageChanged);
   EXPECT_NE(SavedSettings().find("\"languageType\" : 6"), std::string::npos) << SavedSettings();
 }
 
@@ -437,7 +437,7 @@ TEST_F(SettingFormTest, TheMainWindowOpensTheSettingsAndSwitchesToTheChosenLangu
     platform::DestroyWindow(main_hwnd);
     Pump();
   });
-  EXPECT_EQ(store().SettingsCopy().languageCode, "de");
+  EXPECT_EQ(store().userFiles.SettingsCopy().languageCode, "de");
 }
 
 // The main window's button follows the state again, at once, only when the
@@ -468,7 +468,7 @@ TEST_F(SettingFormTest, ConfirmingAutomaticUpdateNewlyOnRefreshesTheMainButtonOn
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.before << c.edited << c.confirmed);
-    LauncherSettings start = store().SettingsCopy();
+    LauncherSettings start = store().userFiles.SettingsCopy();
     start.autoUpdate = c.before;
     Ui([&] { store().ApplySettings(start); });
     int refreshes = 0;
@@ -499,7 +499,7 @@ TEST_F(SettingFormTest, ConfirmingAutomaticUpdateNewlyOnRefreshesTheMainButtonOn
     EXPECT_FALSE(FormAlive());
     form_ = nullptr;
     Settle();
-    EXPECT_EQ(store().SettingsCopy().autoUpdate, c.confirmed ? c.edited : c.before);
+    EXPECT_EQ(store().userFiles.SettingsCopy().autoUpdate, c.confirmed ? c.edited : c.before);
     Ui([&] {
       EXPECT_EQ(refreshes, c.refreshes);
       platform::DestroyWindow(main_hwnd);
@@ -521,7 +521,7 @@ TEST_F(SettingFormTest, TheStartCheckBoxWritesAndRemovesTheAutostartEntry) {
     });
     Click(u"btn_confirm");
     FinishClose();
-    EXPECT_EQ(store().SettingsCopy().automaticStart, start);
+    EXPECT_EQ(store().userFiles.SettingsCopy().automaticStart, start);
     EXPECT_EQ(std::filesystem::exists(entry), start) << entry;
     if (start) {
       EXPECT_NE(ReadFile(entry).find(folder_.ProgramPath()), std::string::npos) << ReadFile(entry);
@@ -593,7 +593,7 @@ TEST_F(SettingFormTest, EnterInTheGameFieldStoresItAndEnterInThePreDownloadField
   });
   Key(platform::VK_RETURN);
   Ui([this] { EXPECT_EQ(results_, std::vector<int32_t>{1}); });
-  const LauncherSettings applied = store().SettingsCopy();
+  const LauncherSettings applied = store().userFiles.SettingsCopy();
   EXPECT_EQ(applied.downloadSpeed, 300);
   EXPECT_EQ(applied.predlcSpeed, 10240);
   EXPECT_TRUE(applied.predlcLimit);
@@ -612,7 +612,7 @@ TEST_F(SettingFormTest, AChosenFolderWithoutTheGameGivesTheNoticeAndStoresNothin
   const std::string empty_folder = folder_.folder.File("not_a_game");
   std::filesystem::create_directories(empty_folder);
   const std::string before = SavedSettings();
-  const std::u16string path_before = store().SettingsCopy().gamePath;
+  const std::u16string path_before = store().userFiles.SettingsCopy().gamePath;
   Open();
   Ui([&] {
     Find<ui::Button>(u"btn_find_game")->FireEvent(ui::kEventClick);
@@ -628,7 +628,7 @@ TEST_F(SettingFormTest, AChosenFolderWithoutTheGameGivesTheNoticeAndStoresNothin
     EXPECT_EQ(Find<ui::Label>(u"text_game_path")->GetText(), path_before);
     EXPECT_EQ(form_->EditedSettings().gamePath, path_before);
   });
-  EXPECT_EQ(store().SettingsCopy().gamePath, path_before);
+  EXPECT_EQ(store().userFiles.SettingsCopy().gamePath, path_before);
   EXPECT_EQ(SavedSettings(), before);
 }
 
@@ -640,7 +640,7 @@ TEST_F(SettingFormTest, AMissingPickerProgramGivesItsNoticeAndStoresNothing) {
       [&](platform::HWND, const std::u16string&,
           SettingComponents::TabPageResource::FolderChosen done) { answer = std::move(done); });
   const std::string before = SavedSettings();
-  const std::u16string path_before = store().SettingsCopy().gamePath;
+  const std::u16string path_before = store().userFiles.SettingsCopy().gamePath;
   Open();
   Ui([&] {
     for (int32_t result : {FolderDialog::kNothingChosen, FolderDialog::kPickerMissing}) {
@@ -658,7 +658,7 @@ TEST_F(SettingFormTest, AMissingPickerProgramGivesItsNoticeAndStoresNothing) {
     EXPECT_EQ(Find<ui::Label>(u"text_game_path")->GetText(), path_before);
     EXPECT_FALSE(form_->IsClosing());
   });
-  EXPECT_EQ(store().SettingsCopy().gamePath, path_before);
+  EXPECT_EQ(store().userFiles.SettingsCopy().gamePath, path_before);
   EXPECT_EQ(SavedSettings(), before);
 }
 
@@ -680,7 +680,7 @@ TEST_F(SettingFormTest, AChosenGameFolderIsStoredAndItsVersionPublishedByTheWork
   });
   ASSERT_TRUE(RunOn(kThreadMisc, [] {}));
   Settle();
-  EXPECT_EQ(store().SettingsCopy().gamePath, ScopedStoreFolder::U16(game));
+  EXPECT_EQ(store().userFiles.SettingsCopy().gamePath, ScopedStoreFolder::U16(game));
   EXPECT_NE(SavedSettings().find("other game"), std::string::npos);
   EXPECT_EQ(store().UiView().localGameVersion, "10077_0_2");
   Ui([&] {
@@ -693,7 +693,7 @@ TEST_F(SettingFormTest, AChosenGameFolderIsStoredAndItsVersionPublishedByTheWork
   // Cancelling afterwards keeps the folder.
   Click(u"btn_cancel");
   FinishClose();
-  EXPECT_EQ(store().SettingsCopy().gamePath, ScopedStoreFolder::U16(game));
+  EXPECT_EQ(store().userFiles.SettingsCopy().gamePath, ScopedStoreFolder::U16(game));
 }
 
 TEST_F(SettingFormTest, RepairForgetsTheVersionStartsTheCheckAndClosesTheWindow) {
@@ -738,9 +738,9 @@ TEST_F(SettingFormTest, RepairAndGameUpdateAreRefusedWhileTheGameRuns) {
 }
 
 TEST_F(SettingFormTest, TheVersionPageShowsTheVersionsAndFollowsTheFlow) {
-  store().launcherVersion = "1.0.0";
+  store().worker.launcherVersion = "1.0.0";
   ASSERT_TRUE(RunOn(kThreadMisc, [this] {
-    store().displayGameVersion = "1.2.3";
+    store().worker.displayGameVersion = "1.2.3";
     store().PublishUiView();
   }));
   Open();
@@ -753,7 +753,7 @@ TEST_F(SettingFormTest, TheVersionPageShowsTheVersionsAndFollowsTheFlow) {
   });
   // A game download runs: the page follows the main window's refresh.
   ASSERT_TRUE(RunOn(kThreadMisc, [this] {
-    store().ChangeState(std::make_unique<FakeState>(5, 1, "download", nullptr));
+    store().stateMachine().ChangeState(std::make_unique<FakeState>(5, 1, "download", nullptr));
   }));
   Ui([this] {
     form_->RefreshPages();
@@ -764,7 +764,7 @@ TEST_F(SettingFormTest, TheVersionPageShowsTheVersionsAndFollowsTheFlow) {
   });
   // The launcher's own check: finding a folder stays possible.
   ASSERT_TRUE(RunOn(kThreadMisc, [this] {
-    store().ChangeState(std::make_unique<FakeState>(2, 0, "check", nullptr));
+    store().stateMachine().ChangeState(std::make_unique<FakeState>(2, 0, "check", nullptr));
   }));
   Ui([this] {
     form_->RefreshPages();
@@ -786,7 +786,7 @@ TEST_F(SettingFormTest, TheAgreementLinkReachesTheOpener) {
   ASSERT_EQ(::mkfifo(folder_.folder.File("fifo").c_str(), 0600), 0);
   ScopedEnv path("PATH", folder_.folder.path());
   ScopedEnv record("SPAWN_RECORD", folder_.folder.File("fifo"));
-  store().linkMap = {{"Service", "https://example.com/terms"}};
+  store().ui.linkMap = {{"Service", "https://example.com/terms"}};
   Open();
   Ui([this] {
     Find<ui::Button>(u"btn_privacy")->FireEvent(ui::kEventClick);  // no "Privacy": nothing

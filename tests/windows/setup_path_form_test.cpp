@@ -27,11 +27,11 @@ class SetupPathFormTest : public SkinnedUiTest {
   void SetUp() override {
     FreeSpace(uint64_t{8} << 30);
     stored_ = platform::UTF8ToUTF16(folder_.path() + "/prog/Valdrenth Game");
-    LauncherStore::GetInstance().SetGamePath(stored_);
+    LauncherStore::GetInstance().userFiles.SetGamePath(stored_);
     ASSERT_TRUE(OnUi([this] {
       owner_ = TestWindow::Open(u"setup", u"skin.xml");
       if (owner_ == nullptr) return false;
-      LauncherStore::GetInstance().RegisterMainWindow(
+      LauncherStore::GetInstance().relay().RegisterMainWindow(
           reinterpret_cast<WindowHandle>(owner_->GetHWND()));
       form_ = SetupPathForm::Open(owner_, [this](int32_t result) { answers_.Set(result); });
       return form_ != nullptr;
@@ -39,7 +39,7 @@ class SetupPathFormTest : public SkinnedUiTest {
   }
   void TearDown() override {
     OnUi([this] {
-      LauncherStore::GetInstance().RegisterMainWindow(0);
+      LauncherStore::GetInstance().relay().RegisterMainWindow(0);
       if (platform::IsWindow(owner_->GetHWND())) platform::DestroyWindow(owner_->GetHWND());
     });
   }
@@ -105,7 +105,7 @@ TEST_F(SetupPathFormTest, APickedParentGetsTheGameFolderNameAndIsStoredAtOnce) {
   ASSERT_TRUE(OnUi([&] { return form_->SetPath(platform::UTF8ToUTF16(games), true); }));
   const std::u16string expected = platform::UTF8ToUTF16(games + "/Valdrenth Game");
   EXPECT_EQ(expected, LabelText(u"text_set_path"));
-  EXPECT_EQ(expected, LauncherStore::GetInstance().SettingsCopy().gamePath);
+  EXPECT_EQ(expected, LauncherStore::GetInstance().userFiles.SettingsCopy().gamePath);
   const std::string saved = ReadFile(folder_.path() + "/save/EnvConfig.json");
   EXPECT_NE(std::string::npos, saved.find(games + "/Valdrenth Game")) << saved;
 
@@ -118,7 +118,7 @@ TEST_F(SetupPathFormTest, AFolderWhoseSpaceCannotBeReadChangesNothing) {
   EXPECT_FALSE(OnUi([&] { return form_->SetPath(u"/nowhere", true); }));
   EXPECT_EQ((std::vector<std::string>{"STRING_ERROR_INVALID_DISKSPACE"}), Boxes());
   EXPECT_EQ(stored_, LabelText(u"text_set_path"));
-  EXPECT_EQ(stored_, LauncherStore::GetInstance().SettingsCopy().gamePath);
+  EXPECT_EQ(stored_, LauncherStore::GetInstance().userFiles.SettingsCopy().gamePath);
 }
 
 TEST_F(SetupPathFormTest, EnterConfirmsOnceAndGivesTheOwnerBack) {
@@ -166,10 +166,12 @@ TEST_F(SetupPathFormTest, TheChangeButtonStoresTheFolderThePickerAnswers) {
   Click(u"btn_change");
   const std::u16string expected = platform::UTF8ToUTF16(games + "/Valdrenth Game");
   // The answer arrives through the UI thread; the store changes with it.
-  for (int i = 0; i < 100000 && LauncherStore::GetInstance().SettingsCopy().gamePath != expected; ++i)
+  for (int i = 0;
+       i < 100000 && LauncherStore::GetInstance().userFiles.SettingsCopy().gamePath != expected;
+       ++i)
     OnUi([] {});
   EXPECT_EQ(expected, LabelText(u"text_set_path"));
-  EXPECT_EQ(expected, LauncherStore::GetInstance().SettingsCopy().gamePath);
+  EXPECT_EQ(expected, LauncherStore::GetInstance().userFiles.SettingsCopy().gamePath);
 }
 
 TEST_F(SetupPathFormTest, ACancelledPickerStoresNothing) {
@@ -180,7 +182,7 @@ TEST_F(SetupPathFormTest, ACancelledPickerStoresNothing) {
     OnUi([] {});
   EXPECT_TRUE(std::filesystem::exists(marker));
   EXPECT_EQ(stored_, LabelText(u"text_set_path"));
-  EXPECT_EQ(stored_, LauncherStore::GetInstance().SettingsCopy().gamePath);
+  EXPECT_EQ(stored_, LauncherStore::GetInstance().userFiles.SettingsCopy().gamePath);
 }
 
 }  // namespace

@@ -46,7 +46,7 @@ class SkinnedUiTest : public ::testing::Test {
       return ui::LanguageTable::GetInstance().GetText(platform::UTF8ToUTF16(key));
     };
     store.SetHooks(hooks);
-    store.SetDialogHost(&dialogs_);
+    store.relay().SetDialogHost(&dialogs_);
     std::filesystem::create_directories(folder_.path() + "/save");
   }
   ~SkinnedUiTest() override {
@@ -54,9 +54,9 @@ class SkinnedUiTest : public ::testing::Test {
     ui_.reset();
     LauncherStore& store = LauncherStore::GetInstance();
     store.SetHooks(StoreHooks());
-    store.SetDialogHost(nullptr);
-    store.openMessageBoxes = 0;
-    store.messageBoxRequested = false;
+    store.relay().SetDialogHost(nullptr);
+    store.flags.openMessageBoxes = 0;
+    store.flags.messageBoxRequested = false;
     platform::SetDiskSpaceQueryForTesting(nullptr);
     std::filesystem::current_path(oldFolder_);
   }

@@ -7,8 +7,8 @@
 
 #include "platform/message/message_api.h"
 #include "platform/window/window_api.h"
-#include "project/Launcher/core/framework_ui.h"
-#include "project/Launcher/core/skin_package.h"
+#include "project/Launcher/framework_ui.h"
+#include "project/Launcher/skin_package.h"
 #include "skin/embedded_resources.h"
 #include "tests/support/ui_thread.h"
 #include "ui/controls/control_widgets.h"

@@ -134,7 +134,7 @@ class FlowWatcher {
         Say(play_ ? "main button pressed: check, update and play"
                   : "main button pressed: install / update");
         phase_ = Phase::kGameFlow;
-        store_.StartGameCheck(play_, false);
+        store_.relay().StartGameCheck(play_, false);
         return;
       case Phase::kGameFlow:
         if (!play_ && view.stateType == kEnterGameStateId && !view.localGameVersion.empty() &&
@@ -180,7 +180,7 @@ class FlowWatcher {
   void RunPreDownload(bool download) {
     LauncherStore* store = &store_;
     kbase::ThreadRegistry::PostTask(kThreadMisc, [store, download] {
-      store->preDownloadRequested = download;
+      store->flags.preDownloadRequested = download;
       StartPreDownload(*store);
     });
   }
@@ -321,24 +321,24 @@ int main(int argc, char** argv) {
                                        int64_t lParam) {
     watcher.OnMessage(message, wParam, lParam);
   };
-  store.SetWindowHooks(windowHooks);
+  store.relay().SetWindowHooks(windowHooks);
   TellingDialogs dialogs;
-  store.SetDialogHost(&dialogs);
+  store.relay().SetDialogHost(&dialogs);
   InstallUpdateFlow(store);
   InstallFlowEndStates();
   if (!echo.empty()) SetAddressEchoUrl(echo);
 
   MainThreadHooks hooks;
   hooks.createMainWindow = [&store, &watcher] {
-    store.RegisterMainWindow(kMainWindow);
+    store.relay().RegisterMainWindow(kMainWindow);
     kbase::ThreadRegistry::PostDelayedTask(kThreadUI, [&watcher] { watcher.OnTimeOut(); },
                                            kbase::TimeDelta::FromMicroseconds(120000000));
   };
-  hooks.shutdownUi = [&store] { store.RegisterMainWindow(0); };
+  hooks.shutdownUi = [&store] { store.relay().RegisterMainWindow(0); };
   {
     MainThread main(store, hooks, std::u16string());
     main.RunOnCurrentThread();
   }
-  store.SetDialogHost(nullptr);
+  store.relay().SetDialogHost(nullptr);
   return watcher.exitCode();
 }

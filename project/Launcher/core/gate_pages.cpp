@@ -92,12 +92,13 @@ void ApplyGatePages(LauncherStore& store, GatePages pages) {
   // The lists belong to the UI thread, which builds the carousel and the
   // news from them.
   kbase::ThreadRegistry::PostTask(kThreadUI, [&store, pages = std::move(pages)]() mutable {
-    if (store.posters == pages.posters && store.newsCategories == pages.news && store.pageLinks == pages.links) {
+    if (store.ui.posters == pages.posters && store.ui.newsCategories == pages.news &&
+        store.ui.pageLinks == pages.links) {
       return;
     }
-    store.posters = std::move(pages.posters);
-    store.newsCategories = std::move(pages.news);
-    store.pageLinks = std::move(pages.links);
-    store.PostToMainWindow(kMsgRefreshPages, 0, 0);
+    store.ui.posters = std::move(pages.posters);
+    store.ui.newsCategories = std::move(pages.news);
+    store.ui.pageLinks = std::move(pages.links);
+    store.relay().PostToMainWindow(kMsgRefreshPages, 0, 0);
   });
 }

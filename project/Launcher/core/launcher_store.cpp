@@ -7,6 +7,7 @@
 
 #include <filesystem>
 
+#include "base/thread/thread_registry.h"
 #include "base/util/module_util.h"
 #include "base/util/string_util.h"
 #include "platform/autostart/autostart_entry.h"
@@ -16,6 +17,7 @@
 #include "project/Launcher/core/flow/pre_download_state.h"
 #include "project/Launcher/core/flow/state.h"
 #include "project/Launcher/core/launcher_languages.h"
+#include "project/Launcher/core/launcher_messages.h"
 #include "project/Launcher/core/store_download_host.h"
 #include "platform/files/folder_operations.h"
 #include "project/Launcher/services/download_manager.h"
@@ -111,28 +113,9 @@ std::string LauncherStore::SaveFile(const char* name) const {
 }
 
 std::string LauncherStore::GameFolder() const {
-  std::u16string folder;
-  {
-    std::lock_guard<std::mutex> hold(settingsMutex_);
-    folder = settings.gamePath;
-  }
+  std::u16string folder = userFiles.GamePath();
   if (folder.empty()) folder = DefaultGameFolder();
   return NormalizePath(kbase::UTF16ToUTF8(folder), true);
-}
-
-LauncherSettings LauncherStore::SettingsCopy() const {
-  std::lock_guard<std::mutex> hold(settingsMutex_);
-  return settings;
-}
-
-void LauncherStore::SetGamePath(const std::u16string& folder) {
-  std::lock_guard<std::mutex> hold(settingsMutex_);
-  settings.gamePath = folder;
-}
-
-void LauncherStore::SetCloseToHide(bool hide) {
-  std::lock_guard<std::mutex> hold(settingsMutex_);
-  settings.closeToHide = hide;
 }
 
 std::u16string LauncherStore::LanguageText(const std::string& key) const {
@@ -144,42 +127,42 @@ void LauncherStore::AskForMessageBox(bool viaShow, MessageBoxRequest request) {
   if (hook) {
     hook(std::move(request));
   } else if (viaShow) {
-    ShowMessageBox(std::move(request));
+    relay_.ShowMessageBox(std::move(request));
   } else {
-    RequestMessageBox(std::move(request));
+    relay_.RequestMessageBox(std::move(request));
   }
 }
 
 void LauncherStore::Init(const std::u16string& languageOverride) {
   if (!platform::IsFolder(SaveFolder())) platform::CreateFolders(SaveFolder());
-  firstRun = false;
-  closeQuestionPending = false;
+  ui.firstRun = false;
+  ui.closeQuestionPending = false;
 
-  if (!LoadExtraConfig()) installPackageType.clear();
+  if (!LoadExtraConfig()) channel.installPackageType.clear();
 
   if (!LoadSettings()) {
-    firstRun = true;
-    closeQuestionPending = true;
-    settings.languageType = LanguageIndexForPosixLocale(platform::UserLocaleName());
+    ui.firstRun = true;
+    ui.closeQuestionPending = true;
+    userFiles.settings.languageType = LanguageIndexForPosixLocale(platform::UserLocaleName());
     std::u16string programFolder = NormalizePathW(programFolder_, false);
-    settings.gamePath = FileOpensForReading(NormalizePath(kbase::UTF16ToUTF8(programFolder), true) +
-                                            kGameExe)
-                            ? programFolder
-                            : DefaultGameFolder();
+    userFiles.settings.gamePath =
+        FileOpensForReading(NormalizePath(kbase::UTF16ToUTF8(programFolder), true) + kGameExe)
+            ? programFolder
+            : DefaultGameFolder();
     SaveSettings();
   }
 
   if (!LoadDownloadLog()) {
-    downloadLog = DownloadLog{};
+    userFiles.downloadLog = DownloadLog{};
     SaveDownloadLog();
   }
 
   LoadGid();
-  if (settings.gamePath.empty()) settings.gamePath = DefaultGameFolder();
+  if (userFiles.settings.gamePath.empty()) userFiles.settings.gamePath = DefaultGameFolder();
 
   if (!languageOverride.empty()) {
     if (std::optional<int> index = LanguageIndexForCode(kbase::UTF16ToUTF8(languageOverride))) {
-      settings.languageType = *index;
+      userFiles.settings.languageType = *index;
     }
   }
 
@@ -187,15 +170,15 @@ void LauncherStore::Init(const std::u16string& languageOverride) {
 
   // Japanese is shown in Korean; an index outside the table shows English
   // and keeps its value.
-  if (settings.languageType == 2) settings.languageType = 3;
-  settings.languageCode = LanguageCodeForIndex(settings.languageType);
+  if (userFiles.settings.languageType == 2) userFiles.settings.languageType = 3;
+  userFiles.settings.languageCode = LanguageCodeForIndex(userFiles.settings.languageType);
 
   LoadGateConfig();
   if (hooks_.installFonts) hooks_.installFonts();
 
-  renameMap[u"KVOR_Data/Resources/unity_default_resources"] =
+  channel.renameMap[u"KVOR_Data/Resources/unity_default_resources"] =
       u"KVOR_Data/Resources/unity default resources";
-  renameMap[u"KVOR_Data/Plugins/x86_64/VuplexWebViewChromium/Vuplex_WebView.vuplex"] =
+  channel.renameMap[u"KVOR_Data/Plugins/x86_64/VuplexWebViewChromium/Vuplex_WebView.vuplex"] =
       u"KVOR_Data/Plugins/x86_64/VuplexWebViewChromium/Vuplex WebView.vuplex";
 }
 
@@ -204,50 +187,40 @@ void LauncherStore::Init(const std::u16string& languageOverride) {
 bool LauncherStore::LoadSettings() {
   Json::Value root;
   if (!ReadJsonFile(SaveFile(kSettingsFile), &root) || !root.isObject()) return false;
-  SettingsFromJson(root, &settings);
+  SettingsFromJson(root, &userFiles.settings);
   return true;
 }
 
 void LauncherStore::SaveSettings() {
-  WriteJsonFile(SaveFile(kSettingsFile), SettingsToJson(SettingsCopy()));
+  WriteJsonFile(SaveFile(kSettingsFile), SettingsToJson(userFiles.SettingsCopy()));
 }
 
 bool LauncherStore::LoadDownloadLog() {
   Json::Value root;
   if (!ReadJsonFile(SaveFile(kDownloadLogFile), &root) || !root.isObject()) return false;
-  DownloadLogFromJson(root, &downloadLog);
+  DownloadLogFromJson(root, &userFiles.downloadLog);
   return true;
 }
 
 void LauncherStore::SaveDownloadLog() {
-  WriteJsonFile(SaveFile(kDownloadLogFile), DownloadLogToJson(DownloadLogCopy()));
-}
-
-DownloadLog LauncherStore::DownloadLogCopy() const {
-  std::lock_guard<std::mutex> hold(downloadLogMutex_);
-  return downloadLog;
-}
-
-void LauncherStore::UpdateDownloadLog(const std::function<void(DownloadLog&)>& change) {
-  std::lock_guard<std::mutex> hold(downloadLogMutex_);
-  change(downloadLog);
+  WriteJsonFile(SaveFile(kDownloadLogFile), DownloadLogToJson(userFiles.DownloadLogCopy()));
 }
 
 bool LauncherStore::LoadExtraConfig() {
   Json::Value root;
   if (!ReadJsonFile(SaveFile(kExtraConfigFile), &root)) return false;
   if (root.isObject() && root["install_package_type"].isString()) {
-    installPackageType = root["install_package_type"].asString();
+    channel.installPackageType = root["install_package_type"].asString();
   }
   return true;
 }
 
 void LauncherStore::LoadGid() {
-  gid.clear();
+  channel.gid.clear();
   std::string text;
   if (ReadBoundedFile(SaveFile(kGidFile), kMaxSmallFileBytes, &text) ||
       ReadBoundedFile(GameFolder() + "save/" + kGidFile, kMaxSmallFileBytes, &text)) {
-    gid = text;
+    channel.gid = text;
   }
 }
 
@@ -257,51 +230,52 @@ bool LauncherStore::GameExeExists(const std::u16string& folder) const {
 }
 
 LauncherStore::SettingsChange LauncherStore::TakeChangedSettings(const LauncherSettings& edited) {
-  std::lock_guard<std::mutex> hold(settingsMutex_);
   SettingsChange change;
-  if (edited.languageType != settings.languageType) {
-    settings.languageType = edited.languageType;
-    settings.languageCode = LanguageCodeForIndex(edited.languageType);
-    change.languageSwitched = change.any = true;
-  }
-  if (edited.gamePath != settings.gamePath) {
-    settings.gamePath = edited.gamePath;
-    change.any = true;
-  }
-  if (edited.closeToHide != settings.closeToHide) {
-    settings.closeToHide = edited.closeToHide;
-    change.closeText = edited.closeToHide ? '1' : '2';
-    change.any = true;
-  }
-  if (edited.downloadSpeed != settings.downloadSpeed ||
-      edited.downloadLimit != settings.downloadLimit) {
-    settings.downloadSpeed = edited.downloadSpeed;
-    settings.downloadLimit = edited.downloadLimit;
-    change.gameLimitChanged = change.any = true;
-  }
-  if (edited.predlcSpeed != settings.predlcSpeed || edited.predlcLimit != settings.predlcLimit) {
-    settings.predlcSpeed = edited.predlcSpeed;
-    settings.predlcLimit = edited.predlcLimit;
-    change.preDownloadLimitChanged = change.any = true;
-  }
-  if (edited.automaticStart != settings.automaticStart) {
-    if (edited.automaticStart) {
-      // A value that cannot be written leaves the setting off.
-      settings.automaticStart =
-          SetMachineRegistryString(kRunKeyWow64, kRunKey, kAutostartValue, programPath_) >= 0;
-    } else {
-      platform::RemoveAutostartEntry(kbase::UTF16ToUTF8(kAutostartValue));  // errors are ignored
-      settings.automaticStart = false;
+  userFiles.UpdateSettings([&](LauncherSettings& settings) {
+    if (edited.languageType != settings.languageType) {
+      settings.languageType = edited.languageType;
+      settings.languageCode = LanguageCodeForIndex(edited.languageType);
+      change.languageSwitched = change.any = true;
     }
-    change.autostartText = settings.automaticStart ? '1' : '0';
-    change.any = true;
-  }
-  if (edited.autoUpdate != settings.autoUpdate) {
-    settings.autoUpdate = edited.autoUpdate;
-    change.any = true;
-  }
-  change.gameLimit = settings.downloadLimit ? settings.downloadSpeed : 0;
-  change.preDownloadLimit = settings.predlcLimit ? settings.predlcSpeed : 0;
+    if (edited.gamePath != settings.gamePath) {
+      settings.gamePath = edited.gamePath;
+      change.any = true;
+    }
+    if (edited.closeToHide != settings.closeToHide) {
+      settings.closeToHide = edited.closeToHide;
+      change.closeText = edited.closeToHide ? '1' : '2';
+      change.any = true;
+    }
+    if (edited.downloadSpeed != settings.downloadSpeed ||
+        edited.downloadLimit != settings.downloadLimit) {
+      settings.downloadSpeed = edited.downloadSpeed;
+      settings.downloadLimit = edited.downloadLimit;
+      change.gameLimitChanged = change.any = true;
+    }
+    if (edited.predlcSpeed != settings.predlcSpeed || edited.predlcLimit != settings.predlcLimit) {
+      settings.predlcSpeed = edited.predlcSpeed;
+      settings.predlcLimit = edited.predlcLimit;
+      change.preDownloadLimitChanged = change.any = true;
+    }
+    if (edited.automaticStart != settings.automaticStart) {
+      if (edited.automaticStart) {
+        // A value that cannot be written leaves the setting off.
+        settings.automaticStart =
+            SetMachineRegistryString(kRunKeyWow64, kRunKey, kAutostartValue, programPath_) >= 0;
+      } else {
+        platform::RemoveAutostartEntry(kbase::UTF16ToUTF8(kAutostartValue));  // errors are ignored
+        settings.automaticStart = false;
+      }
+      change.autostartText = settings.automaticStart ? '1' : '0';
+      change.any = true;
+    }
+    if (edited.autoUpdate != settings.autoUpdate) {
+      settings.autoUpdate = edited.autoUpdate;
+      change.any = true;
+    }
+    change.gameLimit = settings.downloadLimit ? settings.downloadSpeed : 0;
+    change.preDownloadLimit = settings.predlcLimit ? settings.predlcSpeed : 0;
+  });
   return change;
 }
 
@@ -313,7 +287,7 @@ void LauncherStore::ApplySettings(const LauncherSettings& edited) {
     if (change.gameLimitChanged) hooks_.applySpeedLimit(0);
     if (change.preDownloadLimitChanged) hooks_.applySpeedLimit(1);
   }
-  if (change.languageSwitched) languageChanged = true;
+  if (change.languageSwitched) ui.languageChanged = true;
   SendSettingEvent(this, change.autostartText, change.closeText, change.gameLimit,
                    change.preDownloadLimit);
 }
@@ -321,7 +295,7 @@ void LauncherStore::ApplySettings(const LauncherSettings& edited) {
 // --- Gate and channel configuration, public address ---
 
 void LauncherStore::LoadGateConfig() {
-  gateConfigProblem.clear();
+  channel.gateConfigProblem.clear();
   const std::string path = SaveFile(kGateConfigFile);
   std::error_code ec;
   if (!std::filesystem::exists(path, ec)) return;
@@ -329,19 +303,19 @@ void LauncherStore::LoadGateConfig() {
   std::string error;
   Json::Value root;
   if (!ReadBoundedFile(path, kMaxSmallFileBytes, &text)) {
-    gateConfigProblem = "cannot be read";
+    channel.gateConfigProblem = "cannot be read";
   } else if (!ParseJson(text, root, error)) {
-    gateConfigProblem = error;
+    channel.gateConfigProblem = error;
   } else if (!root.isObject()) {
-    gateConfigProblem = "not a JSON object";
+    channel.gateConfigProblem = "not a JSON object";
   } else {
-    GateConfigFromJson(root, &gateConfig);
+    GateConfigFromJson(root, &channel.gateConfig);
   }
 }
 
 std::string LauncherStore::GateRequestFailureText(const std::string& transportError) const {
-  if (gateConfigProblem.empty()) return "Request Failed:" + transportError;
-  return "Settings unusable (save/setting.json: " + gateConfigProblem +
+  if (channel.gateConfigProblem.empty()) return "Request Failed:" + transportError;
+  return "Settings unusable (save/setting.json: " + channel.gateConfigProblem +
          "), so the built-in gates were asked: Request Failed:" + transportError;
 }
 
@@ -356,10 +330,10 @@ bool LauncherStore::LoadCommonConfig() {
   std::string error;
   if (!ParseJson(text, root, error)) return false;
 
-  titleTexts.clear();
-  linkMap.clear();
-  communityLinks.clear();
-  const std::string& code = settings.languageCode;
+  ui.titleTexts.clear();
+  ui.linkMap.clear();
+  ui.communityLinks.clear();
+  const std::string& code = userFiles.settings.languageCode;
   Json::Value section;
   Json::Value entry;
 
@@ -376,14 +350,14 @@ bool LauncherStore::LoadCommonConfig() {
   if (FindJsonKey(root, "Titles", section) && PickLanguageEntry(section, code, &entry) &&
       entry.isObject()) {
     for (const char* key : {"title_main", "title_sub"}) {
-      if (entry[key].isString()) titleTexts[key] = kbase::UTF8ToUTF16(entry[key].asString());
+      if (entry[key].isString()) ui.titleTexts[key] = kbase::UTF8ToUTF16(entry[key].asString());
     }
   }
 
   for (const char* link : {"Privacy", "Service"}) {
     if (FindJsonKey(root, link, section) && PickLanguageEntry(section, code, &entry) &&
         entry.isString()) {
-      linkMap[link] = entry.asString();
+      ui.linkMap[link] = entry.asString();
     }
   }
 
@@ -394,8 +368,8 @@ bool LauncherStore::LoadCommonConfig() {
       CommunityLink button{StringMember(element, "NormalImage"), StringMember(element, "HotImage"),
                            StringMember(element, "Tooltips"), "Forum_" + name};
       if (name.empty() || button.normalImage.empty() || button.hotImage.empty()) continue;
-      linkMap[button.linkKey] = StringMember(element, "url");
-      communityLinks.push_back(button);
+      ui.linkMap[button.linkKey] = StringMember(element, "url");
+      ui.communityLinks.push_back(button);
     }
   }
 
@@ -408,8 +382,8 @@ bool LauncherStore::LoadCommonConfig() {
       faq.tooltip = StringMember(entry, "Tooltips");
     }
     if (!faq.normalImage.empty() && !faq.hotImage.empty()) {
-      linkMap["FAQ"] = url;
-      communityLinks.push_back(faq);
+      ui.linkMap["FAQ"] = url;
+      ui.communityLinks.push_back(faq);
     }
   }
   return true;
@@ -433,7 +407,7 @@ void LauncherStore::PublicAddressReply(int32_t resultCode, const std::string& bo
   // Only an address is taken from the echo service; anything else (an error
   // page, a captive portal) falls back to the local address.
   if (!IsDottedIpv4(address)) address = GetLocalHostAddress();
-  publicAddress = address;
+  channel.publicAddress = address;
   SendLauncherDetailEvent(this, "13", "0", "0", "0");
   SendInstallAttribution(this, "click_launch_start_open", "0", "0", "0");
 }
@@ -453,7 +427,7 @@ void LauncherStore::PublicAddressReply(int32_t /*user*/, int32_t resultCode,
 // --- Version maps and versions ---
 
 VersionMap& LauncherStore::ResetVersionMap(VersionMapSlot slot) {
-  VersionMap& map = versionMaps[slot];
+  VersionMap& map = worker.versionMaps[slot];
   map.clear();
   return map;
 }
@@ -465,20 +439,22 @@ void LauncherStore::ResetAllVersionMaps() {
 }
 
 void LauncherStore::ReloadLauncherVersion() {
-  ReadVersionFromFile(NormalizePath(kbase::UTF16ToUTF8(programFolder_), true) +
-                          "launcher_version_map.txt",
-                      &launcherVersion, "1.0.0");
+  ReadVersionFromFile(
+      NormalizePath(kbase::UTF16ToUTF8(programFolder_), true) + "launcher_version_map.txt",
+      &worker.launcherVersion, "1.0.0");
 }
 
 void LauncherStore::ReloadGameVersion() {
-  ReadVersionFromFile(GameFolder() + "version_map.txt", &localGameVersion, std::string());
-  remoteGameVersion = localGameVersion;
-  displayGameVersion = localGameVersion.empty() ? std::string() : FormatDisplayVersion(localGameVersion);
+  ReadVersionFromFile(GameFolder() + "version_map.txt", &worker.localGameVersion, std::string());
+  worker.remoteGameVersion = worker.localGameVersion;
+  worker.displayGameVersion = worker.localGameVersion.empty()
+                                  ? std::string()
+                                  : FormatDisplayVersion(worker.localGameVersion);
 }
 
 bool LauncherStore::IsGameUpdateAvailable() const {
-  return !remoteGameVersion.empty() && !localGameVersion.empty() &&
-         remoteGameVersion != localGameVersion;
+  return !worker.remoteGameVersion.empty() && !worker.localGameVersion.empty() &&
+         worker.remoteGameVersion != worker.localGameVersion;
 }
 
 bool LauncherStore::HasUnfinishedGameUpdate() const {
@@ -497,25 +473,27 @@ std::string LauncherStore::PreDownloadVersionFolder(const std::string& version) 
 }
 
 int32_t LauncherStore::CheckPreDownloadMap() {
-  if (preDownloadVersion.empty()) return -1;
-  std::string folder = PreDownloadVersionFolder(preDownloadVersion);
+  if (worker.preDownloadVersion.empty()) return -1;
+  std::string folder = PreDownloadVersionFolder(worker.preDownloadVersion);
   if (folder.empty()) return 1;
   bool listed = false;
-  for (const std::string& name : preDownloadFolders) listed = listed || name == preDownloadVersion;
+  for (const std::string& name : worker.preDownloadFolders) {
+    listed = listed || name == worker.preDownloadVersion;
+  }
   if (!listed) return 1;
   std::string error;
   VersionMap& map = ResetVersionMap(VersionMapSlot::kLocalPreDownload);
   if (!LoadVersionMapFile(folder + "predownload_version_map.txt", &map, &error)) return 1;
-  return GetVersionMapVersion(map) == preDownloadVersion ? 0 : 1;
+  return GetVersionMapVersion(map) == worker.preDownloadVersion ? 0 : 1;
 }
 
 int32_t LauncherStore::PrunePreDownloadFolders() {
-  if (preDownloadFolders.empty()) return 0;
-  if (localGameVersion.empty()) return -1;
+  if (worker.preDownloadFolders.empty()) return 0;
+  if (worker.localGameVersion.empty()) return -1;
   VersionTriple local;
-  if (!ParseStrictVersionTriple(localGameVersion, &local)) return -2;
+  if (!ParseStrictVersionTriple(worker.localGameVersion, &local)) return -2;
   std::vector<std::string> kept;
-  for (const std::string& name : preDownloadFolders) {
+  for (const std::string& name : worker.preDownloadFolders) {
     VersionTriple version;
     if (!ParseStrictVersionTriple(name, &version)) continue;  // dropped, left on disk
     if (version <= local) {
@@ -524,12 +502,12 @@ int32_t LauncherStore::PrunePreDownloadFolders() {
     }
     kept.push_back(name);
   }
-  preDownloadFolders = std::move(kept);
-  return static_cast<int32_t>(preDownloadFolders.size());
+  worker.preDownloadFolders = std::move(kept);
+  return static_cast<int32_t>(worker.preDownloadFolders.size());
 }
 
 bool LauncherStore::HasUnfinishedPreDownload() const {
-  return HasUnfinishedPreDownload(preDownloadVersion);
+  return HasUnfinishedPreDownload(worker.preDownloadVersion);
 }
 
 bool LauncherStore::HasUnfinishedPreDownload(const std::string& version) const {
@@ -538,8 +516,8 @@ bool LauncherStore::HasUnfinishedPreDownload(const std::string& version) const {
 }
 
 void LauncherStore::ReloadPreDownloadFolders() {
-  preDownloadFolders.clear();
-  platform::ListSubfolders(PreDownloadFolder(), preDownloadFolders);
+  worker.preDownloadFolders.clear();
+  platform::ListSubfolders(PreDownloadFolder(), worker.preDownloadFolders);
 }
 
 // --- Disk-space checks ---
@@ -606,21 +584,43 @@ std::u16string LauncherStore::DiskFullText(const std::string& folder) const {
   return text;
 }
 
+// --- What the windows ask of the store ---
+
+void LauncherStore::ChangeGameFolder(const std::u16string& folder) {
+  userFiles.SetGamePath(folder);
+  SaveSettings();
+  // The installed version belongs to the worker, which reads it again and
+  // publishes it before the main window refreshes.
+  const bool posted = kbase::ThreadRegistry::PostTask(kThreadMisc, [this] {
+    ReloadGameVersion();
+    PublishUiView();
+    relay_.PostToMainWindow(kMsgRefreshState, 0, 0);
+  });
+  if (!posted) relay_.PostToMainWindow(kMsgRefreshState, 0, 0);
+}
+
+bool LauncherStore::StartInstall(bool enterGame) {
+  if (!CheckInstallDiskSpace({})) return false;
+  platform::CreateFolders(userFiles.SettingsCopy().gamePath);
+  relay_.StartGameCheck(enterGame, false);
+  return true;
+}
+
 // --- Usage events ---
 
 UsageEventStoreFacts LauncherStore::UsageEventFacts() const {
   UsageEventStoreFacts facts;
-  LauncherSettings current = SettingsCopy();
-  facts.installPackageType = installPackageType;
+  LauncherSettings current = userFiles.SettingsCopy();
+  facts.installPackageType = channel.installPackageType;
   facts.languageCode = current.languageCode;
-  facts.publicAddress = publicAddress;
-  facts.gid = gid;
-  facts.localGameVersion = localGameVersion;
-  facts.remoteGameVersion = remoteGameVersion;
-  facts.downloadingGameVersion = downloadingGameVersion;
-  facts.preDownloadVersion = preDownloadVersion;
-  facts.preDownloadComparison =
-      ComparePreDownloadVersion(preDownloadVersion, localGameVersion, remoteGameVersion);
+  facts.publicAddress = channel.publicAddress;
+  facts.gid = channel.gid;
+  facts.localGameVersion = worker.localGameVersion;
+  facts.remoteGameVersion = worker.remoteGameVersion;
+  facts.downloadingGameVersion = worker.downloadingGameVersion;
+  facts.preDownloadVersion = worker.preDownloadVersion;
+  facts.preDownloadComparison = ComparePreDownloadVersion(
+      worker.preDownloadVersion, worker.localGameVersion, worker.remoteGameVersion);
   facts.gamePath = current.gamePath;
   facts.downloadSpeedSetting = current.downloadSpeed;
   return facts;
@@ -628,25 +628,13 @@ UsageEventStoreFacts LauncherStore::UsageEventFacts() const {
 
 // --- The worker's start and stop, and the values published for the UI ---
 
-std::unique_ptr<State> LauncherStore::MakeFirstState(int32_t mode) const {
-  return machine_.MakeFirstState(mode);
-}
-
-bool LauncherStore::ChangeState(std::unique_ptr<State> next) {
-  return machine_.ChangeState(std::move(next));
-}
-
-void LauncherStore::BeginFlow(std::unique_ptr<State> first, bool enterGame) {
-  machine_.BeginFlow(std::move(first), enterGame);
-}
-
 void LauncherStore::PublishStateLocked() {
   std::lock_guard<std::mutex> hold(viewMutex_);
   const State* current = machine_.current();
   view_.stateType = current ? current->TypeId() : -1;
   view_.stateMode = current ? current->mode : 0;
-  const auto* preDownload = dynamic_cast<const PreDownloadState*>(preDownloadState.get());
-  view_.preDownloadStep = preDownload ? preDownload->step() : (preDownloadState ? 0 : -1);
+  const auto* preDownload = dynamic_cast<const PreDownloadState*>(worker.preDownloadState.get());
+  view_.preDownloadStep = preDownload ? preDownload->step() : (worker.preDownloadState ? 0 : -1);
 }
 
 DownloadService& LauncherStore::downloads() const {
@@ -657,15 +645,27 @@ void LauncherStore::PublishUiView() {
   PublishStateLocked();
   const DownloadService& downloads = this->downloads();
   std::lock_guard<std::mutex> hold(viewMutex_);
-  if (view_.launcherVersion != launcherVersion) view_.launcherVersion = launcherVersion;
-  if (view_.localGameVersion != localGameVersion) view_.localGameVersion = localGameVersion;
-  if (view_.displayGameVersion != displayGameVersion) view_.displayGameVersion = displayGameVersion;
-  if (view_.remoteGameVersion != remoteGameVersion) view_.remoteGameVersion = remoteGameVersion;
+  if (view_.launcherVersion != worker.launcherVersion) {
+    view_.launcherVersion = worker.launcherVersion;
+  }
+  if (view_.localGameVersion != worker.localGameVersion) {
+    view_.localGameVersion = worker.localGameVersion;
+  }
+  if (view_.displayGameVersion != worker.displayGameVersion) {
+    view_.displayGameVersion = worker.displayGameVersion;
+  }
+  if (view_.remoteGameVersion != worker.remoteGameVersion) {
+    view_.remoteGameVersion = worker.remoteGameVersion;
+  }
   view_.totalBytes = downloads.total_bytes();
   view_.downloadedBytes = downloads.downloaded_bytes();
-  if (view_.preDownloadVersion != preDownloadVersion) view_.preDownloadVersion = preDownloadVersion;
-  view_.preDownloadSize = preDownloadSize;
-  if (view_.activityAddress != activityAddress) view_.activityAddress = activityAddress;
+  if (view_.preDownloadVersion != worker.preDownloadVersion) {
+    view_.preDownloadVersion = worker.preDownloadVersion;
+  }
+  view_.preDownloadSize = worker.preDownloadSize;
+  if (view_.activityAddress != worker.activityAddress) {
+    view_.activityAddress = worker.activityAddress;
+  }
 }
 
 StoreUiView LauncherStore::UiView() const {
@@ -676,13 +676,13 @@ StoreUiView LauncherStore::UiView() const {
 void LauncherStore::StartWorker() {
   if (!downloadHost_) downloadHost_ = std::make_unique<StoreDownloadHost>(*this);
   DownloadManager::GetInstance().Init(downloadHost_.get());
-  launcherReplaced = false;
-  updateNoticePending = true;
-  browserFilesChanged = false;
-  fontsChanged = false;
-  skinPackageChanged = 0;
-  languageChanged = false;
-  enterGameAfterFlow = false;
+  flags.launcherReplaced = false;
+  worker.updateNoticePending = true;
+  flags.browserFilesChanged = false;
+  flags.fontsChanged = false;
+  worker.skinPackageChanged = 0;
+  ui.languageChanged = false;
+  flags.enterGameAfterFlow = false;
   machine_.ForgetEnterGameRequest();
   ResetAllVersionMaps();
   ReloadPreDownloadFolders();
@@ -696,7 +696,7 @@ void LauncherStore::StopWorker() {
   downloads.Stop();
   downloads.Shutdown();
   machine_.Stop();
-  preDownloadState.reset();
+  worker.preDownloadState.reset();
   ResetAllVersionMaps();
   PublishStateLocked();
 }

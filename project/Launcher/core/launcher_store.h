@@ -21,46 +21,17 @@
 #include "project/Launcher/core/game_window_list.h"
 #include "project/Launcher/core/gate_config.h"
 #include "project/Launcher/core/launcher_settings.h"
+#include "project/Launcher/core/store_channel_config.h"
+#include "project/Launcher/core/store_flags.h"
 #include "project/Launcher/core/store_game_services.h"
 #include "project/Launcher/core/store_hooks.h"
 #include "project/Launcher/core/store_relay.h"
 #include "project/Launcher/core/store_state_machine.h"
+#include "project/Launcher/core/store_ui_data.h"
+#include "project/Launcher/core/store_user_files.h"
+#include "project/Launcher/core/store_worker_data.h"
 #include "project/Launcher/core/version_map.h"
 #include "project/Launcher/services/usage_events.h"
-
-// A button of the main window's link bar.
-struct CommunityLink {
-  std::string normalImage;
-  std::string hotImage;
-  std::string tooltip;
-  std::string linkKey;
-
-  bool operator==(const CommunityLink&) const = default;
-};
-
-// An entry of the main window's poster carousel.
-struct PosterEntry {
-  std::string image;
-  std::string linkKey;
-
-  bool operator==(const PosterEntry&) const = default;
-};
-
-// A tab of the main window's news, with its entries.
-struct NewsEntry {
-  std::string text;
-  std::string date;
-  std::string tooltip;
-  std::string linkKey;
-
-  bool operator==(const NewsEntry&) const = default;
-};
-struct NewsCategory {
-  std::string name;
-  std::vector<NewsEntry> entries;
-
-  bool operator==(const NewsCategory&) const = default;
-};
 
 class DownloadService;
 class State;
@@ -111,15 +82,6 @@ class LauncherStore : public UsageEventStore {
   LauncherStore& operator=(const LauncherStore&) = delete;
 
   void SetHooks(StoreHooks hooks) { hooks_ = std::move(hooks); }
-  void SetWindowHooks(WindowHooks hooks) { relay_.SetWindowHooks(std::move(hooks)); }
-  // The boxes' opener (UI thread); without one every box request is answered
-  // 0 at once.
-  void SetDialogHost(DialogHost* host) { relay_.SetDialogHost(host); }
-  // The first state of a flow; until one is set, flows start no state.
-  void SetFirstStateFactory(FirstStateFactory factory) {
-    machine_.SetFirstStateFactory(std::move(factory));
-  }
-  std::unique_ptr<State> MakeFirstState(int32_t mode) const;
   // The program's folder (with its trailing separator) and full path; taken
   // from the running executable unless set.
   void SetProgramLocation(const std::u16string& folder, const std::u16string& path);
@@ -139,8 +101,6 @@ class LauncherStore : public UsageEventStore {
   // Writes a copy taken under the download log's lock: the worker records its
   // statistics while the UI thread saves.
   void SaveDownloadLog();
-  DownloadLog DownloadLogCopy() const;
-  void UpdateDownloadLog(const std::function<void(DownloadLog&)>& change);
   bool LoadExtraConfig();
   void LoadGid();
   bool GameExeExists(const std::u16string& folder = std::u16string()) const;
@@ -187,6 +147,17 @@ class LauncherStore : public UsageEventStore {
                        const std::string& firstButtonKey, const std::string& secondButtonKey,
                        const std::function<void(int32_t)>& continuation);
 
+  // --- What the windows ask of the store (UI thread) ---
+  // Makes |folder| the game folder and saves the settings at once; the
+  // worker then reads the installed version there again and publishes it
+  // before the main window refreshes.
+  void ChangeGameFolder(const std::u16string& folder);
+  // Starts the game's install when both drives have room (else the
+  // disk-space box is shown): the game folder is made and the game flow
+  // starts, entering the game at its end when |enterGame|. False when the
+  // install did not start.
+  bool StartInstall(bool enterGame);
+
   // --- Worker start and stop (worker thread) ---
   void StartWorker();
   void StopWorker();
@@ -206,84 +177,11 @@ class LauncherStore : public UsageEventStore {
   // What the UI framework hands the store (for its parts).
   const StoreHooks& hooks() const { return hooks_; }
 
-  // --- The main window and the relay (store_relay.h) ---
-  void RegisterMainWindow(WindowHandle window) { relay_.RegisterMainWindow(window); }
-  WindowHandle mainWindow() const { return relay_.mainWindow(); }
-  void PostToMainWindow(uint32_t message, uint64_t wParam, int64_t lParam) {
-    relay_.PostToMainWindow(message, wParam, lParam);
-  }
-
-  // --- The update state machine (store_state_machine.h, worker thread) ---
-  bool ChangeState(std::unique_ptr<State> next);
-  void SetStateTrace(std::function<void(const std::string&)> trace) {
-    machine_.SetTrace(std::move(trace));
-  }
-  void TraceState(const std::string& line) const { machine_.TraceLine(line); }
-  void BeginFlow(std::unique_ptr<State> first, bool enterGame);
-  bool TakeEnterGameRequest() { return machine_.TakeEnterGameRequest(); }
-  State* currentState() const { return machine_.current(); }
-  void RouteFileDone(int32_t token, int32_t code, std::string url, std::string errorText) {
-    machine_.RouteFileDone(token, code, std::move(url), std::move(errorText));
-  }
-  void RouteRequestDone(int32_t token, int32_t code, std::string url, const char* body,
-                        int64_t length, std::string errorText) {
-    machine_.RouteRequestDone(token, code, std::move(url), body, length, std::move(errorText));
-  }
-  void RouteProbeDone(int32_t token, int32_t code, std::string url, bool exists,
-                      std::string errorText) {
-    machine_.RouteProbeDone(token, code, std::move(url), exists, std::move(errorText));
-  }
   // Worker: publishes the current values for the UI thread (also before
   // every message it posts to the main window, so a message never arrives
   // ahead of the values it reports). UI thread: reads them.
   void PublishUiView();
   StoreUiView UiView() const;
-
-  // --- Flow and dialog requests (store_relay.h) ---
-  void StartLauncherCheck() { relay_.StartLauncherCheck(); }
-  void StartGameCheck(bool enterGame, bool honourDisableAutoEnter) {
-    relay_.StartGameCheck(enterGame, honourDisableAutoEnter);
-  }
-  // UI thread, for kMsgShowLauncher: wParam 1 starts the game flow (entering
-  // the game when lParam is 1), wParam 2 the launcher check, and only while
-  // no flow runs (no current state, or an idle game-flow state). True when a
-  // flow was started.
-  bool StartFlowOnShowRequest(uint64_t wParam, int64_t lParam) {
-    return relay_.StartFlowOnShowRequest(wParam, lParam);
-  }
-  // Any thread: a message box is opened on the UI thread. ShowMessageBox also
-  // sets the box-requested flag and counts the box as open until it answers
-  // or turns out unable to open. A box that cannot open answers kBoxNotShown.
-  void ShowMessageBox(MessageBoxRequest request) { relay_.ShowMessageBox(std::move(request)); }
-  void RequestMessageBox(MessageBoxRequest request) { relay_.RequestMessageBox(std::move(request)); }
-  // The error box of a failed flow: a message box with a detail line.
-  void RequestErrorBox(MessageBoxRequest request) { relay_.RequestErrorBox(std::move(request)); }
-  // The chosen index, or nothing when the box is dismissed; kBoxNotShown
-  // when it cannot open.
-  void ShowOptionsBox(OptionsBoxRequest request) { relay_.ShowOptionsBox(std::move(request)); }
-
-  // --- The game, the skin, repair and links (store_game_services.h) ---
-  // The platform argument of the game's launch ("set_platform" replaces it
-  // at start-up, before the worker runs).
-  std::string platformName = kDefaultGamePlatform;
-  GameWindowList& gameWindows() { return game_.gameWindows(); }
-  void FindGameWindows() { game_.FindGameWindows(); }
-  void PostToGameWindows(uint32_t message, uint64_t wParam, int64_t lParam) {
-    game_.PostToGameWindows(message, wParam, lParam);
-  }
-  bool ActivateGameWindow() { return game_.ActivateGameWindow(); }
-  void OnGameRegister(GameWindow window) { game_.OnGameRegister(window); }
-  bool HandleGameMessage(uint32_t message, uint64_t wParam, int64_t lParam) {
-    return game_.HandleGameMessage(message, wParam, lParam);
-  }
-  bool LaunchGame(const std::string& launchParameter, int32_t slot) {
-    return game_.LaunchGame(launchParameter, slot);
-  }
-  void ReloadSkinPackage(std::function<void()> continuation) {
-    game_.ReloadSkinPackage(std::move(continuation));
-  }
-  void RepairGame() { game_.RepairGame(); }
-  void OpenLink(const std::string& link, bool lookUp) { game_.OpenLink(link, lookUp); }
 
   // The current language table's text of a key (empty when missing).
   std::u16string LanguageText(const std::string& key) const;
@@ -295,82 +193,12 @@ class LauncherStore : public UsageEventStore {
   // while the settings name none.
   std::string GameFolder() const;
 
-  // The settings are written on the UI thread (ApplySettings, SetGamePath)
-  // under the settings lock and read by the worker; a thread other than the
-  // UI thread reads them through SettingsCopy.
-  LauncherSettings SettingsCopy() const;
-  void SetGamePath(const std::u16string& folder);
-  // The close button's choice (UI thread), written under the settings lock.
-  void SetCloseToHide(bool hide);
-
-  // --- The record ---
-  GateConfig gateConfig;
-  // Why "save/setting.json" is there but unusable (then the built-in gate
-  // configuration holds); empty when it is usable or absent.
-  std::string gateConfigProblem;
-  LauncherSettings settings;
-  DownloadLog downloadLog;
-  std::string gid;
-  std::string installPackageType;
-
-  std::map<VersionMapSlot, VersionMap> versionMaps;
-  // Runs beside the current state (worker only).
-  std::unique_ptr<State> preDownloadState;
-  std::map<std::u16string, std::u16string> renameMap;
-  // Worker only: files whose patch made something other than the map's file;
-  // they are fetched whole until an apply succeeds.
-  std::set<std::string> wholeFileOnly;
-
-  bool firstTick = false;  // worker only
-  bool firstRun = false;
-  bool closeQuestionPending = false;
-  std::atomic<bool> launcherReplaced{false};
-  bool updateNoticePending = true;
-  std::atomic<bool> browserFilesChanged{false};
-  std::atomic<bool> fontsChanged{false};
-  bool forceLauncherUpdate = false;
-  int32_t skinPackageChanged = 0;
-  bool languageChanged = false;
-  // The last request of the UI thread; the flow it starts carries its own
-  // copy (BeginFlow).
-  std::atomic<bool> enterGameAfterFlow{false};
-
-  std::string launcherVersion = "1.0.0";
-  std::string localGameVersion;
-  std::string downloadingGameVersion;
-  std::string displayGameVersion;
-  std::string remoteGameVersion;
-
-  std::vector<std::string> preDownloadFolders;
-  std::string preDownloadVersion;
-  uint64_t preDownloadSize = 0;
-  // Written by the UI thread, read by the worker's states.
-  // The pre-download is to be (re)started when the update flow allows it.
-  std::atomic<bool> preDownloadRequested{false};
-  // The user paused the pre-download; it is not restarted by itself.
-  std::atomic<bool> preDownloadPausedByUser{false};
-  bool preDownloadCheck = false;
-
-  std::map<std::string, std::u16string> titleTexts;
-  std::map<std::string, std::string> linkMap;
-  std::vector<CommunityLink> communityLinks;
-  // The carousel and the news tabs, as the gate's launcher answer gives
-  // them (gate_pages.h), with the addresses of their links; UI thread only.
-  std::vector<PosterEntry> posters;
-  std::vector<NewsCategory> newsCategories;
-  std::map<std::string, std::string> pageLinks;
-
-  std::string activityAddress;
-  int32_t patchOption = 2;
-  bool useWebExtraParam = false;
-  std::string publicAddress;
-  std::atomic<bool> errorShown{false};
-  // Message boxes opened through ShowMessageBox and not answered yet: one
-  // closing leaves "a box is open" while another still is.
-  std::atomic<int32_t> openMessageBoxes{0};
-  bool messageBoxOpen() const { return openMessageBoxes.load() > 0; }
-  std::atomic<bool> messageBoxRequested{false};
-  bool deleteGameLog = false;
+  // --- The record, grouped by the thread that owns each part ---
+  StoreWorkerData worker;      // the worker thread's
+  StoreFlags flags;            // atomic, shared by both threads
+  StoreUiData ui;              // the UI thread's
+  StoreUserFiles userFiles;    // the settings and the download log, with their locks
+  StoreChannelConfig channel;  // fixed at start-up, read by both threads
 
  private:
   // What ApplySettings changed, and the texts and limits of its usage event.
@@ -390,8 +218,6 @@ class LauncherStore : public UsageEventStore {
   void AskForMessageBox(bool viaShow, MessageBoxRequest request);
   void PublishStateLocked();
 
-  mutable std::mutex settingsMutex_;  // guards writes of |settings| after Init
-  mutable std::mutex downloadLogMutex_;  // guards |downloadLog| once the worker runs
   std::unique_ptr<StoreDownloadHost> downloadHost_;
   DownloadService* downloads_ = nullptr;  // null: the download manager
   StoreStateMachine machine_{[this] { PublishStateLocked(); }};

@@ -41,7 +41,7 @@ void MainThread::Init() {
 
   LauncherStore* store = &store_;
   kbase::ThreadRegistry::PostRepeatingTask(
-      kThreadUI, WrapWeak([store] { store->PostToMainWindow(kMsgUiTick, 0, 0); }), kUiTickPeriod,
+      kThreadUI, WrapWeak([store] { store->relay().PostToMainWindow(kMsgUiTick, 0, 0); }), kUiTickPeriod,
       -1);
 
   if (hooks_.createMainWindow) hooks_.createMainWindow();
@@ -62,8 +62,9 @@ void MainThread::Cleanup() {
   kbase::ThreadRegistry::GetInstance()->UnregisterCurrentThread();
   Record("ui_unregistered");
 
-  if (store_.launcherReplaced || store_.browserFilesChanged || store_.fontsChanged) {
-    if (store_.fontsChanged) {
+  if (store_.flags.launcherReplaced || store_.flags.browserFilesChanged ||
+      store_.flags.fontsChanged) {
+    if (store_.flags.fontsChanged) {
       if (hooks_.uninstallFonts) hooks_.uninstallFonts();
       Record("fonts_removed");
     }

@@ -14,17 +14,17 @@ MiscThread::~MiscThread() { Stop(); }
 void MiscThread::Init() {
   kbase::ThreadRegistry::GetInstance()->RegisterCurrentThread(kThreadMisc);
   store_.StartWorker();
-  store_.firstTick = false;
+  store_.worker.firstTick = false;
   ticker_.Start();
 }
 
 void MiscThread::Tick(LauncherStore& store) {
-  if (!store.firstTick) {
-    store.firstTick = true;
-    store.BeginFlow(store.MakeFirstState(kLauncherFlow), false);
+  if (!store.worker.firstTick) {
+    store.worker.firstTick = true;
+    store.stateMachine().BeginFlow(store.stateMachine().MakeFirstState(kLauncherFlow), false);
   }
-  if (State* current = store.currentState()) current->Update();
-  if (store.preDownloadState) store.preDownloadState->Update();
+  if (State* current = store.stateMachine().current()) current->Update();
+  if (store.worker.preDownloadState) store.worker.preDownloadState->Update();
   DownloadManager::GetInstance().PumpTransfers();
   store.PublishUiView();
 }

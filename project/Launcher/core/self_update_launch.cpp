@@ -4,25 +4,26 @@
 #include "project/Launcher/services/self_update.h"
 
 bool StartStoreSelfUpdate(LauncherStore& store, const std::u16string& program) {
-  const bool launcherReplaced = store.launcherReplaced.load();
-  if (!launcherReplaced && !store.browserFilesChanged.load() && !store.fontsChanged.load()) {
+  const bool launcherReplaced = store.flags.launcherReplaced.load();
+  if (!launcherReplaced && !store.flags.browserFilesChanged.load() &&
+      !store.flags.fontsChanged.load()) {
     return false;
   }
   if (!StartSelfUpdate(program, launcherReplaced)) return false;
-  store.launcherReplaced = false;
-  store.browserFilesChanged = false;
-  store.fontsChanged = false;
+  store.flags.launcherReplaced = false;
+  store.flags.browserFilesChanged = false;
+  store.flags.fontsChanged = false;
   return true;
 }
 
 bool StartRestartingSelfUpdate(LauncherStore& store, bool replaceLauncher) {
   if (!StartSelfUpdate(u"./launcher.exe", replaceLauncher)) {
     // The clean-up at exit tries again.
-    if (replaceLauncher) store.launcherReplaced = true;
+    if (replaceLauncher) store.flags.launcherReplaced = true;
     return false;
   }
-  store.launcherReplaced = false;
-  store.browserFilesChanged = false;
-  store.fontsChanged = false;
+  store.flags.launcherReplaced = false;
+  store.flags.browserFilesChanged = false;
+  store.flags.fontsChanged = false;
   return true;
 }

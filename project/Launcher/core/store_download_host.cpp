@@ -10,19 +10,19 @@
 #include "project/Launcher/services/usage_events.h"
 
 std::vector<std::string> StoreDownloadHost::ConfiguredGateUrls() {
-  return store_.gateConfig.GateURLs;
+  return store_.channel.gateConfig.GateURLs;
 }
 
 std::vector<std::string> StoreDownloadHost::ConfiguredDlcUrls() {
-  return store_.gateConfig.DlcURLs;
+  return store_.channel.gateConfig.DlcURLs;
 }
 
-std::string StoreDownloadHost::ConfiguredTrackUrl() { return store_.gateConfig.TrackURL; }
+std::string StoreDownloadHost::ConfiguredTrackUrl() { return store_.channel.gateConfig.TrackURL; }
 
-bool StoreDownloadHost::UseWebExtraParam() { return store_.useWebExtraParam; }
+bool StoreDownloadHost::UseWebExtraParam() { return store_.worker.useWebExtraParam; }
 
 SpeedLimitSetting StoreDownloadHost::SpeedLimit(int mode) {
-  LauncherSettings settings = store_.SettingsCopy();
+  LauncherSettings settings = store_.userFiles.SettingsCopy();
   if (mode == 1) return {settings.predlcLimit, settings.predlcSpeed};
   return {settings.downloadLimit, settings.downloadSpeed};
 }
@@ -37,20 +37,20 @@ std::string StoreDownloadHost::CaFile() {
 }
 
 void StoreDownloadHost::OnDownloadSpeed(int64_t secondsLeft, int64_t bytesPerSecond) {
-  store_.PostToMainWindow(kMsgDownloadSpeed, static_cast<uint64_t>(secondsLeft), bytesPerSecond);
+  store_.relay().PostToMainWindow(kMsgDownloadSpeed, static_cast<uint64_t>(secondsLeft), bytesPerSecond);
 }
 
 void StoreDownloadHost::OnDownloadProgress(int64_t totalBytes, int64_t downloadedBytes) {
-  store_.PostToMainWindow(kMsgDownloadProgress, static_cast<uint64_t>(totalBytes),
+  store_.relay().PostToMainWindow(kMsgDownloadProgress, static_cast<uint64_t>(totalBytes),
                           downloadedBytes);
 }
 
 void StoreDownloadHost::OnDownloadPaused(bool paused) {
-  store_.PostToMainWindow(kMsgDownloadPaused, 0, paused ? 1 : 0);
+  store_.relay().PostToMainWindow(kMsgDownloadPaused, 0, paused ? 1 : 0);
 }
 
 void StoreDownloadHost::OnFilesCheckProgress(int percent) {
-  store_.PostToMainWindow(kMsgCheckProgress, 0, percent);
+  store_.relay().PostToMainWindow(kMsgCheckProgress, 0, percent);
 }
 
 bool StoreDownloadHost::OnWorkerThread() {
@@ -61,15 +61,17 @@ void StoreDownloadHost::PostToWorker(std::function<void()> task) {
   kbase::ThreadRegistry::PostTask(kThreadMisc, std::move(task));
 }
 
-int64_t StoreDownloadHost::LoggedDownloadSize() { return store_.DownloadLogCopy().downloadSize; }
+int64_t StoreDownloadHost::LoggedDownloadSize() {
+  return store_.userFiles.DownloadLogCopy().downloadSize;
+}
 
 void StoreDownloadHost::SetLoggedDownloadSize(int64_t bytes) {
-  store_.UpdateDownloadLog([bytes](DownloadLog& log) { log.downloadSize = bytes; });
+  store_.userFiles.UpdateDownloadLog([bytes](DownloadLog& log) { log.downloadSize = bytes; });
 }
 
 void StoreDownloadHost::RecordDownloadStats(int64_t bytesPerSecond, int64_t bytes,
                                             int64_t seconds) {
-  store_.UpdateDownloadLog([=](DownloadLog& log) {
+  store_.userFiles.UpdateDownloadLog([=](DownloadLog& log) {
     log.downloadSpeed = bytesPerSecond;
     log.downloadSize = bytes;
     log.downloadTime += seconds;

@@ -11,7 +11,6 @@
 #include "platform/process/process.h"
 #include "project/Launcher/core/launcher_messages.h"
 #include "project/Launcher/core/launcher_store.h"
-#include "project/Launcher/core/skin_package.h"
 #include "project/Launcher/core/version_map.h"
 #include "project/Launcher/services/download_manager.h"
 #include "platform/files/folder_operations.h"
@@ -59,9 +58,9 @@ bool StoreGameServices::HandleGameMessage(uint32_t message, uint64_t, int64_t lP
 bool StoreGameServices::LaunchGame(const std::string& launchParameter, int32_t slot) {
   if (slot != 0) return false;
   const std::string folder = store_.GameFolder();
-  if (store_.deleteGameLog) platform::RemoveFileIfPresent(folder + "save/log.txt");
-  std::vector<std::string> argv = GameLaunchArguments(folder, launchParameter, store_.platformName,
-                                                      store_.localGameVersion, slot);
+  if (store_.worker.deleteGameLog) platform::RemoveFileIfPresent(folder + "save/log.txt");
+  std::vector<std::string> argv = GameLaunchArguments(
+      folder, launchParameter, store_.channel.platformName, store_.worker.localGameVersion, slot);
   // The update wrote the program as plain data: it becomes executable for
   // its owner's readers before it is started.
   struct stat info;
@@ -80,10 +79,9 @@ bool StoreGameServices::LaunchGame(const std::string& launchParameter, int32_t s
 
 void StoreGameServices::ReloadSkinPackage(std::function<void()> continuation) {
   kbase::ThreadRegistry::PostTask(kThreadUI, [this, continuation = std::move(continuation)] {
-    PrepareSkinPackage();
     if (store_.hooks().reloadSkin) store_.hooks().reloadSkin();
-    store_.skinPackageChanged = 0;
-    if (store_.LoadCommonConfig()) store_.PostToMainWindow(kMsgConfigReloaded, 0, 0);
+    store_.worker.skinPackageChanged = 0;
+    if (store_.LoadCommonConfig()) store_.relay().PostToMainWindow(kMsgConfigReloaded, 0, 0);
     if (continuation) kbase::ThreadRegistry::PostTask(kThreadMisc, continuation);
   });
 }
@@ -103,7 +101,7 @@ void ToggleDownloadPause() {
 
 void StoreGameServices::RepairGame() {
   const std::string folder = store_.GameFolder();
-  const std::map<std::u16string, std::u16string> renames = store_.renameMap;
+  const std::map<std::u16string, std::u16string> renames = store_.channel.renameMap;
   for (const auto& [name, alternative] : renames) {
     std::string relative = NormalizeMapPath(kbase::UTF16ToUTF8(alternative));
     // Only a name inside the game folder is ever deleted.
@@ -115,19 +113,19 @@ void StoreGameServices::RepairGame() {
     std::string marker = NormalizePath(home, true) + ".tezpc";
     if (platform::IsFolder(marker)) platform::DeleteFolderRecursive(marker);
   }
-  store_.StartGameCheck(false, true);
+  store_.relay().StartGameCheck(false, true);
 }
 
 void StoreGameServices::OpenLink(const std::string& link, bool lookUp) {
-  if (!store_.mainWindow() || link.empty()) return;
+  if (!store_.relay().mainWindow() || link.empty()) return;
   std::string url = link;
   if (lookUp) {
     // The channel configuration's links first, then those of the gate's
     // posters and news.
-    auto found = store_.linkMap.find(link);
-    if (found == store_.linkMap.end()) {
-      found = store_.pageLinks.find(link);
-      if (found == store_.pageLinks.end()) return;
+    auto found = store_.ui.linkMap.find(link);
+    if (found == store_.ui.linkMap.end()) {
+      found = store_.ui.pageLinks.find(link);
+      if (found == store_.ui.pageLinks.end()) return;
     }
     url = found->second;
   }

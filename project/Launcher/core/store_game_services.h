@@ -34,8 +34,8 @@ class StoreGameServices {
   // be started. The launch's usage event is queued either way.
   bool LaunchGame(const std::string& launchParameter, int32_t slot);
 
-  // Worker: the skin is reloaded on the UI thread, then |continuation| runs
-  // on the worker.
+  // Worker: the skin is reloaded on the UI thread (the reloadSkin hook), then
+  // |continuation| runs on the worker.
   void ReloadSkinPackage(std::function<void()> continuation);
   // UI thread: forgets the installed version (and the game's marker folder)
   // and starts a full game check.

@@ -61,14 +61,14 @@ void StoreRelay::PostFlowStart(int32_t mode, bool enterGame) {
 }
 
 void StoreRelay::StartLauncherCheck() {
-  store_.enterGameAfterFlow = false;
+  store_.flags.enterGameAfterFlow = false;
   PostFlowStart(kLauncherFlow, false);
 }
 
 void StoreRelay::StartGameCheck(bool enterGame, bool honourDisableAutoEnter) {
   const bool enter =
-      enterGame && !(honourDisableAutoEnter && store_.gateConfig.DisableAutoEnterGame);
-  store_.enterGameAfterFlow = enter;
+      enterGame && !(honourDisableAutoEnter && store_.channel.gateConfig.DisableAutoEnterGame);
+  store_.flags.enterGameAfterFlow = enter;
   PostFlowStart(kGameFlow, enter);
 }
 
@@ -91,8 +91,8 @@ bool StoreRelay::StartFlowOnShowRequest(uint64_t wParam, int64_t lParam) {
 // --- Dialogs ---
 
 void StoreRelay::ShowMessageBox(MessageBoxRequest request) {
-  ++store_.openMessageBoxes;
-  store_.messageBoxRequested = true;
+  ++store_.flags.openMessageBoxes;
+  store_.flags.messageBoxRequested = true;
   request.titleText.clear();
   request.contentText.clear();
   request.firstButtonText.clear();
@@ -117,14 +117,14 @@ void StoreRelay::PostMessageBox(BoxKind kind, MessageBoxRequest request, bool co
   // Without a UI thread no box can ever open: the caller hears that at once
   // rather than waiting for an answer that cannot come.
   if (!posted) {
-    if (counted) --store_.openMessageBoxes;
+    if (counted) --store_.flags.openMessageBoxes;
     if (continuation) continuation(kBoxNotShown);
   }
 }
 
 void StoreRelay::OnMessageBoxClosed(const std::function<void(int32_t)>& continuation,
                                     bool counted, int32_t answer) {
-  if (counted) --store_.openMessageBoxes;
+  if (counted) --store_.flags.openMessageBoxes;
   PostToMainWindow(kMsgRefreshState, 0, 0);
   if (continuation) continuation(answer);
 }

@@ -19,6 +19,8 @@ class StoreRelay {
   StoreRelay& operator=(const StoreRelay&) = delete;
 
   void SetWindowHooks(WindowHooks hooks) { windowHooks_ = std::move(hooks); }
+  // The boxes' opener (UI thread); without one every box request is answered
+  // kBoxNotShown at once.
   void SetDialogHost(DialogHost* host) { dialogHost_ = host; }
 
   // UI thread: the main window registers itself (0 when it closes).
@@ -32,12 +34,21 @@ class StoreRelay {
   // request to start the game travels with the flow it was made for.
   void StartLauncherCheck();
   void StartGameCheck(bool enterGame, bool honourDisableAutoEnter);
+  // UI thread, for kMsgShowLauncher: wParam 1 starts the game flow (entering
+  // the game when lParam is 1), wParam 2 the launcher check, and only while
+  // no flow runs (no current state, or an idle game-flow state). True when a
+  // flow was started.
   bool StartFlowOnShowRequest(uint64_t wParam, int64_t lParam);
 
-  // Any thread: the boxes open on the UI thread.
+  // Any thread: the boxes open on the UI thread. ShowMessageBox also sets the
+  // box-requested flag and counts the box as open until it answers or turns
+  // out unable to open. A box that cannot open answers kBoxNotShown.
   void ShowMessageBox(MessageBoxRequest request);
   void RequestMessageBox(MessageBoxRequest request);
+  // The error box of a failed flow: a message box with a detail line.
   void RequestErrorBox(MessageBoxRequest request);
+  // The chosen index, or nothing when the box is dismissed; kBoxNotShown
+  // when it cannot open.
   void ShowOptionsBox(OptionsBoxRequest request);
 
  private:

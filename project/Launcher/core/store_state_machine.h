@@ -23,6 +23,7 @@ class StoreStateMachine {
   StoreStateMachine(const StoreStateMachine&) = delete;
   StoreStateMachine& operator=(const StoreStateMachine&) = delete;
 
+  // The first state of a flow; until one is set, flows start no state.
   void SetFirstStateFactory(FirstStateFactory factory) { firstStateFactory_ = std::move(factory); }
   std::unique_ptr<State> MakeFirstState(int32_t mode) const;
 

@@ -26,12 +26,14 @@ int64_t DeadlineOf(const State* state) {
 WorkerTicker::WorkerTicker(LauncherStore& store) : store_(store) {}
 
 bool WorkerTicker::HasWork(LauncherStore& store) {
-  return !store.firstTick || StateHasWork(store.currentState()) ||
-         StateHasWork(store.preDownloadState.get()) || DownloadManager::GetInstance().HasWork();
+  return !store.worker.firstTick || StateHasWork(store.stateMachine().current()) ||
+         StateHasWork(store.worker.preDownloadState.get()) ||
+         DownloadManager::GetInstance().HasWork();
 }
 
 int64_t WorkerTicker::NextDeadline(LauncherStore& store) {
-  return std::min(DeadlineOf(store.currentState()), DeadlineOf(store.preDownloadState.get()));
+  return std::min(DeadlineOf(store.stateMachine().current()),
+                  DeadlineOf(store.worker.preDownloadState.get()));
 }
 
 void WorkerTicker::Start() {

@@ -8,7 +8,6 @@
 #include "base/util/string_util.h"
 #include "platform/fonts/user_fonts.h"
 #include "platform/system/machine_registry.h"
-#include "ui/font_settings.h"
 #include "project/Launcher/services/carried_fonts.h"
 #include "platform/files/file_operations.h"
 #include "platform/files/folder_operations.h"
@@ -35,7 +34,16 @@ namespace {
 constexpr char16_t kCjkRegularFace[] = u"\u601D\u6E90\u9ED1\u4F53 CN Regular";
 constexpr char16_t kCjkBoldFace[] = u"\u601D\u6E90\u9ED1\u4F53 CN Bold";
 
-ui::ProbedFontFaces CjkFaces() { return {kCjkRegularFace, kCjkBoldFace, kCjkRegularFace}; }
+CarriedFontFaces CjkFaces() { return {kCjkRegularFace, kCjkBoldFace, kCjkRegularFace}; }
+
+FontSettingsHooks& Hooks() {
+  static FontSettingsHooks hooks;
+  return hooks;
+}
+
+void HandFaces(CarriedFaceSet set) {
+  if (Hooks().setFaces) Hooks().setFaces(set, CjkFaces());
+}
 
 std::string FontPath(const char* fileName) {
   return platform::UserFontFolder() + "/" + fileName;
@@ -87,7 +95,9 @@ bool RegisterFont(const CarriedFontInfo& font, const std::string& path) {
 
 }  // namespace
 
-void SetDefaultFontFaces() { ui::SetProbedFontFaces(ui::FontFaceSet::kButton, CjkFaces()); }
+void SetFontSettingsHooks(FontSettingsHooks hooks) { Hooks() = std::move(hooks); }
+
+void SetDefaultFontFaces() { HandFaces(CarriedFaceSet::kButton); }
 
 void RecordInstalledFont(const std::string& fileName, const std::string& md5) {
   Json::Value record = LoadRecord();
@@ -104,11 +114,11 @@ bool InstallFonts(const std::optional<std::u16string>& fontOverride) {
     if (!RegisterFont(font, path)) return false;
   }
   ApplyFontUpdate();
-  ui::SetProbedFontFaces(ui::FontFaceSet::kSystem, CjkFaces());
+  HandFaces(CarriedFaceSet::kSystem);
   SetDefaultFontFaces();
   bool antiAlias = true;
   if (fontOverride) antiAlias = *fontOverride == u"text_anti_alias" || *fontOverride == u"taa";
-  ui::SetTextAntiAlias(antiAlias);
+  if (Hooks().setAntiAlias) Hooks().setAntiAlias(antiAlias);
   return true;
 }
 

@@ -17,7 +17,7 @@ bool CloseFlow::WorkRuns() const {
 }
 
 void CloseFlow::RequestClose() {
-  if (store_.SettingsCopy().closeToHide || !WorkRuns()) {
+  if (store_.userFiles.SettingsCopy().closeToHide || !WorkRuns()) {
     FinishClose();
     return;
   }
@@ -28,7 +28,7 @@ void CloseFlow::RequestClose() {
   request.secondButtonKey = "STRING_CONFIRM";
   request.swapButtons = true;
   request.continuation = WrapWeak([this](int32_t answer) { OnCloseConfirmed(answer); });
-  store_.ShowMessageBox(std::move(request));
+  store_.relay().ShowMessageBox(std::move(request));
 }
 
 void CloseFlow::OnCloseConfirmed(int32_t answer) {
@@ -38,20 +38,20 @@ void CloseFlow::OnCloseConfirmed(int32_t answer) {
 }
 
 void CloseFlow::FinishClose() {
-  if (store_.firstRun && store_.closeQuestionPending) {
+  if (store_.ui.firstRun && store_.ui.closeQuestionPending) {
     // Asked at most once a run; a box closed without a choice leaves the
     // next close to the stored setting.
-    store_.closeQuestionPending = false;
+    store_.ui.closeQuestionPending = false;
     OptionsBoxRequest request;
     request.contentKey = "STRING_SHUT_OPTION_NOTICE";
     request.groupName = u"shutdown_options";
     request.optionKeys = {"STRING_SHUT_OPTION_TRAYICON", "STRING_SHUT_OPTION_EXIT"};
     request.buttonKey = "STRING_CONFIRM";
     request.continuation = WrapWeak([this](int32_t choice) { OnShutdownOptionChosen(choice); });
-    store_.ShowOptionsBox(std::move(request));
+    store_.relay().ShowOptionsBox(std::move(request));
     return;
   }
-  if (store_.SettingsCopy().closeToHide) {
+  if (store_.userFiles.SettingsCopy().closeToHide) {
     if (actions_.hide) actions_.hide();
   } else {
     if (actions_.exit) actions_.exit();
@@ -62,9 +62,9 @@ void CloseFlow::OnShutdownOptionChosen(int32_t choice) {
   // A box that never showed chose nothing: the next close asks the stored
   // setting.
   if (choice != kChoiceTray && choice != kChoiceExit) return;
-  store_.SetCloseToHide(choice != kChoiceExit);
+  store_.userFiles.SetCloseToHide(choice != kChoiceExit);
   store_.SaveSettings();
-  store_.PostToMainWindow(kMsgRefreshState, 0, 0);
+  store_.relay().PostToMainWindow(kMsgRefreshState, 0, 0);
   if (choice == kChoiceExit) {
     if (actions_.exit) actions_.exit();
   } else {

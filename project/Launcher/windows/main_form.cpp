@@ -131,7 +131,7 @@ void MainForm::InitWindow() {
   linkBar_ = dynamic_cast<ui::HBox*>(FindControl(u"jump_links"));
   for (const auto& part : parts_) part->Attach(*this);
 
-  store_.RegisterMainWindow(reinterpret_cast<WindowHandle>(GetHWND()));
+  store_.relay().RegisterMainWindow(reinterpret_cast<WindowHandle>(GetHWND()));
   CreateTrayIcon();
 }
 
@@ -149,8 +149,8 @@ void MainForm::RefreshTitles() {
     versionLabel_->SetText(kbase::UTF8ToUTF16(store_.UiView().displayGameVersion));
   }
   auto title = [this](const char* key) {
-    auto found = store_.titleTexts.find(key);
-    return found == store_.titleTexts.end() ? std::u16string() : found->second;
+    auto found = store_.ui.titleTexts.find(key);
+    return found == store_.ui.titleTexts.end() ? std::u16string() : found->second;
   };
   if (mainTitle_ != nullptr) mainTitle_->SetText(title("title_main"));
   if (subTitle_ != nullptr) subTitle_->SetText(title("title_sub"));
@@ -262,7 +262,7 @@ void MainForm::AnswerGameQuestion(uint32_t question) {
       break;
     }
   }
-  store_.PostToGameWindows(reply, answer.first, answer.second);
+  store_.gameServices().PostToGameWindows(reply, answer.first, answer.second);
 }
 
 void MainForm::RefreshGameButton() {
@@ -270,9 +270,9 @@ void MainForm::RefreshGameButton() {
 }
 
 void MainForm::ApplyPendingLanguage() {
-  if (!store_.languageChanged) return;
-  store_.languageChanged = false;
-  const std::u16string code = kbase::UTF8ToUTF16(store_.SettingsCopy().languageCode);
+  if (!store_.ui.languageChanged) return;
+  store_.ui.languageChanged = false;
+  const std::u16string code = kbase::UTF8ToUTF16(store_.userFiles.SettingsCopy().languageCode);
   LauncherStore* store = &store_;
   kbase::MessageLoop* loop = kbase::MessageLoop::Current();
   if (loop == nullptr) return;
@@ -281,7 +281,7 @@ void MainForm::ApplyPendingLanguage() {
     ui::GlobalManager::SetLanguage(code);
     SetDefaultFontFaces();
     ui::GlobalManager::ReloadSkin(std::u16string(), nullptr);
-    if (store->LoadCommonConfig()) store->PostToMainWindow(kMsgConfigReloaded, 0, 0);
+    if (store->LoadCommonConfig()) store->relay().PostToMainWindow(kMsgConfigReloaded, 0, 0);
   });
 }
 
@@ -292,7 +292,7 @@ bool MainForm::HandleLauncherMessage(platform::UINT message, platform::WPARAM wP
       return true;
     case kMsgShowLauncher:
       Show();
-      store_.StartFlowOnShowRequest(wParam, lParam);
+      store_.relay().StartFlowOnShowRequest(wParam, lParam);
       return true;
     case kMsgHideLauncher:
       Hide();
@@ -337,7 +337,7 @@ bool MainForm::HandleLauncherMessage(platform::UINT message, platform::WPARAM wP
       return true;
     case kMsgGameRegister:
     case kMsgGameEcho:
-      store_.HandleGameMessage(message, wParam, lParam);
+      store_.gameServices().HandleGameMessage(message, wParam, lParam);
       return true;
     case kMsgGamePreDownloadAction:
     case kMsgGamePreDownloadProgress:
@@ -411,7 +411,7 @@ platform::LRESULT MainForm::OnClose(platform::UINT, platform::WPARAM, platform::
   RemoveTrayIcon();
   Record("tray_removed");
   // From here on the worker's messages for the main window are dropped.
-  store_.RegisterMainWindow(0);
+  store_.relay().RegisterMainWindow(0);
   Record("main_window_unregistered");
   EndUiLoopWhenReady();
   handled = false;  // the window is destroyed by the default processing

@@ -9,14 +9,14 @@ MainPagesPart::MainPagesPart()
 
 void MainPagesPart::Attach(MainForm& form) {
   store_ = &form.store();
-  carousel_.Init(&form, store_->posters);
-  news_.Init(&form, store_->newsCategories);
+  carousel_.Init(&form, store_->ui.posters);
+  news_.Init(&form, store_->ui.newsCategories);
 }
 
 void MainPagesPart::Rebuild() {
   if (store_ == nullptr) return;
-  carousel_.Build(store_->posters);
-  news_.Build(store_->newsCategories);
+  carousel_.Build(store_->ui.posters);
+  news_.Build(store_->ui.newsCategories);
 }
 
 void MainPagesPart::Detach() {
@@ -27,5 +27,5 @@ void MainPagesPart::Detach() {
 }
 
 void MainPagesPart::OpenLink(const std::string& link_key) {
-  if (store_ != nullptr) store_->OpenLink(link_key, true);
+  if (store_ != nullptr) store_->gameServices().OpenLink(link_key, true);
 }

@@ -2,7 +2,6 @@
 
 #include <vector>
 
-#include "platform/files/folder_operations.h"
 #include "project/Launcher/core/game_launch.h"
 #include "project/Launcher/core/flow/state.h"
 #include "project/Launcher/core/launcher_messages.h"
@@ -133,16 +132,16 @@ void MainPanels::RefreshGameButton() {
       page = 1;
     } else if (unfinished) {
       SetButtonText(kContinue);
-      if (!store.errorShown && !store.messageBoxRequested && !IsGameRunning()) {
+      if (!store.flags.errorShown && !store.flags.messageBoxRequested && !IsGameRunning()) {
         SendActionEvents(store, MainButtonAction::kContinue);
-        store.StartGameCheck(true, true);
+        store.relay().StartGameCheck(true, true);
       }
     } else if (store.UiView().GameUpdateAvailable()) {  // the versions belong to the worker
       SetButtonText(kUpdate);
-      if (store.SettingsCopy().autoUpdate && !store.errorShown && !store.messageBoxOpen() &&
-          !IsGameRunning()) {
+      if (store.userFiles.SettingsCopy().autoUpdate && !store.flags.errorShown &&
+          !store.flags.messageBoxOpen() && !IsGameRunning()) {
         SendActionEvents(store, MainButtonAction::kUpdate);
-        store.StartGameCheck(true, true);
+        store.relay().StartGameCheck(true, true);
       }
     } else {
       SetButtonText(kStart);
@@ -172,23 +171,20 @@ bool MainPanels::OnGameButtonClick(ui::EventArgs* event) {
     notice.titleKey = "STRING_ERROR_NOTICE";
     notice.contentKey = "STRING_ERROR_EXCEED_MAX_GAME_INSTANCE";
     notice.secondButtonKey = "STRING_CONFIRM";
-    store.ShowMessageBox(std::move(notice));
+    store.relay().ShowMessageBox(std::move(notice));
     return true;
   }
   const std::u16string textId = button_->GetTextId();
   if (textId == kGet) {
-    if (!store.CheckInstallDiskSpace({})) return true;
-    platform::CreateFolders(store.SettingsCopy().gamePath);
-    store.StartGameCheck(true, false);
-    SendActionEvents(store, MainButtonAction::kInstall);
+    if (store.StartInstall(true)) SendActionEvents(store, MainButtonAction::kInstall);
   } else if (textId == kStart) {
-    store.StartGameCheck(true, false);
+    store.relay().StartGameCheck(true, false);
     SendActionEvents(store, MainButtonAction::kPlay);
   } else if (textId == kContinue) {
-    store.StartGameCheck(true, true);
+    store.relay().StartGameCheck(true, true);
     SendActionEvents(store, MainButtonAction::kContinue);
   } else if (textId == kUpdate) {
-    store.StartGameCheck(true, true);
+    store.relay().StartGameCheck(true, true);
     SendActionEvents(store, MainButtonAction::kUpdate);
   }
   return true;

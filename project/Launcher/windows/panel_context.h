@@ -28,7 +28,7 @@ struct PanelContext {
   bool UnfinishedPreDownload() const {
     return store->HasUnfinishedPreDownload(store->UiView().preDownloadVersion);
   }
-  int32_t LanguageType() const { return store->SettingsCopy().languageType; }
+  int32_t LanguageType() const { return store->userFiles.SettingsCopy().languageType; }
 };
 
 // The control named |name| inside |box| (depth first), or null: the pages

@@ -24,7 +24,7 @@ void PreDlcForm::InitWindow() {
   spaceValue_ = dynamic_cast<ui::Label*>(FindControlByName(u"text_space_value"));
   if (sizeValue_ != nullptr) sizeValue_->SetText(u"");
   if (spaceValue_ != nullptr) spaceValue_->SetText(u"");
-  if (store_.SettingsCopy().languageType == kArabic) {
+  if (store_.userFiles.SettingsCopy().languageType == kArabic) {
     PutValueFirst(u"size_box");
     PutValueFirst(u"space_box");
   }

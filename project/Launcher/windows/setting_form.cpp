@@ -64,7 +64,7 @@ SettingForm* SettingForm::FindOpen() {
 }
 
 void SettingForm::InitWindow() {
-  edited_ = store_.SettingsCopy();
+  edited_ = store_.userFiles.SettingsCopy();
 
   if (auto* root = dynamic_cast<ui::Box*>(GetRoot())) {
     root->AttachBubbledEvent(ui::kEventClick,

@@ -24,7 +24,8 @@ namespace {
 // Whether a waiting game update may start by itself now: automatic update is
 // on, no error or message box stands in the way, the game is not running.
 bool AutoUpdateMayStart(LauncherStore& store) {
-  return store.SettingsCopy().autoUpdate && !store.errorShown && !store.messageBoxOpen() && !IsGameRunning();
+  return store.userFiles.SettingsCopy().autoUpdate && !store.flags.errorShown &&
+         !store.flags.messageBoxOpen() && !IsGameRunning();
 }
 
 }  // namespace

@@ -2,11 +2,9 @@
 
 #include <utility>
 
-#include "base/thread/thread_registry.h"
 #include "platform/disk/disk_space.h"
 #include "platform/text/utf_conversion.h"
 #include "platform/window/window_api.h"
-#include "project/Launcher/core/launcher_messages.h"
 #include "project/Launcher/core/launcher_store.h"
 #include "project/Launcher/windows/async_modal_runner_manager.h"
 #include "project/Launcher/windows/folder_dialog.h"
@@ -37,7 +35,7 @@ void SetupPathForm::InitWindow() {
   needLabel_ = dynamic_cast<ui::Label*>(FindControlByName(u"lable_need_space"));
   freeLabel_ = dynamic_cast<ui::Label*>(FindControlByName(u"lable_free_space"));
   // The stored path is where a confirm installs: it is shown as it stands.
-  SetPath(LauncherStore::GetInstance().SettingsCopy().gamePath, false);
+  SetPath(LauncherStore::GetInstance().userFiles.SettingsCopy().gamePath, false);
 }
 
 bool SetupPathForm::OnClick(ui::EventArgs* event) {
@@ -61,7 +59,7 @@ void ShowNotice(platform::HWND owner, const char* contentKey) {
   notice.titleKey = "STRING_ERROR_NOTICE";
   notice.contentKey = contentKey;
   notice.secondButtonKey = "STRING_CONFIRM";
-  LauncherStore::GetInstance().ShowMessageBox(std::move(notice));
+  LauncherStore::GetInstance().relay().ShowMessageBox(std::move(notice));
 }
 
 }  // namespace
@@ -87,22 +85,11 @@ bool SetupPathForm::SetPath(const std::u16string& folder, bool picked) {
     notice.titleKey = "STRING_ERROR_NOTICE";
     notice.contentKey = "STRING_ERROR_INVALID_DISKSPACE";
     notice.secondButtonKey = "STRING_CONFIRM";
-    LauncherStore::GetInstance().ShowMessageBox(std::move(notice));
+    LauncherStore::GetInstance().relay().ShowMessageBox(std::move(notice));
     return false;
   }
   if (picked) {
-    LauncherStore& store = LauncherStore::GetInstance();
-    store.SetGamePath(gameFolder);
-    store.SaveSettings();
-    // The installed version belongs to the worker, which reads it again and
-    // publishes it before the main window refreshes.
-    LauncherStore* shared = &store;
-    const bool posted = kbase::ThreadRegistry::PostTask(kThreadMisc, [shared] {
-      shared->ReloadGameVersion();
-      shared->PublishUiView();
-      shared->PostToMainWindow(kMsgRefreshState, 0, 0);
-    });
-    if (!posted) store.PostToMainWindow(kMsgRefreshState, 0, 0);
+    LauncherStore::GetInstance().ChangeGameFolder(gameFolder);
   }
   if (pathLabel_ != nullptr) pathLabel_->SetText(gameFolder);
   ShowSpace(space.available);

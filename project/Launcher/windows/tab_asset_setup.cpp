@@ -1,6 +1,5 @@
 #include "project/Launcher/windows/tab_asset_setup.h"
 
-#include "platform/files/folder_operations.h"
 #include "project/Launcher/windows/main_button_events.h"
 #include "project/Launcher/windows/setup_path_form.h"
 #include "ui/event_args.h"
@@ -27,7 +26,7 @@ void TabAssetSetup::Refresh() {
 }
 
 void TabAssetSetup::ShowGamePath() {
-  if (path_ != nullptr) path_->SetText(context_.store->SettingsCopy().gamePath);
+  if (path_ != nullptr) path_->SetText(context_.store->userFiles.SettingsCopy().gamePath);
 }
 
 bool TabAssetSetup::OnSetPathClick(ui::EventArgs* event) {
@@ -42,10 +41,7 @@ bool TabAssetSetup::OnSetPathClick(ui::EventArgs* event) {
 void TabAssetSetup::OnSetupPathResult(int32_t result) {
   if (result == 0) return;
   LauncherStore& store = *context_.store;
-  if (!store.CheckInstallDiskSpace({})) return;
-  platform::CreateFolders(store.SettingsCopy().gamePath);
-  store.StartGameCheck(false, false);
-  SendActionEvents(store, MainButtonAction::kInstall);
+  if (store.StartInstall(false)) SendActionEvents(store, MainButtonAction::kInstall);
 }
 
 }  // namespace MainComponents

@@ -17,7 +17,7 @@ namespace SettingComponents {
 void TabPageNormal::Init(const std::u16string& page_name, SettingForm* owner) {
   TabPage::Init(page_name, owner);
   LauncherSettings& edited = owner->EditedSettings();
-  BindLanguage(owner->Store().SettingsCopy().languageType);
+  BindLanguage(owner->Store().userFiles.SettingsCopy().languageType);
   BindTooltips();
   BindStartCheckBox(&edited.automaticStart);
 

@@ -2,7 +2,6 @@
 
 #include <utility>
 
-#include "base/thread/thread_registry.h"
 #include "project/Launcher/core/game_launch.h"
 #include "project/Launcher/core/launcher_messages.h"
 #include "project/Launcher/core/launcher_store.h"
@@ -33,7 +32,7 @@ void ShowNotice(SettingForm* owner, const char* contentKey) {
   notice.titleKey = "STRING_ERROR_NOTICE";
   notice.contentKey = contentKey;
   notice.secondButtonKey = "STRING_CONFIRM";
-  owner->Store().ShowMessageBox(std::move(notice));
+  owner->Store().relay().ShowMessageBox(std::move(notice));
 }
 
 }  // namespace
@@ -49,9 +48,9 @@ bool IsUpdateFlowBusy(LauncherStore& store) {
 bool RefuseWhileGameRuns(SettingForm* owner) {
   if (!IsGameRunning()) return false;
   LauncherStore& store = owner->Store();
-  if (store.ActivateGameWindow()) {
+  if (store.gameServices().ActivateGameWindow()) {
     owner->Cancel();
-    store.PostToMainWindow(kMsgHideLauncher, 0, 0);
+    store.relay().PostToMainWindow(kMsgHideLauncher, 0, 0);
     return true;
   }
   ShowNotice(owner, "STRING_ERROR_CLOSE_GAME_FIRST");
@@ -66,7 +65,9 @@ void TabPageResource::Init(const std::u16string& page_name, SettingForm* owner) 
     if (ui::Control* control = FindNamedDescendant(this, name)) control->SetToolTipTextId(key);
   }
   path_label_ = FindNamed<ui::Label>(this, u"text_game_path");
-  if (path_label_ != nullptr) path_label_->SetText(owner->Store().SettingsCopy().gamePath);
+  if (path_label_ != nullptr) {
+    path_label_->SetText(owner->Store().userFiles.SettingsCopy().gamePath);
+  }
   find_button_ = FindNamed<ui::Button>(this, u"btn_find_game");
   if (find_button_ != nullptr) {
     find_button_->AttachClick([this](ui::EventArgs* event) { return OnFindGameClick(event); });
@@ -118,17 +119,7 @@ void TabPageResource::OnGameFolderChosen(int32_t result, const std::u16string& f
   }
   if (path_label_ != nullptr) path_label_->SetText(folder);
   owner_->EditedSettings().gamePath = folder;
-  store.SetGamePath(folder);
-  store.SaveSettings();
-  // The installed version belongs to the worker, which reads it again and
-  // publishes it before the main window and the pages refresh.
-  LauncherStore* shared = &store;
-  const bool posted = kbase::ThreadRegistry::PostTask(kThreadMisc, [shared] {
-    shared->ReloadGameVersion();
-    shared->PublishUiView();
-    shared->PostToMainWindow(kMsgRefreshState, 0, 0);
-  });
-  if (!posted) store.PostToMainWindow(kMsgRefreshState, 0, 0);
+  store.ChangeGameFolder(folder);
   SendUiClickEvent("setting_button", "game_path");
 }
 
@@ -137,7 +128,7 @@ bool TabPageResource::OnRepairClick(ui::EventArgs* event) {
   if (RefuseWhileGameRuns(owner_)) return true;
   repair_button_->SetEnabled(false);
   owner_->Cancel();
-  owner_->Store().RepairGame();
+  owner_->Store().gameServices().RepairGame();
   SendUiClickEvent("setting_button", "click_repair");
   return true;
 }

@@ -55,7 +55,7 @@ void TabPageVersion::Init(const std::u16string& page_name, SettingForm* owner) {
     LauncherStore* store = &owner->Store();
     const std::string link = key;
     button->AttachClick([button, store, link](ui::EventArgs* event) {
-      if (event->pSender == button) store->OpenLink(link, true);
+      if (event->pSender == button) store->gameServices().OpenLink(link, true);
       return true;
     });
   }
@@ -91,7 +91,7 @@ bool TabPageVersion::OnLauncherUpdateClick(ui::EventArgs* event) {
   SendInstallAttribution(&store, "click_launch_update_launcher", "", "", "");
   launcher_update_->SetEnabled(false);
   owner_->Cancel();
-  store.StartLauncherCheck();
+  store.relay().StartLauncherCheck();
   return true;
 }
 
@@ -103,7 +103,7 @@ bool TabPageVersion::OnGameUpdateClick(ui::EventArgs* event) {
   SendInstallAttribution(&store, "click_launch_update_game", "", "", "");
   game_update_->SetEnabled(false);
   owner_->Cancel();
-  store.StartGameCheck(true, true);
+  store.relay().StartGameCheck(true, true);
   return true;
 }
 

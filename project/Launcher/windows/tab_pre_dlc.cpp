@@ -5,7 +5,7 @@
 namespace MainComponents {
 
 void TabPreDlc::ReportStateToGame() {
-  context_.store->PostToGameWindows(kMsgPreDownloadActionReply, 0, GameStateCode());
+  context_.store->gameServices().PostToGameWindows(kMsgPreDownloadActionReply, 0, GameStateCode());
 }
 
 void TabPreDlc::ShowOccupiedMessage() {
@@ -13,7 +13,7 @@ void TabPreDlc::ShowOccupiedMessage() {
   notice.titleKey = "STRING_ERROR_NOTICE";
   notice.contentKey = "STRING_ERROR_DLC_OCCUPIED";
   notice.secondButtonKey = "STRING_CONFIRM";
-  context_.store->ShowMessageBox(std::move(notice));
+  context_.store->relay().ShowMessageBox(std::move(notice));
 }
 
 }  // namespace MainComponents

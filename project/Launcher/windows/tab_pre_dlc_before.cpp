@@ -64,7 +64,7 @@ void TabPreDlcBefore::OnPreDlcFormResult(int32_t result) {
 
 void TabPreDlcBefore::Start() {
   if (button_ != nullptr) button_->SetEnabled(false);
-  context_.store->preDownloadRequested = true;
+  context_.store->flags.preDownloadRequested = true;
   StartPreDownload(*context_.store);
 }
 

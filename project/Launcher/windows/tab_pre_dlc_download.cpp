@@ -87,7 +87,7 @@ std::pair<int64_t, int64_t> TabPreDlcDownload::GetGameSpeedState() const {
 }
 
 void TabPreDlcDownload::SetPaused(bool paused) {
-  context_.store->preDownloadPausedByUser = context_.DownloadsPaused();
+  context_.store->flags.preDownloadPausedByUser = context_.DownloadsPaused();
   if (button_ != nullptr) button_->SetEnabled(true);
   int32_t code;
   if (paused) {
@@ -103,7 +103,7 @@ void TabPreDlcDownload::SetPaused(bool paused) {
     ShowTitle(false);
     code = 3;
   }
-  context_.store->PostToGameWindows(kMsgPreDownloadActionReply, 0, code);
+  context_.store->gameServices().PostToGameWindows(kMsgPreDownloadActionReply, 0, code);
 }
 
 void TabPreDlcDownload::SetProgress(int64_t total, int64_t done) {
@@ -168,8 +168,8 @@ bool TabPreDlcDownload::OnDownloadCtrlClick(ui::EventArgs*) {
   if (context_.store->UiView().preDownloadStep == kDownloadStep) {
     ToggleDownloadPause();
   } else {
-    context_.store->preDownloadPausedByUser = false;
-    context_.store->preDownloadRequested = true;
+    context_.store->flags.preDownloadPausedByUser = false;
+    context_.store->flags.preDownloadRequested = true;
     StartPreDownload(*context_.store);
   }
   return true;

@@ -71,7 +71,7 @@ void WebViewPart::InitWebView() {
     }));
     // Hidden until its first page has loaded.
     web_view_->SetFadeVisible(false);
-    if (!store_.gateConfig.ActivityURL.empty()) {
+    if (!store_.channel.gateConfig.ActivityURL.empty()) {
       auto* debug_view = dynamic_cast<jov_comp::CefControlBase*>(form_->FindControl(u"webview_debug"));
       if (debug_view != nullptr) web_view_->AttachDevTools(debug_view);
     }
@@ -81,8 +81,9 @@ void WebViewPart::InitWebView() {
 
 void WebViewPart::LoadWebViewUrl() {
   if (web_view_ == nullptr) return;
-  const std::string url = ComposeActivityUrl(store_.gateConfig.ActivityURL, store_.UiView().activityAddress,
-                                             store_.SettingsCopy().languageCode);
+  const std::string url =
+      ComposeActivityUrl(store_.channel.gateConfig.ActivityURL, store_.UiView().activityAddress,
+                         store_.userFiles.SettingsCopy().languageCode);
   if (url.empty()) {
     web_view_->SetFadeVisible(false);
     return;
@@ -99,7 +100,7 @@ bool WebViewPart::OnWebViewBeforePopup(const std::u16string& url, bool user_gest
   // Only what the user asked for by a click or a key, only http and https,
   // only through the desktop's opener; the view stays on its page.
   const std::string target = kbase::UTF16ToUTF8(url);
-  if (user_gesture && store_.mainWindow() && !target.empty() && platform::IsOpenableUrl(target))
+  if (user_gesture && store_.relay().mainWindow() && !target.empty() && platform::IsOpenableUrl(target))
     platform::OpenUrlInBrowser(target);
   return false;
 }
@@ -108,7 +109,7 @@ void WebViewPart::BuildJumpLinks() {
   if (link_bar_ == nullptr) return;
   link_bar_->RemoveAll();
   size_t index = 0;
-  for (const CommunityLink& link : store_.communityLinks) {
+  for (const CommunityLink& link : store_.ui.communityLinks) {
     auto* button = new ui::Button();
     button->SetFixedWidth(ui::kSizeAuto, false);
     button->SetFixedHeight(ui::kSizeAuto);
@@ -130,7 +131,7 @@ void WebViewPart::BuildJumpLinks() {
 }
 
 bool WebViewPart::OnJumpLinkClick(const std::string& link_key) {
-  store_.OpenLink(link_key, true);
+  store_.gameServices().OpenLink(link_key, true);
   SendUiClickEvent("community", LinkAction(link_key));
   return true;
 }

@@ -77,7 +77,7 @@ void ApplyUpdateState::SetStepBudgetForTesting(int64_t microseconds) {
 
 void ApplyUpdateState::Enter(State*) {
   LauncherStore& store = this->store();
-  store.PostToMainWindow(kMsgRefreshState, 0, 0);
+  store.relay().PostToMainWindow(kMsgRefreshState, 0, 0);
   result = kStatePending;
   SetExitRequested(false);
   if (!IsGameFlow()) {
@@ -85,13 +85,13 @@ void ApplyUpdateState::Enter(State*) {
     return;
   }
   const std::string listPath = UpdateFolderPath() + "apply_list.txt";
-  if (ReadApplyList(listPath, &applyList) && applyList.version != store.remoteGameVersion) {
+  if (ReadApplyList(listPath, &applyList) && applyList.version != store.worker.remoteGameVersion) {
     applyList.fileList.clear();
   }
-  applyList.version = store.remoteGameVersion;
+  applyList.version = store.worker.remoteGameVersion;
 
   pendingFiles.clear();
-  for (const auto& [name, entry] : store.versionMaps[VersionMapSlot::kUpdateGame]) {
+  for (const auto& [name, entry] : store.worker.versionMaps[VersionMapSlot::kUpdateGame]) {
     if (name == "launcher.exe" || name == kVersionKey) continue;
     // A file an interrupted apply already moved into place is not moved
     // again: its download is gone from the "update" folder.
@@ -103,7 +103,7 @@ void ApplyUpdateState::Enter(State*) {
   }
   totalFiles = static_cast<int32_t>(pendingFiles.size());
   failedFiles.clear();
-  store.PostToMainWindow(kMsgCheckProgress, 0, 0);
+  store.relay().PostToMainWindow(kMsgCheckProgress, 0, 0);
 }
 
 void ApplyUpdateState::Update() {
@@ -120,7 +120,7 @@ void ApplyUpdateState::Update() {
   // The launcher flow idles after a failure too (the table sends it there);
   // a changed skin is shown first.
   const StateOutcome how = result == kStateFailed ? StateOutcome::kFailed : StateOutcome::kDone;
-  if (store.skinPackageChanged) {
+  if (store.worker.skinPackageChanged) {
     result = kStatePending;
     const FlowStates& states = GetFlowStates();
     if (states.reloadSkinPackage) {
@@ -129,7 +129,7 @@ void ApplyUpdateState::Update() {
       const int32_t token = JobToken();
       states.reloadSkinPackage([token, how] {
         LauncherStore& store = LauncherStore::GetInstance();
-        State* current = store.currentState();
+        State* current = store.stateMachine().current();
         if (current && current->JobToken() == token) current->MoveOn(how);
       });
       return;
@@ -147,12 +147,12 @@ void ApplyUpdateState::ApplyGameStep() {
   LauncherStore& store = this->store();
   const std::string updateFolder = UpdateFolderPath();
   const std::string gameFolder = store.GameFolder();
-  const VersionMap& update = store.versionMaps[VersionMapSlot::kUpdateGame];
-  const VersionMap& patches = store.versionMaps[VersionMapSlot::kGamePatch];
-  const bool patching = store.patchOption > 0 && !patches.empty();
+  const VersionMap& update = store.worker.versionMaps[VersionMapSlot::kUpdateGame];
+  const VersionMap& patches = store.worker.versionMaps[VersionMapSlot::kGamePatch];
+  const bool patching = store.worker.patchOption > 0 && !patches.empty();
   const std::string extension = PatchExtension();
   std::map<std::string, std::string> renames;
-  for (const auto& [name, alternative] : store.renameMap) {
+  for (const auto& [name, alternative] : store.channel.renameMap) {
     renames[kbase::UTF16ToUTF8(name)] = NormalizeMapPath(kbase::UTF16ToUTF8(alternative));
   }
 
@@ -171,16 +171,16 @@ void ApplyUpdateState::ApplyGameStep() {
     const bool hasAlternative = rename != renames.end() && IsSafeRelativeName(rename->second);
 
     // A file fetched whole after a refused patch result has no patch.
-    if (patching && patches.count(name) && !store.wholeFileOnly.count(name)) {
+    if (patching && patches.count(name) && !store.worker.wholeFileOnly.count(name)) {
       const std::string oldFile = hasAlternative ? gameFolder + rename->second : target;
-      int32_t code = ApplyPatch(store.patchOption, oldFile, source, source + extension);
+      int32_t code = ApplyPatch(store.worker.patchOption, oldFile, source, source + extension);
       if (code == 0) {
         auto wanted = update.find(name);
         if (wanted == update.end() || !PatchedFileMatches(source, wanted->second)) {
           // The patch made a file other than the map's (a damaged local file
           // or patch): the retry fetches the whole file instead.
           code = kPatchedDigestMismatch;
-          store.wholeFileOnly.insert(name);
+          store.worker.wholeFileOnly.insert(name);
           platform::RemoveFileIfPresent(source + extension);
         }
       }
@@ -203,7 +203,7 @@ void ApplyUpdateState::ApplyGameStep() {
     const int32_t remaining = static_cast<int32_t>(pendingFiles.size());
     const float done = 100.0f - static_cast<float>(remaining) * 100.0f /
                                     static_cast<float>(std::max(totalFiles, 1));
-    store.PostToMainWindow(kMsgCheckProgress, 0, static_cast<int64_t>(done));
+    store.relay().PostToMainWindow(kMsgCheckProgress, 0, static_cast<int64_t>(done));
   }
 
   WriteApplyList(updateFolder + "apply_list.txt", applyList);
@@ -229,9 +229,9 @@ void ApplyUpdateState::ApplyGameStep() {
   }
   platform::RemoveFileIfPresent(updateFolder + "apply_list.txt");
   platform::RemoveFileIfPresent(tmpMap);
-  store.wholeFileOnly.clear();
+  store.worker.wholeFileOnly.clear();
   store.ReloadGameVersion();
-  if (!store.DownloadLogCopy().firstInstall) {
+  if (!store.userFiles.DownloadLogCopy().firstInstall) {
     this->store().downloads().ReportDownloadStats("23", "apply_update_game_success", false);
   }
   result = kStateSucceeded;
@@ -241,15 +241,15 @@ void ApplyUpdateState::ApplyLauncherUpdate() {
   LauncherStore& store = this->store();
   const std::string updateFolder = UpdateFolderPath();
   const std::string programFolder = ProgramFolderPath(store);
-  store.launcherReplaced = false;
-  store.browserFilesChanged = false;
-  store.fontsChanged = false;
+  store.flags.launcherReplaced = false;
+  store.flags.browserFilesChanged = false;
+  store.flags.fontsChanged = false;
   platform::RemoveFileIfPresent(updateFolder + "cef_update.txt");
   platform::RemoveFileIfPresent(updateFolder + "font_update.txt");
 
-  const VersionMap& update = store.versionMaps[VersionMapSlot::kUpdateLauncher];
-  const VersionMap& patches = store.versionMaps[VersionMapSlot::kLauncherPatch];
-  const bool patching = store.patchOption > 0 && !patches.empty();
+  const VersionMap& update = store.worker.versionMaps[VersionMapSlot::kUpdateLauncher];
+  const VersionMap& patches = store.worker.versionMaps[VersionMapSlot::kLauncherPatch];
+  const bool patching = store.worker.patchOption > 0 && !patches.empty();
   const std::string extension = PatchExtension();
   std::string failures;
   std::vector<std::string> browserFiles;
@@ -261,12 +261,12 @@ void ApplyUpdateState::ApplyLauncherUpdate() {
     const std::string source = updateFolder + name;
     const std::string target = programFolder + name;
     EnsureParentFolder(target);
-    if (patching && patches.count(name) && !store.wholeFileOnly.count(name)) {
+    if (patching && patches.count(name) && !store.worker.wholeFileOnly.count(name)) {
       const std::string patch = source + extension;
-      int32_t code = ApplyPatch(store.patchOption, target, source, patch);
+      int32_t code = ApplyPatch(store.worker.patchOption, target, source, patch);
       if (code == 0 && !PatchedFileMatches(source, entry)) {
         code = kPatchedDigestMismatch;
-        store.wholeFileOnly.insert(name);
+        store.worker.wholeFileOnly.insert(name);
         platform::RemoveFileIfPresent(patch);
       }
       if (code != 0) {
@@ -277,17 +277,17 @@ void ApplyUpdateState::ApplyLauncherUpdate() {
       appliedPatches.push_back(patch);
     }
     if (name == "launcher.exe") {
-      store.launcherReplaced = true;
-      store.updateNoticePending = true;
+      store.flags.launcherReplaced = true;
+      store.worker.updateNoticePending = true;
     } else if (name.rfind("cef", 0) == 0) {
       browserFiles.push_back(name);
-      store.browserFilesChanged = true;
+      store.flags.browserFilesChanged = true;
     } else if (name.size() >= 4 && name.find(".ttf") == name.size() - 4) {
       fontFiles.push_back(name);
-      store.fontsChanged = true;
+      store.flags.fontsChanged = true;
     } else if (platform::CopyFileAtomically(source, target)) {
       platform::RemoveFileIfPresent(source);
-      if (name == "resources.zip") store.skinPackageChanged = 1;
+      if (name == "resources.zip") store.worker.skinPackageChanged = 1;
     } else {
       failures += " " + name;
     }
@@ -307,6 +307,6 @@ void ApplyUpdateState::ApplyLauncherUpdate() {
   if (!browserFiles.empty()) WriteJsonStringList(updateFolder + "cef_update.txt", browserFiles);
   if (!fontFiles.empty()) WriteJsonStringList(updateFolder + "font_update.txt", fontFiles);
   for (const std::string& patch : appliedPatches) platform::RemoveFileIfPresent(patch);
-  store.wholeFileOnly.clear();
+  store.worker.wholeFileOnly.clear();
   result = kStateSucceeded;
 }

@@ -22,14 +22,14 @@ std::string ApplyListPath() {
   return NormalizePath(kbase::UTF16ToUTF8(UpdateFolderW()), true) + "apply_list.txt";
 }
 
-bool Exists(const std::string& path) { return std::ifstream(path).is_open(); }
+bool SkinPackageOpens(const std::string& path) { return std::ifstream(path).is_open(); }
 
 // How the transfers of a flow start: with the patch list when patches may be
 // used and the flow's current version is known, else with the downloads.
 StateOutcome TransferOutcome(const LauncherStore& store, int32_t mode) {
   const std::string& current =
-      mode != kLauncherFlow ? store.localGameVersion : store.launcherVersion;
-  const bool patches = store.patchOption > 0 && !current.empty();
+      mode != kLauncherFlow ? store.worker.localGameVersion : store.worker.launcherVersion;
+  const bool patches = store.worker.patchOption > 0 && !current.empty();
   return patches ? StateOutcome::kUpdateWithPatches : StateOutcome::kUpdateWholeFiles;
 }
 
@@ -37,7 +37,7 @@ StateOutcome TransferOutcome(const LauncherStore& store, int32_t mode) {
 
 void CheckVersionState::Enter(State*) {
   LauncherStore& store = this->store();
-  store.PostToMainWindow(kMsgRefreshState, 0, 0);
+  store.relay().PostToMainWindow(kMsgRefreshState, 0, 0);
   if (IsGameFlow()) {
     localMapSlot_ = VersionMapSlot::kLocalGame;
     remoteMapSlot_ = VersionMapSlot::kRemoteGame;
@@ -53,9 +53,9 @@ void CheckVersionState::Enter(State*) {
   }
   removedFiles_.clear();
   VersionMap& update = store.ResetVersionMap(updateMapSlot_);
-  DiffVersionMaps(&store.versionMaps[localMapSlot_], store.versionMaps[remoteMapSlot_], &update,
-                  &removedFiles_);
-  store.PostToMainWindow(kMsgCheckProgress, 0, 100);
+  DiffVersionMaps(&store.worker.versionMaps[localMapSlot_],
+                  store.worker.versionMaps[remoteMapSlot_], &update, &removedFiles_);
+  store.relay().PostToMainWindow(kMsgCheckProgress, 0, 100);
   result = kStateSucceeded;
 }
 
@@ -68,12 +68,12 @@ void CheckVersionState::Update() {
   } else {
     DropRemovedSkinPackage();
   }
-  if (!store.versionMaps[updateMapSlot_].empty()) {
+  if (!store.worker.versionMaps[updateMapSlot_].empty()) {
     StartTransfers();
     return;
   }
   AdoptRemoteMap();
-  if (store.skinPackageChanged) {
+  if (store.worker.skinPackageChanged) {
     // Idle once the new skin is shown; the reload posts back to the worker.
     result = kStatePending;
     if (const auto& reload = GetFlowStates().reloadSkinPackage) {
@@ -93,11 +93,11 @@ void CheckVersionState::ResumeFromApplyList() {
   ApplyList applied;
   const std::string path = ApplyListPath();
   if (!ReadApplyList(path, &applied)) return;
-  if (applied.version != store.remoteGameVersion) {
+  if (applied.version != store.worker.remoteGameVersion) {
     platform::RemoveFileIfPresent(path);
     return;
   }
-  VersionMap& update = store.versionMaps[updateMapSlot_];
+  VersionMap& update = store.worker.versionMaps[updateMapSlot_];
   for (const std::string& name : applied.fileList) update.erase(name);
 }
 
@@ -106,9 +106,9 @@ void CheckVersionState::DropRemovedSkinPackage() {
   if (it == removedFiles_.end()) return;
   removedFiles_.erase(it);
   const std::string skin = ProgramFolderPath(store()) + "resources.zip";
-  if (Exists(skin)) {
+  if (SkinPackageOpens(skin)) {
     platform::RemoveFileIfPresent(skin);
-    store().skinPackageChanged = 1;
+    store().worker.skinPackageChanged = 1;
   }
 }
 
@@ -125,7 +125,7 @@ void CheckVersionState::StartTransfers() {
       if (answer != 1) return;
       kbase::ThreadRegistry::PostTask(kThreadMisc, [awaited, flow] {
         LauncherStore& store = LauncherStore::GetInstance();
-        State* current = store.currentState();
+        State* current = store.stateMachine().current();
         if ((current ? current->JobToken() : 0) != *awaited) return;
         ChangeAfter(store, kCheckVersionStateId, TransferOutcome(store, flow), flow);
       });
@@ -134,7 +134,7 @@ void CheckVersionState::StartTransfers() {
       outcome = StateOutcome::kFailedNoRetry;
       std::unique_ptr<State> error = MakeNextState(*this);
       *awaited = error ? error->JobToken() : 0;
-      store.ChangeState(std::move(error));
+      store.stateMachine().ChangeState(std::move(error));
       return;
     }
   }

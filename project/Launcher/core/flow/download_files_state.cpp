@@ -79,7 +79,7 @@ bool TakePreDownloadedFile(const std::string& preDownloadFolder, const std::stri
 void DownloadFilesState::Enter(State*) {
   LauncherStore& store = this->store();
   result = kStatePending;
-  const std::string probed = store.patchOption > 0 ? FirstPatchedFile() : std::string();
+  const std::string probed = store.worker.patchOption > 0 ? FirstPatchedFile() : std::string();
   if (probed.empty()) {
     StartDownloads();
     return;
@@ -91,12 +91,16 @@ void DownloadFilesState::Enter(State*) {
 std::string DownloadFilesState::FirstPatchedFile() const {
   LauncherStore& store = this->store();
   const VersionMap& patches =
-      store.versionMaps[IsGameFlow() ? VersionMapSlot::kGamePatch : VersionMapSlot::kLauncherPatch];
+      store.worker.versionMaps[IsGameFlow() ? VersionMapSlot::kGamePatch
+                                            : VersionMapSlot::kLauncherPatch];
   const VersionMap& update =
-      store.versionMaps[IsGameFlow() ? VersionMapSlot::kUpdateGame : VersionMapSlot::kUpdateLauncher];
+      store.worker.versionMaps[IsGameFlow() ? VersionMapSlot::kUpdateGame
+                                            : VersionMapSlot::kUpdateLauncher];
   for (const auto& entry : update) {
     // A file to be fetched whole needs no patch, so no probe for it.
-    if (patches.count(entry.first) && !store.wholeFileOnly.count(entry.first)) return entry.first;
+    if (patches.count(entry.first) && !store.worker.wholeFileOnly.count(entry.first)) {
+      return entry.first;
+    }
   }
   return std::string();
 }
@@ -134,15 +138,18 @@ void DownloadFilesState::OnProbeOutcome(PatchExtensionProbe::Outcome outcome) {
 void DownloadFilesState::StartDownloads() {
   LauncherStore& store = this->store();
   DownloadService& downloads = this->store().downloads();
-  store.PostToMainWindow(kMsgRefreshState, 0, 0);
+  store.relay().PostToMainWindow(kMsgRefreshState, 0, 0);
   const VersionMap update =
-      store.versionMaps[IsGameFlow() ? VersionMapSlot::kUpdateGame : VersionMapSlot::kUpdateLauncher];
+      store.worker.versionMaps[IsGameFlow() ? VersionMapSlot::kUpdateGame
+                                            : VersionMapSlot::kUpdateLauncher];
   const VersionMap patches =
-      store.versionMaps[IsGameFlow() ? VersionMapSlot::kGamePatch : VersionMapSlot::kLauncherPatch];
+      store.worker.versionMaps[IsGameFlow() ? VersionMapSlot::kGamePatch
+                                            : VersionMapSlot::kLauncherPatch];
   result = kStatePending;
   downloads.CancelAllTasks(0);
 
-  const std::string preDownloadFolder = store.PreDownloadVersionFolder(store.remoteGameVersion);
+  const std::string preDownloadFolder =
+      store.PreDownloadVersionFolder(store.worker.remoteGameVersion);
   bool usePreDownload = false;
   if (IsGameFlow() && !preDownloadFolder.empty()) {
     std::error_code ec;
@@ -153,16 +160,16 @@ void DownloadFilesState::StartDownloads() {
       notice.contentKey = "STRING_ERROR_DLC_CLOSE";
       notice.secondButtonKey = "STRING_CONFIRM";
       notice.continuation = [](int32_t) {
-        LauncherStore::GetInstance().PostToMainWindow(kMsgPreDownloadStatus, 0, 0);
+        LauncherStore::GetInstance().relay().PostToMainWindow(kMsgPreDownloadStatus, 0, 0);
       };
-      store.ShowMessageBox(std::move(notice));
+      store.relay().ShowMessageBox(std::move(notice));
     }
   }
 
   downloads.ResetSpeedStats();
   queuedFiles_ = 0;
   doneFiles_ = 0;
-  const bool patching = store.patchOption > 0 && !patches.empty() && patchesOffered_;
+  const bool patching = store.worker.patchOption > 0 && !patches.empty() && patchesOffered_;
   const std::string updateFolder = UpdateFolder();
   int64_t total = 0;
   for (const auto& [name, entry] : update) {
@@ -172,7 +179,7 @@ void DownloadFilesState::StartDownloads() {
     VersionEntry wanted = entry;
     auto patch = patches.find(name);
     // A file whose patch result was refused before is fetched whole.
-    if (patching && patch != patches.end() && !store.wholeFileOnly.count(name)) {
+    if (patching && patch != patches.end() && !store.worker.wholeFileOnly.count(name)) {
       fileName = name + PatchExtension();
       urlPath = MakePatchUrl(store, mode, fileName);
       wanted = patch->second;
@@ -194,7 +201,7 @@ void DownloadFilesState::StartDownloads() {
     downloads.DownloadFile(std::move(request));
   }
   downloads.SetJob(total);
-  store.PostToMainWindow(kMsgDownloadProgress, static_cast<uint64_t>(downloads.total_bytes()),
+  store.relay().PostToMainWindow(kMsgDownloadProgress, static_cast<uint64_t>(downloads.total_bytes()),
                          downloads.downloaded_bytes());
 }
 
@@ -226,7 +233,7 @@ void DownloadFilesState::Update() {
   if (doneFiles_ < queuedFiles_) return;
   downloads.ReportDownloadSpeed("done");
   if (IsGameFlow()) {
-    if (store.DownloadLogCopy().firstInstall) {
+    if (store.userFiles.DownloadLogCopy().firstInstall) {
       downloads.ReportDownloadStats("17", "download_game_finish", true);
     } else {
       downloads.ReportDownloadStats("22", "update_game_finish", true);

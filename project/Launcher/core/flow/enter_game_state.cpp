@@ -67,7 +67,7 @@ void SetLauncherRestarter(std::function<void(bool)> restarter) {
 
 void RestartLauncher() {
   LauncherStore& store = LauncherStore::GetInstance();
-  if (!store.mainWindow()) return;
+  if (!store.relay().mainWindow()) return;
   std::function<void(bool)> restarter;
   {
     std::lock_guard<std::mutex> hold(g_hookLock);
@@ -75,18 +75,18 @@ void RestartLauncher() {
   }
   // Cleared before the window closes, so the clean-up at exit does not
   // start a second replacement.
-  const bool replace = store.launcherReplaced.exchange(false);
+  const bool replace = store.flags.launcherReplaced.exchange(false);
   if (restarter) restarter(replace);
 }
 
 void EnterGameState::Enter(State*) {
   LauncherStore& store = this->store();
-  store.PostToMainWindow(kMsgRefreshState, 0, 0);
+  store.relay().PostToMainWindow(kMsgRefreshState, 0, 0);
   result = kStatePending;
   pollStep = 0;
   dlcServers.clear();
   preDownloadServers.clear();
-  const GateConfig gate = store.gateConfig;
+  const GateConfig gate = store.channel.gateConfig;
   refreshPeriod = PeriodOf(gate.RefreshInterval, 28800000u, 0);
   recheckPeriod = PeriodOf(gate.UpdateInterval, 43200000u, 0);
   pollPeriod = PeriodOf(gate.UpdateInterval, 1860000u, 60000u);
@@ -94,22 +94,22 @@ void EnterGameState::Enter(State*) {
   lastPoll_ = 0;
   polledOnce_ = false;
 
-  if (store.launcherReplaced || store.browserFilesChanged || store.fontsChanged) {
-    if (store.updateNoticePending) AskForRestart();
+  if (store.flags.launcherReplaced || store.flags.browserFilesChanged || store.flags.fontsChanged) {
+    if (store.worker.updateNoticePending) AskForRestart();
     return;
   }
-  if (store.TakeEnterGameRequest()) StartGame();
+  if (store.stateMachine().TakeEnterGameRequest()) StartGame();
 }
 
 void EnterGameState::AskForRestart() {
   LauncherStore& store = this->store();
-  store.updateNoticePending = false;
-  store.PostToMainWindow(kMsgShowLauncher, 0, 0);
+  store.worker.updateNoticePending = false;
+  store.relay().PostToMainWindow(kMsgShowLauncher, 0, 0);
   MessageBoxRequest box;
   box.titleKey = "STRING_UPDATE_NOTICE";
   box.contentKey = "STRING_UPDATE_LAUNCHER";
   box.secondButtonKey = "STRING_CONFIRM";
-  if (store.forceLauncherUpdate) {
+  if (store.worker.forceLauncherUpdate) {
     box.continuation = [](int32_t) { RestartLauncher(); };
   } else {
     box.firstButtonKey = "STRING_CANCEL";
@@ -117,7 +117,7 @@ void EnterGameState::AskForRestart() {
       if (answer == 1) RestartLauncher();
     };
   }
-  store.ShowMessageBox(std::move(box));
+  store.relay().ShowMessageBox(std::move(box));
 }
 
 void EnterGameState::StartGame() {
@@ -131,10 +131,10 @@ void EnterGameState::StartGame() {
     box.titleKey = "STRING_ERROR_NOTICE";
     box.contentKey = "STRING_ERROR_CHECK_GAME_FAILED";
     box.secondButtonKey = "STRING_CONFIRM";
-    store.ShowMessageBox(std::move(box));
+    store.relay().ShowMessageBox(std::move(box));
     return;
   }
-  store.UpdateDownloadLog([](DownloadLog& log) {
+  store.userFiles.UpdateDownloadLog([](DownloadLog& log) {
     log.downloadSize = 0;
     log.downloadSpeed = 0;
     log.downloadTime = 0;
@@ -151,13 +151,13 @@ void EnterGameState::StartGame() {
     box.titleKey = "STRING_ERROR_NOTICE";
     box.contentKey = "STRING_ERROR_EXCEED_MAX_GAME_INSTANCE";
     box.secondButtonKey = "STRING_CONFIRM";
-    store.ShowMessageBox(std::move(box));
+    store.relay().ShowMessageBox(std::move(box));
     return;
   }
-  store.PostToMainWindow(kMsgHideLauncher, 0, 0);
-  store.LaunchGame(md5, free.front());
-  if (store.DownloadLogCopy().firstInstall) {
-    store.UpdateDownloadLog([](DownloadLog& log) { log.firstInstall = false; });
+  store.relay().PostToMainWindow(kMsgHideLauncher, 0, 0);
+  store.gameServices().LaunchGame(md5, free.front());
+  if (store.userFiles.DownloadLogCopy().firstInstall) {
+    store.userFiles.UpdateDownloadLog([](DownloadLog& log) { log.firstInstall = false; });
     store.SaveDownloadLog();
   }
 }
@@ -167,18 +167,18 @@ void EnterGameState::Update() {
   const int64_t now = NowMilliseconds();
   if (now - g_lastRefresh >= refreshPeriod) {
     g_lastRefresh = now;
-    store.PostToMainWindow(kMsgRefreshPages, 0, 0);
+    store.relay().PostToMainWindow(kMsgRefreshPages, 0, 0);
   }
   if (pollStep != 0) return;
   this->store().downloads().SendQueuedEvent();
   if (pollStep != 0) return;
   if (now - lastRecheck_ >= recheckPeriod) {
     lastRecheck_ = now;
-    store.StartLauncherCheck();
+    store.relay().StartLauncherCheck();
     return;
   }
   if (polledOnce_ && now - lastPoll_ < pollPeriod) return;
-  if (store.localGameVersion.empty()) return;
+  if (store.worker.localGameVersion.empty()) return;
   lastPoll_ = now;
   polledOnce_ = true;
   Request(1, "pre_download?channel=KOREA&udid=" + DeviceId(),
@@ -193,7 +193,7 @@ int64_t EnterGameState::NextDeadlineMs() const {
   // The times at which Update acts, as it tests them.
   int64_t next = g_lastRefresh + refreshPeriod;
   next = std::min<int64_t>(next, lastRecheck_ + recheckPeriod);
-  if (!store().localGameVersion.empty()) {
+  if (!store().worker.localGameVersion.empty()) {
     next = std::min<int64_t>(next, polledOnce_ ? lastPoll_ + pollPeriod : NowMilliseconds());
   }
   return std::max<int64_t>(next, 1);
@@ -283,14 +283,14 @@ void EnterGameState::OnRemoteGameMap(const std::string& body) {
   if (!ParseVersionMap(body, &map, &error)) return;
   const std::string text = GetVersionMapVersion(map);
   if (text.empty()) return;
-  store.remoteGameVersion = text;
-  if (store.IsGameUpdateAvailable()) store.PostToMainWindow(kMsgGameVersionChanged, 0, 0);
-  if (store.preDownloadState || store.preDownloadPausedByUser) return;
-  if (!store.preDownloadFolders.empty() && store.PrunePreDownloadFolders() <= 0) {
-    store.PostToMainWindow(kMsgPreDownloadStatus, 0, 0);
+  store.worker.remoteGameVersion = text;
+  if (store.IsGameUpdateAvailable()) store.relay().PostToMainWindow(kMsgGameVersionChanged, 0, 0);
+  if (store.worker.preDownloadState || store.flags.preDownloadPausedByUser) return;
+  if (!store.worker.preDownloadFolders.empty() && store.PrunePreDownloadFolders() <= 0) {
+    store.relay().PostToMainWindow(kMsgPreDownloadStatus, 0, 0);
   }
   if (preDownloadServers.empty()) {
-    store.PostToMainWindow(kMsgPreDownloadStatus, 0, 0);
+    store.relay().PostToMainWindow(kMsgPreDownloadStatus, 0, 0);
     return;
   }
   Request(4, "version_map.txt", this->store().downloads().DlcUrlsFor(preDownloadServers));
@@ -302,15 +302,16 @@ void EnterGameState::OnPreDownloadMap(const std::string& body) {
   VersionMap map;
   std::string error;
   if (!ParseVersionMap(body, &map, &error)) return;
-  store.versionMaps[VersionMapSlot::kRemotePreDownload] = map;
+  store.worker.versionMaps[VersionMapSlot::kRemotePreDownload] = map;
   const std::string version = GetVersionMapVersion(map);
   if (version.empty()) return;
-  store.preDownloadVersion = version;
-  if (ComparePreDownloadVersion(version, store.localGameVersion, store.remoteGameVersion) != 1) {
-    store.PostToMainWindow(kMsgPreDownloadStatus, 0, 0);
+  store.worker.preDownloadVersion = version;
+  if (ComparePreDownloadVersion(version, store.worker.localGameVersion,
+                                store.worker.remoteGameVersion) != 1) {
+    store.relay().PostToMainWindow(kMsgPreDownloadStatus, 0, 0);
     return;
   }
-  if (store.patchOption > 0) {
+  if (store.worker.patchOption > 0) {
     Request(5, MakePatchUrl(store, kGameFlow, "patch_list.txt"),
             this->store().downloads().DlcUrlsFor(preDownloadServers));
     return;
@@ -323,7 +324,7 @@ void EnterGameState::OnPreDownloadPatchList(const std::string& body) {
   VersionMap patches;
   std::string error;
   ParseVersionMap(body, &patches, &error);
-  store().versionMaps[VersionMapSlot::kPreDownloadPatch] = patches;
+  store().worker.versionMaps[VersionMapSlot::kPreDownloadPatch] = patches;
   PublishPreDownloadStatus();
 }
 
@@ -331,14 +332,14 @@ void EnterGameState::PublishPreDownloadStatus() {
   LauncherStore& store = this->store();
   const int32_t r = store.CheckPreDownloadMap();
   if (r < 0) {
-    store.PostToMainWindow(kMsgPreDownloadStatus, 0, 0);
+    store.relay().PostToMainWindow(kMsgPreDownloadStatus, 0, 0);
     return;
   }
   if (r == 0) {
-    store.PostToMainWindow(kMsgPreDownloadStatus, 3, 0);
+    store.relay().PostToMainWindow(kMsgPreDownloadStatus, 3, 0);
     return;
   }
-  if (store.preDownloadRequested) {
+  if (store.flags.preDownloadRequested) {
     std::function<void()> starter;
     {
       std::lock_guard<std::mutex> hold(g_hookLock);
@@ -348,26 +349,27 @@ void EnterGameState::PublishPreDownloadStatus() {
     return;
   }
   if (!store.LoadLocalGameVersionMap()) {
-    store.PostToMainWindow(kMsgPreDownloadStatus, 0, 0);
+    store.relay().PostToMainWindow(kMsgPreDownloadStatus, 0, 0);
     return;
   }
-  VersionMap local = store.versionMaps[VersionMapSlot::kLocalGame];
-  VersionMap& changed = store.versionMaps[VersionMapSlot::kUpdatePreDownload];
+  VersionMap local = store.worker.versionMaps[VersionMapSlot::kLocalGame];
+  VersionMap& changed = store.worker.versionMaps[VersionMapSlot::kUpdatePreDownload];
   changed.clear();
   std::vector<std::string> removed;
-  DiffVersionMaps(&local, store.versionMaps[VersionMapSlot::kRemotePreDownload], &changed, &removed);
+  DiffVersionMaps(&local, store.worker.versionMaps[VersionMapSlot::kRemotePreDownload], &changed,
+                  &removed);
   if (changed.empty()) {
-    store.PostToMainWindow(kMsgPreDownloadStatus, 3, 0);
+    store.relay().PostToMainWindow(kMsgPreDownloadStatus, 3, 0);
     return;
   }
-  const VersionMap& patches = store.versionMaps[VersionMapSlot::kPreDownloadPatch];
-  const bool patching = store.patchOption > 0 && !patches.empty();
+  const VersionMap& patches = store.worker.versionMaps[VersionMapSlot::kPreDownloadPatch];
+  const bool patching = store.worker.patchOption > 0 && !patches.empty();
   uint64_t size = 0;
   for (const auto& [name, entry] : changed) {
     auto patch = patches.find(name);
     size += static_cast<uint64_t>(patching && patch != patches.end() ? patch->second.size
                                                                      : entry.size);
   }
-  store.preDownloadSize = size;
-  store.PostToMainWindow(kMsgPreDownloadStatus, 1, 0);
+  store.worker.preDownloadSize = size;
+  store.relay().PostToMainWindow(kMsgPreDownloadStatus, 1, 0);
 }

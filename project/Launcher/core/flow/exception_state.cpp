@@ -13,8 +13,8 @@ ExceptionState::ExceptionState(int32_t code, std::string text, std::string detai
 
 void ExceptionState::Enter(State*) {
   LauncherStore& store = this->store();
-  store.PostToMainWindow(kMsgRefreshState, 0, 0);
-  store.errorShown = true;
+  store.relay().PostToMainWindow(kMsgRefreshState, 0, 0);
+  store.flags.errorShown = true;
   if (!offerRetry) return;
   // The answer comes on the UI thread; a retry that arrives after another
   // flow has replaced this state changes nothing.
@@ -23,9 +23,9 @@ void ExceptionState::Enter(State*) {
     if (!retry) return;
     kbase::ThreadRegistry::PostTask(kThreadMisc, [token] {
       LauncherStore& store = LauncherStore::GetInstance();
-      State* current = store.currentState();
+      State* current = store.stateMachine().current();
       if (!current || current->JobToken() != token) return;
-      store.StartGameCheck(true, true);
+      store.relay().StartGameCheck(true, true);
     });
   });
 }

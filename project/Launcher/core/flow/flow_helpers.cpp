@@ -47,21 +47,21 @@ std::string ProgramFolderPath(const LauncherStore& store) {
 }
 
 std::string BuildGateUrl(const LauncherStore& store, const std::string& deviceId) {
-  const std::string key = store.gateConfig.GateKey.empty()
-                              ? "WIN10KOREA_" + store.localGameVersion
-                              : store.gateConfig.GateKey;
+  const std::string key = store.channel.gateConfig.GateKey.empty()
+                              ? "WIN10KOREA_" + store.worker.localGameVersion
+                              : store.channel.gateConfig.GateKey;
   std::string url = "get/urls?key=" + PercentEncode(WithoutWhiteSpace(key)) +
                     "&udid=" + PercentEncode(WithoutWhiteSpace(deviceId));
-  if (store.gateConfig.QaGate) url += "&is_qa=true";
+  if (store.channel.gateConfig.QaGate) url += "&is_qa=true";
   return url;
 }
 
 std::string MakePatchUrl(const LauncherStore& store, int32_t mode, const std::string& name) {
   std::string version;
   if (mode != kLauncherFlow) {
-    version = store.localGameVersion;
+    version = store.worker.localGameVersion;
   } else {
-    version = store.launcherVersion;
+    version = store.worker.launcherVersion;
     for (char& c : version)
       if (c == '.') c = '_';
   }
@@ -74,7 +74,7 @@ const char* PatchExtension() { return g_ovdiff ? ".ovdiff" : ".patch"; }
 
 FileDoneCallback RouteFileDoneCallback() {
   return [](int32_t user, int32_t result, std::string urlPath, std::string message) {
-    LauncherStore::GetInstance().RouteFileDone(user, result, std::move(urlPath),
+    LauncherStore::GetInstance().stateMachine().RouteFileDone(user, result, std::move(urlPath),
                                                std::move(message));
   };
 }
@@ -82,14 +82,14 @@ FileDoneCallback RouteFileDoneCallback() {
 MemoryDoneCallback RouteRequestDoneCallback() {
   return [](int32_t user, int32_t result, std::string key, const char* data, int64_t length,
             std::string message) {
-    LauncherStore::GetInstance().RouteRequestDone(user, result, std::move(key), data, length,
+    LauncherStore::GetInstance().stateMachine().RouteRequestDone(user, result, std::move(key), data, length,
                                                   std::move(message));
   };
 }
 
 ProbeDoneCallback RouteProbeDoneCallback() {
   return [](int32_t user, int32_t result, std::string key, bool exists, std::string message) {
-    LauncherStore::GetInstance().RouteProbeDone(user, result, std::move(key), exists,
+    LauncherStore::GetInstance().stateMachine().RouteProbeDone(user, result, std::move(key), exists,
                                                 std::move(message));
   };
 }

@@ -56,7 +56,7 @@ bool IsDigestName(const std::string& md5) {
 }
 
 PreDownloadState* CurrentPreDownload(int32_t token) {
-  State* state = LauncherStore::GetInstance().preDownloadState.get();
+  State* state = LauncherStore::GetInstance().worker.preDownloadState.get();
   if (state == nullptr || state->JobToken() != token) return nullptr;
   return static_cast<PreDownloadState*>(state);
 }
@@ -107,9 +107,9 @@ bool ParseGateDlcAddr(const std::string& text, std::vector<std::string>* servers
 
 void StopPreDownload(LauncherStore& store, bool immediately) {
   auto stop = [&store] {
-    if (!store.preDownloadState) return;
-    store.preDownloadState->Leave(nullptr);
-    store.preDownloadState.reset();
+    if (!store.worker.preDownloadState) return;
+    store.worker.preDownloadState->Leave(nullptr);
+    store.worker.preDownloadState.reset();
   };
   if (immediately) {
     stop();
@@ -150,12 +150,12 @@ void PreDownloadState::Enter(State*) {
   platform::CreateFolders(PreDownloadFolder());
   hasFiles_ = false;
   SetStep(kPreDownloadRequest);
-  store().PostToMainWindow(kMsgPreDownloadStatus, 2, 0);
+  store().relay().PostToMainWindow(kMsgPreDownloadStatus, 2, 0);
 }
 
 void PreDownloadState::SetStep(Step step) {
   if (step != step_) {
-    store().TraceState(std::string("pre-download ") + StepName(step_) + " -> " + StepName(step));
+    store().stateMachine().TraceLine(std::string("pre-download ") + StepName(step_) + " -> " + StepName(step));
   }
   step_ = step;
   if (step != kIdle && step != kFailed) result = kStateSucceeded;
@@ -268,7 +268,8 @@ void PreDownloadState::OnRemoteMap(const std::string& body) {
     return;
   }
   const std::string version = GetVersionMapVersion(remote);
-  const int r = ComparePreDownloadVersion(version, store.localGameVersion, store.remoteGameVersion);
+  const int r = ComparePreDownloadVersion(version, store.worker.localGameVersion,
+                                          store.worker.remoteGameVersion);
   if (r != 1) {
     std::string text;
     if (r == -7) text = kbase::UTF16ToUTF8(store.LanguageText("STRING_ERROR_DLC_OUTDATED"));
@@ -279,36 +280,38 @@ void PreDownloadState::OnRemoteMap(const std::string& body) {
     FailStep(0, text, std::string());
     return;
   }
-  store.preDownloadVersion = version;
+  store.worker.preDownloadVersion = version;
   folder_ = store.PreDownloadVersionFolder(version);  // a strict triple: r was 1
   platform::CreateFolders(folder_);
-  if (store.preDownloadRequested) platform::WriteFileAtomically(folder_ + kTempMapName, body);
+  if (store.flags.preDownloadRequested) platform::WriteFileAtomically(folder_ + kTempMapName, body);
 
   VersionMap& update = store.ResetVersionMap(VersionMapSlot::kUpdatePreDownload);
   if (store.LoadLocalGameVersionMap()) {
     std::vector<std::string> removed;
-    DiffVersionMaps(&store.versionMaps[VersionMapSlot::kLocalGame], remote, &update, &removed);
+    DiffVersionMaps(&store.worker.versionMaps[VersionMapSlot::kLocalGame], remote, &update,
+                    &removed);
   }
   if (update.empty()) {
     SetStep(kFinish);
     return;
   }
   hasFiles_ = true;
-  if (!store.preDownloadRequested) {
+  if (!store.flags.preDownloadRequested) {
     SetStep(kFinish);
     return;
   }
   store.ResetVersionMap(VersionMapSlot::kPreDownloadPatch);
-  SetStep(store.patchOption > 0 && !store.localGameVersion.empty() ? kPatchList : kDownloads);
+  SetStep(store.worker.patchOption > 0 && !store.worker.localGameVersion.empty() ? kPatchList
+                                                                                 : kDownloads);
 }
 
 void PreDownloadState::StartDownloads() {
   LauncherStore& store = this->store();
   result = kStatePending;
   std::string probed;
-  if (store.patchOption > 0) {
-    const VersionMap& patches = store.versionMaps[VersionMapSlot::kPreDownloadPatch];
-    for (const auto& entry : store.versionMaps[VersionMapSlot::kUpdatePreDownload]) {
+  if (store.worker.patchOption > 0) {
+    const VersionMap& patches = store.worker.versionMaps[VersionMapSlot::kPreDownloadPatch];
+    for (const auto& entry : store.worker.versionMaps[VersionMapSlot::kUpdatePreDownload]) {
       if (patches.count(entry.first)) {
         probed = entry.first;
         break;
@@ -351,9 +354,9 @@ void PreDownloadState::QueueDownloads(bool patchesOffered) {
   result = kStatePending;
   downloads.ResetSpeedStats();
 
-  const VersionMap& update = store.versionMaps[VersionMapSlot::kUpdatePreDownload];
-  const VersionMap& patches = store.versionMaps[VersionMapSlot::kPreDownloadPatch];
-  const bool usePatches = patchesOffered && store.patchOption > 0 && !patches.empty();
+  const VersionMap& update = store.worker.versionMaps[VersionMapSlot::kUpdatePreDownload];
+  const VersionMap& patches = store.worker.versionMaps[VersionMapSlot::kPreDownloadPatch];
+  const bool usePatches = patchesOffered && store.worker.patchOption > 0 && !patches.empty();
   // Checked before anything is queued: every digest names a file here.
   for (const auto& [path, entry] : update) {
     auto patch = patches.find(path);
@@ -390,10 +393,10 @@ void PreDownloadState::QueueDownloads(bool patchesOffered) {
     downloads.DownloadFile(std::move(request));
   }
   downloads.SetJob(total);
-  store.PostToMainWindow(kMsgDownloadProgress, static_cast<uint64_t>(total),
+  store.relay().PostToMainWindow(kMsgDownloadProgress, static_cast<uint64_t>(total),
                          downloads.downloaded_bytes());
-  store.PostToMainWindow(kMsgPreDownloadStatus, 2, 1);
-  store.PostToGameWindows(kMsgPreDownloadActionReply, 0, 3);
+  store.relay().PostToMainWindow(kMsgPreDownloadStatus, 2, 1);
+  store.gameServices().PostToGameWindows(kMsgPreDownloadActionReply, 0, 3);
 }
 
 void PreDownloadState::OnFileDone(int32_t code, std::string url, std::string transportError) {
@@ -428,19 +431,20 @@ void PreDownloadState::Finish() {
   SetStep(kIdle);
   result = kStatePending;
   if (hasFiles_) {
-    store.PostToMainWindow(kMsgPreDownloadStatus, 1, 0);
+    store.relay().PostToMainWindow(kMsgPreDownloadStatus, 1, 0);
   } else {
-    std::vector<std::string>& folders = store.preDownloadFolders;
-    if (std::find(folders.begin(), folders.end(), store.preDownloadVersion) == folders.end()) {
-      folders.push_back(store.preDownloadVersion);
+    std::vector<std::string>& folders = store.worker.preDownloadFolders;
+    if (std::find(folders.begin(), folders.end(), store.worker.preDownloadVersion) ==
+        folders.end()) {
+      folders.push_back(store.worker.preDownloadVersion);
     }
-    store.PostToMainWindow(kMsgPreDownloadStatus, 3, 0);
-    store.PostToGameWindows(kMsgPreDownloadActionReply, 0, 4);
+    store.relay().PostToMainWindow(kMsgPreDownloadStatus, 3, 0);
+    store.gameServices().PostToGameWindows(kMsgPreDownloadActionReply, 0, 4);
   }
-  store.preDownloadRequested = false;
+  store.flags.preDownloadRequested = false;
   if (queued_) this->store().downloads().CancelAllTasks(0);
   // Nothing of this object is touched after the store lets it go.
-  std::unique_ptr<State> self = std::move(store.preDownloadState);
+  std::unique_ptr<State> self = std::move(store.worker.preDownloadState);
   Leave(nullptr);
 }
 
@@ -450,15 +454,15 @@ void PreDownloadState::HandleFailure() {
   // The transfers already queued stop with the failure; their resume
   // records stay for the next attempt.
   if (queued_) this->store().downloads().CancelAllTasks(0);
-  store.PostToMainWindow(kMsgPreDownloadStatus, 0, 0);
-  store.preDownloadRequested = false;
+  store.relay().PostToMainWindow(kMsgPreDownloadStatus, 0, 0);
+  store.flags.preDownloadRequested = false;
   if (!errorText.empty()) {
     LauncherStore* storePointer = &store;
     ShowError(std::string(), "STRING_CONFIRM",
               [storePointer](bool) { StopPreDownload(*storePointer, false); });
     return;
   }
-  std::unique_ptr<State> self = std::move(store.preDownloadState);
+  std::unique_ptr<State> self = std::move(store.worker.preDownloadState);
   Leave(nullptr);
 }
 

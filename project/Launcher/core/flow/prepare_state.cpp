@@ -53,7 +53,7 @@ PrepareState::PrepareState(int32_t flow) : State(flow) {}
 void PrepareState::Enter(State*) {
   LauncherStore& store = this->store();
   DownloadService& downloads = this->store().downloads();
-  if (!IsGameFlow() && store.publicAddress.empty()) {
+  if (!IsGameFlow() && store.channel.publicAddress.empty()) {
     downloads.FetchUrlMemory(
         AddressEchoUrl(), std::string(),
         [](int32_t, int32_t result, std::string, const char* data, int64_t length, std::string) {
@@ -64,10 +64,10 @@ void PrepareState::Enter(State*) {
         JobToken());
   }
   StopPreDownload();
-  store.PostToMainWindow(kMsgRefreshState, 0, 0);
+  store.relay().PostToMainWindow(kMsgRefreshState, 0, 0);
   // The game may have opened or closed windows since the last search; the
   // flow's messages to the game go to the ones that exist now.
-  store.FindGameWindows();
+  store.gameServices().FindGameWindows();
 
   pendingFiles_.clear();
   totalFiles_ = 0;
@@ -83,9 +83,9 @@ void PrepareState::Enter(State*) {
 
 void PrepareState::StopPreDownload() {
   LauncherStore& store = this->store();
-  if (!store.preDownloadState) return;
+  if (!store.worker.preDownloadState) return;
   DownloadService& downloads = this->store().downloads();
-  const auto* running = dynamic_cast<const PreDownloadState*>(store.preDownloadState.get());
+  const auto* running = dynamic_cast<const PreDownloadState*>(store.worker.preDownloadState.get());
   const bool downloading = running != nullptr && running->step() == PreDownloadState::kDownloads;
   // The speed is taken before the transfers stop, while it still describes
   // them.
@@ -98,12 +98,12 @@ void PrepareState::StopPreDownload() {
     // afterwards unless the player had paused it. The panel refreshes the
     // page it shows (-1: no page change) and the game learns that the
     // pre-download stopped.
-    store.preDownloadRequested = !store.preDownloadPausedByUser;
-    store.PostToMainWindow(kMsgPreDownloadStatus, static_cast<uint64_t>(-1), -1);
-    store.PostToGameWindows(kMsgPreDownloadActionReply, 0, 2);
+    store.flags.preDownloadRequested = !store.flags.preDownloadPausedByUser;
+    store.relay().PostToMainWindow(kMsgPreDownloadStatus, static_cast<uint64_t>(-1), -1);
+    store.gameServices().PostToGameWindows(kMsgPreDownloadActionReply, 0, 2);
   }
-  store.preDownloadState->Leave(nullptr);
-  store.preDownloadState.reset();
+  store.worker.preDownloadState->Leave(nullptr);
+  store.worker.preDownloadState.reset();
 }
 
 void PrepareState::ListLauncherFiles() {
@@ -115,7 +115,7 @@ void PrepareState::ListLauncherFiles() {
   const std::string program = ProgramFolderPath(store);
   localMapPath_ = program + "launcher_version_map.txt";
   remoteMapPath_ = program + "tmp_launcher_version_map.txt";
-  store.skinPackageChanged = 0;
+  store.worker.skinPackageChanged = 0;
 
   VersionMap& local = store.ResetVersionMap(localMapSlot_);
   std::string error;
@@ -134,7 +134,7 @@ void PrepareState::ListLauncherFiles() {
 void PrepareState::ListGameFiles() {
   LauncherStore& store = this->store();
   const std::string game = store.GameFolder();
-  for (const auto& [listed, used] : store.renameMap) {
+  for (const auto& [listed, used] : store.channel.renameMap) {
     const std::string from = game + kbase::UTF16ToUTF8(listed);
     const std::string to = game + kbase::UTF16ToUTF8(used);
     if (OpensForReading(from) && !OpensForReading(to)) {
@@ -161,7 +161,7 @@ void PrepareState::ListGameFiles() {
 void PrepareState::Update() {
   LauncherStore& store = this->store();
   if (!pendingFiles_.empty()) {
-    VersionMap& local = store.versionMaps[localMapSlot_];
+    VersionMap& local = store.worker.versionMaps[localMapSlot_];
     while (!pendingFiles_.empty()) {
       const std::string path = pendingFiles_.front();
       pendingFiles_.erase(pendingFiles_.begin());
@@ -173,7 +173,7 @@ void PrepareState::Update() {
       }
       const float remaining = static_cast<float>(pendingFiles_.size());
       const float total = static_cast<float>(totalFiles_ > 0 ? totalFiles_ : 1);
-      store.PostToMainWindow(kMsgCheckProgress, 0,
+      store.relay().PostToMainWindow(kMsgCheckProgress, 0,
                              static_cast<int64_t>((1.0f - remaining / total) * 90.0f));
     }
   }
@@ -213,16 +213,16 @@ void PrepareState::OnLauncherGateReply(int32_t code, const std::string& body) {
 
   Json::Value value;
   if (FindJsonKey(settings, "PatchOption", value) && value.isInt()) {
-    store.patchOption = value.asInt();
+    store.worker.patchOption = value.asInt();
   }
   if (FindJsonKey(settings, "UseWebExtraParam", value) && value.isBool()) {
-    store.useWebExtraParam = value.asBool();
+    store.worker.useWebExtraParam = value.asBool();
   }
   if (FindJsonKey(settings, "DeleteLogTXT", value) && value.isBool()) {
-    store.deleteGameLog = value.asBool();
+    store.worker.deleteGameLog = value.asBool();
   }
   if (FindJsonKey(settings, "PreDlcCheck", value) && value.isBool()) {
-    store.preDownloadCheck = value.asBool();
+    store.worker.preDownloadCheck = value.asBool();
   }
   if (FindJsonKey(settings, "TransToGame", value)) {
     WriteJsonFile(NormalizePath(SaveFolder(), true) + "TransToGame", value);
@@ -231,16 +231,16 @@ void PrepareState::OnLauncherGateReply(int32_t code, const std::string& body) {
   Json::Value dlc;
   std::vector<std::string> servers;
   if (!FindJsonKey(settings, "DlcAddr", dlc) || !ServerList(dlc, &servers)) return;
-  store.forceLauncherUpdate = false;
+  store.worker.forceLauncherUpdate = false;
   this->store().downloads().SetDlcUrls(servers);
   if (FindJsonKey(settings, "ActivityAddr", value) && value.isString()) {
-    store.activityAddress = value.asString();
+    store.worker.activityAddress = value.asString();
   }
   ApplyGatePages(store, ReadGatePages(settings));
   std::string force;
   if (FindJsonKey(settings, "ForceUpdateLauncher", value) && JsonValueToText(value, &force) &&
       !force.empty()) {
-    store.forceLauncherUpdate = true;
+    store.worker.forceLauncherUpdate = true;
   }
   result = kStateSucceeded;
 }
@@ -277,9 +277,9 @@ void PrepareState::OnGameGateReply(int32_t code, const std::string& url, const s
     std::string mapError;
     if (ParseVersionMap(cdnText, &remote, &mapError) &&
         platform::WriteFileAtomically(remoteMapPath_, cdnText)) {
-      store.remoteGameVersion = GetVersionMapVersion(remote);
-      store.downloadingGameVersion = store.remoteGameVersion;
-      store.versionMaps[remoteMapSlot_] = std::move(remote);
+      store.worker.remoteGameVersion = GetVersionMapVersion(remote);
+      store.worker.downloadingGameVersion = store.worker.remoteGameVersion;
+      store.worker.versionMaps[remoteMapSlot_] = std::move(remote);
       inlineMap_ = true;
     }
   }

@@ -24,7 +24,7 @@ void RequestPatchState::OnRequestDone(int32_t code, std::string, std::string bod
   std::string error;
   if (ParseVersionMap(body, &list, &error)) {
     list.erase(kVersionKey);
-    store().versionMaps[patchMapSlot_] = std::move(list);
+    store().worker.versionMaps[patchMapSlot_] = std::move(list);
   }
   result = kStateSucceeded;
 }

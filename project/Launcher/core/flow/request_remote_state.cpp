@@ -14,7 +14,7 @@
 
 void RequestRemoteState::Enter(State*) {
   LauncherStore& store = this->store();
-  store.PostToMainWindow(kMsgRefreshState, 0, 0);
+  store.relay().PostToMainWindow(kMsgRefreshState, 0, 0);
   std::string relativeUrl;
   if (IsGameFlow()) {
     remoteMapSlot_ = VersionMapSlot::kRemoteGame;
@@ -30,7 +30,7 @@ void RequestRemoteState::Enter(State*) {
   DownloadService& downloads = this->store().downloads();
   downloads.DownloadMemory(downloads.dlc_urls(), relativeUrl, std::string(),
                            RouteRequestDoneCallback(), JobToken());
-  store.PostToMainWindow(kMsgCheckProgress, 0, 95);
+  store.relay().PostToMainWindow(kMsgCheckProgress, 0, 95);
 }
 
 void RequestRemoteState::OnRequestDone(int32_t code, std::string url, std::string body,
@@ -53,18 +53,18 @@ void RequestRemoteState::OnRequestDone(int32_t code, std::string url, std::strin
     Fail(0, "Write Failed:" + remoteMapPath_, std::string());
     return;
   }
-  if (IsGameFlow()) store.remoteGameVersion = GetVersionMapVersion(remote);
+  if (IsGameFlow()) store.worker.remoteGameVersion = GetVersionMapVersion(remote);
   // The version being downloaded, as the usage events report it: the
   // "version" text, or the "md5" text of a "version" object.
   Json::Value root, version;
   if (ParseJson(body, root, error) && FindJsonKey(root, "version", version)) {
     if (version.isString()) {
-      store.downloadingGameVersion = version.asString();
+      store.worker.downloadingGameVersion = version.asString();
     } else if (version.isObject() && version["md5"].isString()) {
-      store.downloadingGameVersion = version["md5"].asString();
+      store.worker.downloadingGameVersion = version["md5"].asString();
     }
   }
-  store.versionMaps[remoteMapSlot_] = std::move(remote);
+  store.worker.versionMaps[remoteMapSlot_] = std::move(remote);
   result = kStateSucceeded;
 }
 

@@ -22,7 +22,7 @@ State::State() : State(kGameFlow) {}
 
 State::State(int32_t flow)
     : mode(flow), store_(LauncherStore::GetInstance()), jobToken_(NextJobToken()) {
-  store_.errorShown = false;
+  store_.flags.errorShown = false;
 }
 
 State::~State() = default;
@@ -78,7 +78,7 @@ void State::ShowError(const std::string& firstButtonKey, const std::string& seco
   std::u16string text = ErrorDetailText();
   SendLauncherEvent(&store_, kbase::UTF16ToUTF8(text), std::string(), std::string(), "exception",
                     std::string(), true);
-  store_.errorShown = true;
+  store_.flags.errorShown = true;
 
   MessageBoxRequest request;
   request.titleKey = "STRING_ERROR_NOTICE";
@@ -93,5 +93,5 @@ void State::ShowError(const std::string& firstButtonKey, const std::string& seco
       continuation(answer == 1);
     };
   }
-  store_.RequestErrorBox(std::move(request));
+  store_.relay().RequestErrorBox(std::move(request));
 }

@@ -98,15 +98,15 @@ std::unique_ptr<State> MakeNextState(const State& from) {
 }
 
 void ChangeAfter(LauncherStore& store, const State& from) {
-  store.ChangeState(MakeNextState(from));
+  store.stateMachine().ChangeState(MakeNextState(from));
 }
 
 void ChangeAfter(LauncherStore& store, int32_t state, StateOutcome outcome, int32_t flow) {
-  store.ChangeState(MakeStep(Next(state, outcome, flow), flow, nullptr));
+  store.stateMachine().ChangeState(MakeStep(Next(state, outcome, flow), flow, nullptr));
 }
 
 void InstallUpdateFlow(LauncherStore& store) {
-  store.SetFirstStateFactory(MakerOf<PrepareState>());
+  store.stateMachine().SetFirstStateFactory(MakerOf<PrepareState>());
   FlowStates states = GetFlowStates();
   states.requestRemote = MakerOf<RequestRemoteState>();
   states.checkVersion = MakerOf<CheckVersionState>();
@@ -128,15 +128,15 @@ void InstallFlowEndStates() {
     return state;
   };
   states.reloadSkinPackage = [](std::function<void()> then) {
-    LauncherStore::GetInstance().ReloadSkinPackage(std::move(then));
+    LauncherStore::GetInstance().gameServices().ReloadSkinPackage(std::move(then));
   };
   SetFlowStates(std::move(states));
 }
 
 void StartPreDownload(LauncherStore& store) {
   kbase::ThreadRegistry::PostTask(kThreadMisc, [&store] {
-    if (store.preDownloadState) return;
-    store.preDownloadState = std::make_unique<PreDownloadState>();
-    store.preDownloadState->Enter(nullptr);
+    if (store.worker.preDownloadState) return;
+    store.worker.preDownloadState = std::make_unique<PreDownloadState>();
+    store.worker.preDownloadState->Enter(nullptr);
   });
 }

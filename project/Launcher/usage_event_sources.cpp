@@ -1,4 +1,4 @@
-#include "project/Launcher/core/usage_event_sources.h"
+#include "project/Launcher/usage_event_sources.h"
 
 #include "project/Launcher/core/game_launch.h"
 #include "project/Launcher/services/system_usage_event_environment.h"

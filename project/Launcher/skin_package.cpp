@@ -1,4 +1,4 @@
-#include "project/Launcher/core/skin_package.h"
+#include "project/Launcher/skin_package.h"
 
 #include <filesystem>
 #include <string>
