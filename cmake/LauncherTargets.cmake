@@ -1,30 +1,50 @@
 # launcher_add_test(<name> LABEL <label> SOURCES <files...> LIBS <targets...>
-#                   [OWN_DISPLAY] [SERIAL <gtest filter>] [PROPERTIES <ctest properties...>])
+#                   [OWN_DISPLAY] [WHOLE] [SERIAL <gtest filter>] [LOCK <resource>]
+#                   [DEFINITIONS <definitions...>] [HELPERS <targets...>]
+#                   [PROPERTIES <ctest properties...>])
 # Builds one GoogleTest program and registers each of its tests with CTest
 # under the given label. With OWN_DISPLAY each test runs on an X server of
-# its own (launcher_on_own_display). Tests matched by SERIAL (those that
-# measure a rate or a duration) run while no other test runs; PROPERTIES are
-# added to every test.
+# its own (launcher_on_own_display). With WHOLE the program is one CTest
+# test instead (a suite whose cases share something costly to start, such as
+# the browser engine). Tests matched by SERIAL (those that measure a rate or
+# a duration) run while no other test runs; tests with a LOCK run one at a
+# time among those holding the same resource. DEFINITIONS are the program's
+# compile definitions (typically the paths of the HELPERS, programs the tests
+# start, which are built first); PROPERTIES are added to every test.
 function(launcher_add_test name)
-  cmake_parse_arguments(T "OWN_DISPLAY" "LABEL;SERIAL" "SOURCES;LIBS;PROPERTIES" ${ARGN})
+  cmake_parse_arguments(T "OWN_DISPLAY;WHOLE" "LABEL;SERIAL;LOCK"
+                        "SOURCES;LIBS;DEFINITIONS;HELPERS;PROPERTIES" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   if(T_OWN_DISPLAY)
     launcher_on_own_display(${name})
   endif()
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gmock GTest::gtest_main)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
-  if(T_SERIAL)
+  if(T_DEFINITIONS)
+    target_compile_definitions(${name} PRIVATE ${T_DEFINITIONS})
+  endif()
+  if(T_HELPERS)
+    add_dependencies(${name} ${T_HELPERS})
+  endif()
+  set(properties LABELS ${T_LABEL} ${T_PROPERTIES})
+  if(T_LOCK)
+    list(APPEND properties RESOURCE_LOCK ${T_LOCK})
+  endif()
+  if(T_WHOLE)
+    add_test(NAME ${name} COMMAND ${name})
+    set_tests_properties(${name} PROPERTIES ${properties})
+  elseif(T_SERIAL)
     gtest_discover_tests(${name}
       TEST_FILTER "-${T_SERIAL}"
-      PROPERTIES LABELS ${T_LABEL} ${T_PROPERTIES}
+      PROPERTIES ${properties}
       DISCOVERY_TIMEOUT 60)
     gtest_discover_tests(${name}
       TEST_FILTER "${T_SERIAL}"
-      PROPERTIES LABELS ${T_LABEL} ${T_PROPERTIES} RUN_SERIAL TRUE
+      PROPERTIES ${properties} RUN_SERIAL TRUE
       DISCOVERY_TIMEOUT 60)
   else()
     gtest_discover_tests(${name}
-      PROPERTIES LABELS ${T_LABEL} ${T_PROPERTIES}
+      PROPERTIES ${properties}
       DISCOVERY_TIMEOUT 60)
   endif()
 endfunction()

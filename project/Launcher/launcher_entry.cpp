@@ -17,7 +17,7 @@
 #include "platform/window/window_api.h"
 #include "project/Launcher/main_window_host.h"
 #include "project/Launcher/recorded_dialog_host.h"
-#include "project/Launcher/windows/ui_dump.h"
+#include "project/Launcher/windows/main_form/ui_dump.h"
 #include "project/Launcher/core/command_line.h"
 #include "project/Launcher/core/launcher_messages.h"
 #include "project/Launcher/core/launcher_store.h"

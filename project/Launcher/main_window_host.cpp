@@ -16,12 +16,12 @@
 #include "platform/x11/x11_backend.h"
 #include "project/Launcher/core/launcher_store.h"
 #include "project/Launcher/program_record.h"
-#include "project/Launcher/windows/main_form.h"
-#include "project/Launcher/windows/web_view_part.h"
-#include "project/Launcher/windows/main_panels_part.h"
-#include "project/Launcher/windows/main_pages_part.h"
-#include "project/Launcher/windows/tray_menu_part.h"
-#include "project/Launcher/windows/setting_form_part.h"
+#include "project/Launcher/windows/main_form/main_form.h"
+#include "project/Launcher/windows/main_form/web_view_part.h"
+#include "project/Launcher/windows/panels_part/main_panels_part.h"
+#include "project/Launcher/windows/main_form/main_pages_part.h"
+#include "project/Launcher/windows/main_form/tray_menu_part.h"
+#include "project/Launcher/windows/setting_form/setting_form_part.h"
 #include "skin/embedded_resources.h"
 
 namespace {

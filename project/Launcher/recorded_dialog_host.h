@@ -4,7 +4,7 @@
 // <title>", "options_box <content key>", "box_answer <n>"), so end-to-end
 // tests can follow what the user was asked. UI thread only.
 
-#include "project/Launcher/windows/window_dialog_host.h"
+#include "project/Launcher/windows/dialogs/window_dialog_host.h"
 
 class RecordedDialogHost : public DialogHost {
  public:

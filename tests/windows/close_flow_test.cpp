@@ -16,7 +16,7 @@
 #include "project/Launcher/core/flow/state.h"
 #include "project/Launcher/core/launcher_messages.h"
 #include "project/Launcher/core/scripted_dialogs.h"
-#include "project/Launcher/windows/close_flow.h"
+#include "project/Launcher/windows/main_form/close_flow.h"
 #include "tests/core/fake_state.h"
 #include "tests/core/store_fixture.h"
 #include "tests/core/test_thread.h"

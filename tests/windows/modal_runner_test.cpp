@@ -16,8 +16,8 @@
 
 #include "platform/text/utf_conversion.h"
 #include "platform/window/window_api.h"
-#include "project/Launcher/windows/async_modal_runner_manager.h"
-#include "project/Launcher/windows/folder_dialog.h"
+#include "project/Launcher/windows/panels/async_modal_runner_manager.h"
+#include "project/Launcher/windows/panels/folder_dialog.h"
 #include "tests/support/read_file.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/temp_folder.h"

@@ -19,7 +19,7 @@
 #include "platform/window/window_api.h"
 #include "platform/x11/x11_backend.h"
 #include "platform/x11/x11_display.h"
-#include "project/Launcher/windows/window_dialog_host.h"
+#include "project/Launcher/windows/dialogs/window_dialog_host.h"
 #include "tests/windows/ui_thread_fixture.h"
 #include "ui/control.h"
 #include "ui/registered_window_list.h"

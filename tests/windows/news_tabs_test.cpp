@@ -2,12 +2,12 @@
 // page for each category, at most four lines a page (the latest ones), the
 // tab switch by press or by the list's select event, the hover colour, and
 // a line's text opening its link.
-#include "project/Launcher/windows/news_tabs.h"
+#include "project/Launcher/windows/main_form/news_tabs.h"
 
 #include <memory>
 
-#include "project/Launcher/windows/tab_label.h"
-#include "project/Launcher/windows/tab_page.h"
+#include "project/Launcher/windows/main_form/tab_label.h"
+#include "project/Launcher/windows/main_form/tab_page.h"
 #include "tests/windows/main_skin_window.h"
 #include "ui/controls/list_box.h"
 #include "ui/tab_box.h"

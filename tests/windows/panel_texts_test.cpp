@@ -6,7 +6,7 @@
 #include <cmath>
 #include <limits>
 
-#include "project/Launcher/windows/panel_texts.h"
+#include "project/Launcher/windows/panels/panel_texts.h"
 
 namespace {
 

@@ -2,12 +2,12 @@
 // and dots from the poster list, the 2-second advance on the UI timer, the
 // pause after a user's choice, the arrows, the poster's link, and the tick
 // ending with the window.
-#include "project/Launcher/windows/poster_carousel.h"
+#include "project/Launcher/windows/main_form/poster_carousel.h"
 
 #include <memory>
 
-#include "project/Launcher/windows/scroll_dot.h"
-#include "project/Launcher/windows/scroll_page.h"
+#include "project/Launcher/windows/main_form/scroll_dot.h"
+#include "project/Launcher/windows/main_form/scroll_page.h"
 #include "tests/windows/main_skin_window.h"
 #include "ui/controls/list_box.h"
 

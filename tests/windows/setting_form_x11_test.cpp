@@ -17,7 +17,7 @@
 #include "platform/x11/x11_display.h"
 #include "project/Launcher/framework_ui.h"
 #include "project/Launcher/skin_package.h"
-#include "project/Launcher/windows/setting_form.h"
+#include "project/Launcher/windows/setting_form/setting_form.h"
 #include "skin/embedded_resources.h"
 #include "tests/core/store_fixture.h"
 #include "tests/core/test_thread.h"

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "project/Launcher/windows/speed_limit_text.h"
+#include "project/Launcher/windows/setting_form/speed_limit_text.h"
 
 namespace {
 

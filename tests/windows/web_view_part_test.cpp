@@ -1,7 +1,7 @@
 // The web view's page address and the link bar's usage-event action.
 #include <gtest/gtest.h>
 
-#include "project/Launcher/windows/web_view_part.h"
+#include "project/Launcher/windows/main_form/web_view_part.h"
 
 namespace {
 
