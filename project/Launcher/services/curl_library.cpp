@@ -52,6 +52,14 @@ void* CurlLibrary::Find(const char* name) const { return handle_ != nullptr ? dl
 #define LAUNCHER_CURL_TARGET(name) \
   static auto* const target = ResolveCurlFunction<decltype(name)>(#name)
 
+// libcurl declares its variadic calls after an enum parameter, as C does;
+// the enums' underlying type is int on every target libcurl builds for, so
+// va_start after them is sound. clang warns about enum parameters all the
+// same.
+#if defined(__clang__)
+#pragma clang diagnostic ignored "-Wvarargs"
+#endif
+
 extern "C" {
 
 // The global state is the loader's: it is set up once, on first use, and
