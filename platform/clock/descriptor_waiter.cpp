@@ -23,10 +23,10 @@ int DescriptorWaiter::Wait(std::vector<pollfd>* fds, int64_t timeout_us) {
   }
   bool armed = false;
   if (timeout_us > 0) {
-    itimerspec spec = {};
-    spec.it_value.tv_sec = static_cast<time_t>(timeout_us / 1000000);
-    spec.it_value.tv_nsec = static_cast<long>((timeout_us % 1000000) * 1000);
-    armed = timerfd_settime(timer_fd_, 0, &spec, nullptr) == 0;
+    itimerspec due = {};
+    due.it_value.tv_sec = static_cast<time_t>(timeout_us / 1000000);
+    due.it_value.tv_nsec = static_cast<long>((timeout_us % 1000000) * 1000);
+    armed = timerfd_settime(timer_fd_, 0, &due, nullptr) == 0;
   }
   fds->push_back({timer_fd_, POLLIN, 0});
   // Without a timer (none asked for, or it could not be armed) poll's own

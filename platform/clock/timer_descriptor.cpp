@@ -30,10 +30,10 @@ void TimerDescriptor::ArmAt(int64_t monotonic_us) {
   // An absolute time of zero would disarm: the earliest time is one
   // microsecond, long past, so the timer expires at once.
   monotonic_us = std::max<int64_t>(monotonic_us, 1);
-  itimerspec spec = {};
-  spec.it_value.tv_sec = static_cast<time_t>(monotonic_us / 1000000);
-  spec.it_value.tv_nsec = static_cast<long>((monotonic_us % 1000000) * 1000);
-  timerfd_settime(fd_, TFD_TIMER_ABSTIME, &spec, nullptr);
+  itimerspec due = {};
+  due.it_value.tv_sec = static_cast<time_t>(monotonic_us / 1000000);
+  due.it_value.tv_nsec = static_cast<long>((monotonic_us % 1000000) * 1000);
+  timerfd_settime(fd_, TFD_TIMER_ABSTIME, &due, nullptr);
 }
 
 void TimerDescriptor::Disarm() {
