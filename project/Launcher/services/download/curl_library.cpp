@@ -1,7 +1,5 @@
 #include "project/Launcher/services/download/curl_library.h"
 
-#include <dlfcn.h>
-
 #include <atomic>
 #include <cstdarg>
 
@@ -25,11 +23,9 @@ const CurlLibrary& CurlLibrary::Get() {
 
 bool CurlLibrary::IsLoaded() { return g_curlLoaded.load(std::memory_order_acquire); }
 
-CurlLibrary::CurlLibrary() {
-  handle_ = dlopen(kSoname, RTLD_NOW | RTLD_LOCAL);
-  if (handle_ == nullptr) {
-    const char* reason = dlerror();
-    error_ = reason != nullptr ? reason : "cannot load libcurl";
+CurlLibrary::CurlLibrary() : library_(kSoname) {
+  if (!library_.loaded()) {
+    error_ = library_.error();
     return;
   }
   // Before any handle is made, as libcurl asks.
@@ -37,14 +33,13 @@ CurlLibrary::CurlLibrary() {
   auto* init = reinterpret_cast<GlobalInit*>(Find("curl_global_init"));
   if (init == nullptr || init(CURL_GLOBAL_ALL) != CURLE_OK) {
     error_ = "libcurl did not initialise";
-    dlclose(handle_);
-    handle_ = nullptr;
+    library_.Close();
     return;
   }
   g_curlLoaded.store(true, std::memory_order_release);
 }
 
-void* CurlLibrary::Find(const char* name) const { return handle_ != nullptr ? dlsym(handle_, name) : nullptr; }
+void* CurlLibrary::Find(const char* name) const { return library_.Find(name); }
 
 // libcurl's interface, forwarded. Each function finds its target once; the
 // names are in parentheses so that libcurl's type-checking macros of the

@@ -15,6 +15,8 @@
 
 #include <string>
 
+#include "platform/process/shared_library.h"
+
 class CurlLibrary {
  public:
   // The shared object opened on first use.
@@ -25,7 +27,7 @@ class CurlLibrary {
   // Whether libcurl is loaded in this process already (without loading it).
   static bool IsLoaded();
 
-  bool loaded() const { return handle_ != nullptr; }
+  bool loaded() const { return library_.loaded(); }
   // Why loading failed; empty once loaded.
   const std::string& error() const { return error_; }
   // The library's function of that name, or null.
@@ -41,6 +43,6 @@ class CurlLibrary {
   // a static of this part would be).
   ~CurlLibrary() = delete;
 
-  void* handle_ = nullptr;
+  platform::SharedLibrary library_;
   std::string error_;
 };
