@@ -14,7 +14,6 @@
 #include "ui/language_table.h"
 #include "ui/render/i_render_context.h"
 #include "ui/wide_text.h"
-#include "ui/timer_manager.h"
 #include "ui/window.h"
 
 namespace ui {
@@ -223,11 +222,7 @@ void Control::SetFadeVisible(bool visible) {
 }
 
 void Control::StopBkImageIfHidden() {
-  if (!IsVisible() && bk_image_.imageCache && bk_image_.imageCache->IsAnimation()) {
-    bk_image_.bPlaying = false;
-    animation_flag_.Cancel();
-    Invalidate();
-  }
+  if (!IsVisible()) bk_image_player_.Halt();
 }
 
 void Control::SetInternalVisible(bool visible) {
@@ -976,14 +971,10 @@ void Control::SetChannel(const std::u16string& channels) {
 }
 
 void Control::SetBkImage(const std::u16string& attribute) {
-  if (bk_image_.imageCache && bk_image_.imageCache->IsAnimation()) {
-    bk_image_.bPlaying = false;
-    animation_flag_.Cancel();
-    Invalidate();
-  }
+  bk_image_player_.Halt();
   bk_image_.ClearCache();
   bk_image_.SetImageString(attribute);
-  bk_image_animation_ = bk_image_.imageAttribute.nPlayCount != 0;
+  bk_image_player_.SetEnabled(bk_image_.imageAttribute.nPlayCount != 0);
   ArrangeOrInvalidateForImage();
 }
 
@@ -1076,9 +1067,9 @@ bool Control::DrawImage(IRenderContext* render, Image& image, const std::u16stri
   if (!ImageAttribute::IsRectSet(source)) {
     source = UiRect{0, 0, image.imageCache->nX, image.imageCache->nY};
   }
-  if (&image == &bk_image_ && image.imageCache->IsAnimation() && bk_image_animation_ &&
+  if (&image == &bk_image_ && image.imageCache->IsAnimation() && bk_image_player_.IsEnabled() &&
       !image.bPlaying) {
-    PlayBkImageFrames();
+    bk_image_player_.Play();
     return true;
   }
   if (render == nullptr) return true;
@@ -1086,73 +1077,6 @@ bool Control::DrawImage(IRenderContext* render, Image& image, const std::u16stri
   render->DrawImage(paint_rect_, image.GetCurrentHBitmap(), dest, source, attribute.rcCorner, alpha,
                     attribute.bTiledX, attribute.bTiledY);
   return true;
-}
-
-void Control::PlayBkImageFrames() {
-  Image& image = bk_image_;
-  auto stop = [this, &image] {
-    image.bPlaying = false;
-    animation_flag_.Cancel();
-  };
-  if (!image.imageCache || !image.imageCache->IsAnimation() ||
-      (image.imageAttribute.nPlayCount > 0 &&
-       image.nCycledCount >= image.imageAttribute.nPlayCount)) {
-    stop();
-    return;
-  }
-  if (!image.bPlaying) {
-    image.nCurrentFrame = 0;
-    animation_flag_.Cancel();
-    const std::optional<int> interval = image.imageCache->GetFrameInterval(0);
-    if (!interval) return;
-    image.bPlaying = true;
-    TimerManager::GetInstance()->AddTimer(animation_flag_.GetWeakFlag(),
-                                          [this] { PlayBkImageFrames(); },
-                                          static_cast<uint32_t>(*interval), -1);
-    Invalidate();
-    return;
-  }
-  const std::optional<int> current = image.imageCache->GetFrameInterval(image.nCurrentFrame);
-  ++image.nCurrentFrame;
-  if (image.nCurrentFrame >= image.imageCache->GetFrameCount()) {
-    image.nCurrentFrame = 0;
-    ++image.nCycledCount;
-  }
-  const std::optional<int> next = image.imageCache->GetFrameInterval(image.nCurrentFrame);
-  if (image.imageAttribute.nPlayCount > 0 &&
-      image.nCycledCount >= image.imageAttribute.nPlayCount) {
-    EndBkImagePlayback();
-    return;
-  }
-  if (!current || !next) {
-    stop();
-    return;
-  }
-  if (*current != *next) {
-    animation_flag_.Cancel();
-    TimerManager::GetInstance()->AddTimer(animation_flag_.GetWeakFlag(),
-                                          [this] { PlayBkImageFrames(); },
-                                          static_cast<uint32_t>(*next), -1);
-  }
-  Invalidate();
-}
-
-void Control::StopBkImageFrames(int frame) {
-  Image& image = bk_image_;
-  if (!image.imageCache || !image.imageCache->IsAnimation()) return;
-  image.bPlaying = false;
-  animation_flag_.Cancel();
-  if (frame == 0xFFFF) {
-    image.nCurrentFrame = image.imageCache->GetFrameCount() - 1;
-  } else if (frame != -1) {
-    image.nCurrentFrame = frame;
-  }
-  Invalidate();
-}
-
-void Control::EndBkImagePlayback() {
-  bk_image_animation_ = false;
-  StopBkImageFrames(0xFFFF);
 }
 
 bool Control::IsDescendantOf(const Control* ancestor) const {

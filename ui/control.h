@@ -14,6 +14,7 @@
 #include "ui/animation_manager.h"
 #include "ui/attribute_table.h"
 #include "ui/event_args.h"
+#include "ui/frame_player.h"
 #include "ui/image.h"
 #include "ui/place_holder.h"
 #include "ui/state_color_map.h"
@@ -166,7 +167,7 @@ class Control : public PlaceHolder {
   bool IsReleaseOnFocusLoss() const { return release_on_focus_loss_; }
   void SetReleaseOnFocusLoss(bool release) { release_on_focus_loss_ = release; }
   bool IsBkImageAdaptLanguage() const { return bk_image_adapt_language_; }
-  bool IsBkImageAnimationOn() const { return bk_image_animation_; }
+  bool IsBkImageAnimationOn() const { return bk_image_player_.IsEnabled(); }
   UiSize GetEstimatedSize() const { return estimated_size_; }
   const UiRect& GetPaintRect() const { return paint_rect_; }
 
@@ -183,10 +184,9 @@ class Control : public PlaceHolder {
   // The path an image file resolves to, before the language variant.
   std::u16string ResolveImagePath(const std::u16string& file) const;
 
-  // Background frame playback of a multi-frame background image.
-  void PlayBkImageFrames();
-  void StopBkImageFrames(int frame);
-  void EndBkImagePlayback();
+  // Plays the frames of a multi-frame background image; drawing the image
+  // starts it.
+  FramePlayer& GetBkImagePlayer() { return bk_image_player_; }
 
   // The off-screen layer a translucent or cached control paints into; made
   // by the global render factory on first use, null when it has none.
@@ -233,7 +233,6 @@ class Control : public PlaceHolder {
   bool mouse_focused_ = false;
   bool in_resize_notification_ = false;
   bool no_focus_ = false;
-  bool bk_image_animation_ = true;
   bool receive_pointer_ = true;
   bool release_on_focus_loss_ = false;
   bool bk_image_adapt_language_ = false;
@@ -255,9 +254,9 @@ class Control : public PlaceHolder {
   std::u16string bk_color_;
   StateColorMap color_map_;
   Image bk_image_;
+  FramePlayer bk_image_player_{bk_image_, [this] { Invalidate(); }};
   StateImageMap image_map_;
   std::u16string border_color_;
-  kbase::WeakCallbackFlag animation_flag_;
   AnimationManager animation_manager_;
   std::u16string channel_ = u"AppStore";
 };

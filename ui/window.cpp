@@ -131,10 +131,8 @@ Control* Window::FindControlByName(const std::u16string& name) const {
 }
 
 void Window::ForgetControl(Control* control) {
-  for (Control** target : {&event_key_, &event_hover_, &event_hover_candidate_, &event_click_,
-                           &event_touch_, &event_pointer_, &focus_}) {
-    if (*target == control) *target = nullptr;
-  }
+  message_handler_->ForgetControl(control);
+  if (focus_ == control) focus_ = nullptr;
   auto names = names_of_.find(control);
   if (names == names_of_.end()) return;
   for (const std::u16string& name : names->second) {
@@ -174,15 +172,16 @@ bool Window::HandleMouseEnterLeave(UiPoint point, platform::WPARAM wparam, platf
   return message_handler_->HandleMouseEnterLeave(point, wparam, lparam);
 }
 
-void Window::AddMessageFilter(IUIMessageFilter* filter) {
-  if (filter == nullptr) return;
-  if (std::find(message_filters_.begin(), message_filters_.end(), filter) != message_filters_.end()) return;
-  message_filters_.push_back(filter);
-}
+Control* Window::GetHoverControl() const { return message_handler_->GetHoverControl(); }
+
+Control* Window::GetPushedControl() const { return message_handler_->GetPushedControl(); }
+
+void Window::SetKeyDownControl(Control* control) { message_handler_->SetKeyDownControl(control); }
+
+void Window::AddMessageFilter(IUIMessageFilter* filter) { message_handler_->AddMessageFilter(filter); }
 
 void Window::RemoveMessageFilter(IUIMessageFilter* filter) {
-  message_filters_.erase(std::remove(message_filters_.begin(), message_filters_.end(), filter),
-                         message_filters_.end());
+  message_handler_->RemoveMessageFilter(filter);
 }
 
 platform::LRESULT Window::ProcessMessage(platform::UINT message, platform::WPARAM wparam,
@@ -275,14 +274,7 @@ void Window::InvalidateArea(const UiRect& area) {
   platform::InvalidateRect(hwnd_, &area, false);
 }
 
-void Window::ClearInputTargets() {
-  event_hover_candidate_ = nullptr;
-  event_hover_ = nullptr;
-  event_click_ = nullptr;
-  event_key_ = nullptr;
-  event_touch_ = nullptr;
-  event_pointer_ = nullptr;
-}
+void Window::ClearInputTargets() { message_handler_->ClearTargets(); }
 
 std::u16string Window::GetWindowClassName() const { return u"UiWindow"; }
 

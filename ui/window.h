@@ -68,8 +68,11 @@ class Window : public virtual kbase::SupportWeakCallback {
   // Hover follows the control under the point; false when that control
   // belongs to another window.
   bool HandleMouseEnterLeave(UiPoint point, platform::WPARAM wparam, platform::LPARAM lparam);
-  Control* GetHoverControl() const { return event_hover_; }
-  Control* GetPushedControl() const { return event_click_; }
+  Control* GetHoverControl() const;
+  Control* GetPushedControl() const;
+  // The control whose key down was handled: the next key up goes to it
+  // (null: to none). For a window that fires a key down on its own.
+  void SetKeyDownControl(Control* control);
 
   // Filters see every message first, in the order they were added.
   void AddMessageFilter(IUIMessageFilter* filter);
@@ -222,14 +225,7 @@ class Window : public virtual kbase::SupportWeakCallback {
   // control erases exactly its own entries.
   std::unordered_map<const Control*, std::vector<std::u16string>> names_of_;
 
-  // Input targets; the native half sets them, ForgetControl clears them.
   Control* focus_ = nullptr;
-  Control* event_hover_candidate_ = nullptr;
-  Control* event_hover_ = nullptr;
-  Control* event_click_ = nullptr;
-  Control* event_key_ = nullptr;
-  Control* event_touch_ = nullptr;
-  Control* event_pointer_ = nullptr;
 
   Shadow shadow_;
 
@@ -250,13 +246,11 @@ class Window : public virtual kbase::SupportWeakCallback {
   double height_percent_ = 0;
   // Guards the delayed close, so it does nothing once the window is gone.
   kbase::WeakCallbackFlag close_flag_;
-  std::vector<IUIMessageFilter*> message_filters_;
+  // Owns the input targets and the message filters.
   std::unique_ptr<WindowMessageHandler> message_handler_;
   EventMap window_events_;
 
  private:
-  friend class WindowMessageHandler;
-
   static platform::LRESULT WindowProc(platform::HWND hwnd, platform::UINT message,
                                       platform::WPARAM wparam, platform::LPARAM lparam);
   void LeaveWindowList();

@@ -69,6 +69,33 @@ WindowMessageHandler::WindowMessageHandler(Window& window) : window_(window) {}
 
 WindowMessageHandler::~WindowMessageHandler() = default;
 
+void WindowMessageHandler::AddMessageFilter(IUIMessageFilter* filter) {
+  if (filter == nullptr) return;
+  if (std::find(message_filters_.begin(), message_filters_.end(), filter) != message_filters_.end()) return;
+  message_filters_.push_back(filter);
+}
+
+void WindowMessageHandler::RemoveMessageFilter(IUIMessageFilter* filter) {
+  message_filters_.erase(std::remove(message_filters_.begin(), message_filters_.end(), filter),
+                         message_filters_.end());
+}
+
+void WindowMessageHandler::ForgetControl(const Control* control) {
+  for (Control** target : {&event_key_, &event_hover_, &event_hover_candidate_, &event_click_,
+                           &event_touch_, &event_pointer_}) {
+    if (*target == control) *target = nullptr;
+  }
+}
+
+void WindowMessageHandler::ClearTargets() {
+  event_hover_candidate_ = nullptr;
+  event_hover_ = nullptr;
+  event_click_ = nullptr;
+  event_key_ = nullptr;
+  event_touch_ = nullptr;
+  event_pointer_ = nullptr;
+}
+
 LRESULT WindowMessageHandler::ProcessMessage(UINT message, WPARAM wparam, LPARAM lparam,
                                              bool& handled) {
   handled = false;
@@ -180,10 +207,10 @@ LRESULT WindowMessageHandler::ProcessMessage(UINT message, WPARAM wparam, LPARAM
 bool WindowMessageHandler::RunMessageFilters(UINT message, WPARAM wparam, LPARAM lparam,
                                              LRESULT* result) {
   // By index: a filter may remove itself (or another) while it runs.
-  std::vector<IUIMessageFilter*>& filters = window_.message_filters_;
-  for (size_t i = 0; i < filters.size(); ++i) {
+  for (size_t i = 0; i < message_filters_.size(); ++i) {
     bool filter_handled = false;
-    const LRESULT filter_result = filters[i]->MessageHandler(message, wparam, lparam, filter_handled);
+    const LRESULT filter_result =
+        message_filters_[i]->MessageHandler(message, wparam, lparam, filter_handled);
     // A mouse move always reaches every filter and the controls.
     if (filter_handled && message != platform::WM_MOUSEMOVE) {
       *result = filter_result;
@@ -199,7 +226,7 @@ void WindowMessageHandler::Deliver(Control* control, int type, UiPoint point, WP
   EventArgs event;
   event.Type = type;
   event.pSender = control;
-  event.ptMouse = point == UiPoint{} ? window_.last_mouse_point_ : point;
+  event.ptMouse = point == UiPoint{} ? window_.GetLastMousePos() : point;
   event.chKey = key;
   event.wParam = wparam;
   event.lParam = lparam;
@@ -214,15 +241,15 @@ Control* WindowMessageHandler::OwnControlAt(UiPoint point) const {
 }
 
 bool WindowMessageHandler::HasTouchOrPointerCapture() const {
-  return window_.event_touch_ != nullptr || window_.event_pointer_ != nullptr;
+  return event_touch_ != nullptr || event_pointer_ != nullptr;
 }
 
 bool WindowMessageHandler::HasAnyCapture() const {
-  return window_.event_click_ != nullptr || HasTouchOrPointerCapture();
+  return event_click_ != nullptr || HasTouchOrPointerCapture();
 }
 
 void WindowMessageHandler::TakeCapture() {
-  platform::SetCapture(window_.hwnd_);
+  platform::SetCapture(window_.GetHWND());
   mouse_captured_ = true;
 }
 
@@ -237,26 +264,26 @@ void WindowMessageHandler::HideTooltip() {
 
 bool WindowMessageHandler::HandleMouseEnterLeave(UiPoint point, WPARAM wparam, LPARAM lparam) {
   Control* candidate = window_.FindControlAtPoint(point);
-  window_.event_hover_candidate_ = candidate;
+  event_hover_candidate_ = candidate;
   if (candidate != nullptr && candidate->GetWindow() != &window_) return false;
-  if (window_.event_hover_ != nullptr && window_.event_hover_ != candidate) {
-    Control* left = window_.event_hover_;
-    window_.event_hover_ = nullptr;
+  if (event_hover_ != nullptr && event_hover_ != candidate) {
+    Control* left = event_hover_;
+    event_hover_ = nullptr;
     Deliver(left, kEventMouseLeave, UiPoint{}, 0, 0);
     HideTooltip();
   }
   // The handlers above may have removed the candidate.
-  candidate = window_.event_hover_candidate_;
-  if (candidate != nullptr && candidate != window_.event_hover_) {
-    window_.event_hover_ = candidate;
+  candidate = event_hover_candidate_;
+  if (candidate != nullptr && candidate != event_hover_) {
+    event_hover_ = candidate;
     Deliver(candidate, kEventMouseEnter, point, wparam, lparam);
   }
   return true;
 }
 
 void WindowMessageHandler::OnSize(WPARAM kind) {
-  Deliver(window_.focus_, kEventWindowSize, UiPoint{}, 0, 0);
-  if (window_.root_ != nullptr) window_.root_->Arrange();
+  Deliver(window_.GetFocus(), kEventWindowSize, UiPoint{}, 0, 0);
+  if (window_.GetRoot() != nullptr) window_.GetRoot()->Arrange();
   if (kind == platform::SIZE_MAXIMIZED || kind == platform::SIZE_RESTORED) {
     FitShadowToState(kind == platform::SIZE_MAXIMIZED);
   }
@@ -266,7 +293,7 @@ void WindowMessageHandler::OnSize(WPARAM kind) {
 // transparent border and no inset hit areas) and square corners. A restored
 // one gets both back.
 void WindowMessageHandler::FitShadowToState(bool maximized) {
-  Shadow& shadow = window_.shadow_;
+  Shadow& shadow = window_.GetShadow();
   ShadowBox* box = shadow.GetShadowBox();
   if (!shadow.IsShadowAttached() || box == nullptr) return;
   shadow.MaximizedOrRestored(maximized);
@@ -279,30 +306,30 @@ void WindowMessageHandler::FitShadowToState(bool maximized) {
 // The lParam of a focus change carries no point: the last mouse point stays
 // where the pointer last was.
 void WindowMessageHandler::OnKillFocus(WPARAM wparam, LPARAM lparam) {
-  Control* captured = window_.event_pointer_ != nullptr ? window_.event_pointer_
-                      : window_.event_touch_ != nullptr ? window_.event_touch_
-                                                        : window_.event_click_;
+  Control* captured = event_pointer_ != nullptr ? event_pointer_
+                      : event_touch_ != nullptr ? event_touch_
+                                                : event_click_;
   if (captured == nullptr || !captured->IsReleaseOnFocusLoss()) return;
   ReleaseCapture();
-  window_.event_click_ = nullptr;
-  window_.event_touch_ = nullptr;
-  window_.event_pointer_ = nullptr;
+  event_click_ = nullptr;
+  event_touch_ = nullptr;
+  event_pointer_ = nullptr;
   Deliver(captured, kEventMouseButtonUp, UiPoint{}, wparam, lparam);
 }
 
 void WindowMessageHandler::OnClose() {
   HideTooltip();
-  Control* hovered = window_.event_hover_;
-  window_.event_hover_ = nullptr;
+  Control* hovered = event_hover_;
+  event_hover_ = nullptr;
   Deliver(hovered, kEventMouseLeave, UiPoint{}, 0, 0);
   // Each read after the previous handler ran: one may remove another.
-  for (Control** captured : {&window_.event_click_, &window_.event_touch_, &window_.event_pointer_}) {
+  for (Control** captured : {&event_click_, &event_touch_, &event_pointer_}) {
     Control* control = *captured;
     *captured = nullptr;
     Deliver(control, kEventMouseButtonUp, UiPoint{}, 0, 0);
   }
   window_.SetFocus(nullptr);
-  const platform::HWND owner = platform::GetWindow(window_.hwnd_, platform::GW_OWNER);
+  const platform::HWND owner = platform::GetWindow(window_.GetHWND(), platform::GW_OWNER);
   if (owner != nullptr) platform::SetFocus(owner);
 }
 
@@ -311,8 +338,8 @@ bool WindowMessageHandler::OnSetCursor(WPARAM wparam, LPARAM lparam) {
   if (mouse_captured_ || HasAnyCapture()) return true;
   UiPoint point;
   platform::GetCursorPos(&point);
-  platform::ScreenToClient(window_.hwnd_, &point);
-  window_.last_mouse_point_ = point;
+  platform::ScreenToClient(window_.GetHWND(), &point);
+  window_.SetLastMousePos(point);
   Control* control = window_.FindControlAtPoint(point);
   if (control == nullptr) return false;
   Deliver(control, kEventSetCursor, point, wparam, lparam);
@@ -344,18 +371,18 @@ bool WindowMessageHandler::OnNotify(WPARAM wparam, LPARAM lparam, LRESULT* resul
 // the keyboard and stays as it is, meaning "no point".
 void WindowMessageHandler::OnContextMenu(WPARAM wparam, LPARAM lparam) {
   UiPoint point = PointFromLParam(lparam);
-  if (point.x != -1 || point.y != -1) platform::ScreenToClient(window_.hwnd_, &point);
-  window_.last_mouse_point_ = point;
-  Control* pushed = window_.event_click_;
+  if (point.x != -1 || point.y != -1) platform::ScreenToClient(window_.GetHWND(), &point);
+  window_.SetLastMousePos(point);
+  Control* pushed = event_click_;
   if (pushed == nullptr) return;
   ReleaseCapture();
-  window_.event_click_ = nullptr;
+  event_click_ = nullptr;
   Deliver(pushed, kEventInternalMenu, UiPoint{}, wparam, reinterpret_cast<LPARAM>(pushed));
 }
 
 void WindowMessageHandler::OnKeyDown(WPARAM wparam, LPARAM lparam) {
   tab_char_pending_ = false;
-  Control* focus = window_.focus_;
+  Control* focus = window_.GetFocus();
   if (focus == nullptr) return;
   if (wparam == platform::VK_TAB) {
     const auto* taker = dynamic_cast<const TabKeyConsumer*>(focus);
@@ -365,19 +392,19 @@ void WindowMessageHandler::OnKeyDown(WPARAM wparam, LPARAM lparam) {
     SetNextTabControl(!shift);
     return;
   }
-  window_.event_key_ = focus;
+  event_key_ = focus;
   focus->FireEvent(kEventKeyDown, wparam, lparam, static_cast<char16_t>(platform::LoWord(wparam)));
 }
 
 void WindowMessageHandler::OnKeyUp(WPARAM wparam, LPARAM lparam) {
-  Control* key_down = window_.event_key_;
+  Control* key_down = event_key_;
   if (key_down == nullptr) return;
-  window_.event_key_ = nullptr;
+  event_key_ = nullptr;
   key_down->FireEvent(kEventKeyUp, wparam, lparam, static_cast<char16_t>(platform::LoWord(wparam)));
 }
 
 void WindowMessageHandler::OnFocusedKeyEvent(int type, WPARAM wparam, LPARAM lparam) {
-  Control* focus = window_.focus_;
+  Control* focus = window_.GetFocus();
   if (focus == nullptr) return;
   focus->FireEvent(type, wparam, lparam, static_cast<char16_t>(platform::LoWord(wparam)));
 }
@@ -387,49 +414,48 @@ void WindowMessageHandler::OnMouseMove(WPARAM wparam, LPARAM lparam) {
   if (!mouse_tracking_) {
     platform::TRACKMOUSEEVENT track;
     track.dwFlags = platform::TME_HOVER | platform::TME_LEAVE;
-    track.hwndTrack = window_.hwnd_;
+    track.hwndTrack = window_.GetHWND();
     track.dwHoverTime = tooltip_ != nullptr ? tooltip_->GetInitialDelay()
                                             : platform::TooltipWindow::kDefaultInitialDelayMs;
     platform::TrackMouseEvent(&track);
     mouse_tracking_ = true;
   }
   const UiPoint point = PointFromLParam(lparam);
-  window_.last_mouse_point_ = point;
+  window_.SetLastMousePos(point);
   if (!HandleMouseEnterLeave(point, wparam, lparam)) return;
-  Control* target = window_.event_click_ != nullptr ? window_.event_click_
-                                                    : window_.event_hover_candidate_;
+  Control* target = event_click_ != nullptr ? event_click_ : event_hover_candidate_;
   Deliver(target, kEventMouseMove, point, wparam, lparam);
 }
 
 void WindowMessageHandler::OnButtonDown(int type, bool take_focus, WPARAM wparam, LPARAM lparam) {
   if (HasTouchOrPointerCapture()) return;
-  platform::SetFocus(window_.hwnd_);
+  platform::SetFocus(window_.GetHWND());
   const UiPoint point = PointFromLParam(lparam);
-  window_.last_mouse_point_ = point;
+  window_.SetLastMousePos(point);
   Control* control = OwnControlAt(point);
   if (control == nullptr) return;
-  window_.event_click_ = control;
+  event_click_ = control;
   if (take_focus) control->SetFocus();
   TakeCapture();
   // The focus handlers may have removed it.
-  Deliver(window_.event_click_, type, point, wparam, lparam);
+  Deliver(event_click_, type, point, wparam, lparam);
 }
 
 void WindowMessageHandler::OnButtonUp(int type, bool keep_pushed, WPARAM wparam, LPARAM lparam) {
   const UiPoint point = PointFromLParam(lparam);
-  window_.last_mouse_point_ = point;
+  window_.SetLastMousePos(point);
   ReleaseCapture();
-  Control* pushed = window_.event_click_;
+  Control* pushed = event_click_;
   if (pushed == nullptr) return;
-  if (!keep_pushed) window_.event_click_ = nullptr;
+  if (!keep_pushed) event_click_ = nullptr;
   Deliver(pushed, type, point, wparam, lparam);
 }
 
 // The point comes in screen coordinates.
 void WindowMessageHandler::OnMouseWheel(WPARAM wparam, LPARAM lparam) {
   UiPoint point = PointFromLParam(lparam);
-  platform::ScreenToClient(window_.hwnd_, &point);
-  window_.last_mouse_point_ = point;
+  platform::ScreenToClient(window_.GetHWND(), &point);
+  window_.SetLastMousePos(point);
   Control* control = OwnControlAt(point);
   if (control == nullptr) return;
   // Sign-extended: a turn toward the user is negative.
@@ -442,10 +468,10 @@ bool WindowMessageHandler::OnMouseHover(WPARAM wparam, LPARAM lparam) {
   Control* control = window_.FindControlAtPoint(point);
   if (control == nullptr) return false;
   std::weak_ptr<kbase::WeakFlag> alive = control->GetWeakFlag();
-  Deliver(window_.event_hover_, kEventMouseHover, point, wparam, lparam);
-  if (alive.expired() || window_.hwnd_ == nullptr) return true;
+  Deliver(event_hover_, kEventMouseHover, point, wparam, lparam);
+  if (alive.expired() || window_.GetHWND() == nullptr) return true;
   if (tooltip_ == nullptr) {
-    tooltip_ = std::make_unique<platform::TooltipWindow>(window_.hwnd_);
+    tooltip_ = std::make_unique<platform::TooltipWindow>(window_.GetHWND());
     tooltip_->SetInitialDelay(platform::TooltipWindow::kDefaultInitialDelayMs);
   }
   tooltip_->SetMaxTipWidth(control->GetToolTipWidth());
@@ -459,8 +485,8 @@ void WindowMessageHandler::OnMouseLeave() {
   // Off the window: the hovered control gets its "mouseleave". Also after a
   // hover ended the tracking: a pointer that leaves without moving first
   // would otherwise leave the control hot.
-  if (mouse_tracking_ || window_.event_hover_ != nullptr) {
-    platform::SendMessage(window_.hwnd_, platform::WM_MOUSEMOVE, 0, -1);
+  if (mouse_tracking_ || event_hover_ != nullptr) {
+    platform::SendMessage(window_.GetHWND(), platform::WM_MOUSEMOVE, 0, -1);
   }
   mouse_tracking_ = false;
 }
@@ -482,33 +508,33 @@ void WindowMessageHandler::OnTouch(WPARAM wparam, LPARAM lparam) {
 
 bool WindowMessageHandler::HandleTouchInput(const platform::TOUCHINPUT& input, LPARAM lparam) {
   UiPoint point{input.x / 100, input.y / 100};
-  platform::ScreenToClient(window_.hwnd_, &point);
+  platform::ScreenToClient(window_.GetHWND(), &point);
   if ((input.dwFlags & platform::TOUCHEVENTF_DOWN) != 0) {
-    if (window_.event_click_ != nullptr || window_.event_pointer_ != nullptr) return false;
-    platform::SetFocus(window_.hwnd_);
+    if (event_click_ != nullptr || event_pointer_ != nullptr) return false;
+    platform::SetFocus(window_.GetHWND());
     last_touch_point_ = point;
     Control* control = OwnControlAt(point);
     if (control == nullptr) return true;
-    window_.event_touch_ = control;
+    event_touch_ = control;
     control->SetFocus();
     TakeCapture();
-    Deliver(window_.event_touch_, kEventTouchDown, point, 0, lparam);
+    Deliver(event_touch_, kEventTouchDown, point, 0, lparam);
     return true;
   }
   if ((input.dwFlags & platform::TOUCHEVENTF_MOVE) != 0) {
-    if (window_.event_click_ != nullptr || window_.event_pointer_ != nullptr) return false;
+    if (event_click_ != nullptr || event_pointer_ != nullptr) return false;
     if (point == last_touch_point_) return true;
     last_touch_point_ = point;
-    if (window_.event_touch_ != nullptr && HandleMouseEnterLeave(point, 0, 0)) {
-      Deliver(window_.event_touch_, kEventTouchMove, point, 0, 0);
+    if (event_touch_ != nullptr && HandleMouseEnterLeave(point, 0, 0)) {
+      Deliver(event_touch_, kEventTouchMove, point, 0, 0);
     }
     return true;
   }
   if ((input.dwFlags & platform::TOUCHEVENTF_UP) != 0) {
     last_touch_point_ = point;
     ReleaseCapture();
-    Control* touched = window_.event_touch_;
-    window_.event_touch_ = nullptr;
+    Control* touched = event_touch_;
+    event_touch_ = nullptr;
     Deliver(touched, kEventTouchUp, point, 0, lparam);
   }
   return true;
@@ -528,33 +554,33 @@ bool WindowMessageHandler::OnPointer(UINT message, WPARAM wparam, LPARAM lparam,
                        (type == platform::PT_PEN && source->GetPointerPenInfo(id, &sample));
   if (!sampled) return false;
   UiPoint point = sample.pixel_location;
-  platform::ScreenToClient(window_.hwnd_, &point);
+  platform::ScreenToClient(window_.GetHWND(), &point);
   const float pressure = static_cast<float>(sample.pressure) / 1024.0f;
 
   Control* target = nullptr;
   int type_of_event = kEventPointUp;
   if (message == platform::WM_POINTERUPDATE || message == platform::WM_POINTERDOWN) {
-    if (window_.event_click_ != nullptr || window_.event_touch_ != nullptr) return true;
-    window_.last_mouse_point_ = point;
+    if (event_click_ != nullptr || event_touch_ != nullptr) return true;
+    window_.SetLastMousePos(point);
     if (message == platform::WM_POINTERUPDATE) {
-      if (window_.event_pointer_ == nullptr || !HandleMouseEnterLeave(point, wparam, lparam)) return false;
-      target = window_.event_pointer_;
+      if (event_pointer_ == nullptr || !HandleMouseEnterLeave(point, wparam, lparam)) return false;
+      target = event_pointer_;
       type_of_event = kEventPointMove;
     } else {
-      platform::SetFocus(window_.hwnd_);
+      platform::SetFocus(window_.GetHWND());
       Control* control = OwnControlAt(point);
       if (control == nullptr) return false;
-      window_.event_pointer_ = control;
+      event_pointer_ = control;
       control->SetFocus();
       TakeCapture();
-      target = window_.event_pointer_;
+      target = event_pointer_;
       type_of_event = kEventPointDown;
     }
   } else {
-    window_.last_mouse_point_ = point;
+    window_.SetLastMousePos(point);
     ReleaseCapture();
-    target = window_.event_pointer_;
-    window_.event_pointer_ = nullptr;
+    target = event_pointer_;
+    event_pointer_ = nullptr;
   }
   if (target == nullptr) return false;
   // A control that takes pointer input itself keeps the system from making
@@ -565,14 +591,14 @@ bool WindowMessageHandler::OnPointer(UINT message, WPARAM wparam, LPARAM lparam,
 }
 
 bool WindowMessageHandler::SetNextTabControl(bool forward) {
-  if (window_.need_arrange_ && forward) {
-    if (window_.hwnd_ != nullptr) platform::InvalidateRect(window_.hwnd_, nullptr, false);
+  if (window_.IsArrangeNeeded() && forward) {
+    if (window_.GetHWND() != nullptr) platform::InvalidateRect(window_.GetHWND(), nullptr, false);
     return true;
   }
-  Control* root = window_.root_;
+  Control* root = window_.GetRoot();
   if (root == nullptr) return true;
   TabWalk walk;
-  walk.focus = window_.focus_;
+  walk.focus = window_.GetFocus();
   walk.forward = forward;
   Control* found = RunTabWalk(root, &walk);
   if (found == nullptr) {

@@ -2,11 +2,13 @@
 // leave, buttons, capture, the wheel, keys and characters, the cursor, the
 // context menu, the tooltip after hover, touch and pen input, the focus with
 // the tab walk, message filters and notifications reflected to the child
-// windows that sent them. It keeps its targets in the window's fields, which
-// forgetting a control clears. UI thread only.
+// windows that sent them. It owns the controls that receive the input (the
+// hovered, pushed, key-down, touched and pointed ones), which the window
+// clears when it forgets a control. UI thread only.
 #pragma once
 
 #include <memory>
+#include <vector>
 
 #include "platform/message/message_types.h"
 #include "platform/window/touch_pointer_input.h"
@@ -19,6 +21,7 @@ class TooltipWindow;
 namespace ui {
 
 class Control;
+class IUIMessageFilter;
 class Window;
 
 class WindowMessageHandler {
@@ -27,6 +30,20 @@ class WindowMessageHandler {
   ~WindowMessageHandler();
   WindowMessageHandler(const WindowMessageHandler&) = delete;
   WindowMessageHandler& operator=(const WindowMessageHandler&) = delete;
+
+  // Filters see every message first, in the order they were added; one
+  // added twice runs once.
+  void AddMessageFilter(IUIMessageFilter* filter);
+  void RemoveMessageFilter(IUIMessageFilter* filter);
+
+  Control* GetHoverControl() const { return event_hover_; }
+  Control* GetPushedControl() const { return event_click_; }
+  // The control that took the last key down: the key up goes to it, none
+  // when null.
+  void SetKeyDownControl(Control* control) { event_key_ = control; }
+  // A control goes away: no target is left pointing at it.
+  void ForgetControl(const Control* control);
+  void ClearTargets();
 
   // |handled| false: the caller hands the message to the default procedure.
   platform::LRESULT ProcessMessage(platform::UINT message, platform::WPARAM wparam,
@@ -79,6 +96,17 @@ class WindowMessageHandler {
                  platform::LRESULT* result);
 
   Window& window_;
+  std::vector<IUIMessageFilter*> message_filters_;
+  // The control under the pointer before hover moves to it; a handler of
+  // the move may remove it meanwhile.
+  Control* event_hover_candidate_ = nullptr;
+  Control* event_hover_ = nullptr;
+  // Pushed by a mouse button; it gets the moves and the button up.
+  Control* event_click_ = nullptr;
+  Control* event_key_ = nullptr;
+  // Captured by a touch or a pen.
+  Control* event_touch_ = nullptr;
+  Control* event_pointer_ = nullptr;
   std::unique_ptr<platform::TooltipWindow> tooltip_;
   bool mouse_tracking_ = false;
   bool mouse_captured_ = false;

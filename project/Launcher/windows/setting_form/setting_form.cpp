@@ -263,7 +263,7 @@ platform::LRESULT SettingForm::OnKeyDown(platform::UINT message, platform::WPARA
       // Taking the focus away validates a field that held it.
       SetFocus(nullptr);
       if (in_speed_field) {
-        event_key_ = nullptr;
+        SetKeyDownControl(nullptr);
         handled = true;
         return 0;
       }
@@ -271,7 +271,7 @@ platform::LRESULT SettingForm::OnKeyDown(platform::UINT message, platform::WPARA
     Cancel();
   } else if (wparam == platform::VK_RETURN) {
     if (in_speed_field) {
-      event_key_ = focused;
+      SetKeyDownControl(focused);
       focused->FireEvent(ui::kEventKeyDown, 0, 0, static_cast<char16_t>(platform::VK_RETURN));
       SetFocus(nullptr);
       handled = true;
