@@ -17,7 +17,7 @@
 #include <thread>
 
 #include "base/framework/io_message_loop.h"
-#include "project/Launcher/services/download_manager.h"
+#include "project/Launcher/services/download/download_manager.h"
 
 namespace {
 

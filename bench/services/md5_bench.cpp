@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "project/Launcher/services/md5_context.h"
+#include "project/Launcher/services/download/md5_context.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "project/Launcher/services/patch_applier.h"
+#include "project/Launcher/services/patch/patch_applier.h"
 
 int main(int argc, char** argv) {
   if (argc != 5 || (std::strcmp(argv[1], "streamed") != 0 && std::strcmp(argv[1], "memory") != 0)) {

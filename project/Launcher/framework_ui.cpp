@@ -3,7 +3,7 @@
 #include "base/util/string_util.h"
 #include "project/Launcher/skin_package.h"
 #include "project/Launcher/core/store_hooks.h"
-#include "project/Launcher/services/font_installer.h"
+#include "project/Launcher/services/system/font_installer.h"
 #include "ui/controls/control_widgets.h"
 #include "ui/font_settings.h"
 #include "ui/global_manager.h"

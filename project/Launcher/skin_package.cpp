@@ -5,7 +5,7 @@
 
 #include "base/util/string_util.h"
 #include "platform/files/file_operations.h"
-#include "project/Launcher/services/launcher_paths.h"
+#include "project/Launcher/services/system/launcher_paths.h"
 #include "ui/language_table.h"
 #include "ui/skin_archive.h"
 #include "ui/zip_reader.h"

@@ -1,7 +1,7 @@
 #include "project/Launcher/usage_event_sources.h"
 
 #include "project/Launcher/core/game_launch.h"
-#include "project/Launcher/services/system_usage_event_environment.h"
+#include "project/Launcher/services/events/system_usage_event_environment.h"
 #include "ui/global_manager.h"
 
 void BindUsageEventSources(SystemUsageEventEnvironment* environment) {

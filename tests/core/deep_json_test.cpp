@@ -9,7 +9,7 @@
 
 #include "project/Launcher/core/apply_list.h"
 #include "project/Launcher/core/version_map.h"
-#include "project/Launcher/services/json_helpers.h"
+#include "project/Launcher/services/system/json_helpers.h"
 #include "tests/support/temp_folder.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "project/Launcher/services/download_service.h"
+#include "project/Launcher/services/download/download_service.h"
 
 class FakeDownloadService : public DownloadService {
  public:

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "project/Launcher/services/json_helpers.h"
+#include "project/Launcher/services/system/json_helpers.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "project/Launcher/core/flow/flow_helpers.h"
 #include "project/Launcher/core/flow/pre_download_state.h"
 #include "project/Launcher/core/launcher_store.h"
-#include "project/Launcher/services/download_task.h"
+#include "project/Launcher/services/download/download_task.h"
 #include "tests/core/fake_state.h"
 #include "tests/support/temp_folder.h"
 

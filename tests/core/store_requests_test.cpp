@@ -6,7 +6,7 @@
 #include "project/Launcher/core/launcher_messages.h"
 #include "project/Launcher/core/launcher_store.h"
 #include "project/Launcher/core/scripted_dialogs.h"
-#include "project/Launcher/services/download_task.h"
+#include "project/Launcher/services/download/download_task.h"
 #include "tests/core/fake_state.h"
 #include "tests/core/test_thread.h"
 

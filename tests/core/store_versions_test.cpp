@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "project/Launcher/core/launcher_store.h"
-#include "project/Launcher/services/json_helpers.h"
-#include "project/Launcher/services/launcher_paths.h"
+#include "project/Launcher/services/system/json_helpers.h"
+#include "project/Launcher/services/system/launcher_paths.h"
 #include "tests/core/store_fixture.h"
 
 namespace {

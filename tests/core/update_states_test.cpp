@@ -10,7 +10,7 @@
 #include "project/Launcher/core/flow/flow_helpers.h"
 #include "project/Launcher/core/flow/flow_states.h"
 #include "project/Launcher/core/flow/update_flow.h"
-#include "project/Launcher/services/resume_info.h"
+#include "project/Launcher/services/download/resume_info.h"
 #include "tests/support/temp_folder.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include "platform/window/memory_backend.h"
 #include "platform/window/window_api.h"
 #include "project/Launcher/core/game_launch.h"
-#include "project/Launcher/services/system_usage_event_environment.h"
+#include "project/Launcher/services/events/system_usage_event_environment.h"
 #include "tests/services/fake_event_services.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/temp_folder.h"

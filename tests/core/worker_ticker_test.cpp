@@ -12,7 +12,7 @@
 #include "project/Launcher/core/flow/enter_game_state.h"
 #include "project/Launcher/core/launcher_store.h"
 #include "project/Launcher/core/flow/state.h"
-#include "project/Launcher/services/download_manager.h"
+#include "project/Launcher/services/download/download_manager.h"
 #include "tests/core/test_thread.h"
 
 namespace {

@@ -19,7 +19,7 @@
 #include "project/Launcher/core/flow/flow_states.h"
 #include "project/Launcher/core/flow/update_flow.h"
 #include "project/Launcher/core/version_map.h"
-#include "project/Launcher/services/download_task.h"
+#include "project/Launcher/services/download/download_task.h"
 #include "tests/support/temp_folder.h"
 #include "tests/e2e/worker_harness.h"
 #include "tools/test_server/test_server.h"

@@ -10,7 +10,7 @@
 #include <json/json.h>
 
 #include "project/Launcher/core/version_map.h"
-#include "project/Launcher/services/patch_applier.h"
+#include "project/Launcher/services/patch/patch_applier.h"
 #include "tests/e2e/http_get.h"
 #include "tests/support/read_file.h"
 #include "tests/support/temp_folder.h"

@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "project/Launcher/services/file_md5.h"
-#include "project/Launcher/services/self_update.h"
+#include "project/Launcher/services/download/file_md5.h"
+#include "project/Launcher/services/system/self_update.h"
 
 namespace {
 

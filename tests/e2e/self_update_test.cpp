@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "platform/process/process.h"
-#include "project/Launcher/services/file_md5.h"
-#include "project/Launcher/services/json_helpers.h"
-#include "project/Launcher/services/self_update.h"
+#include "project/Launcher/services/download/file_md5.h"
+#include "project/Launcher/services/system/json_helpers.h"
+#include "project/Launcher/services/system/self_update.h"
 #include "tests/support/temp_folder.h"
 
 namespace fs = std::filesystem;

@@ -16,7 +16,7 @@
 #include "project/Launcher/core/flow/flow_helpers.h"
 #include "project/Launcher/core/flow/flow_states.h"
 #include "project/Launcher/core/flow/update_flow.h"
-#include "project/Launcher/services/download_manager.h"
+#include "project/Launcher/services/download/download_manager.h"
 #include "tests/e2e/worker_harness.h"
 #include "tests/support/read_file.h"
 

@@ -29,7 +29,7 @@
 #include "project/Launcher/core/flow/flow_states.h"
 #include "project/Launcher/core/flow/update_flow.h"
 #include "project/Launcher/core/worker_ticker.h"
-#include "project/Launcher/services/download_manager.h"
+#include "project/Launcher/services/download/download_manager.h"
 #include "tests/core/test_thread.h"
 
 namespace {

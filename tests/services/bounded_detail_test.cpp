@@ -1,4 +1,4 @@
-#include "project/Launcher/services/bounded_detail.h"
+#include "project/Launcher/services/download/bounded_detail.h"
 
 #include <gtest/gtest.h>
 

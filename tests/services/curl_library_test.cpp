@@ -1,4 +1,4 @@
-#include "project/Launcher/services/curl_library.h"
+#include "project/Launcher/services/download/curl_library.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <fstream>
 #include <string>
 
-#include "project/Launcher/services/download_manager.h"
+#include "project/Launcher/services/download/download_manager.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "project/Launcher/services/device_id.h"
+#include "project/Launcher/services/system/device_id.h"
 
 #include <gtest/gtest.h>
 

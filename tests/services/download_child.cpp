@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "project/Launcher/services/download_manager.h"
+#include "project/Launcher/services/download/download_manager.h"
 
 int main(int argc, char** argv) {
   if (argc < 6 || (argc - 2) % 4 != 0) {

@@ -9,8 +9,8 @@
 
 #include "base/framework/message_loop_proxy.h"
 #include "base/thread/framework_thread.h"
-#include "project/Launcher/services/download_manager.h"
-#include "project/Launcher/services/file_md5.h"
+#include "project/Launcher/services/download/download_manager.h"
+#include "project/Launcher/services/download/file_md5.h"
 #include "tests/services/download_test_support.h"
 #include "tests/support/temp_folder.h"
 #include "tools/test_server/test_server.h"

@@ -1,4 +1,4 @@
-#include "project/Launcher/services/download_manager_event_transport.h"
+#include "project/Launcher/services/events/download_manager_event_transport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "project/Launcher/services/download_manager.h"
+#include "project/Launcher/services/download/download_manager.h"
 
 #include <gtest/gtest.h>
 
@@ -8,8 +8,8 @@
 #include <fstream>
 #include <set>
 
-#include "project/Launcher/services/file_md5.h"
-#include "project/Launcher/services/resume_info.h"
+#include "project/Launcher/services/download/file_md5.h"
+#include "project/Launcher/services/download/resume_info.h"
 #include "tests/services/download_test_support.h"
 #include "tests/support/read_file.h"
 #include "tests/support/temp_folder.h"

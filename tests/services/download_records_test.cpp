@@ -8,8 +8,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "project/Launcher/services/download_manager.h"
-#include "project/Launcher/services/resume_record_writer.h"
+#include "project/Launcher/services/download/download_manager.h"
+#include "project/Launcher/services/download/resume_record_writer.h"
 #include "tests/services/download_test_support.h"
 #include "tests/support/temp_folder.h"
 #include "tools/test_server/test_server.h"

@@ -12,8 +12,8 @@
 #include <filesystem>
 #include <thread>
 
-#include "project/Launcher/services/file_md5.h"
-#include "project/Launcher/services/resume_info.h"
+#include "project/Launcher/services/download/file_md5.h"
+#include "project/Launcher/services/download/resume_info.h"
 #include "tests/services/download_test_support.h"
 #include "tests/support/temp_folder.h"
 #include "tools/test_server/test_server.h"

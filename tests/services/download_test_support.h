@@ -13,7 +13,7 @@
 #include <tuple>
 #include <vector>
 
-#include "project/Launcher/services/download_manager.h"
+#include "project/Launcher/services/download/download_manager.h"
 #include "tests/support/temp_folder.h"
 #include "tools/test_server/test_server.h"
 

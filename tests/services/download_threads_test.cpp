@@ -7,7 +7,7 @@
 #include <deque>
 #include <thread>
 
-#include "project/Launcher/services/download_manager.h"
+#include "project/Launcher/services/download/download_manager.h"
 #include "tests/services/download_test_support.h"
 #include "tests/support/temp_folder.h"
 #include "tools/test_server/test_server.h"

@@ -7,8 +7,8 @@
 
 #include <json/json.h>
 
-#include "project/Launcher/services/json_helpers.h"
-#include "project/Launcher/services/usage_events.h"
+#include "project/Launcher/services/system/json_helpers.h"
+#include "project/Launcher/services/events/usage_events.h"
 
 class FakeEventEnvironment : public UsageEventEnvironment {
  public:

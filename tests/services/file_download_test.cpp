@@ -1,7 +1,7 @@
 // A file in download: its unfinished parts, the record written from them,
 // its hasher and the sizes its mirrors served, kept together for every
 // transfer of the file.
-#include "project/Launcher/services/file_download.h"
+#include "project/Launcher/services/download/file_download.h"
 
 #include <gtest/gtest.h>
 

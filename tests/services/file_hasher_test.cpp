@@ -1,7 +1,7 @@
 // The hasher of a file in download: bytes handed over from the receive
 // buffer and bytes read back from the file make one digest, each byte once
 // and in file order, whatever order the file's parts were written in.
-#include "project/Launcher/services/file_hasher.h"
+#include "project/Launcher/services/download/file_hasher.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "project/Launcher/services/file_md5.h"
+#include "project/Launcher/services/download/file_md5.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "project/Launcher/services/json_helpers.h"
+#include "project/Launcher/services/system/json_helpers.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

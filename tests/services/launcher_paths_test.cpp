@@ -1,4 +1,4 @@
-#include "project/Launcher/services/launcher_paths.h"
+#include "project/Launcher/services/system/launcher_paths.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

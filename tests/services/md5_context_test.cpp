@@ -1,4 +1,4 @@
-#include "project/Launcher/services/md5_context.h"
+#include "project/Launcher/services/download/md5_context.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "project/Launcher/services/file_md5.h"
+#include "project/Launcher/services/download/file_md5.h"
 #include "tests/support/temp_folder.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "project/Launcher/services/patch_applier.h"
+#include "project/Launcher/services/patch/patch_applier.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "project/Launcher/services/exit_request.h"
+#include "project/Launcher/services/system/exit_request.h"
 #include "platform/files/file_operations.h"
-#include "project/Launcher/services/patch_stream.h"
+#include "project/Launcher/services/patch/patch_stream.h"
 #include "tools/patch_writer/bsdiff_writer.h"
 #include "tests/support/temp_folder.h"
 

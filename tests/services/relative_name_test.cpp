@@ -1,4 +1,4 @@
-#include "project/Launcher/services/relative_name.h"
+#include "project/Launcher/services/system/relative_name.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
-#include "project/Launcher/services/resume_info.h"
+#include "project/Launcher/services/download/resume_info.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
-#include "project/Launcher/services/download_manager.h"
+#include "project/Launcher/services/download/download_manager.h"
 #include "tests/support/temp_folder.h"
 
 namespace {

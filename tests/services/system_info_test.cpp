@@ -1,4 +1,4 @@
-#include "project/Launcher/services/system_info.h"
+#include "project/Launcher/services/system/system_info.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>

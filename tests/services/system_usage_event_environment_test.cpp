@@ -1,4 +1,4 @@
-#include "project/Launcher/services/system_usage_event_environment.h"
+#include "project/Launcher/services/events/system_usage_event_environment.h"
 
 #include <cstdlib>
 

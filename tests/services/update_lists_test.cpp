@@ -1,4 +1,4 @@
-#include "project/Launcher/services/update_lists.h"
+#include "project/Launcher/services/system/update_lists.h"
 
 #include <gtest/gtest.h>
 
@@ -10,11 +10,11 @@
 
 #include "platform/fonts/user_fonts.h"
 #include "base/util/string_util.h"
-#include "project/Launcher/services/carried_fonts.h"
+#include "project/Launcher/services/system/carried_fonts.h"
 #include "platform/files/file_operations.h"
-#include "project/Launcher/services/font_installer.h"
-#include "project/Launcher/services/json_helpers.h"
-#include "project/Launcher/services/system_info.h"
+#include "project/Launcher/services/system/font_installer.h"
+#include "project/Launcher/services/system/json_helpers.h"
+#include "project/Launcher/services/system/system_info.h"
 #include "tests/services/program_folder_fixture.h"
 
 namespace fs = std::filesystem;

@@ -1,4 +1,4 @@
-#include "project/Launcher/services/usage_events.h"
+#include "project/Launcher/services/events/usage_events.h"
 
 #include <gtest/gtest.h>
 

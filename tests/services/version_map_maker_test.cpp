@@ -1,4 +1,4 @@
-#include "project/Launcher/services/version_map_maker.h"
+#include "project/Launcher/services/system/version_map_maker.h"
 
 #include <gtest/gtest.h>
 #include <json/json.h>

@@ -15,7 +15,7 @@
 #include "project/Launcher/framework_ui.h"
 #include "project/Launcher/skin_package.h"
 #include "project/Launcher/core/store_hooks.h"
-#include "project/Launcher/services/font_installer.h"
+#include "project/Launcher/services/system/font_installer.h"
 #include "skin/embedded_resources.h"
 #include "tests/support/temp_folder.h"
 #include "tests/ui/skin_checker.h"

@@ -42,7 +42,7 @@
 #include "project/Launcher/core/flow/state.h"
 #include "project/Launcher/core/flow/flow_helpers.h"
 #include "project/Launcher/core/flow/update_flow.h"
-#include "project/Launcher/services/file_md5.h"
+#include "project/Launcher/services/download/file_md5.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include "project/Launcher/core/gate_config.h"
 #include "project/Launcher/core/bounded_file.h"
-#include "project/Launcher/services/json_helpers.h"
+#include "project/Launcher/services/system/json_helpers.h"
 
 bool ReadApplyList(const std::string& path, ApplyList* list) {
   std::string text;

@@ -5,7 +5,7 @@
 #include "base/thread/thread_registry.h"
 #include "platform/process/process.h"
 #include "project/Launcher/core/launcher_messages.h"
-#include "project/Launcher/services/json_helpers.h"
+#include "project/Launcher/services/system/json_helpers.h"
 
 namespace {
 

@@ -20,10 +20,10 @@
 #include "project/Launcher/core/launcher_messages.h"
 #include "project/Launcher/core/store_download_host.h"
 #include "platform/files/folder_operations.h"
-#include "project/Launcher/services/download_manager.h"
-#include "project/Launcher/services/launcher_paths.h"
-#include "project/Launcher/services/json_helpers.h"
-#include "project/Launcher/services/system_info.h"
+#include "project/Launcher/services/download/download_manager.h"
+#include "project/Launcher/services/system/launcher_paths.h"
+#include "project/Launcher/services/system/json_helpers.h"
+#include "project/Launcher/services/system/system_info.h"
 
 namespace {
 

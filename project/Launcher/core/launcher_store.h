@@ -31,7 +31,7 @@
 #include "project/Launcher/core/store_user_files.h"
 #include "project/Launcher/core/store_worker_data.h"
 #include "project/Launcher/core/version_map.h"
-#include "project/Launcher/services/usage_events.h"
+#include "project/Launcher/services/events/usage_events.h"
 
 class DownloadService;
 class State;

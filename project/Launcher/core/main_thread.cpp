@@ -4,7 +4,7 @@
 #include "project/Launcher/core/launcher_messages.h"
 #include "project/Launcher/core/launcher_store.h"
 #include "project/Launcher/core/misc_thread.h"
-#include "project/Launcher/services/download_manager.h"
+#include "project/Launcher/services/download/download_manager.h"
 
 namespace {
 constexpr kbase::TimeDelta kUiTickPeriod = kbase::TimeDelta::FromMicroseconds(500000);

@@ -4,7 +4,7 @@
 #include "base/thread/thread_registry.h"
 #include "project/Launcher/core/launcher_store.h"
 #include "project/Launcher/core/flow/state.h"
-#include "project/Launcher/services/download_manager.h"
+#include "project/Launcher/services/download/download_manager.h"
 
 MiscThread::MiscThread(LauncherStore& store, std::function<void(const std::string&)> record)
     : kbase::FrameworkThread("MiscThread"), store_(store), ticker_(store), record_(std::move(record)) {}

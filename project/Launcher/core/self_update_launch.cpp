@@ -1,7 +1,7 @@
 #include "project/Launcher/core/self_update_launch.h"
 
 #include "project/Launcher/core/launcher_store.h"
-#include "project/Launcher/services/self_update.h"
+#include "project/Launcher/services/system/self_update.h"
 
 bool StartStoreSelfUpdate(LauncherStore& store, const std::u16string& program) {
   const bool launcherReplaced = store.flags.launcherReplaced.load();

@@ -6,8 +6,8 @@
 #include "base/thread/thread_registry.h"
 #include "project/Launcher/core/launcher_messages.h"
 #include "project/Launcher/core/launcher_store.h"
-#include "project/Launcher/services/launcher_paths.h"
-#include "project/Launcher/services/usage_events.h"
+#include "project/Launcher/services/system/launcher_paths.h"
+#include "project/Launcher/services/events/usage_events.h"
 
 std::vector<std::string> StoreDownloadHost::ConfiguredGateUrls() {
   return store_.channel.gateConfig.GateURLs;

@@ -6,7 +6,7 @@
 // The CA bundle that verifies TLS peers comes from the environment variable
 // "VDL_CA_FILE" (a PEM file) when it is set, else the system's trust store.
 
-#include "project/Launcher/services/download_host.h"
+#include "project/Launcher/services/download/download_host.h"
 
 class LauncherStore;
 

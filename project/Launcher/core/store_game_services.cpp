@@ -12,11 +12,11 @@
 #include "project/Launcher/core/launcher_messages.h"
 #include "project/Launcher/core/launcher_store.h"
 #include "project/Launcher/core/version_map.h"
-#include "project/Launcher/services/download_manager.h"
+#include "project/Launcher/services/download/download_manager.h"
 #include "platform/files/folder_operations.h"
-#include "project/Launcher/services/launcher_paths.h"
-#include "project/Launcher/services/relative_name.h"
-#include "project/Launcher/services/usage_events.h"
+#include "project/Launcher/services/system/launcher_paths.h"
+#include "project/Launcher/services/system/relative_name.h"
+#include "project/Launcher/services/events/usage_events.h"
 #include "platform/files/file_operations.h"
 
 // --- The game ---

@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "project/Launcher/core/flow/state.h"
-#include "project/Launcher/services/download_manager.h"
+#include "project/Launcher/services/download/download_manager.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 
 #include "project/Launcher/core/launcher_settings.h"
 #include "project/Launcher/core/bounded_file.h"
-#include "project/Launcher/services/launcher_paths.h"
-#include "project/Launcher/services/json_helpers.h"
-#include "project/Launcher/services/relative_name.h"
+#include "project/Launcher/services/system/launcher_paths.h"
+#include "project/Launcher/services/system/json_helpers.h"
+#include "project/Launcher/services/system/relative_name.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "project/Launcher/core/launcher_store.h"
 #include "project/Launcher/core/misc_thread.h"
 #include "project/Launcher/core/flow/state.h"
-#include "project/Launcher/services/download_manager.h"
+#include "project/Launcher/services/download/download_manager.h"
 
 namespace {
 

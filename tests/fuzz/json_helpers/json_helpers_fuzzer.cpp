@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "project/Launcher/services/launcher_paths.h"
-#include "project/Launcher/services/json_helpers.h"
+#include "project/Launcher/services/system/launcher_paths.h"
+#include "project/Launcher/services/system/json_helpers.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);

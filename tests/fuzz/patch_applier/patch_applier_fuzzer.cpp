@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "project/Launcher/services/patch_applier.h"
+#include "project/Launcher/services/patch/patch_applier.h"
 
 namespace {
 

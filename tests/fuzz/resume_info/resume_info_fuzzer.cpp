@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "project/Launcher/services/resume_info.h"
+#include "project/Launcher/services/download/resume_info.h"
 
 namespace {
 

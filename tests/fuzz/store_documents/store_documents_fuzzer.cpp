@@ -12,9 +12,9 @@
 #include "project/Launcher/core/launcher_settings.h"
 #include "project/Launcher/core/launcher_store.h"
 #include "project/Launcher/core/version_map.h"
-#include "project/Launcher/services/json_helpers.h"
-#include "project/Launcher/services/relative_name.h"
-#include "project/Launcher/services/usage_events.h"
+#include "project/Launcher/services/system/json_helpers.h"
+#include "project/Launcher/services/system/relative_name.h"
+#include "project/Launcher/services/events/usage_events.h"
 
 namespace {
 

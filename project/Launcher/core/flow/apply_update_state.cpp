@@ -21,13 +21,13 @@
 #include "project/Launcher/core/launcher_messages.h"
 #include "project/Launcher/core/launcher_store.h"
 #include "project/Launcher/core/version_map.h"
-#include "project/Launcher/services/download_service.h"
-#include "project/Launcher/services/exit_request.h"
-#include "project/Launcher/services/file_md5.h"
-#include "project/Launcher/services/json_helpers.h"
-#include "project/Launcher/services/launcher_paths.h"
-#include "project/Launcher/services/patch_applier.h"
-#include "project/Launcher/services/relative_name.h"
+#include "project/Launcher/services/download/download_service.h"
+#include "project/Launcher/services/system/exit_request.h"
+#include "project/Launcher/services/download/file_md5.h"
+#include "project/Launcher/services/system/json_helpers.h"
+#include "project/Launcher/services/system/launcher_paths.h"
+#include "project/Launcher/services/patch/patch_applier.h"
+#include "project/Launcher/services/system/relative_name.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "project/Launcher/core/flow/update_flow.h"
 #include "project/Launcher/core/version_map.h"
 #include "platform/files/file_operations.h"
-#include "project/Launcher/services/launcher_paths.h"
+#include "project/Launcher/services/system/launcher_paths.h"
 
 namespace {
 

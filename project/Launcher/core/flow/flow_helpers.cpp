@@ -6,8 +6,8 @@
 #include "base/util/string_util.h"
 #include "project/Launcher/core/flow/state.h"
 #include "project/Launcher/core/launcher_store.h"
-#include "project/Launcher/services/launcher_paths.h"
-#include "project/Launcher/services/usage_events.h"
+#include "project/Launcher/services/system/launcher_paths.h"
+#include "project/Launcher/services/events/usage_events.h"
 
 namespace {
 

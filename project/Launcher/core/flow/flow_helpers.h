@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "project/Launcher/services/download_task.h"
+#include "project/Launcher/services/download/download_task.h"
 
 class LauncherStore;
 

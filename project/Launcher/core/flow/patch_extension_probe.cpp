@@ -2,7 +2,7 @@
 
 #include "project/Launcher/core/flow/flow_helpers.h"
 #include "project/Launcher/core/launcher_store.h"
-#include "project/Launcher/services/download_service.h"
+#include "project/Launcher/services/download/download_service.h"
 
 PatchExtensionProbe::Outcome PatchExtensionProbe::Start(const LauncherStore& store, int32_t mode,
                                                         std::string file,

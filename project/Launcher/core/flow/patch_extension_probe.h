@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "project/Launcher/services/download_task.h"
+#include "project/Launcher/services/download/download_task.h"
 
 class LauncherStore;
 

@@ -18,11 +18,11 @@
 #include "project/Launcher/core/launcher_messages.h"
 #include "project/Launcher/core/launcher_store.h"
 #include "project/Launcher/core/version_map.h"
-#include "project/Launcher/services/device_id.h"
-#include "project/Launcher/services/download_service.h"
-#include "project/Launcher/services/json_helpers.h"
-#include "project/Launcher/services/launcher_paths.h"
-#include "project/Launcher/services/usage_events.h"
+#include "project/Launcher/services/system/device_id.h"
+#include "project/Launcher/services/download/download_service.h"
+#include "project/Launcher/services/system/json_helpers.h"
+#include "project/Launcher/services/system/launcher_paths.h"
+#include "project/Launcher/services/events/usage_events.h"
 
 namespace fs = std::filesystem;
 

@@ -14,7 +14,7 @@
 
 #include "project/Launcher/core/flow/patch_extension_probe.h"
 #include "project/Launcher/core/flow/state.h"
-#include "project/Launcher/services/download_task.h"
+#include "project/Launcher/services/download/download_task.h"
 
 class LauncherStore;
 

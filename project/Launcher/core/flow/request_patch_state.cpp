@@ -3,7 +3,7 @@
 #include "project/Launcher/core/flow/flow_helpers.h"
 #include "project/Launcher/core/launcher_store.h"
 #include "project/Launcher/core/version_map.h"
-#include "project/Launcher/services/download_service.h"
+#include "project/Launcher/services/download/download_service.h"
 
 void RequestPatchState::Enter(State*) {
   LauncherStore& store = this->store();

@@ -8,9 +8,9 @@
 #include "project/Launcher/core/launcher_messages.h"
 #include "project/Launcher/core/launcher_store.h"
 #include "project/Launcher/core/version_map.h"
-#include "project/Launcher/services/download_service.h"
-#include "project/Launcher/services/json_helpers.h"
-#include "project/Launcher/services/launcher_paths.h"
+#include "project/Launcher/services/download/download_service.h"
+#include "project/Launcher/services/system/json_helpers.h"
+#include "project/Launcher/services/system/launcher_paths.h"
 
 void RequestRemoteState::Enter(State*) {
   LauncherStore& store = this->store();

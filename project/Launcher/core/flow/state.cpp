@@ -5,8 +5,8 @@
 #include "base/util/string_util.h"
 #include "project/Launcher/core/launcher_store.h"
 #include "project/Launcher/core/flow/update_flow.h"
-#include "project/Launcher/services/bounded_detail.h"
-#include "project/Launcher/services/usage_events.h"
+#include "project/Launcher/services/download/bounded_detail.h"
+#include "project/Launcher/services/events/usage_events.h"
 
 namespace {
 

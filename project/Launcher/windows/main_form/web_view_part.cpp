@@ -5,7 +5,7 @@
 #include "browser/cef_manager.h"
 #include "platform/process/process.h"
 #include "project/Launcher/core/launcher_store.h"
-#include "project/Launcher/services/usage_events.h"
+#include "project/Launcher/services/events/usage_events.h"
 #include "project/Launcher/windows/main_form/main_form.h"
 #include "ui/controls/button.h"
 #include "ui/event_args.h"

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "project/Launcher/core/launcher_store.h"
-#include "project/Launcher/services/usage_events.h"
+#include "project/Launcher/services/events/usage_events.h"
 
 namespace MainComponents {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "project/Launcher/core/launcher_store.h"
-#include "project/Launcher/services/download_manager.h"
+#include "project/Launcher/services/download/download_manager.h"
 #include "ui/box.h"
 #include "ui/window.h"
 

@@ -4,7 +4,7 @@
 
 #include "platform/disk/disk_space.h"
 #include "platform/window/window_api.h"
-#include "project/Launcher/services/launcher_paths.h"
+#include "project/Launcher/services/system/launcher_paths.h"
 #include "project/Launcher/windows/panels/panel_texts.h"
 #include "ui/box.h"
 #include "ui/event_args.h"

@@ -1,7 +1,7 @@
 #include "project/Launcher/windows/panels/tab_pre_dlc_before.h"
 
 #include "project/Launcher/core/flow/update_flow.h"
-#include "project/Launcher/services/usage_events.h"
+#include "project/Launcher/services/events/usage_events.h"
 #include "project/Launcher/windows/panels/pre_dlc_form.h"
 #include "ui/event_args.h"
 

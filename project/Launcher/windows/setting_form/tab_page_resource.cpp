@@ -5,7 +5,7 @@
 #include "project/Launcher/core/game_launch.h"
 #include "project/Launcher/core/launcher_messages.h"
 #include "project/Launcher/core/launcher_store.h"
-#include "project/Launcher/services/usage_events.h"
+#include "project/Launcher/services/events/usage_events.h"
 #include "project/Launcher/windows/panels/folder_dialog.h"
 #include "project/Launcher/windows/setting_form/named_descendant.h"
 #include "project/Launcher/windows/setting_form/setting_form.h"

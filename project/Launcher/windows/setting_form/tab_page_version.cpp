@@ -4,7 +4,7 @@
 
 #include "base/util/string_util.h"
 #include "project/Launcher/core/launcher_store.h"
-#include "project/Launcher/services/usage_events.h"
+#include "project/Launcher/services/events/usage_events.h"
 #include "project/Launcher/windows/setting_form/named_descendant.h"
 #include "project/Launcher/windows/setting_form/setting_form.h"
 #include "project/Launcher/windows/setting_form/tab_page_resource.h"

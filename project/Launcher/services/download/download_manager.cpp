@@ -1,0 +1,1022 @@
+#include "project/Launcher/services/download/download_manager.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <filesystem>
+#include <set>
+
+#include "platform/files/file_operations.h"
+#include "project/Launcher/services/download/curl_handle_options.h"
+
+namespace {
+
+// Gates of the publisher (configuration; the gate's own configuration may
+// replace the list).
+constexpr const char* kPrimaryGate = "https://gate.valdrenth-game.com/";
+constexpr const char* kGlobalGate = "https://gate-global.valdrenth-game.com/";
+
+// A part's record is handed to the writer at most this often (ms).
+constexpr int64_t kHandOverMs = 200;
+
+int64_t SteadyMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+bool CreateParentFolder(const std::string& file) {
+  const std::filesystem::path folder = std::filesystem::path(file).parent_path();
+  if (folder.empty()) return true;
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+  return std::filesystem::is_directory(folder, ec);
+}
+
+std::string OpenError(const std::string& file, int error) {
+  return "open:(" + file + ") failed,errno:" + std::to_string(error);
+}
+
+// What a part's last failed attempt tells the user: the server's status and
+// the file when there was one, else libcurl's result and error text.
+std::string TransferFailureText(const DownloadTask& task, CURLcode result, int status) {
+  if (status >= 300 || (status > 0 && status < 200))
+    return "HTTP " + std::to_string(status) + " for " + task.file->request().urlPath;
+  if ((status == 200 || status == 206) && task.writer.answer() == PartWriter::Answer::kRefused)
+    return "HTTP " + std::to_string(status) + " with other bytes than asked for " +
+           task.file->request().urlPath;
+  std::string text = std::to_string(static_cast<int>(result)) + "," + std::to_string(status);
+  if (task.errorText[0]) text += std::string(",") + task.errorText;
+  return text;
+}
+
+}  // namespace
+
+DownloadManager& DownloadManager::GetInstance() {
+  static DownloadManager instance;
+  return instance;
+}
+
+DownloadManager::DownloadManager() : host_(&default_host_), clock_(SteadyMs) {
+  stats_.Bind(host_);
+}
+
+DownloadManager::~DownloadManager() {
+  running_ = false;
+  // The process's manager ends after the worker's loop, which it then only
+  // forgets.
+  driver_.Detach();
+  Shutdown();
+  if (multi_) curl_multi_cleanup(multi_);
+}
+
+// --- life ---
+
+void DownloadManager::Init(DownloadHost* host, const DownloadTuning& tuning) {
+  host_ = host ? host : &default_host_;
+  stats_.Bind(host_);
+  tuning_ = tuning;
+  gate_urls_ = host_->ConfiguredGateUrls();
+  if (gate_urls_.empty()) gate_urls_ = {kPrimaryGate, kPrimaryGate, kGlobalGate};
+  // The worker's loop watches the driver's wake-up and timer from now on;
+  // libcurl's sockets join it once the first transfer makes the multi handle.
+  driver_.Attach(multi_);
+  running_ = true;
+  paused_ = false;
+  limit_mode_ = 0;
+  pump_tick_ = 0;
+  stats_.Clear(Now());
+  events_.ResetEndpoints(host_->ConfiguredTrackUrl());
+  requests_.Configure(host_->CaFile(), tuning_.connectTimeoutSeconds, tuning_.maxAnswerBytes);
+  // The transfer handles (and libcurl with them) are made by the first
+  // transfer: the worker's start, which the UI thread waits for, loads none.
+  trace_.Open(host_->SaveFolder());
+}
+
+void DownloadManager::Shutdown() {
+  running_ = false;
+  CancelAllTasks(0);
+  events_.Clear();
+  requests_.ReleaseHandles();
+  for (CURL* easy : idle_handles_) curl_easy_cleanup(easy);
+  idle_handles_.clear();
+  driver_.PlanService(-1);
+  driver_.Detach();
+}
+
+void DownloadManager::ConfigureHandle(CURL* easy) const {
+  ApplyCommonCurlOptions(easy, host_->CaFile(), tuning_.connectTimeoutSeconds);
+}
+
+bool DownloadManager::EnsureMulti() {
+  if (!multi_) {
+    multi_ = curl_multi_init();
+    if (!multi_) return false;
+    curl_multi_setopt(multi_, CURLMOPT_PIPELINING, CURLPIPE_MULTIPLEX);
+    driver_.Attach(multi_);
+  }
+  return true;
+}
+
+void DownloadManager::FillHandlePool() {
+  for (int i = 0; i < tuning_.maxActive; ++i) {
+    CURL* easy = curl_easy_init();
+    if (!easy) return;
+    ConfigureHandle(easy);
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &DownloadManager::OnWriteData);
+    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &DownloadManager::OnHeader);
+    curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &DownloadManager::OnTransferProgress);
+    curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, tuning_.receiveBufferBytes);
+    // No total time-out: a slow transfer that moves goes on; one that receives
+    // nothing for stallSeconds fails and is tried again.
+    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, static_cast<long>(tuning_.stallSeconds));
+    idle_handles_.push_back(easy);
+  }
+}
+
+std::vector<std::string> DownloadManager::DlcUrlsFor(const std::vector<std::string>& urls) const {
+  std::vector<std::string> configured = host_->ConfiguredDlcUrls();
+  return configured.empty() ? urls : configured;
+}
+
+// --- queueing ---
+
+bool DownloadManager::PrepareFreshFile(const std::string& localFile, int64_t size,
+                                       std::string* error) {
+  if (!CreateParentFolder(localFile)) {
+    *error = OpenError(localFile, ENOENT);
+    return false;
+  }
+  const int fd = open(localFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  if (fd < 0) {
+    *error = OpenError(localFile, errno);
+    return false;
+  }
+  // Nothing of an older file survives a fresh start: emptied, then sized
+  // (sparse) so every part writes at its own offset.
+  const bool ok = ftruncate(fd, 0) == 0 && ftruncate(fd, size) == 0;
+  const int truncError = errno;
+  close(fd);
+  if (!ok) *error = OpenError(localFile, truncError);
+  return ok;
+}
+
+void DownloadManager::DownloadFile(FileRequest request) {
+  Queue(std::make_shared<FileDownload>(std::make_shared<const FileRequest>(std::move(request)),
+                                       records_),
+        0, 0);
+}
+
+void DownloadManager::Queue(const FilePtr& download, int32_t retry, int32_t mirror) {
+  const FileRequest& file = download->request();
+  auto tell = [&file](int32_t result, const std::string& message) {
+    if (file.onDone) file.onDone(file.user, result, file.urlPath, message);
+  };
+  if (file.mirrors.empty()) {
+    tell(kDownloadNoMirror, "DownloadFile URL is empty");
+    return;
+  }
+  if (file.size < 0) {
+    tell(kDownloadNoMirror, "invalid size");
+    return;
+  }
+  driver_.Wake();  // a look at the transfers follows this call
+  std::string error;
+  if (file.size == 0) {
+    const bool made = PrepareFreshFile(file.localFile, 0, &error);
+    tell(made ? kDownloadOk : kDownloadStartFailed, error);
+    return;
+  }
+  download->ForgetParts();
+
+  if (file.md5.empty()) {
+    if (!PrepareFreshFile(file.localFile, file.size, &error)) {
+      tell(kDownloadStartFailed, error);
+      return;
+    }
+    QueueParts({PartInfo{0, 0, file.size - 1}}, download, retry, mirror);
+    return;
+  }
+  auto presentAtSize = [&] {
+    std::error_code ec;
+    const auto present = std::filesystem::file_size(file.localFile, ec);
+    return !ec && static_cast<int64_t>(present) == file.size;
+  };
+  download->SettleRecord();  // the record on disk is the latest
+  std::vector<PartInfo> parts;
+  if (presentAtSize() && LoadResumeInfo(file.localFile, file.md5, file.size, &parts)) {
+    int64_t missing = 0;
+    for (const auto& p : parts) missing += p.end - p.begin + 1;
+    AddDownloaded(file.size - missing);
+    host_->SetLoggedDownloadSize(stats_.downloaded_bytes());
+    FileHasher& hasher = download->RestartHasher();
+    QueueParts(parts, download, retry, mirror);
+    hasher.StartAfterPresentBytes(download->WrittenPrefix());
+    return;
+  }
+  // A file checked before and unchanged since is complete as it is.
+  if (IsFileChecked(file.localFile, file.md5, file.size)) {
+    download->RemoveRecord();
+    AddDownloaded(file.size);
+    host_->SetLoggedDownloadSize(stats_.downloaded_bytes());
+    tell(kDownloadOk, "");
+    return;
+  }
+  // An unusable record has taken the file with it; a file still there at its
+  // size may be complete already: its MD5 decides, on the hashing thread.
+  if (presentAtSize()) {
+    checks_.Add(PresentFileChecks::Check{download, retry, mirror});
+    return;
+  }
+  StartFreshFile(download, retry, mirror);
+}
+
+void DownloadManager::StartFreshFile(const FilePtr& download, int32_t retry, int32_t mirror) {
+  const FileRequest& file = download->request();
+  std::string error;
+  if (!PrepareFreshFile(file.localFile, file.size, &error)) {
+    if (file.onDone) file.onDone(file.user, kDownloadStartFailed, file.urlPath, error);
+    return;
+  }
+  download->ForgetParts();
+  QueueParts(DivideIntoParts(file.size, tuning_.partSize), download, retry, mirror);
+  download->SaveRecord(true);
+  download->RestartHasher();
+  download->AdvanceHasher();
+}
+
+void DownloadManager::QueueParts(const std::vector<PartInfo>& parts, const FilePtr& download,
+                                 int32_t retry, int32_t mirror) {
+  for (const auto& p : parts) {
+    CreateTask(p, download, retry, mirror);
+    download->AddPart(p);
+  }
+}
+
+void DownloadManager::CreateTask(const PartInfo& part, const FilePtr& download, int32_t retry,
+                                 int32_t mirror) {
+  auto task = std::make_unique<DownloadTask>();
+  task->owner = this;
+  task->file = download;
+  task->partIndex = part.index;
+  task->begin = part.begin;
+  task->end = part.end;
+  task->retry = retry;
+  task->mirror = mirror;
+  task->lastFlushTick = Now();
+  pending_.push_back(std::move(task));
+}
+
+// --- checks of present files ---
+
+void DownloadManager::CheckPresentFiles() {
+  PresentFileChecks::Check check;
+  std::string computed;
+  // Each check leaves the queue before its callback: that may queue or
+  // cancel downloads.
+  while (running_ && checks_.TakeFinished(&check, &computed)) {
+    const FileRequest& file = check.file->request();
+    if (!computed.empty() && computed == file.md5) {
+      check.file->RemoveRecord();
+      MarkFileChecked(file.localFile, file.md5);
+      AddDownloaded(file.size);
+      host_->SetLoggedDownloadSize(stats_.downloaded_bytes());
+      if (file.onDone) file.onDone(file.user, kDownloadOk, file.urlPath, "");
+    } else {
+      StartFreshFile(check.file, check.retry, check.mirror);
+    }
+  }
+  int percent = 0;
+  if (checks_.TakeProgress(&percent)) host_->OnFilesCheckProgress(percent);
+}
+
+// --- the life of a task ---
+
+bool DownloadManager::StartTask(DownloadTask& task, std::string* error) {
+  error->clear();
+  const FileRequest& file = task.file->request();
+  try {
+    if (!CreateParentFolder(file.localFile)) {
+      *error = OpenError(file.localFile, ENOENT);
+      return false;
+    }
+    ReleaseTaskHandles(task);
+    if (!task.writer.Open(file.localFile, error)) return false;
+    if (idle_handles_.empty()) FillHandlePool();
+    if (!EnsureMulti() || idle_handles_.empty()) {
+      ReleaseTaskHandles(task);
+      *error = "no transfer handle";
+      return false;
+    }
+    task.easy = idle_handles_.front();
+    idle_handles_.pop_front();
+
+    std::string url = JoinUrl(file.mirrors.at(static_cast<size_t>(task.mirror)), file.urlPath);
+    if (host_->UseWebExtraParam()) url += "?t=" + std::to_string(pump_tick_);
+    const std::string range = std::to_string(task.begin) + "-" + std::to_string(task.end);
+    task.errorText[0] = '\0';
+    task.beginAtStart = task.begin;
+    task.writer.StartAnswer();
+    task.writeFailed = false;
+    task.writeError = 0;
+    task.heldByLimit = false;
+    task.heldByHasher = false;
+    SetTransferUrl(task.easy, url);
+    curl_easy_setopt(task.easy, CURLOPT_WRITEDATA, &task);
+    curl_easy_setopt(task.easy, CURLOPT_HEADERDATA, &task);
+    curl_easy_setopt(task.easy, CURLOPT_XFERINFODATA, &task);
+    curl_easy_setopt(task.easy, CURLOPT_RANGE, range.c_str());
+    curl_easy_setopt(task.easy, CURLOPT_ERRORBUFFER, task.errorText);
+    const CURLMcode added = curl_multi_add_handle(multi_, task.easy);
+    if (added != CURLM_OK) {
+      *error = curl_multi_strerror(added);
+      ReleaseTaskHandles(task);
+      return false;
+    }
+    return true;
+  } catch (const std::exception& e) {
+    ReleaseTaskHandles(task);
+    *error = e.what();
+    AppendTrace("start task failed:" + file.urlPath + ":" + e.what() + "\n");
+    return false;
+  }
+}
+
+void DownloadManager::ReleaseTaskHandles(DownloadTask& task) {
+  task.writer.Close();
+  if (task.easy) {
+    curl_multi_remove_handle(multi_, task.easy);
+    curl_easy_setopt(task.easy, CURLOPT_ERRORBUFFER, nullptr);
+    idle_handles_.push_back(task.easy);
+    task.easy = nullptr;
+  }
+}
+
+void DownloadManager::FinishTask(TaskPtr task, int32_t result, const std::string& message,
+                                 bool callBack) {
+  ReleaseTaskHandles(*task);
+  if (result != kDownloadOk) AbandonFile(*task->file);
+  if (callBack) task->file->ForgetServedSizes();  // the file's outcome is known
+  const FileRequest& file = task->file->request();
+  if (callBack && file.onDone && running_) file.onDone(file.user, result, file.urlPath, message);
+  if (result == kDownloadOk && message.empty()) task->file->RemoveRecord();
+}
+
+void DownloadManager::AbandonFile(FileDownload& file) {
+  auto sameFile = [&file](const TaskPtr& t) { return t->file.get() == &file; };
+  std::list<TaskPtr> dropped;
+  {
+    std::lock_guard<std::mutex> guard(lock_);
+    for (auto it = active_.begin(); it != active_.end();) {
+      if (sameFile(*it)) {
+        dropped.push_back(std::move(*it));
+        it = active_.erase(it);
+      } else {
+        ++it;
+      }
+    }
+  }
+  for (auto* list : {&pending_, &verifying_}) {
+    for (auto it = list->begin(); it != list->end();) {
+      if (sameFile(*it)) {
+        dropped.push_back(std::move(*it));
+        it = list->erase(it);
+      } else {
+        ++it;
+      }
+    }
+  }
+  for (auto& task : dropped) ReleaseTaskHandles(*task);
+  // The record stays for a later attempt, as exact as the last hand-over.
+  file.SettleRecord();
+  file.ForgetParts();
+  file.DropHasher();
+}
+
+bool DownloadManager::RotateAttempt(DownloadTask& task) const {
+  task.retry += 1;
+  if (task.retry >= kAttemptsPerMirror) {
+    task.retry = 0;
+    task.mirror += 1;
+  }
+  return static_cast<size_t>(task.mirror) < task.file->request().mirrors.size();
+}
+
+void DownloadManager::CancelAllTasks(int32_t mode) {
+  // Every record to the byte before the parts are forgotten: the next start
+  // fetches nothing that was written.
+  SaveAllRecordsNow();
+  records_.Flush();
+  std::list<TaskPtr> cancelled;
+  {
+    std::lock_guard<std::mutex> guard(lock_);
+    cancelled.swap(active_);
+  }
+  // Outside the lock: removing a handle may call back into the manager.
+  for (auto& task : cancelled) ReleaseTaskHandles(*task);
+  cancelled.clear();
+  for (auto& task : pending_) ReleaseTaskHandles(*task);
+  pending_.clear();
+  verifying_.clear();
+  checks_.Clear();
+  paused_ = false;
+  stats_.Clear(Now());
+  limit_mode_ = mode;
+}
+
+void DownloadManager::PauseTransfers() {
+  paused_ = true;
+  for (CURL* easy : ActiveHandles()) curl_easy_pause(easy, CURLPAUSE_ALL);
+  stats_.ShowPaused(Now());
+  SaveAllRecordsNow();
+  host_->OnDownloadPaused(true);
+  ReportDownloadSpeed("pause");
+  ReportDownloadStats("15", "click_launch_pause_game", true);
+}
+
+void DownloadManager::ResumeTransfers() {
+  paused_ = false;
+  {
+    std::lock_guard<std::mutex> guard(lock_);
+    for (auto& task : active_) task->heldByLimit = task->heldByHasher = false;
+  }
+  // Resuming may deliver held data at once, through the write callback.
+  for (CURL* easy : ActiveHandles()) curl_easy_pause(easy, CURLPAUSE_CONT);
+  ResetSpeedStats();
+  stats_.ClearSamples();
+  host_->SendLauncherDetailEvent("16", "", "", "");
+  host_->SendInstallAttribution("click_launch_continue_download_game", "", "", "");
+  host_->OnDownloadPaused(false);
+  driver_.Wake();  // queued parts start
+}
+
+std::vector<CURL*> DownloadManager::ActiveHandles() const {
+  std::lock_guard<std::mutex> guard(lock_);
+  std::vector<CURL*> handles;
+  for (const auto& task : active_)
+    if (task->easy) handles.push_back(task->easy);
+  return handles;
+}
+
+bool DownloadManager::IsTaskRunning(const DownloadTask* task) const {
+  if (!task) return false;
+  std::lock_guard<std::mutex> guard(lock_);
+  for (const auto& t : active_)
+    if (t.get() == task) return true;
+  return false;
+}
+
+// --- the pump ---
+
+bool DownloadManager::HasTransferWork() const {
+  return !pending_.empty() || !active_.empty() || !verifying_.empty() || !checks_.empty();
+}
+
+bool DownloadManager::HasWork() const {
+  return running_ && !driver_.loop_driven() && HasTransferWork();
+}
+
+void DownloadManager::PumpTransfers() {
+  if (!running_ || !HasTransferWork()) return;
+  if (driver_.loop_driven()) {
+    Service();
+    return;
+  }
+  // Without a loop the pump runs at most pumpBudgetMs, and every turn reads
+  // the finished transfers and starts queued ones, so the caller stays live.
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::milliseconds(tuning_.pumpBudgetMs);
+  for (;;) {
+    Service();
+    if (!running_ || active_.empty()) return;
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                          deadline - std::chrono::steady_clock::now())
+                          .count();
+    if (left <= 0) return;
+    // Nothing tells this wait of a hasher's progress or the budget's
+    // refill: it ends within 5 ms to look at them.
+    driver_.Poll(static_cast<int>(std::min<int64_t>(left, 5)));
+  }
+}
+
+void DownloadManager::Service() {
+  if (!running_ || !HasTransferWork()) {
+    driver_.PlanService(-1);
+    return;
+  }
+  ++service_runs_;
+  pump_tick_ = Now();
+  stats_.FlushProgress(pump_tick_, paused_);
+  CheckPresentFiles();
+  ReadCompletions();
+  DropSupersededTasks();
+  CheckVerifications();
+  StartPendingTasks();
+  ReleaseHeldTransfers();
+  FlushHashers();
+  HandOverRecords();
+  PlanNextService();
+}
+
+void DownloadManager::PlanNextService() {
+  // The checks of present files run on a hashing thread that tells no one:
+  // looked at every 50 ms while they last (they run before any transfer).
+  constexpr int64_t kCheckLookMs = 50;
+  int64_t next_ms = -1;
+  auto want = [&next_ms](int64_t ms) {
+    ms = std::max<int64_t>(ms, 0);
+    next_ms = next_ms < 0 ? ms : std::min(next_ms, ms);
+  };
+  if (!running_) {
+    driver_.PlanService(-1);
+    return;
+  }
+  if (!checks_.empty()) want(kCheckLookMs);
+  if (const int64_t progress = stats_.MsUntilProgressDue(pump_tick_, paused_); progress >= 0)
+    want(progress);
+  int64_t refill_us = -1;
+  {
+    std::lock_guard<std::mutex> guard(lock_);
+    for (const auto& task : active_) {
+      if (task->recordBehind) want(task->lastFlushTick + kHandOverMs - pump_tick_);
+      if (task->heldByLimit && !paused_ && refill_us < 0)
+        refill_us = budget_.MicrosUntilAvailable();
+    }
+  }
+  int64_t next_us = next_ms < 0 ? -1 : next_ms * 1000;
+  if (refill_us >= 0) next_us = next_us < 0 ? refill_us : std::min(next_us, refill_us);
+  driver_.PlanService(next_us);
+}
+
+void DownloadManager::WakeOnHasherProgress(FileHasher& hasher) {
+  TransferDriver* driver = &driver_;
+  hasher.NotifyOnProgress([driver] { driver->Wake(); });
+}
+
+void DownloadManager::ReadCompletions() {
+  if (!multi_) return;  // nothing was ever started
+  int left = 0;
+  while (running_) {
+    CURLMsg* message = curl_multi_info_read(multi_, &left);
+    if (!message) break;
+    if (message->msg == CURLMSG_DONE) OnTransferDone(message);
+  }
+}
+
+void DownloadManager::DropSupersededTasks() {
+  std::list<TaskPtr> dropped;
+  {
+    std::lock_guard<std::mutex> guard(lock_);
+    for (auto it = active_.begin(); it != active_.end();) {
+      if ((*it)->superseded) {
+        dropped.push_back(std::move(*it));
+        it = active_.erase(it);
+      } else {
+        ++it;
+      }
+    }
+  }
+  for (auto& task : dropped) ReleaseTaskHandles(*task);
+}
+
+std::list<DownloadManager::TaskPtr>::iterator DownloadManager::NextTaskToStart() {
+  // The lowest unfinished part of a file goes first (a file none of whose
+  // parts runs yet, or a part tried again): the file's hash follows that
+  // part, and several files side by side are hashed side by side.
+  for (auto it = pending_.begin(); it != pending_.end(); ++it)
+    if ((*it)->begin == (*it)->file->WrittenPrefix()) return it;
+  return pending_.begin();
+}
+
+void DownloadManager::StartPendingTasks() {
+  if (!pending_.empty() && !paused_) budget_.SetLimit(ReceiveLimit(limit_mode_));
+  while (running_ && !paused_ && !pending_.empty() &&
+         active_.size() < static_cast<size_t>(tuning_.maxActive)) {
+    auto next = NextTaskToStart();
+    TaskPtr task = std::move(*next);
+    pending_.erase(next);
+    if (task->superseded) continue;
+    std::string error;
+    if (StartTask(*task, &error)) {
+      std::lock_guard<std::mutex> guard(lock_);
+      active_.push_back(std::move(task));
+    } else if (RotateAttempt(*task)) {
+      Requeue(std::move(task));
+    } else {
+      FinishTask(std::move(task), kDownloadStartFailed, error, true);
+    }
+  }
+}
+
+// --- speed limit and statistics ---
+
+int64_t DownloadManager::ReceiveLimit(int32_t mode) const {
+  const SpeedLimitSetting setting = host_->SpeedLimit(mode);
+  if (!setting.enabled || setting.figure <= 0) return 0;
+  constexpr int64_t kBytesPerUnit = 204;
+  if (setting.figure > INT64_MAX / kBytesPerUnit) return INT64_MAX;
+  return setting.figure * kBytesPerUnit;
+}
+
+void DownloadManager::ReleaseHeldTransfers() {
+  if (paused_) return;
+  const bool budgetLeft = !(budget_.limited() && budget_.Spent());
+  std::vector<CURL*> held;
+  {
+    std::lock_guard<std::mutex> guard(lock_);
+    for (auto& task : active_) {
+      if (!task->easy) continue;
+      if (task->heldByHasher && task->file->HasherHolds(task->begin)) {
+        // Woken when the hasher moves; looked at again after asking, so
+        // progress in between is not missed.
+        WakeOnHasherProgress(*task->file->hasher());
+        if (task->file->HasherHolds(task->begin)) continue;
+      }
+      if ((task->heldByLimit && budgetLeft) || task->heldByHasher) {
+        task->heldByLimit = false;
+        task->heldByHasher = false;
+        held.push_back(task->easy);
+      }
+    }
+  }
+  for (CURL* easy : held) curl_easy_pause(easy, CURLPAUSE_CONT);
+}
+
+void DownloadManager::ApplySpeedLimit(int32_t mode) {
+  if (!host_->OnWorkerThread()) {
+    host_->PostToWorker([this, mode] { ApplySpeedLimit(mode); });
+    return;
+  }
+  if (mode != limit_mode_) return;
+  budget_.SetLimit(ReceiveLimit(mode));
+  budget_.Reset();
+  stats_.ClearSamples();
+  driver_.Wake();  // held transfers see the new limit
+}
+
+void DownloadManager::AddSpeedSample(double bytesPerSecond) {
+  size_t transfers;
+  {
+    std::lock_guard<std::mutex> guard(lock_);
+    transfers = active_.size();
+  }
+  stats_.AddSample(bytesPerSecond, Now(), paused_, transfers);
+}
+
+// --- the transfers' callbacks ---
+
+size_t DownloadManager::OnHeader(char* data, size_t size, size_t count, void* taskp) {
+  const size_t n = size * count;
+  auto* task = static_cast<DownloadTask*>(taskp);
+  if (task) task->writer.OnHeaderLine(data, n);
+  return n;
+}
+
+size_t DownloadManager::OnWriteData(char* data, size_t size, size_t count, void* taskp) {
+  auto* task = static_cast<DownloadTask*>(taskp);
+  if (!task || !task->owner->running_) return 0;
+  DownloadManager* self = task->owner;
+  if (!self->IsTaskRunning(task)) {
+    self->AppendTrace("non work task:" + task->file->request().urlPath + ":begin:" +
+                      std::to_string(task->begin) + ":end:" + std::to_string(task->end) + "\n");
+    return 0;
+  }
+  return self->WriteTaskData(*task, data, size * count);
+}
+
+int DownloadManager::OnTransferProgress(void* taskp, curl_off_t, curl_off_t, curl_off_t,
+                                        curl_off_t) {
+  auto* task = static_cast<DownloadTask*>(taskp);
+  if (!task) return 0;
+  DownloadManager* self = task->owner;
+  if (!self->running_) return 1;  // abort: the manager is stopping
+  if (!self->IsTaskRunning(task)) return 0;
+  // Each transfer's speed is a sample of the job's statistics.
+  curl_off_t speed = 0;
+  if (curl_easy_getinfo(task->easy, CURLINFO_SPEED_DOWNLOAD_T, &speed) != CURLE_OK) return 0;
+  self->stats_.SetCurrentFile(task->file->request().localFile);
+  self->AddSpeedSample(static_cast<double>(speed));
+  return 0;
+}
+
+size_t DownloadManager::WriteTaskData(DownloadTask& task, const char* data, size_t n) {
+  if (task.superseded) return 0;
+  const bool firstChunk = task.writer.answer() == PartWriter::Answer::kPending;
+  switch (task.writer.Judge(task.begin, task.end, task.file->request().size)) {
+    case PartWriter::Answer::kPart:
+      break;
+    case PartWriter::Answer::kWholeFile:
+      if (firstChunk) TakeWholeFile(task);
+      break;
+    default:
+      return 0;  // nothing of a wrong answer reaches the file
+  }
+  if (task.finished() || n == 0) return 0;
+  if (budget_.limited() && budget_.Spent()) {
+    task.heldByLimit = true;
+    return CURL_WRITEFUNC_PAUSE;  // libcurl keeps the data and hands it over again
+  }
+  FileHasher* hasher = task.file->hasher();
+  const bool atPrefix = hasher && task.begin == task.file->WrittenPrefix();
+  if (hasher && hasher->Holds(atPrefix)) {
+    task.heldByHasher = true;
+    return CURL_WRITEFUNC_PAUSE;
+  }
+  const size_t take = static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(n),
+                                                            task.end - task.begin + 1));
+  int error = write_fault_ ? write_fault_(task.file->request().localFile, task.begin) : 0;
+  if (error != 0 || !task.writer.WriteAt(data, take, task.begin)) {
+    if (error == 0) error = errno;
+    AppendTrace("recv write failed:" + task.file->request().urlPath + ":" + std::to_string(take) +
+                ":begin:" + std::to_string(task.begin) + ":end:" + std::to_string(task.end) +
+                ":errno:" + std::to_string(error) + "\n");
+    // The transfer fails; none of this chunk counts, the next attempt
+    // fetches it again from the part's unchanged begin.
+    task.writeFailed = true;
+    task.writeError = error;
+    return 0;
+  }
+  // Bytes at the file's final prefix are hashed from this buffer; the ones
+  // of other parts are kept until the prefix reaches them.
+  if (atPrefix) {
+    hasher->Feed(task.begin, data, take);
+  } else if (hasher) {
+    hasher->Stash(task.begin, data, take);
+  }
+  task.begin += static_cast<int64_t>(take);
+  if (budget_.limited()) budget_.Consume(static_cast<int64_t>(take));
+  NoteProgress(task);
+  AddDownloaded(static_cast<int64_t>(take));
+  // The record claims only bytes already handed to the system, so a crash
+  // of this process loses nothing of them; the writer syncs it on its own
+  // thread. Should the system itself crash before the data lands, the file's
+  // MD5 check catches it and the file is fetched again.
+  task.recordBehind = true;
+  if (task.finished()) SaveTaskRecord(task);
+  return take;  // less than n past the part's end: libcurl ends the transfer
+}
+
+void DownloadManager::TakeWholeFile(DownloadTask& task) {
+  FileDownload& file = *task.file;
+  AppendTrace("range ignored:" + file.request().urlPath + "\n");
+  // What the file's parts had written is written again by this transfer.
+  AddDownloaded(-(file.request().size - file.Missing()));
+  {
+    std::lock_guard<std::mutex> guard(lock_);
+    for (auto& other : active_)
+      if (other.get() != &task && other->file.get() == &file) other->superseded = true;
+  }
+  for (auto& other : pending_)
+    if (other->file.get() == &file) other->superseded = true;
+  task.begin = 0;
+  task.end = file.request().size - 1;
+  task.beginAtStart = 0;
+  file.ResetParts({PartInfo{task.partIndex, 0, task.end}});
+  // The old hasher may have hashed bytes that are written again now.
+  if (file.has_digest()) file.RestartHasher();
+  SaveTaskRecord(task);
+}
+
+void DownloadManager::NoteProgress(const DownloadTask& task) {
+  if (task.file->UpdatePart(PartInfo{task.partIndex, task.begin, task.end}))
+    task.file->AdvanceHasher();
+}
+
+void DownloadManager::FlushHashers() {
+  // Each file's hasher once, however many of its parts are listed (they
+  // mostly follow each other).
+  const FileDownload* last = nullptr;
+  auto flush = [&last](const TaskPtr& task) {
+    if (task->file.get() == last) return;
+    last = task->file.get();
+    if (FileHasher* hasher = last->hasher()) hasher->Flush();
+  };
+  {
+    std::lock_guard<std::mutex> guard(lock_);
+    for (const auto& task : active_) flush(task);
+  }
+  for (const auto& task : pending_) flush(task);
+  for (const auto& task : verifying_) flush(task);
+}
+
+void DownloadManager::SaveTaskRecord(const DownloadTask& task, bool now) {
+  if (!task.file->has_digest()) return;  // a file without a digest has no record
+  if (task.file->UpdatePart(PartInfo{task.partIndex, task.begin, task.end}))
+    task.file->SaveRecord(now);
+}
+
+void DownloadManager::HandOverRecords() {
+  std::lock_guard<std::mutex> guard(lock_);
+  for (auto& task : active_) {
+    if (!task->recordBehind || pump_tick_ - task->lastFlushTick < kHandOverMs) continue;
+    task->recordBehind = false;
+    task->lastFlushTick = pump_tick_;
+    SaveTaskRecord(*task);
+  }
+}
+
+void DownloadManager::SaveAllRecordsNow() {
+  std::set<FileDownload*> files;
+  {
+    std::lock_guard<std::mutex> guard(lock_);
+    for (auto& task : active_) files.insert(task->file.get());
+  }
+  for (auto& task : pending_) files.insert(task->file.get());
+  for (FileDownload* file : files)
+    if (file->has_digest() && file->has_parts()) file->SaveRecord(true);
+  std::lock_guard<std::mutex> guard(lock_);
+  for (auto& task : active_) task->recordBehind = false;
+}
+
+// --- judging finished transfers ---
+
+void DownloadManager::OnTransferDone(CURLMsg* message) {
+  TaskPtr task;
+  {
+    std::lock_guard<std::mutex> guard(lock_);
+    for (auto it = active_.begin(); it != active_.end(); ++it) {
+      if ((*it)->easy == message->easy_handle) {
+        task = std::move(*it);
+        active_.erase(it);
+        break;
+      }
+    }
+  }
+  if (!task) {
+    AppendTrace("handle task but not found:" +
+                std::to_string(static_cast<uint32_t>(
+                    reinterpret_cast<uintptr_t>(message->easy_handle))) + "\n");
+    return;
+  }
+  const CURLcode result = message->data.result;
+  long status = 0;
+  curl_easy_getinfo(task->easy, CURLINFO_RESPONSE_CODE, &status);
+  ReleaseTaskHandles(*task);
+  if (task->superseded) return;  // another transfer takes the whole file
+  if (task->writeError == ENOSPC || task->writeError == EDQUOT) {
+    StopForFullDisk(std::move(task));
+    return;
+  }
+  const int64_t served = task->writer.served_size();
+  if (task->writer.Judge(task->begin, task->end, task->file->request().size) ==
+      PartWriter::Answer::kSizeMismatch) {
+    RetryAfterSizeMismatch(std::move(task), served);
+    return;
+  }
+  if (!task->finished()) {
+    JudgeUnfinishedPart(std::move(task), result, static_cast<int>(status));
+    return;
+  }
+
+  FileDownload& file = *task->file;
+  if (!file.has_digest()) {
+    file.RemovePart(task->partIndex);
+    FinishTask(std::move(task), kDownloadOk, "", true);
+    return;
+  }
+  if (file.RemovePart(task->partIndex) > 0) {
+    FinishTask(std::move(task), kDownloadOk, "waiting", false);  // other parts still run
+    return;
+  }
+  // The last part: the whole file is final; judge it once its hash is done.
+  file.ForgetParts();
+  file.EnsureHasher().Advance(INT64_MAX);
+  verifying_.push_back(std::move(task));
+}
+
+void DownloadManager::JudgeUnfinishedPart(TaskPtr task, CURLcode result, int status) {
+  // An attempt that moved the part forward is not counted against its mirror:
+  // a slow or interrupted but working transfer goes on.
+  const bool progressed = task->begin > task->beginAtStart;
+  const bool failed = result != CURLE_OK || (status != 200 && status != 206);
+  const std::string& urlPath = task->file->request().urlPath;
+  if (!failed) {
+    AppendTrace(urlPath + ":" + std::to_string(task->begin) +
+                "<=" + std::to_string(task->end) + "\n");
+  }
+  if (progressed) SaveTaskRecord(*task);  // where the next attempt starts
+  if (progressed || RotateAttempt(*task)) {
+    Requeue(std::move(task));
+    return;
+  }
+  if (failed) {
+    const std::string text = TransferFailureText(*task, result, status);
+    AppendTrace(urlPath + ":" + std::to_string(static_cast<int>(result)) + "," +
+                std::to_string(status) + (task->errorText[0] ? "," : "") + task->errorText + "\n");
+    FinishTask(std::move(task), kDownloadTransferFailed, text, true);
+  } else {
+    const std::string text =
+        "incomplete:" + std::to_string(task->begin) + "-" + std::to_string(task->end);
+    FinishTask(std::move(task), kDownloadNoMirror, text, true);
+  }
+}
+
+void DownloadManager::RetryAfterSizeMismatch(TaskPtr task, int64_t servedSize) {
+  FileDownload& file = *task->file;
+  const FileRequest& request = file.request();
+  file.NoteServedSize(servedSize);
+  AppendTrace(SizeMismatchText(request.urlPath, {servedSize}, request.size) + "\n");
+  // Bytes of the file counted so far are fetched again from the start.
+  const int64_t counted = request.size - file.Missing();
+  // The file's other parts end with this one, and its sized-up copy and
+  // record go, so nothing of that size stays on disk.
+  AbandonFile(file);
+  platform::RemoveFileIfPresent(request.localFile);
+  platform::RemoveFileIfPresent(ResumeInfoPath(request.localFile));
+  // A mirror's copy keeps its size from one attempt to the next: the next
+  // mirror is asked at once.
+  task->retry = 0;
+  task->mirror += 1;
+  if (static_cast<size_t>(task->mirror) >= request.mirrors.size()) {
+    const std::string text = SizeMismatchText(request.urlPath, file.served_sizes(), request.size);
+    FinishTask(std::move(task), kDownloadTransferFailed, text, true);
+    return;
+  }
+  AddDownloaded(-counted);
+  Queue(task->file, task->retry, task->mirror);
+  FinishTask(std::move(task), kDownloadOk, "replace", false);
+}
+
+void DownloadManager::StopForFullDisk(TaskPtr task) {
+  // No other attempt or mirror can help: the file stops here. Its record
+  // keeps every byte its parts wrote (written atomically, so a record the
+  // full disk cannot take leaves the last one whole), and a later run
+  // resumes from it once there is room.
+  SaveTaskRecord(*task, true);
+  // The folder as the player finds it, whatever folder the program runs in.
+  std::error_code ec;
+  std::filesystem::path folder = std::filesystem::absolute(task->file->request().localFile, ec);
+  if (ec) folder = task->file->request().localFile;
+  folder = folder.lexically_normal().parent_path();
+  AppendTrace("disk full:" + task->file->request().localFile + "\n");
+  FinishTask(std::move(task), kDownloadDiskFull, folder.string() + "/", true);
+}
+
+void DownloadManager::CheckVerifications() {
+  // Take the judged tasks out first: a callback may queue or cancel downloads.
+  std::vector<std::pair<TaskPtr, std::string>> ready;
+  for (auto it = verifying_.begin(); it != verifying_.end();) {
+    FileDownload& file = *(*it)->file;
+    FileHasher* hasher = file.hasher();
+    std::string computed;
+    if (hasher && !hasher->Finished(&computed)) {
+      // Woken when it ends; asked first, then looked at again, so an end
+      // in between is not missed.
+      WakeOnHasherProgress(*hasher);
+      if (!hasher->Finished(&computed)) {
+        ++it;
+        continue;
+      }
+    }
+    if (hasher) {
+      read_back_bytes_ += hasher->read_back();
+      file.DropHasher();
+    }
+    ready.emplace_back(std::move(*it), computed);
+    it = verifying_.erase(it);
+  }
+  for (auto& [task, computed] : ready) {
+    const FileRequest& request = task->file->request();
+    if (!computed.empty() && computed == request.md5) {
+      MarkFileChecked(request.localFile, request.md5);
+      FinishTask(std::move(task), kDownloadOk, "", true);
+    } else {
+      AppendTrace(request.urlPath + ":" + request.md5 + "!=" + computed + "\n");
+      RetryAfterMd5Mismatch(std::move(task));
+    }
+  }
+}
+
+void DownloadManager::RetryAfterMd5Mismatch(TaskPtr task) {
+  if (!RotateAttempt(*task)) {
+    FinishTask(std::move(task), kDownloadMd5Mismatch, "check md5 error", true);
+    return;
+  }
+  FileDownload& file = *task->file;
+  platform::RemoveFileIfPresent(file.local_file());
+  file.RemoveRecord();
+  AddDownloaded(-file.request().size);
+  Queue(task->file, task->retry, task->mirror);
+  FinishTask(std::move(task), kDownloadOk, "replace", false);
+}
+
+// --- usage events ---
+
+void DownloadManager::SendEvent(const std::string& body, const std::string& url, bool sendNow) {
+  if (sendNow) {
+    PostJson(body, url);
+    return;
+  }
+  events_.Add(url, body);
+}
+
+void DownloadManager::SendQueuedEvent() {
+  std::string url;
+  std::string body;
+  if (events_.TakeNext(&url, &body)) PostJson(body, url);
+}

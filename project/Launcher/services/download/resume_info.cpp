@@ -1,0 +1,149 @@
+#include "project/Launcher/services/download/resume_info.h"
+
+#include <json/json.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+
+#include "project/Launcher/services/system/json_helpers.h"
+#include "platform/files/file_operations.h"
+
+namespace {
+
+// A record is a few hundred bytes; anything far larger is not ours.
+constexpr uint64_t kMaxRecordBytes = 1 << 20;
+
+bool ReadRecord(const std::string& path, std::string* out) {
+  return platform::ReadFileToString(path, *out, kMaxRecordBytes);
+}
+
+// A record that does not parse, nesting too deep included, is unusable.
+bool ParseRecord(const std::string& text, Json::Value* root) {
+  std::string errors;
+  return ParseJson(text, *root, errors) && root->isObject();
+}
+
+}  // namespace
+
+std::string ResumeInfoPath(const std::string& localFile) { return localFile + ".cfg"; }
+
+bool SaveResumeInfo(const std::string& localFile, const std::string& md5,
+                    const std::vector<PartInfo>& parts) {
+  const std::string path = ResumeInfoPath(localFile);
+  const std::filesystem::path folder = std::filesystem::path(path).parent_path();
+  std::error_code ec;
+  if (!folder.empty()) std::filesystem::create_directories(folder, ec);
+
+  Json::Value root(Json::objectValue);
+  root["md5"] = md5;
+  Json::Value list(Json::arrayValue);
+  for (const auto& p : parts) {
+    Json::Value item(Json::objectValue);
+    item["index"] = p.index;
+    item["begin"] = static_cast<Json::Int64>(p.begin);
+    item["end"] = static_cast<Json::Int64>(p.end);
+    list.append(item);
+  }
+  root["infoList"] = list;
+  Json::StreamWriterBuilder writer;
+  writer["indentation"] = "\t";
+  const std::string text = Json::writeString(writer, root);
+
+  return platform::WriteFileAtomically(path, text);
+}
+
+bool LoadResumeInfo(const std::string& localFile, const std::string& md5, int64_t size,
+                    std::vector<PartInfo>* parts) {
+  parts->clear();
+  const std::string path = ResumeInfoPath(localFile);
+  std::string text;
+  if (!ReadRecord(path, &text)) return false;
+
+  Json::Value root;
+  bool usable = ParseRecord(text, &root);
+  if (usable) {
+    const Json::Value& storedMd5 = root["md5"];
+    const Json::Value& list = root["infoList"];
+    usable = storedMd5.isString() && storedMd5.asString() == md5 && list.isArray();
+    for (Json::ArrayIndex i = 0; usable && i < list.size(); ++i) {
+      const Json::Value& item = list[i];
+      if (!item.isObject() || !item["index"].isInt() || !item["begin"].isInt64() ||
+          !item["end"].isInt64()) {
+        usable = false;
+        break;
+      }
+      PartInfo part{item["index"].asInt(), item["begin"].asInt64(), item["end"].asInt64()};
+      // A finished part (begin just past end) stays listed until the record is
+      // next rewritten; anything else must lie inside the file.
+      if (part.index < 0 || part.begin < 0 || part.end >= size || part.begin > part.end + 1) {
+        usable = false;
+        break;
+      }
+      if (part.begin <= part.end) parts->push_back(part);
+    }
+    // Every part written but the file not yet checked: keep the file, the
+    // caller checks its MD5.
+    if (usable && parts->empty()) return false;
+  }
+  if (!usable) {
+    // Whatever the record described cannot be trusted: start the file afresh.
+    parts->clear();
+    platform::RemoveFileIfPresent(localFile);
+    platform::RemoveFileIfPresent(path);
+    return false;
+  }
+  return true;
+}
+
+bool HasResumeInfo(const std::string& localFile, const std::string& md5) {
+  std::string text;
+  Json::Value root;
+  return ReadRecord(ResumeInfoPath(localFile), &text) && ParseRecord(text, &root) &&
+         root["md5"].isString() && root["md5"].asString() == md5;
+}
+
+namespace {
+
+constexpr const char* kCheckedTag = "launcher.checked";
+
+// "<md5> <size> <modification time in nanoseconds>" of the file as it is
+// now; |size| gets its size.
+bool CheckedText(const std::string& localFile, const std::string& md5, std::string* text,
+                 int64_t* size) {
+  struct stat st {};
+  if (::stat(localFile.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  const int64_t mtime = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  *size = static_cast<int64_t>(st.st_size);
+  *text = md5 + " " + std::to_string(*size) + " " + std::to_string(mtime);
+  return true;
+}
+
+}  // namespace
+
+bool MarkFileChecked(const std::string& localFile, const std::string& md5) {
+  std::string text;
+  int64_t size = 0;
+  return !md5.empty() && CheckedText(localFile, md5, &text, &size) &&
+         platform::SetFileTag(localFile, kCheckedTag, text);
+}
+
+bool IsFileChecked(const std::string& localFile, const std::string& md5, int64_t size) {
+  std::string now;
+  std::string marked;
+  int64_t present = -1;
+  return !md5.empty() && CheckedText(localFile, md5, &now, &present) && present == size &&
+         platform::GetFileTag(localFile, kCheckedTag, &marked) && marked == now;
+}
+
+std::vector<PartInfo> DivideIntoParts(int64_t size, int64_t partSize) {
+  std::vector<PartInfo> parts;
+  int32_t index = 0;
+  for (int64_t begin = 0; begin < size; begin += partSize, ++index) {
+    const int64_t end = std::min(size, begin + partSize) - 1;
+    parts.push_back(PartInfo{index, begin, end});
+  }
+  return parts;
+}
