@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <chrono>
 #include <filesystem>
+#include <set>
 
 #include "platform/files/file_operations.h"
 #include "project/Launcher/services/download/curl_handle_options.h"
@@ -43,10 +44,10 @@ std::string OpenError(const std::string& file, int error) {
 // the file when there was one, else libcurl's result and error text.
 std::string TransferFailureText(const DownloadTask& task, CURLcode result, int status) {
   if (status >= 300 || (status > 0 && status < 200))
-    return "HTTP " + std::to_string(status) + " for " + task.request->urlPath;
+    return "HTTP " + std::to_string(status) + " for " + task.file->request().urlPath;
   if ((status == 200 || status == 206) && task.writer.answer() == PartWriter::Answer::kRefused)
     return "HTTP " + std::to_string(status) + " with other bytes than asked for " +
-           task.request->urlPath;
+           task.file->request().urlPath;
   std::string text = std::to_string(static_cast<int>(result)) + "," + std::to_string(status);
   if (task.errorText[0]) text += std::string(",") + task.errorText;
   return text;
@@ -166,11 +167,13 @@ bool DownloadManager::PrepareFreshFile(const std::string& localFile, int64_t siz
 }
 
 void DownloadManager::DownloadFile(FileRequest request) {
-  Queue(std::make_shared<const FileRequest>(std::move(request)), 0, 0);
+  Queue(std::make_shared<FileDownload>(std::make_shared<const FileRequest>(std::move(request)),
+                                       records_),
+        0, 0);
 }
 
-void DownloadManager::Queue(const RequestPtr& request, int32_t retry, int32_t mirror) {
-  const FileRequest& file = *request;
+void DownloadManager::Queue(const FilePtr& download, int32_t retry, int32_t mirror) {
+  const FileRequest& file = download->request();
   auto tell = [&file](int32_t result, const std::string& message) {
     if (file.onDone) file.onDone(file.user, result, file.urlPath, message);
   };
@@ -189,14 +192,14 @@ void DownloadManager::Queue(const RequestPtr& request, int32_t retry, int32_t mi
     tell(made ? kDownloadOk : kDownloadStartFailed, error);
     return;
   }
-  ledger_.Forget(file.localFile);
+  download->ForgetParts();
 
   if (file.md5.empty()) {
     if (!PrepareFreshFile(file.localFile, file.size, &error)) {
       tell(kDownloadStartFailed, error);
       return;
     }
-    QueueParts({PartInfo{0, 0, file.size - 1}}, request, retry, mirror);
+    QueueParts({PartInfo{0, 0, file.size - 1}}, download, retry, mirror);
     return;
   }
   auto presentAtSize = [&] {
@@ -204,23 +207,21 @@ void DownloadManager::Queue(const RequestPtr& request, int32_t retry, int32_t mi
     const auto present = std::filesystem::file_size(file.localFile, ec);
     return !ec && static_cast<int64_t>(present) == file.size;
   };
-  records_.Settle(file.localFile);  // the record on disk is the latest
+  download->SettleRecord();  // the record on disk is the latest
   std::vector<PartInfo> parts;
   if (presentAtSize() && LoadResumeInfo(file.localFile, file.md5, file.size, &parts)) {
     int64_t missing = 0;
     for (const auto& p : parts) missing += p.end - p.begin + 1;
     AddDownloaded(file.size - missing);
     host_->SetLoggedDownloadSize(stats_.downloaded_bytes());
-    hashers_.erase(file.localFile);  // an older hasher of this file stops first
-    auto& hasher = hashers_[file.localFile] =
-        std::make_unique<FileHasher>(file.localFile, file.size);
-    QueueParts(parts, request, retry, mirror);
-    hasher->StartAfterPresentBytes(ledger_.WrittenPrefix(file.localFile));
+    FileHasher& hasher = download->RestartHasher();
+    QueueParts(parts, download, retry, mirror);
+    hasher.StartAfterPresentBytes(download->WrittenPrefix());
     return;
   }
   // A file checked before and unchanged since is complete as it is.
   if (IsFileChecked(file.localFile, file.md5, file.size)) {
-    records_.Remove(file.localFile);
+    download->RemoveRecord();
     AddDownloaded(file.size);
     host_->SetLoggedDownloadSize(stats_.downloaded_bytes());
     tell(kDownloadOk, "");
@@ -229,40 +230,39 @@ void DownloadManager::Queue(const RequestPtr& request, int32_t retry, int32_t mi
   // An unusable record has taken the file with it; a file still there at its
   // size may be complete already: its MD5 decides, on the hashing thread.
   if (presentAtSize()) {
-    checks_.Add(PresentFileChecks::Check{request, retry, mirror});
+    checks_.Add(PresentFileChecks::Check{download, retry, mirror});
     return;
   }
-  StartFreshFile(request, retry, mirror);
+  StartFreshFile(download, retry, mirror);
 }
 
-void DownloadManager::StartFreshFile(const RequestPtr& request, int32_t retry, int32_t mirror) {
-  const FileRequest& file = *request;
+void DownloadManager::StartFreshFile(const FilePtr& download, int32_t retry, int32_t mirror) {
+  const FileRequest& file = download->request();
   std::string error;
   if (!PrepareFreshFile(file.localFile, file.size, &error)) {
     if (file.onDone) file.onDone(file.user, kDownloadStartFailed, file.urlPath, error);
     return;
   }
-  const std::vector<PartInfo> parts = DivideIntoParts(file.size, tuning_.partSize);
-  records_.Save(file.localFile, file.md5, parts, true);
-  hashers_.erase(file.localFile);
-  hashers_[file.localFile] = std::make_unique<FileHasher>(file.localFile, file.size);
-  QueueParts(parts, request, retry, mirror);
-  AdvanceHasher(file.localFile);
+  download->ForgetParts();
+  QueueParts(DivideIntoParts(file.size, tuning_.partSize), download, retry, mirror);
+  download->SaveRecord(true);
+  download->RestartHasher();
+  download->AdvanceHasher();
 }
 
-void DownloadManager::QueueParts(const std::vector<PartInfo>& parts, const RequestPtr& request,
+void DownloadManager::QueueParts(const std::vector<PartInfo>& parts, const FilePtr& download,
                                  int32_t retry, int32_t mirror) {
   for (const auto& p : parts) {
-    CreateTask(p, request, retry, mirror);
-    ledger_.Add(request->localFile, p);
+    CreateTask(p, download, retry, mirror);
+    download->AddPart(p);
   }
 }
 
-void DownloadManager::CreateTask(const PartInfo& part, const RequestPtr& request, int32_t retry,
+void DownloadManager::CreateTask(const PartInfo& part, const FilePtr& download, int32_t retry,
                                  int32_t mirror) {
   auto task = std::make_unique<DownloadTask>();
   task->owner = this;
-  task->request = request;
+  task->file = download;
   task->partIndex = part.index;
   task->begin = part.begin;
   task->end = part.end;
@@ -280,15 +280,15 @@ void DownloadManager::CheckPresentFiles() {
   // Each check leaves the queue before its callback: that may queue or
   // cancel downloads.
   while (running_ && checks_.TakeFinished(&check, &computed)) {
-    const FileRequest& file = *check.request;
+    const FileRequest& file = check.file->request();
     if (!computed.empty() && computed == file.md5) {
-      records_.Remove(file.localFile);
+      check.file->RemoveRecord();
       MarkFileChecked(file.localFile, file.md5);
       AddDownloaded(file.size);
       host_->SetLoggedDownloadSize(stats_.downloaded_bytes());
       if (file.onDone) file.onDone(file.user, kDownloadOk, file.urlPath, "");
     } else {
-      StartFreshFile(check.request, check.retry, check.mirror);
+      StartFreshFile(check.file, check.retry, check.mirror);
     }
   }
   int percent = 0;
@@ -299,13 +299,14 @@ void DownloadManager::CheckPresentFiles() {
 
 bool DownloadManager::StartTask(DownloadTask& task, std::string* error) {
   error->clear();
+  const FileRequest& file = task.file->request();
   try {
-    if (!CreateParentFolder(task.request->localFile)) {
-      *error = OpenError(task.request->localFile, ENOENT);
+    if (!CreateParentFolder(file.localFile)) {
+      *error = OpenError(file.localFile, ENOENT);
       return false;
     }
     ReleaseTaskHandles(task);
-    if (!task.writer.Open(task.request->localFile, error)) return false;
+    if (!task.writer.Open(file.localFile, error)) return false;
     if (idle_handles_.empty()) FillHandlePool();
     if (!EnsureMulti() || idle_handles_.empty()) {
       ReleaseTaskHandles(task);
@@ -315,8 +316,7 @@ bool DownloadManager::StartTask(DownloadTask& task, std::string* error) {
     task.easy = idle_handles_.front();
     idle_handles_.pop_front();
 
-    std::string url =
-        JoinUrl(task.request->mirrors.at(static_cast<size_t>(task.mirror)), task.request->urlPath);
+    std::string url = JoinUrl(file.mirrors.at(static_cast<size_t>(task.mirror)), file.urlPath);
     if (host_->UseWebExtraParam()) url += "?t=" + std::to_string(pump_tick_);
     const std::string range = std::to_string(task.begin) + "-" + std::to_string(task.end);
     task.errorText[0] = '\0';
@@ -342,7 +342,7 @@ bool DownloadManager::StartTask(DownloadTask& task, std::string* error) {
   } catch (const std::exception& e) {
     ReleaseTaskHandles(task);
     *error = e.what();
-    AppendTrace("start task failed:" + task.request->urlPath + ":" + e.what() + "\n");
+    AppendTrace("start task failed:" + file.urlPath + ":" + e.what() + "\n");
     return false;
   }
 }
@@ -360,15 +360,15 @@ void DownloadManager::ReleaseTaskHandles(DownloadTask& task) {
 void DownloadManager::FinishTask(TaskPtr task, int32_t result, const std::string& message,
                                  bool callBack) {
   ReleaseTaskHandles(*task);
-  if (result != kDownloadOk) AbandonFile(task->request->localFile);
-  if (callBack) served_sizes_.erase(task->request->localFile);  // the file's outcome is known
-  const FileRequest& file = *task->request;
+  if (result != kDownloadOk) AbandonFile(*task->file);
+  if (callBack) task->file->ForgetServedSizes();  // the file's outcome is known
+  const FileRequest& file = task->file->request();
   if (callBack && file.onDone && running_) file.onDone(file.user, result, file.urlPath, message);
-  if (result == kDownloadOk && message.empty()) records_.Remove(task->request->localFile);
+  if (result == kDownloadOk && message.empty()) task->file->RemoveRecord();
 }
 
-void DownloadManager::AbandonFile(const std::string& localFile) {
-  auto sameFile = [&](const TaskPtr& t) { return t->request->localFile == localFile; };
+void DownloadManager::AbandonFile(FileDownload& file) {
+  auto sameFile = [&file](const TaskPtr& t) { return t->file.get() == &file; };
   std::list<TaskPtr> dropped;
   {
     std::lock_guard<std::mutex> guard(lock_);
@@ -393,9 +393,9 @@ void DownloadManager::AbandonFile(const std::string& localFile) {
   }
   for (auto& task : dropped) ReleaseTaskHandles(*task);
   // The record stays for a later attempt, as exact as the last hand-over.
-  records_.Settle(localFile);
-  ledger_.Forget(localFile);
-  hashers_.erase(localFile);
+  file.SettleRecord();
+  file.ForgetParts();
+  file.DropHasher();
 }
 
 bool DownloadManager::RotateAttempt(DownloadTask& task) const {
@@ -404,7 +404,7 @@ bool DownloadManager::RotateAttempt(DownloadTask& task) const {
     task.retry = 0;
     task.mirror += 1;
   }
-  return static_cast<size_t>(task.mirror) < task.request->mirrors.size();
+  return static_cast<size_t>(task.mirror) < task.file->request().mirrors.size();
 }
 
 void DownloadManager::CancelAllTasks(int32_t mode) {
@@ -423,9 +423,6 @@ void DownloadManager::CancelAllTasks(int32_t mode) {
   for (auto& task : pending_) ReleaseTaskHandles(*task);
   pending_.clear();
   verifying_.clear();
-  served_sizes_.clear();
-  hashers_.clear();
-  ledger_.Clear();
   checks_.Clear();
   paused_ = false;
   stats_.Clear(Now());
@@ -592,7 +589,7 @@ std::list<DownloadManager::TaskPtr>::iterator DownloadManager::NextTaskToStart()
   // parts runs yet, or a part tried again): the file's hash follows that
   // part, and several files side by side are hashed side by side.
   for (auto it = pending_.begin(); it != pending_.end(); ++it)
-    if ((*it)->begin == ledger_.WrittenPrefix((*it)->request->localFile)) return it;
+    if ((*it)->begin == (*it)->file->WrittenPrefix()) return it;
   return pending_.begin();
 }
 
@@ -634,11 +631,11 @@ void DownloadManager::ReleaseHeldTransfers() {
     std::lock_guard<std::mutex> guard(lock_);
     for (auto& task : active_) {
       if (!task->easy) continue;
-      if (task->heldByHasher && HasherHolds(*task)) {
+      if (task->heldByHasher && task->file->HasherHolds(task->begin)) {
         // Woken when the hasher moves; looked at again after asking, so
         // progress in between is not missed.
-        WakeOnHasherProgress(*HasherOf(*task));
-        if (HasherHolds(*task)) continue;
+        WakeOnHasherProgress(*task->file->hasher());
+        if (task->file->HasherHolds(task->begin)) continue;
       }
       if ((task->heldByLimit && budgetLeft) || task->heldByHasher) {
         task->heldByLimit = false;
@@ -685,7 +682,7 @@ size_t DownloadManager::OnWriteData(char* data, size_t size, size_t count, void*
   if (!task || !task->owner->running_) return 0;
   DownloadManager* self = task->owner;
   if (!self->IsTaskRunning(task)) {
-    self->AppendTrace("non work task:" + task->request->urlPath + ":begin:" +
+    self->AppendTrace("non work task:" + task->file->request().urlPath + ":begin:" +
                       std::to_string(task->begin) + ":end:" + std::to_string(task->end) + "\n");
     return 0;
   }
@@ -702,7 +699,7 @@ int DownloadManager::OnTransferProgress(void* taskp, curl_off_t, curl_off_t, cur
   // Each transfer's speed is a sample of the job's statistics.
   curl_off_t speed = 0;
   if (curl_easy_getinfo(task->easy, CURLINFO_SPEED_DOWNLOAD_T, &speed) != CURLE_OK) return 0;
-  self->stats_.SetCurrentFile(task->request->localFile);
+  self->stats_.SetCurrentFile(task->file->request().localFile);
   self->AddSpeedSample(static_cast<double>(speed));
   return 0;
 }
@@ -710,7 +707,7 @@ int DownloadManager::OnTransferProgress(void* taskp, curl_off_t, curl_off_t, cur
 size_t DownloadManager::WriteTaskData(DownloadTask& task, const char* data, size_t n) {
   if (task.superseded) return 0;
   const bool firstChunk = task.writer.answer() == PartWriter::Answer::kPending;
-  switch (task.writer.Judge(task.begin, task.end, task.request->size)) {
+  switch (task.writer.Judge(task.begin, task.end, task.file->request().size)) {
     case PartWriter::Answer::kPart:
       break;
     case PartWriter::Answer::kWholeFile:
@@ -724,18 +721,18 @@ size_t DownloadManager::WriteTaskData(DownloadTask& task, const char* data, size
     task.heldByLimit = true;
     return CURL_WRITEFUNC_PAUSE;  // libcurl keeps the data and hands it over again
   }
-  FileHasher* hasher = HasherOf(task);
-  const bool atPrefix = hasher && task.begin == ledger_.WrittenPrefix(task.request->localFile);
+  FileHasher* hasher = task.file->hasher();
+  const bool atPrefix = hasher && task.begin == task.file->WrittenPrefix();
   if (hasher && hasher->Holds(atPrefix)) {
     task.heldByHasher = true;
     return CURL_WRITEFUNC_PAUSE;
   }
   const size_t take = static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(n),
                                                             task.end - task.begin + 1));
-  int error = write_fault_ ? write_fault_(task.request->localFile, task.begin) : 0;
+  int error = write_fault_ ? write_fault_(task.file->request().localFile, task.begin) : 0;
   if (error != 0 || !task.writer.WriteAt(data, take, task.begin)) {
     if (error == 0) error = errno;
-    AppendTrace("recv write failed:" + task.request->urlPath + ":" + std::to_string(take) +
+    AppendTrace("recv write failed:" + task.file->request().urlPath + ":" + std::to_string(take) +
                 ":begin:" + std::to_string(task.begin) + ":end:" + std::to_string(task.end) +
                 ":errno:" + std::to_string(error) + "\n");
     // The transfer fails; none of this chunk counts, the next attempt
@@ -765,60 +762,52 @@ size_t DownloadManager::WriteTaskData(DownloadTask& task, const char* data, size
 }
 
 void DownloadManager::TakeWholeFile(DownloadTask& task) {
-  AppendTrace("range ignored:" + task.request->urlPath + "\n");
+  FileDownload& file = *task.file;
+  AppendTrace("range ignored:" + file.request().urlPath + "\n");
   // What the file's parts had written is written again by this transfer.
-  AddDownloaded(-(task.request->size - ledger_.Missing(task.request->localFile)));
+  AddDownloaded(-(file.request().size - file.Missing()));
   {
     std::lock_guard<std::mutex> guard(lock_);
     for (auto& other : active_)
-      if (other.get() != &task && other->request->localFile == task.request->localFile)
-        other->superseded = true;
+      if (other.get() != &task && other->file.get() == &file) other->superseded = true;
   }
   for (auto& other : pending_)
-    if (other->request->localFile == task.request->localFile) other->superseded = true;
+    if (other->file.get() == &file) other->superseded = true;
   task.begin = 0;
-  task.end = task.request->size - 1;
+  task.end = file.request().size - 1;
   task.beginAtStart = 0;
-  ledger_.Reset(task.request->localFile, {PartInfo{task.partIndex, 0, task.end}});
-  if (!task.request->md5.empty()) {
-    hashers_.erase(task.request->localFile);  // it may have hashed bytes written again now
-    hashers_[task.request->localFile] =
-        std::make_unique<FileHasher>(task.request->localFile, task.request->size);
-  }
+  file.ResetParts({PartInfo{task.partIndex, 0, task.end}});
+  // The old hasher may have hashed bytes that are written again now.
+  if (file.has_digest()) file.RestartHasher();
   SaveTaskRecord(task);
 }
 
 void DownloadManager::NoteProgress(const DownloadTask& task) {
-  if (ledger_.Update(task.request->localFile, PartInfo{task.partIndex, task.begin, task.end}))
-    AdvanceHasher(task.request->localFile);
-}
-
-FileHasher* DownloadManager::HasherOf(const DownloadTask& task) const {
-  if (task.request->md5.empty()) return nullptr;
-  auto hasher = hashers_.find(task.request->localFile);
-  return hasher == hashers_.end() ? nullptr : hasher->second.get();
-}
-
-bool DownloadManager::HasherHolds(const DownloadTask& task) const {
-  const FileHasher* hasher = HasherOf(task);
-  return hasher && hasher->Holds(task.begin == ledger_.WrittenPrefix(task.request->localFile));
+  if (task.file->UpdatePart(PartInfo{task.partIndex, task.begin, task.end}))
+    task.file->AdvanceHasher();
 }
 
 void DownloadManager::FlushHashers() {
-  for (auto& [file, hasher] : hashers_) hasher->Flush();
-}
-
-void DownloadManager::AdvanceHasher(const std::string& localFile) {
-  auto hasher = hashers_.find(localFile);
-  if (hasher == hashers_.end()) return;
-  hasher->second->Advance(ledger_.WrittenPrefix(localFile));
+  // Each file's hasher once, however many of its parts are listed (they
+  // mostly follow each other).
+  const FileDownload* last = nullptr;
+  auto flush = [&last](const TaskPtr& task) {
+    if (task->file.get() == last) return;
+    last = task->file.get();
+    if (FileHasher* hasher = last->hasher()) hasher->Flush();
+  };
+  {
+    std::lock_guard<std::mutex> guard(lock_);
+    for (const auto& task : active_) flush(task);
+  }
+  for (const auto& task : pending_) flush(task);
+  for (const auto& task : verifying_) flush(task);
 }
 
 void DownloadManager::SaveTaskRecord(const DownloadTask& task, bool now) {
-  if (task.request->md5.empty()) return;  // a file without a digest has no record
-  if (ledger_.Update(task.request->localFile, PartInfo{task.partIndex, task.begin, task.end}))
-    records_.Save(task.request->localFile, task.request->md5,
-                  ledger_.PartsOf(task.request->localFile), now);
+  if (!task.file->has_digest()) return;  // a file without a digest has no record
+  if (task.file->UpdatePart(PartInfo{task.partIndex, task.begin, task.end}))
+    task.file->SaveRecord(now);
 }
 
 void DownloadManager::HandOverRecords() {
@@ -832,16 +821,14 @@ void DownloadManager::HandOverRecords() {
 }
 
 void DownloadManager::SaveAllRecordsNow() {
-  std::map<std::string, std::string> digests;
+  std::set<FileDownload*> files;
   {
     std::lock_guard<std::mutex> guard(lock_);
-    for (auto& task : active_) digests[task->request->localFile] = task->request->md5;
+    for (auto& task : active_) files.insert(task->file.get());
   }
-  for (auto& task : pending_) digests[task->request->localFile] = task->request->md5;
-  for (const auto& [file, md5] : digests) {
-    if (md5.empty() || !ledger_.Holds(file)) continue;
-    records_.Save(file, md5, ledger_.PartsOf(file), true);
-  }
+  for (auto& task : pending_) files.insert(task->file.get());
+  for (FileDownload* file : files)
+    if (file->has_digest() && file->has_parts()) file->SaveRecord(true);
   std::lock_guard<std::mutex> guard(lock_);
   for (auto& task : active_) task->recordBehind = false;
 }
@@ -876,7 +863,7 @@ void DownloadManager::OnTransferDone(CURLMsg* message) {
     return;
   }
   const int64_t served = task->writer.served_size();
-  if (task->writer.Judge(task->begin, task->end, task->request->size) ==
+  if (task->writer.Judge(task->begin, task->end, task->file->request().size) ==
       PartWriter::Answer::kSizeMismatch) {
     RetryAfterSizeMismatch(std::move(task), served);
     return;
@@ -886,25 +873,19 @@ void DownloadManager::OnTransferDone(CURLMsg* message) {
     return;
   }
 
-  if (task->request->md5.empty()) {
-    ledger_.Remove(task->request->localFile, task->partIndex);
+  FileDownload& file = *task->file;
+  if (!file.has_digest()) {
+    file.RemovePart(task->partIndex);
     FinishTask(std::move(task), kDownloadOk, "", true);
     return;
   }
-  if (ledger_.Remove(task->request->localFile, task->partIndex) > 0) {
+  if (file.RemovePart(task->partIndex) > 0) {
     FinishTask(std::move(task), kDownloadOk, "waiting", false);  // other parts still run
     return;
   }
   // The last part: the whole file is final; judge it once its hash is done.
-  ledger_.Forget(task->request->localFile);
-  auto hasher = hashers_.find(task->request->localFile);
-  if (hasher == hashers_.end())
-    hasher =
-        hashers_
-            .emplace(task->request->localFile,
-                     std::make_unique<FileHasher>(task->request->localFile, task->request->size))
-            .first;
-  hasher->second->Advance(INT64_MAX);
+  file.ForgetParts();
+  file.EnsureHasher().Advance(INT64_MAX);
   verifying_.push_back(std::move(task));
 }
 
@@ -913,8 +894,9 @@ void DownloadManager::JudgeUnfinishedPart(TaskPtr task, CURLcode result, int sta
   // a slow or interrupted but working transfer goes on.
   const bool progressed = task->begin > task->beginAtStart;
   const bool failed = result != CURLE_OK || (status != 200 && status != 206);
+  const std::string& urlPath = task->file->request().urlPath;
   if (!failed) {
-    AppendTrace(task->request->urlPath + ":" + std::to_string(task->begin) +
+    AppendTrace(urlPath + ":" + std::to_string(task->begin) +
                 "<=" + std::to_string(task->end) + "\n");
   }
   if (progressed) SaveTaskRecord(*task);  // where the next attempt starts
@@ -924,7 +906,7 @@ void DownloadManager::JudgeUnfinishedPart(TaskPtr task, CURLcode result, int sta
   }
   if (failed) {
     const std::string text = TransferFailureText(*task, result, status);
-    AppendTrace(task->request->urlPath + ":" + std::to_string(static_cast<int>(result)) + "," +
+    AppendTrace(urlPath + ":" + std::to_string(static_cast<int>(result)) + "," +
                 std::to_string(status) + (task->errorText[0] ? "," : "") + task->errorText + "\n");
     FinishTask(std::move(task), kDownloadTransferFailed, text, true);
   } else {
@@ -935,29 +917,28 @@ void DownloadManager::JudgeUnfinishedPart(TaskPtr task, CURLcode result, int sta
 }
 
 void DownloadManager::RetryAfterSizeMismatch(TaskPtr task, int64_t servedSize) {
-  const std::string localFile = task->request->localFile;
-  std::vector<int64_t>& sizes = served_sizes_[localFile];
-  if (std::find(sizes.begin(), sizes.end(), servedSize) == sizes.end())
-    sizes.push_back(servedSize);
-  AppendTrace(SizeMismatchText(task->request->urlPath, {servedSize}, task->request->size) + "\n");
+  FileDownload& file = *task->file;
+  const FileRequest& request = file.request();
+  file.NoteServedSize(servedSize);
+  AppendTrace(SizeMismatchText(request.urlPath, {servedSize}, request.size) + "\n");
   // Bytes of the file counted so far are fetched again from the start.
-  const int64_t counted = task->request->size - ledger_.Missing(localFile);
+  const int64_t counted = request.size - file.Missing();
   // The file's other parts end with this one, and its sized-up copy and
   // record go, so nothing of that size stays on disk.
-  AbandonFile(localFile);
-  platform::RemoveFileIfPresent(localFile);
-  platform::RemoveFileIfPresent(ResumeInfoPath(localFile));
+  AbandonFile(file);
+  platform::RemoveFileIfPresent(request.localFile);
+  platform::RemoveFileIfPresent(ResumeInfoPath(request.localFile));
   // A mirror's copy keeps its size from one attempt to the next: the next
   // mirror is asked at once.
   task->retry = 0;
   task->mirror += 1;
-  if (static_cast<size_t>(task->mirror) >= task->request->mirrors.size()) {
-    const std::string text = SizeMismatchText(task->request->urlPath, sizes, task->request->size);
+  if (static_cast<size_t>(task->mirror) >= request.mirrors.size()) {
+    const std::string text = SizeMismatchText(request.urlPath, file.served_sizes(), request.size);
     FinishTask(std::move(task), kDownloadTransferFailed, text, true);
     return;
   }
   AddDownloaded(-counted);
-  Queue(task->request, task->retry, task->mirror);
+  Queue(task->file, task->retry, task->mirror);
   FinishTask(std::move(task), kDownloadOk, "replace", false);
 }
 
@@ -969,10 +950,10 @@ void DownloadManager::StopForFullDisk(TaskPtr task) {
   SaveTaskRecord(*task, true);
   // The folder as the player finds it, whatever folder the program runs in.
   std::error_code ec;
-  std::filesystem::path folder = std::filesystem::absolute(task->request->localFile, ec);
-  if (ec) folder = task->request->localFile;
+  std::filesystem::path folder = std::filesystem::absolute(task->file->request().localFile, ec);
+  if (ec) folder = task->file->request().localFile;
   folder = folder.lexically_normal().parent_path();
-  AppendTrace("disk full:" + task->request->localFile + "\n");
+  AppendTrace("disk full:" + task->file->request().localFile + "\n");
   FinishTask(std::move(task), kDownloadDiskFull, folder.string() + "/", true);
 }
 
@@ -980,30 +961,32 @@ void DownloadManager::CheckVerifications() {
   // Take the judged tasks out first: a callback may queue or cancel downloads.
   std::vector<std::pair<TaskPtr, std::string>> ready;
   for (auto it = verifying_.begin(); it != verifying_.end();) {
-    auto hasher = hashers_.find((*it)->request->localFile);
+    FileDownload& file = *(*it)->file;
+    FileHasher* hasher = file.hasher();
     std::string computed;
-    if (hasher != hashers_.end() && !hasher->second->Finished(&computed)) {
+    if (hasher && !hasher->Finished(&computed)) {
       // Woken when it ends; asked first, then looked at again, so an end
       // in between is not missed.
-      WakeOnHasherProgress(*hasher->second);
-      if (!hasher->second->Finished(&computed)) {
+      WakeOnHasherProgress(*hasher);
+      if (!hasher->Finished(&computed)) {
         ++it;
         continue;
       }
     }
-    if (hasher != hashers_.end()) {
-      read_back_bytes_ += hasher->second->read_back();
-      hashers_.erase(hasher);
+    if (hasher) {
+      read_back_bytes_ += hasher->read_back();
+      file.DropHasher();
     }
     ready.emplace_back(std::move(*it), computed);
     it = verifying_.erase(it);
   }
   for (auto& [task, computed] : ready) {
-    if (!computed.empty() && computed == task->request->md5) {
-      MarkFileChecked(task->request->localFile, task->request->md5);
+    const FileRequest& request = task->file->request();
+    if (!computed.empty() && computed == request.md5) {
+      MarkFileChecked(request.localFile, request.md5);
       FinishTask(std::move(task), kDownloadOk, "", true);
     } else {
-      AppendTrace(task->request->urlPath + ":" + task->request->md5 + "!=" + computed + "\n");
+      AppendTrace(request.urlPath + ":" + request.md5 + "!=" + computed + "\n");
       RetryAfterMd5Mismatch(std::move(task));
     }
   }
@@ -1014,10 +997,11 @@ void DownloadManager::RetryAfterMd5Mismatch(TaskPtr task) {
     FinishTask(std::move(task), kDownloadMd5Mismatch, "check md5 error", true);
     return;
   }
-  platform::RemoveFileIfPresent(task->request->localFile);
-  records_.Remove(task->request->localFile);
-  AddDownloaded(-task->request->size);
-  Queue(task->request, task->retry, task->mirror);
+  FileDownload& file = *task->file;
+  platform::RemoveFileIfPresent(file.local_file());
+  file.RemoveRecord();
+  AddDownloaded(-file.request().size);
+  Queue(task->file, task->retry, task->mirror);
   FinishTask(std::move(task), kDownloadOk, "replace", false);
 }
 

@@ -1,8 +1,9 @@
 // The download service of the launcher: whole files fetched from a list of
 // mirrors as ranged HTTP(S) transfers in parts, several at once on one libcurl
-// multi handle. A download is a request (the file, its mirrors and its
-// attempts), the parts' writer with the file's resume record, and the MD5
-// check that judges the finished file. Around it: the speed limit's budget,
+// multi handle. Each file in download is a FileDownload: its request (the
+// file and its mirrors), its unfinished parts with their resume record, and
+// the MD5 check that judges the finished file; each part's transfer (its
+// attempt and its writer) points to it. Around it: the speed limit's budget,
 // the job's statistics, the synchronous requests and the usage-event queue,
 // each a class of its own.
 //
@@ -34,12 +35,12 @@
 #include "project/Launcher/services/download/download_statistics.h"
 #include "project/Launcher/services/download/download_task.h"
 #include "project/Launcher/services/download/download_trace.h"
+#include "project/Launcher/services/download/file_download.h"
 #include "project/Launcher/services/download/file_hasher.h"
 #include "project/Launcher/services/download/file_request.h"
 #include "project/Launcher/services/download/present_file_checks.h"
 #include "project/Launcher/services/download/request_client.h"
 #include "project/Launcher/services/download/resume_info.h"
-#include "project/Launcher/services/download/resume_ledger.h"
 #include "project/Launcher/services/download/resume_record_writer.h"
 #include "project/Launcher/services/download/transfer_budget.h"
 #include "project/Launcher/services/download/transfer_driver.h"
@@ -194,7 +195,7 @@ class DownloadManager final : public DownloadService {
 
  private:
   using TaskPtr = std::unique_ptr<DownloadTask>;
-  using RequestPtr = std::shared_ptr<const FileRequest>;
+  using FilePtr = std::shared_ptr<FileDownload>;
   int64_t Now() const { return clock_(); }
   void FillHandlePool();
   // The multi handle, made on first use; false when libcurl is unavailable.
@@ -203,18 +204,18 @@ class DownloadManager final : public DownloadService {
 
   // Queues the request from the attempt |retry| on |mirror|: resumed from
   // its record, taken as it is, checked first, or fetched afresh.
-  void Queue(const RequestPtr& request, int32_t retry, int32_t mirror);
+  void Queue(const FilePtr& download, int32_t retry, int32_t mirror);
   // Divides the file, writes its first record and queues its parts.
-  void StartFreshFile(const RequestPtr& request, int32_t retry, int32_t mirror);
-  void QueueParts(const std::vector<PartInfo>& parts, const RequestPtr& request, int32_t retry,
+  void StartFreshFile(const FilePtr& download, int32_t retry, int32_t mirror);
+  void QueueParts(const std::vector<PartInfo>& parts, const FilePtr& download, int32_t retry,
                   int32_t mirror);
-  void CreateTask(const PartInfo& part, const RequestPtr& request, int32_t retry, int32_t mirror);
+  void CreateTask(const PartInfo& part, const FilePtr& download, int32_t retry, int32_t mirror);
   bool StartTask(DownloadTask& task, std::string* error);
   void FinishTask(TaskPtr task, int32_t result, const std::string& message, bool callBack);
   void ReleaseTaskHandles(DownloadTask& task);
   // Ends every other part of a file that has failed, without callbacks: a
   // file gets one outcome. Its resume record stays for a later attempt.
-  void AbandonFile(const std::string& localFile);
+  void AbandonFile(FileDownload& file);
   bool IsTaskRunning(const DownloadTask* task) const;
   std::vector<CURL*> ActiveHandles() const;
   // Advances retry and mirror; true while a mirror is left.
@@ -247,11 +248,6 @@ class DownloadManager final : public DownloadService {
   void RetryAfterSizeMismatch(TaskPtr task, int64_t servedSize);
   // Keeps the part's next byte current and lets the file's hasher follow.
   void NoteProgress(const DownloadTask& task);
-  void AdvanceHasher(const std::string& localFile);
-  // The hasher of the task's file; none for a file without a digest.
-  FileHasher* HasherOf(const DownloadTask& task) const;
-  // True while the task's transfer should wait for its file's hasher.
-  bool HasherHolds(const DownloadTask& task) const;
   // Hands partly filled blocks to hashers that have nothing else to do.
   void FlushHashers();
   // Judges files whose last part has ended once their MD5 is known.
@@ -291,16 +287,16 @@ class DownloadManager final : public DownloadService {
   int32_t limit_mode_ = 0;
   std::vector<std::string> gate_urls_;
   std::vector<std::string> dlc_urls_;
+  // Outlives the files in download (declared before the lists that hold
+  // them): they hand it their records.
+  ResumeRecordWriter records_;
+  // The parts waiting for a transfer and the ones transferring; each points
+  // to its file's FileDownload.
   std::list<TaskPtr> pending_;
   std::list<TaskPtr> active_;
   std::list<CURL*> idle_handles_;
   mutable std::mutex lock_;  // guards active_
-  ResumeLedger ledger_;
-  ResumeRecordWriter records_;
-  std::map<std::string, std::unique_ptr<FileHasher>> hashers_;
   std::list<TaskPtr> verifying_;  // last parts whose file is being hashed
-  // Per file: the sizes its mirrors gave that differ from the map's.
-  std::map<std::string, std::vector<int64_t>> served_sizes_;
   PresentFileChecks checks_;
   TransferBudget budget_;
   DownloadStatistics stats_;

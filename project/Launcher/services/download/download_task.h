@@ -32,12 +32,12 @@ using ProbeDoneCallback = std::function<void(int32_t user, int32_t result, std::
                                              bool exists, std::string message)>;
 
 class DownloadManager;
-struct FileRequest;
+class FileDownload;
 
 struct DownloadTask {
   DownloadManager* owner = nullptr;
   // The file this part belongs to, shared by all its parts.
-  std::shared_ptr<const FileRequest> request;
+  std::shared_ptr<FileDownload> file;
   CURL* easy = nullptr;
   PartWriter writer;
   // The attempt: the mirror asked and the tries on it so far.

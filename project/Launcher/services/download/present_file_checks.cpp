@@ -1,7 +1,7 @@
 #include "project/Launcher/services/download/present_file_checks.h"
 
 void PresentFileChecks::Add(Check check) {
-  total_bytes_ += check.request->size;
+  total_bytes_ += check.file->request().size;
   entries_.push_back(Entry{std::move(check), nullptr});
 }
 
@@ -9,14 +9,14 @@ bool PresentFileChecks::TakeFinished(Check* check, std::string* md5) {
   if (entries_.empty()) return false;
   Entry& front = entries_.front();
   if (!front.hasher) {
-    front.hasher =
-        std::make_unique<FileHasher>(front.check.request->localFile, front.check.request->size);
-    front.hasher->Advance(front.check.request->size);  // the whole file is final
+    const FileRequest& request = front.check.file->request();
+    front.hasher = std::make_unique<FileHasher>(request.localFile, request.size);
+    front.hasher->Advance(request.size);  // the whole file is final
   }
   md5->clear();
   if (!front.hasher->Finished(md5)) return false;
   *check = std::move(front.check);
-  done_bytes_ += check->request->size;
+  done_bytes_ += check->file->request().size;
   entries_.pop_front();
   return true;
 }

@@ -9,14 +9,14 @@
 #include <memory>
 #include <string>
 
+#include "project/Launcher/services/download/file_download.h"
 #include "project/Launcher/services/download/file_hasher.h"
-#include "project/Launcher/services/download/file_request.h"
 
 class PresentFileChecks {
  public:
   // The download the check stands for, queued again when the file differs.
   struct Check {
-    std::shared_ptr<const FileRequest> request;
+    std::shared_ptr<FileDownload> file;
     int32_t retry = 0;
     int32_t mirror = 0;
   };

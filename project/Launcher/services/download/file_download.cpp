@@ -1,0 +1,66 @@
+#include "project/Launcher/services/download/file_download.h"
+
+#include <algorithm>
+
+FileDownload::FileDownload(std::shared_ptr<const FileRequest> request,
+                           ResumeRecordWriter& records)
+    : request_(std::move(request)), records_(records) {}
+
+int32_t FileDownload::RemovePart(int32_t index) {
+  auto part = std::find_if(parts_.begin(), parts_.end(),
+                           [&](const PartInfo& p) { return p.index == index; });
+  if (part != parts_.end()) parts_.erase(part);
+  return static_cast<int32_t>(parts_.size());
+}
+
+bool FileDownload::UpdatePart(const PartInfo& part) {
+  for (auto& p : parts_) {
+    if (p.index == part.index) {
+      p = part;
+      return true;
+    }
+  }
+  return false;
+}
+
+int64_t FileDownload::WrittenPrefix() const {
+  int64_t prefix = INT64_MAX;
+  for (const auto& p : parts_)
+    if (p.begin <= p.end) prefix = std::min(prefix, p.begin);
+  return prefix;
+}
+
+int64_t FileDownload::Missing() const {
+  int64_t missing = 0;
+  for (const auto& p : parts_) missing += std::max<int64_t>(0, p.end - p.begin + 1);
+  return missing;
+}
+
+void FileDownload::SaveRecord(bool now) {
+  if (has_digest()) records_.Save(local_file(), request_->md5, parts_, now);
+}
+
+FileHasher& FileDownload::RestartHasher() {
+  hasher_.reset();  // the older hasher's thread ends before the new one starts
+  hasher_ = std::make_unique<FileHasher>(local_file(), request_->size);
+  return *hasher_;
+}
+
+FileHasher& FileDownload::EnsureHasher() {
+  if (!hasher_) hasher_ = std::make_unique<FileHasher>(local_file(), request_->size);
+  return *hasher_;
+}
+
+void FileDownload::AdvanceHasher() {
+  if (hasher_) hasher_->Advance(WrittenPrefix());
+}
+
+bool FileDownload::HasherHolds(int64_t next) const {
+  const FileHasher* running = hasher();
+  return running && running->Holds(next == WrittenPrefix());
+}
+
+void FileDownload::NoteServedSize(int64_t size) {
+  if (std::find(served_sizes_.begin(), served_sizes_.end(), size) == served_sizes_.end())
+    served_sizes_.push_back(size);
+}

@@ -1,0 +1,84 @@
+// One file in download, shared by the transfers of its parts: the request
+// (what to fetch and where it goes), the unfinished parts that its resume
+// record holds, the record itself, the hasher that judges the finished file,
+// and the sizes its mirrors served that differ from the expected one. It
+// lives from the request to the file's outcome, across the fresh starts a
+// size or MD5 mismatch causes, so what one attempt learnt reaches the next.
+//
+// Only the worker thread touches it (the hasher works on its own thread
+// behind its own interface).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "project/Launcher/services/download/file_hasher.h"
+#include "project/Launcher/services/download/file_request.h"
+#include "project/Launcher/services/download/resume_info.h"
+#include "project/Launcher/services/download/resume_record_writer.h"
+
+class FileDownload {
+ public:
+  // |records| writes the file's resume record and outlives the download.
+  FileDownload(std::shared_ptr<const FileRequest> request, ResumeRecordWriter& records);
+  FileDownload(const FileDownload&) = delete;
+  FileDownload& operator=(const FileDownload&) = delete;
+
+  const FileRequest& request() const { return *request_; }
+  const std::string& local_file() const { return request_->localFile; }
+  // A file without a digest has neither a record nor a hasher.
+  bool has_digest() const { return !request_->md5.empty(); }
+
+  // --- the unfinished parts ---
+  void AddPart(const PartInfo& part) { parts_.push_back(part); }
+  void ResetParts(std::vector<PartInfo> parts) { parts_ = std::move(parts); }
+  // Drops the part; the number of parts left.
+  int32_t RemovePart(int32_t index);
+  void ForgetParts() { parts_.clear(); }
+  bool has_parts() const { return !parts_.empty(); }
+  const std::vector<PartInfo>& parts() const { return parts_; }
+  // Takes the part's new next byte; false when no such part is left.
+  bool UpdatePart(const PartInfo& part);
+  // Bytes below this offset are all written: the first unwritten byte of the
+  // unfinished parts (INT64_MAX when none is left).
+  int64_t WrittenPrefix() const;
+  // Bytes still to be written.
+  int64_t Missing() const;
+
+  // --- the resume record ---
+  // The record is to hold the parts as they are now: within the second, or
+  // at once with |now|.
+  void SaveRecord(bool now);
+  // The record on disk is the latest state handed over.
+  void SettleRecord() { records_.Settle(local_file()); }
+  void RemoveRecord() { records_.Remove(local_file()); }
+
+  // --- the hasher ---
+  // None before it starts, after it is dropped, or for a file without a
+  // digest.
+  FileHasher* hasher() const { return has_digest() ? hasher_.get() : nullptr; }
+  // A new hasher from the file's first byte; an older one stops first.
+  FileHasher& RestartHasher();
+  // The running hasher, or a new one when none runs.
+  FileHasher& EnsureHasher();
+  void DropHasher() { hasher_.reset(); }
+  // The hasher follows the written prefix.
+  void AdvanceHasher();
+  // True while the part whose next byte is |next| should wait for the hasher.
+  bool HasherHolds(int64_t next) const;
+
+  // --- sizes served by the mirrors ---
+  // Notes a size a mirror gave that differs from the request's, once each.
+  void NoteServedSize(int64_t size);
+  const std::vector<int64_t>& served_sizes() const { return served_sizes_; }
+  void ForgetServedSizes() { served_sizes_.clear(); }
+
+ private:
+  const std::shared_ptr<const FileRequest> request_;
+  ResumeRecordWriter& records_;
+  std::vector<PartInfo> parts_;
+  std::unique_ptr<FileHasher> hasher_;
+  std::vector<int64_t> served_sizes_;
+};

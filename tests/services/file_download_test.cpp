@@ -1,0 +1,108 @@
+// A file in download: its unfinished parts, the record written from them,
+// its hasher and the sizes its mirrors served, kept together for every
+// transfer of the file.
+#include "project/Launcher/services/download/file_download.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tests/support/temp_folder.h"
+
+namespace {
+
+// MD5 of "abc".
+const std::string kAbcMd5 = "900150983cd24fb0d6963f7d28e17f72";
+
+std::shared_ptr<const FileRequest> Request(const std::string& file, const std::string& md5,
+                                           int64_t size) {
+  auto request = std::make_shared<FileRequest>();
+  request->localFile = file;
+  request->md5 = md5;
+  request->size = size;
+  return request;
+}
+
+TEST(FileDownloadTest, PrefixAndMissingBytesFollowThePartsAsTheyAreWritten) {
+  ResumeRecordWriter records;
+  FileDownload file(Request("unused", kAbcMd5, 300), records);
+  file.AddPart({0, 0, 99});
+  file.AddPart({1, 100, 199});
+  file.AddPart({2, 200, 299});
+  struct Step {
+    PartInfo update;
+    int64_t prefix;
+    int64_t missing;
+  };
+  const Step steps[] = {
+      {{1, 150, 199}, 0, 250},    // a later part moves: the prefix stays
+      {{0, 100, 99}, 150, 150},   // the first part is written: the prefix jumps
+      {{1, 200, 199}, 200, 100},
+      {{2, 300, 299}, INT64_MAX, 0},
+  };
+  for (const Step& step : steps) {
+    EXPECT_TRUE(file.UpdatePart(step.update));
+    EXPECT_EQ(file.WrittenPrefix(), step.prefix) << "part " << step.update.index;
+    EXPECT_EQ(file.Missing(), step.missing) << "part " << step.update.index;
+  }
+  EXPECT_EQ(file.RemovePart(1), 2);
+  EXPECT_FALSE(file.UpdatePart({1, 0, 199}));  // gone parts take no progress
+  EXPECT_EQ(file.RemovePart(7), 2);            // no such part: nothing changes
+  file.ForgetParts();
+  EXPECT_FALSE(file.has_parts());
+}
+
+TEST(FileDownloadTest, RecordHoldsThePartsAndOnlyAFileWithADigestHasOne) {
+  TempFolder dir;
+  ResumeRecordWriter records;
+  FileDownload checked(Request(dir.Join("a.pak"), kAbcMd5, 300), records);
+  checked.ResetParts({{0, 40, 99}, {2, 250, 299}});
+  checked.SaveRecord(true);
+  checked.SettleRecord();
+  ASSERT_TRUE(HasResumeInfo(dir.Join("a.pak"), kAbcMd5));
+  checked.RemoveRecord();
+  EXPECT_FALSE(HasResumeInfo(dir.Join("a.pak"), kAbcMd5));
+
+  FileDownload unchecked(Request(dir.Join("b.pak"), "", 300), records);
+  unchecked.AddPart({0, 0, 299});
+  unchecked.SaveRecord(true);
+  records.Flush();
+  EXPECT_FALSE(std::filesystem::exists(ResumeInfoPath(dir.Join("b.pak"))));
+  unchecked.EnsureHasher();
+  EXPECT_EQ(unchecked.hasher(), nullptr);  // nothing to judge it against
+}
+
+TEST(FileDownloadTest, RestartedHasherDigestsTheWholeFileAgain) {
+  TempFolder dir;
+  const std::string path = dir.Join("abc.bin");
+  std::ofstream(path, std::ios::binary) << "abc";
+  ResumeRecordWriter records;
+  FileDownload file(Request(path, kAbcMd5, 3), records);
+  FileHasher& first = file.RestartHasher();
+  first.Advance(1);
+  FileHasher& hasher = file.RestartHasher();
+  file.AdvanceHasher();  // no parts left: the whole file is final
+  hasher.Wait();
+  std::string md5;
+  ASSERT_TRUE(hasher.Finished(&md5));
+  EXPECT_EQ(md5, kAbcMd5);
+  EXPECT_EQ(&file.EnsureHasher(), &hasher);
+  file.DropHasher();
+  EXPECT_EQ(file.hasher(), nullptr);
+}
+
+TEST(FileDownloadTest, ServedSizesAreKeptOnceEachInTheOrderTheyCame) {
+  ResumeRecordWriter records;
+  FileDownload file(Request("unused", kAbcMd5, 300), records);
+  for (int64_t size : {310, 290, 310, 0}) file.NoteServedSize(size);
+  EXPECT_EQ(file.served_sizes(), (std::vector<int64_t>{310, 290, 0}));
+  file.ForgetServedSizes();
+  EXPECT_TRUE(file.served_sizes().empty());
+}
+
+}  // namespace
