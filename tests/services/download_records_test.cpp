@@ -119,13 +119,18 @@ TEST(ResumeRecordWriterTest, KeepsTheLatestStateAndNeverWritesAfterARemove) {
   std::vector<PartInfo> parts;
   {
     ResumeRecordWriter writer;
+    // A file's first record is due at once; the ones after it wait for the
+    // period to pass since that write, and a newer state replaces a waiting one.
+    writer.Save(file, "aa", {PartInfo{0, 5, 99}}, false);
+    writer.Flush();
+    ASSERT_EQ(writer.writes(), 1);
     writer.Save(file, "aa", {PartInfo{0, 10, 99}}, false);
     writer.Save(file, "aa", {PartInfo{0, 60, 99}}, false);
     writer.Flush();
     ASSERT_TRUE(LoadResumeInfo(file, "aa", 100, &parts));
     ASSERT_EQ(parts.size(), 1u);
     EXPECT_EQ(parts[0].begin, 60);
-    EXPECT_EQ(writer.writes(), 1);  // the older state was never written
+    EXPECT_EQ(writer.writes(), 2);  // the older waiting state was never written
 
     writer.Save(file, "aa", {PartInfo{0, 70, 99}}, false);  // due within the second
     writer.Remove(file);
