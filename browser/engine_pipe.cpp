@@ -31,8 +31,17 @@ bool ParseMessage(const std::string& text, Json::Value* out) {
   builder["stackLimit"] = 200;
   std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
   std::string errors;
-  return reader->parse(text.data(), text.data() + text.size(), out, &errors) &&
-         out->isObject();
+  if (!reader->parse(text.data(), text.data() + text.size(), out, &errors) || !out->isObject())
+    return false;
+  // The fields every reader of a message takes as their protocol types: a
+  // message that shapes them otherwise is dropped here rather than throwing
+  // in whichever thread reads it.
+  const Json::Value& message = *out;  // const: looking adds no member
+  const Json::Value& id = message["id"];
+  const Json::Value& method = message["method"];
+  const Json::Value& session = message["sessionId"];
+  return (id.isNull() || id.isInt()) && (method.isNull() || method.isString()) &&
+         (session.isNull() || session.isString());
 }
 
 // When the engine took a screencast picture: its monotonic time where it

@@ -200,7 +200,7 @@ TEST(EnginePipeTest, AFrameTakenBeforeTheNewestIsAcknowledgedAndDropped) {
 
 // Frames that are not what the protocol makes them are dropped without
 // harm to the transport.
-TEST(EnginePipeTest, MalformedFramesAreDropped) {
+TEST(EnginePipeTest, MalformedFramesAndMessagesAreDropped) {
   browser_test::UiThread ui;
   Listener listener;
   FakeEngine engine;
@@ -210,6 +210,11 @@ TEST(EnginePipeTest, MalformedFramesAreDropped) {
   pipe->Start();
   engine.Write("{\"method\":\"Page.screencastFrame\",\"sessionId\":\"S\",\"params\":[1,2]}");
   engine.Write("{\"method\":\"Page.screencastFrame\",\"sessionId\":{\"a\":1},\"params\":{}}");
+  // Other messages whose id, method or session is not of its protocol type.
+  engine.Write("{\"method\":{\"a\":1}}");
+  engine.Write("{\"id\":\"seven\",\"result\":{}}");
+  engine.Write("{\"id\":1e30,\"result\":{}}");
+  engine.Write("{\"method\":\"m\",\"sessionId\":5}");
   engine.Write("{\"method\":\"after\"}");
   ASSERT_TRUE(listener.WaitForCount(1));
   EXPECT_EQ((std::vector<std::string>{"message:after"}), listener.Events());
