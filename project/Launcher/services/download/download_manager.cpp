@@ -116,7 +116,7 @@ bool DownloadManager::EnsureMulti() {
     multi_ = curl_multi_init();
     if (!multi_) return false;
     curl_multi_setopt(multi_, CURLMOPT_PIPELINING, CURLPIPE_MULTIPLEX);
-    driver_.Attach(multi_);
+    driver_.BindMulti(multi_);
   }
   return true;
 }

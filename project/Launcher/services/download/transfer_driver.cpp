@@ -29,14 +29,17 @@ TransferDriver::~TransferDriver() {
   }
 }
 
-void TransferDriver::Attach(CURLM* multi) {
+void TransferDriver::BindMulti(CURLM* multi) {
   multi_ = multi;
-  if (multi_) {
-    curl_multi_setopt(multi_, CURLMOPT_SOCKETFUNCTION, &TransferDriver::OnSocket);
-    curl_multi_setopt(multi_, CURLMOPT_SOCKETDATA, this);
-    curl_multi_setopt(multi_, CURLMOPT_TIMERFUNCTION, &TransferDriver::OnTimer);
-    curl_multi_setopt(multi_, CURLMOPT_TIMERDATA, this);
-  }
+  if (!multi_) return;
+  curl_multi_setopt(multi_, CURLMOPT_SOCKETFUNCTION, &TransferDriver::OnSocket);
+  curl_multi_setopt(multi_, CURLMOPT_SOCKETDATA, this);
+  curl_multi_setopt(multi_, CURLMOPT_TIMERFUNCTION, &TransferDriver::OnTimer);
+  curl_multi_setopt(multi_, CURLMOPT_TIMERDATA, this);
+}
+
+void TransferDriver::Attach(CURLM* multi) {
+  BindMulti(multi);
   kbase::IOMessageLoop* loop = kbase::IOMessageLoop::Current();
   if (loop != loop_) Detach();  // only forgets a loop of another thread
   loop_ = loop;

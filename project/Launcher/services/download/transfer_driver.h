@@ -38,6 +38,9 @@ class TransferDriver {
   // I/O loop when it runs one. Called again on the same thread it joins
   // again; a loop of another thread is forgotten, never touched.
   void Attach(CURLM* multi);
+  // Takes |multi|'s socket and timer callbacks only, leaving the loop as it
+  // is: for a multi handle made after Attach.
+  void BindMulti(CURLM* multi);
   // On the loop's thread: leaves the loop, every watch ends. The sockets stay
   // known, for Poll. On another thread the loop is only forgotten.
   void Detach();
