@@ -5,6 +5,7 @@
 
 #include "base/util/string_util.h"
 #include "platform/files/file_operations.h"
+#include "platform/files/folder_operations.h"
 #include "project/Launcher/services/system/launcher_paths.h"
 #include "ui/language_table.h"
 #include "ui/skin_archive.h"
@@ -31,6 +32,9 @@ bool PrepareSkinPackage() {
   std::error_code error;
   if (std::filesystem::is_regular_file(package, error)) {
     ui::SkinArchive::Close();
+    // On a first start the worker's check, which makes the update folder,
+    // may not have run yet: the package beside the program wins all the same.
+    if (!platform::IsFolder(UpdateFolderW())) platform::CreateFolders(UpdateFolderW());
     std::u16string copy = NormalizePathW(UpdateFolderW(), true) + u"tmp_resources.zip";
     if (platform::CopyFileAtomically(package, kbase::UTF16ToUTF8(copy))) {
       ui::SkinArchive::Close();

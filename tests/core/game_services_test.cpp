@@ -265,11 +265,13 @@ std::string OpenedPackage() {
 TEST_F(StoreGameTest, ResourcesZipWinsThroughItsCopyElseTheEmbeddedPackage) {
   const std::string embedded = MakeZip(Dir() + "/embedded.zip", "embedded");
   SetEmbeddedSkinPackage(embedded.data(), embedded.size());
-  std::filesystem::create_directories(Dir() + "/update");
 
   EXPECT_FALSE(PrepareSkinPackage());
   EXPECT_EQ(OpenedPackage(), "embedded");
 
+  // A first start: the update folder is not there yet (the worker makes it
+  // on its first check, which may come after the window's skin is read).
+  ASSERT_FALSE(std::filesystem::exists(Dir() + "/update"));
   MakeZip(Dir() + "/resources.zip", "disk");
   EXPECT_TRUE(PrepareSkinPackage());
   EXPECT_EQ(OpenedPackage(), "disk");
