@@ -1,6 +1,7 @@
 #include "ui/timer_manager.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "platform/clock/clock.h"
 #include "platform/message/message_api.h"
@@ -10,7 +11,6 @@ namespace ui {
 namespace {
 
 constexpr int64_t kMicrosecondsPerMs = 1000;
-constexpr int64_t kMicrosecondsPerSecond = 1000000;
 
 platform::LRESULT TimerWindowProc(platform::HWND hwnd, platform::UINT message, platform::WPARAM wparam,
                                   platform::LPARAM lparam) {
@@ -43,26 +43,19 @@ bool TimerManager::AddTimer(const std::weak_ptr<kbase::WeakFlag>& flag, const kb
   task.callback = callback;
   task.interval_us = std::max<int64_t>(int64_t{interval_ms} * kMicrosecondsPerMs, kMicrosecondsPerMs);
   task.run_count = run_count;
-  task.due_us = platform::NowMicroseconds() + task.interval_us;
+  const int64_t now = platform::NowMicroseconds();
+  task.due_us = now + task.interval_us;
   task.flag = flag;
   tasks_.push_back(std::move(task));
   std::push_heap(tasks_.begin(), tasks_.end(), LaterDue());
-  if (period_ms_ != kFastPeriodMs) RunTimer(kFastPeriodMs);
+  ScheduleNextTick(now);
   return true;
 }
 
 void TimerManager::Poll() {
   const int64_t now = platform::NowMicroseconds();
   while (!tasks_.empty()) {
-    const int64_t wait = tasks_.front().due_us - now;
-    if (wait > 0) {
-      if (wait < kMicrosecondsPerSecond) {
-        if (period_ms_ != kFastPeriodMs) RunTimer(kFastPeriodMs);
-      } else {
-        RunTimer(static_cast<uint32_t>(wait / kMicrosecondsPerMs + 2));
-      }
-      return;
-    }
+    if (tasks_.front().due_us > now) break;
     std::pop_heap(tasks_.begin(), tasks_.end(), LaterDue());
     TimerTask task = std::move(tasks_.back());
     tasks_.pop_back();
@@ -78,7 +71,24 @@ void TimerManager::Poll() {
     tasks_.push_back(std::move(task));
     std::push_heap(tasks_.begin(), tasks_.end(), LaterDue());
   }
-  StopTimer();
+  ScheduleNextTick(now);
+}
+
+void TimerManager::ScheduleNextTick(int64_t now) {
+  if (tasks_.empty()) {
+    StopTimer();
+    return;
+  }
+  const int64_t wait_ms = (tasks_.front().due_us - now) / kMicrosecondsPerMs;
+  // Animations step every 16 ms on the fast period, which stays as it is
+  // while they run. A task further away is one tick sized to it, a little
+  // late rather than early, so a window at rest wakes when something is due
+  // and not 60 times a second before it.
+  if (wait_ms < 2 * static_cast<int64_t>(kFastPeriodMs)) {
+    if (period_ms_ != kFastPeriodMs) RunTimer(kFastPeriodMs);
+    return;
+  }
+  RunTimer(static_cast<uint32_t>(std::min<int64_t>(wait_ms + 2, UINT32_MAX)));
 }
 
 void TimerManager::Shutdown() {

@@ -5,9 +5,10 @@
 // dispatched. Times come from the process clock, so a fake clock drives it in
 // tests.
 //
-// The timer thread ticks every 16 ms while a task is due within a second, and
-// once, sized to the next task, when the nearest is further away; it stops
-// when no task is left and at shutdown.
+// The timer thread ticks every 16 ms while a task is due within two of those
+// periods (the animations), and otherwise once, sized to the nearest task, so
+// a window at rest wakes only when a task is due; it stops when no task is
+// left and at shutdown.
 #pragma once
 
 #include <cstdint>
@@ -60,6 +61,8 @@ class TimerManager {
   ~TimerManager();
 
   void EnsureWindow();
+  // Sets the timer thread's period for the nearest task, or stops it.
+  void ScheduleNextTick(int64_t now);
   void RunTimer(uint32_t period_ms);
   void StopTimer();
 

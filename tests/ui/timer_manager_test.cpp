@@ -83,12 +83,35 @@ TEST_F(TimerManagerTest, IntervalZeroRunsOncePerPoll) {
   EXPECT_EQ(runs, 2);
 }
 
-TEST_F(TimerManagerTest, DistantTaskSlowsTheTimerAndANewOneSpeedsItUp) {
+// The timer thread wakes when the nearest task is due (2 ms late rather than
+// early), and runs the 16 ms period only while a task is that close: a 2 s
+// task on its own costs one tick, not the 60 a second of an animation.
+TEST_F(TimerManagerTest, TimerSleepsUntilTheNearestTaskAndRunsFastOnlyWhenOneIsClose) {
+  int runs = 0;
+  manager_->AddTimer(owner_.GetWeakFlag(), [&runs] { ++runs; }, 2000, -1);
+  EXPECT_EQ(manager_->GetTimerPeriod(), 2002u);
+  AdvanceAndPoll(1500);
+  EXPECT_EQ(runs, 0);
+  EXPECT_EQ(manager_->GetTimerPeriod(), 502u) << "half a second away: still one tick, sized to it";
+  AdvanceAndPoll(480);
+  EXPECT_EQ(manager_->GetTimerPeriod(), TimerManager::kFastPeriodMs) << "20 ms away: the fast period";
+  AdvanceAndPoll(20);
+  EXPECT_EQ(runs, 1);
+  EXPECT_EQ(manager_->GetTimerPeriod(), 2002u) << "the next run is 2 s away again";
+
+  struct Case {
+    uint32_t interval_ms;
+    uint32_t period_ms;
+  };
+  // Each task added is nearer than those before it; the period follows it.
+  const Case added[] = {{1000, 1002}, {100, 102}, {32, 34}, {31, TimerManager::kFastPeriodMs},
+                        {5, TimerManager::kFastPeriodMs}};
+  for (const Case& c : added) {
+    manager_->AddTimer(owner_.GetWeakFlag(), [] {}, c.interval_ms, 1);
+    EXPECT_EQ(manager_->GetTimerPeriod(), c.period_ms) << "after adding a task in " << c.interval_ms << " ms";
+  }
+  // A later task leaves the period at the nearer one.
   manager_->AddTimer(owner_.GetWeakFlag(), [] {}, 5000, 1);
-  EXPECT_EQ(manager_->GetTimerPeriod(), TimerManager::kFastPeriodMs);
-  manager_->Poll();
-  EXPECT_EQ(manager_->GetTimerPeriod(), 5002u);
-  manager_->AddTimer(owner_.GetWeakFlag(), [] {}, 100, 1);
   EXPECT_EQ(manager_->GetTimerPeriod(), TimerManager::kFastPeriodMs);
 }
 
