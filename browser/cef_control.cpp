@@ -146,10 +146,17 @@ void CefControl::SetVisible(bool visible) {
   UpdatePainting(IsVisible());
 }
 
+void CefControl::SetHostWindowShown(bool shown) {
+  host_window_shown_ = shown;
+  UpdatePainting(IsVisible() && painting_wanted_);
+}
+
 void CefControl::UpdatePainting(bool visible) {
   BrowserPtr browser = GetBrowser();
-  if (!browser || handler_->IsPaintingEnabled() == visible) return;
-  handler_->SetPaintingEnabled(browser, visible);
+  // The screencast runs only while someone can see its pictures.
+  const bool paint = visible && host_window_shown_;
+  if (!browser || handler_->IsPaintingEnabled() == paint) return;
+  handler_->SetPaintingEnabled(browser, paint);
 }
 
 void CefControl::OnPaint(const BrowserPtr&, const std::string& picture,

@@ -34,6 +34,7 @@ class CefControl : public CefControlBase, public ui::IUIMessageFilter {
   void SetFadeVisible(bool visible) override;
   void SetInternalVisible(bool visible) override;
   void SetVisible(bool visible) override;
+  void SetHostWindowShown(bool shown) override;
   void PaintContent(ui::IRenderContext* render, const ui::UiRect& paint_rect) override;
   void HandleEvent(ui::EventArgs& event) override;
 
@@ -59,6 +60,8 @@ class CefControl : public CefControlBase, public ui::IUIMessageFilter {
 
   // Pictures painted into the control so far (a hidden control takes none).
   int painted_frame_count() const { return painted_frames_; }
+  // The page sends pictures: its screencast runs.
+  bool IsPaintingEnabled() const { return handler_ && handler_->IsPaintingEnabled(); }
   // The picture's pixel at a point of the view (premultiplied ARGB).
   uint32_t ViewPixelAt(int x, int y) { return view_buffer_.PixelAt(x, y); }
   // Where the engine's pop-up widget lies in the view; empty while none is
@@ -70,7 +73,8 @@ class CefControl : public CefControlBase, public ui::IUIMessageFilter {
   void OnPopupPictureDecoded(FrameDecoder::Picture picture);
   // A press on the pop-up widget picks its row there; true when it was one.
   bool PickPopupRow(platform::Point client_point);
-  // Pictures flow while the control shows and the browser exists.
+  // Pictures flow while the control shows in a window in sight and the
+  // browser exists.
   void UpdatePainting(bool visible);
   void RemoveFilter();
   // The point lies in the view and the view is the topmost control there.
@@ -104,6 +108,7 @@ class CefControl : public CefControlBase, public ui::IUIMessageFilter {
   // Asked for a browser while the engine was still starting.
   bool waiting_for_engine_ = false;
   bool painting_wanted_ = true;
+  bool host_window_shown_ = true;
   int painted_frames_ = 0;
   platform::CursorKind cursor_ = platform::CursorKind::kArrow;
   // The last point sent inside the view, so a leave can be told to the page.

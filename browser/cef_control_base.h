@@ -111,6 +111,9 @@ class CefControlBase : public ui::Control, public BrowserHandler::HandlerDelegat
 
   // Creates the browser again when the control has none.
   virtual void ReCreateBrowser();
+  // The window holding the control came into sight or went out of it
+  // (hidden, minimised): out of sight the page sends no pictures.
+  virtual void SetHostWindowShown(bool /*shown*/) {}
   // Developer tools: the engine's inspector page, served on its loopback
   // port when the engine was started with one
   // (CefManager::SetRemoteDebuggingPort), shown in |view|. True when the

@@ -501,26 +501,43 @@ TEST_F(CefControlTest, WheelNotchDownScrollsDown) {
   EXPECT_TRUE(WaitForEval("String(window.scrollY)", "0"));
 }
 
+// Hidden itself or in a window out of sight (hidden to the tray,
+// minimised), the control takes no pictures and the page's screencast stops.
 TEST_F(CefControlTest, HiddenControlGetsNoPictures) {
   OpenPage("/colour.html");
   ASSERT_TRUE(WaitOnUi([this] { return control_->painted_frame_count() > 0; }));
-  const int before = OnUi([this] {
-    control_->SetVisible(false);
-    return control_->painted_frame_count();
-  });
-  // The page changes and draws twice more; the hidden control takes nothing.
-  Eval("document.body.style.background = 'rgb(255,0,0)';"
-       "new Promise(r => requestAnimationFrame(() => requestAnimationFrame(() => r('drawn'))))");
-  Eval("new Promise(r => requestAnimationFrame(() => requestAnimationFrame(() => r('drawn'))))");
-  EXPECT_EQ(OnUi([this] { return control_->painted_frame_count(); }), before);
-  EXPECT_TRUE(OnUi([this] { return (control_->ViewPixelAt(5, 5) & 0xFF) > 200; }))
-      << "the last picture before hiding stays";
-  // Shown again, the pictures come back with the new colour.
-  OnUi([this] { control_->SetVisible(true); });
-  EXPECT_TRUE(WaitOnUi([this, before] {
-    const uint32_t p = control_->ViewPixelAt(5, 5);
-    return control_->painted_frame_count() > before && Red(p) > 240 && Blue(p) < 16;
-  }));
+  struct Case {
+    const char* name;
+    std::function<void(bool)> show;
+    const char* colour;  // the page's new background while unseen
+    bool red;
+  };
+  const Case cases[] = {
+      {"the control", [this](bool shown) { control_->SetVisible(shown); }, "rgb(255,0,0)", true},
+      {"its window", [this](bool shown) { control_->SetHostWindowShown(shown); }, "rgb(0,0,255)", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const uint32_t last = OnUi([this] { return control_->ViewPixelAt(5, 5); });
+    const int before = OnUi([this, &c] {
+      c.show(false);
+      return control_->painted_frame_count();
+    });
+    EXPECT_FALSE(OnUi([this] { return control_->IsPaintingEnabled(); }));
+    // The page changes and draws twice more; the unseen control takes nothing.
+    Eval(std::string("document.body.style.background = '") + c.colour +
+         "';new Promise(r => requestAnimationFrame(() => requestAnimationFrame(() => r('drawn'))))");
+    Eval("new Promise(r => requestAnimationFrame(() => requestAnimationFrame(() => r('drawn'))))");
+    EXPECT_EQ(OnUi([this] { return control_->painted_frame_count(); }), before);
+    EXPECT_EQ(OnUi([this] { return control_->ViewPixelAt(5, 5); }), last) << "the last picture before hiding stays";
+    // Shown again, the pictures come back with the new colour.
+    OnUi([this, &c] { c.show(true); });
+    EXPECT_TRUE(WaitOnUi([this, before, &c] {
+      const uint32_t p = control_->ViewPixelAt(5, 5);
+      const bool coloured = c.red ? Red(p) > 240 && Blue(p) < 16 : Blue(p) > 240 && Red(p) < 16;
+      return control_->painted_frame_count() > before && coloured;
+    }));
+  }
 }
 
 TEST_F(CefControlTest, RightButtonsReachThePageInViewCoordinates) {

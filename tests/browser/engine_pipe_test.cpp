@@ -176,9 +176,12 @@ TEST(EnginePipeTest, AFrameTakenBeforeTheNewestIsAcknowledgedAndDropped) {
   EXPECT_NE(ack.find("\"method\":\"Page.screencastFrameAck\""), std::string::npos) << ack;
   release.set_value();
   ASSERT_TRUE(listener.WaitForEvent("frame:new"));
-  // Taken already, it is still the newest. A message after the frame is
-  // delivered after anything the frame brought.
+  // Taken already, it is still the newest: the older one is acknowledged
+  // and dropped. A message after the frame is delivered after anything the
+  // frame brought.
   engine.Write(FrameTakenAt(1, "older", 20.0));
+  const std::string olderAck = engine.Read();
+  EXPECT_NE(olderAck.find("\"method\":\"Page.screencastFrameAck\""), std::string::npos) << olderAck;
   engine.Write("{\"method\":\"passed\"}");
   ASSERT_TRUE(listener.WaitForEvent("message:passed"));
   // A later one shows; one without a time is taken as it comes.
@@ -190,12 +193,11 @@ TEST(EnginePipeTest, AFrameTakenBeforeTheNewestIsAcknowledgedAndDropped) {
             listener.Events());
   EXPECT_EQ(2u, pipe->frames_dropped());
   OnUi([&] { pipe.reset(); });
-  // Once the pipe is gone, what it sent ends: the older frame's
-  // acknowledgement is the only other message.
+  // Once the pipe is gone, what it sent ends: the two acknowledgements were
+  // all it had to say.
   std::vector<std::string> rest;
   for (std::string message = engine.Read(); !message.empty(); message = engine.Read()) rest.push_back(message);
-  ASSERT_EQ(rest.size(), 1u);
-  EXPECT_NE(rest[0].find("\"method\":\"Page.screencastFrameAck\""), std::string::npos) << rest[0];
+  EXPECT_TRUE(rest.empty()) << rest.front();
 }
 
 // Frames that are not what the protocol makes them are dropped without

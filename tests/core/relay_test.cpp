@@ -5,6 +5,7 @@
 #include <tuple>
 #include <vector>
 
+#include "platform/clock/fake_clock.h"
 #include "project/Launcher/core/launcher_messages.h"
 #include "project/Launcher/core/launcher_store.h"
 #include "tests/core/test_thread.h"
@@ -80,6 +81,54 @@ TEST_F(RelayTest, OnTheUiThreadItselfTheMessageComesAfterTheCurrentTask) {
   ASSERT_TRUE(RunOn(kThreadUI, [] {}));
   EXPECT_EQ(order, std::vector<std::string>{"not yet"});
   EXPECT_EQ(delivered_.size(), 1u);
+}
+
+// The UI tick reaches the window every 500 ms while it is in sight, not at
+// all while it is hidden or minimised (nothing is left to wake the UI
+// thread), and again from one period after it shows.
+TEST_F(RelayTest, TheUiTickIsHeldWhileTheMainWindowIsOutOfSight) {
+  platform::ScopedFakeClock clock;
+  const auto ticks = [this] {
+    int n = 0;
+    for (const Delivery& d : delivered_) n += std::get<1>(d) == kMsgUiTick ? 1 : 0;
+    return n;
+  };
+  // Lets the UI thread run what is due; a due tick may come after the task
+  // that asks, so the test asks until the count it waits for is there.
+  const auto settleAt = [&](int expected) {
+    int seen = 0;
+    for (int asked = 0; asked < 50; ++asked) {
+      EXPECT_TRUE(RunOn(kThreadUI, [&] { seen = ticks(); }));
+      if (seen == expected) break;
+    }
+    return seen;
+  };
+  const int64_t period = StoreRelay::kUiTickPeriod.ToMicroseconds();
+  ASSERT_TRUE(RunOn(kThreadUI, [this] {
+    store_.relay().RegisterMainWindow(5);
+    store_.relay().StartUiTick();
+  }));
+  clock.Advance(period);
+  EXPECT_EQ(settleAt(1), 1);
+  clock.Advance(period);
+  EXPECT_EQ(settleAt(2), 2);
+
+  ASSERT_TRUE(RunOn(kThreadUI, [this] { store_.relay().SetMainWindowShown(false); }));
+  EXPECT_FALSE(store_.relay().uiTickRunning());
+  for (int i = 0; i < 6; ++i) clock.Advance(period);
+  EXPECT_EQ(settleAt(3), 2) << "no tick while the window is out of sight";
+
+  ASSERT_TRUE(RunOn(kThreadUI, [this] {
+    store_.relay().SetMainWindowShown(true);
+    store_.relay().SetMainWindowShown(true);  // told twice: still one tick
+  }));
+  EXPECT_TRUE(store_.relay().uiTickRunning());
+  clock.Advance(period);
+  EXPECT_EQ(settleAt(3), 3);
+  clock.Advance(period);
+  EXPECT_EQ(settleAt(4), 4);
+  EXPECT_EQ(settleAt(5), 4) << "one tick a period, not two";
+  ASSERT_TRUE(RunOn(kThreadUI, [this] { store_.relay().RegisterMainWindow(0); }));
 }
 
 }  // namespace

@@ -63,6 +63,7 @@ class RecordingPart : public MainFormPart {
     Note("predl " + std::to_string(index) + " " + std::to_string(value));
   }
   void OnUiTick() override { Note("tick"); }
+  void OnShownChanged(bool shown) override { Note(shown ? "shown" : "out of sight"); }
   void Detach() override { Note("detach"); }
   bool ReadyToQuit() override { return ++*polls_ >= *readyAfter_; }
 
@@ -261,6 +262,9 @@ TEST_F(MainFormTest, HidingGoesToTheTrayOrIconifiesWithoutOneAndShowBringsItBack
     MainForm* form = Open(trayPresent);
     ASSERT_NE(form, nullptr);
     Send(kMsgHideLauncher);
+    // Out of sight either way: the parts are told and the UI tick is held.
+    EXPECT_EQ(std::count(journal_.begin(), journal_.end(), "out of sight"), 1) << ::testing::PrintToString(journal_);
+    EXPECT_FALSE(store().relay().mainWindowShown());
     if (trayPresent) {
       EXPECT_FALSE(platform::IsWindowVisible(hwnd_));
       EXPECT_NE(std::find(journal_.begin(), journal_.end(), "hidden_to_tray"), journal_.end());
@@ -272,6 +276,8 @@ TEST_F(MainFormTest, HidingGoesToTheTrayOrIconifiesWithoutOneAndShowBringsItBack
     Send(kMsgShowLauncher, 0, 0);
     EXPECT_TRUE(platform::IsWindowVisible(hwnd_));
     EXPECT_FALSE(platform::IsIconic(hwnd_));
+    EXPECT_EQ(std::count(journal_.begin(), journal_.end(), "shown"), 1);
+    EXPECT_TRUE(store().relay().mainWindowShown());
     // The tray menu's "open" arrives as a command and shows the window too.
     Send(kMsgHideLauncher);
     Send(platform::WM_COMMAND, kMsgShowLauncher, 0);

@@ -118,6 +118,41 @@ TEST_F(PosterCarouselTest, AHiddenOrMinimisedWindowTurnsNoPage) {
   }
 }
 
+// Out of sight, the carousel keeps no timer: its task leaves the timer
+// manager and no tick runs at all; shown again, the next page comes one
+// interval later. After Stop, a show starts nothing.
+TEST_F(PosterCarouselTest, OutOfSightTheTickStopsAndShownItStartsAgain) {
+  OpenWith(Posters(3));
+  Settle();
+  ui::TimerManager* timers = ui::TimerManager::GetInstance();
+  const size_t ticking = timers->GetTaskCount();
+  platform::ShowWindow(hwnd_, platform::SW_HIDE);
+  carousel_->SetWindowShown(false);
+  EXPECT_FALSE(carousel_->ticking());
+  Tick();
+  EXPECT_EQ(timers->GetTaskCount(), ticking - 1) << "the stopped tick's task is gone";
+  Tick();
+  EXPECT_EQ(carousel_->current_page(), 0);
+
+  platform::ShowWindow(hwnd_, platform::SW_SHOWNOACTIVATE);
+  carousel_->SetWindowShown(true);
+  carousel_->SetWindowShown(true);  // told twice: still one tick
+  EXPECT_TRUE(carousel_->ticking());
+  EXPECT_EQ(timers->GetTaskCount(), ticking);
+  Advance(PosterCarousel::kTickIntervalMs - 1);
+  EXPECT_EQ(carousel_->current_page(), 0);
+  Advance(1);
+  EXPECT_EQ(carousel_->current_page(), 1);
+
+  carousel_->Stop();
+  carousel_->SetWindowShown(false);
+  carousel_->SetWindowShown(true);
+  EXPECT_FALSE(carousel_->ticking());
+  Settle();
+  Tick();
+  EXPECT_EQ(carousel_->current_page(), 1);
+}
+
 // The pages turn on their own: the keyboard focus stays where it is (Enter
 // still presses the main button).
 TEST_F(PosterCarouselTest, ATurnLeavesTheKeyboardFocusWhereItIs) {

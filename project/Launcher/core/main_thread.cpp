@@ -6,10 +6,6 @@
 #include "project/Launcher/core/misc_thread.h"
 #include "project/Launcher/services/download/download_manager.h"
 
-namespace {
-constexpr kbase::TimeDelta kUiTickPeriod = kbase::TimeDelta::FromMicroseconds(500000);
-}  // namespace
-
 MainThread::MainThread(LauncherStore& store, MainThreadHooks hooks,
                        std::u16string languageOverride)
     : kbase::FrameworkThread("MainThread"),
@@ -39,10 +35,7 @@ void MainThread::Init() {
   if (hooks_.startUi) hooks_.startUi();
   store_.LoadCommonConfig();
 
-  LauncherStore* store = &store_;
-  kbase::ThreadRegistry::PostRepeatingTask(
-      kThreadUI, WrapWeak([store] { store->relay().PostToMainWindow(kMsgUiTick, 0, 0); }), kUiTickPeriod,
-      -1);
+  store_.relay().StartUiTick();
 
   if (hooks_.createMainWindow) hooks_.createMainWindow();
 }

@@ -34,6 +34,28 @@ void StoreRelay::RegisterMainWindow(WindowHandle window) {
   mainWindow_ = 0;
 }
 
+void StoreRelay::StartUiTick() {
+  uiTickStarted_ = true;
+  if (mainWindowShown_) PostUiTicks();
+}
+
+void StoreRelay::SetMainWindowShown(bool shown) {
+  if (shown == mainWindowShown_) return;
+  mainWindowShown_ = shown;
+  if (!uiTickStarted_) return;
+  if (shown) {
+    PostUiTicks();
+  } else {
+    uiTickFlag_.Cancel();
+  }
+}
+
+void StoreRelay::PostUiTicks() {
+  uiTickFlag_.Cancel();
+  kbase::ThreadRegistry::PostRepeatingTask(
+      kThreadUI, uiTickFlag_.WrapWeak([this] { PostToMainWindow(kMsgUiTick, 0, 0); }), kUiTickPeriod, -1);
+}
+
 void StoreRelay::PostToMainWindow(uint32_t message, uint64_t wParam, int64_t lParam) {
   // The worker publishes what it has written before it tells the window: the
   // handler of the message then reads values at least as new as the message

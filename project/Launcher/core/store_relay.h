@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <functional>
 
+#include "base/callback/weak_callback.h"
+#include "base/time/time_delta.h"
 #include "project/Launcher/core/dialog_host.h"
 #include "project/Launcher/core/store_hooks.h"
 
@@ -29,6 +31,17 @@ class StoreRelay {
   // Any thread: delivered in a later task of the UI thread, dropped when no
   // main window is registered by then.
   void PostToMainWindow(uint32_t message, uint64_t wParam, int64_t lParam);
+
+  // UI thread: the UI tick, kMsgUiTick to the main window every 500 ms. It
+  // is held while the main window is out of sight (hidden to the tray or
+  // minimised): all it drives is the pre-download panel's animation, and a
+  // launcher nobody sees should not wake twice a second. Shown again, the
+  // window gets its ticks again from one period on.
+  static constexpr kbase::TimeDelta kUiTickPeriod = kbase::TimeDelta::FromMicroseconds(500000);
+  void StartUiTick();
+  void SetMainWindowShown(bool shown);
+  bool mainWindowShown() const { return mainWindowShown_; }
+  bool uiTickRunning() const { return uiTickStarted_ && mainWindowShown_; }
 
   // Any thread: the flow's first state is made current on the worker; the
   // request to start the game travels with the flow it was made for.
@@ -61,9 +74,14 @@ class StoreRelay {
   void OpenOptionsBoxTask(const OptionsBoxRequest& request);
   void OnMessageBoxClosed(const std::function<void(int32_t)>& continuation, bool counted,
                           int32_t answer);
+  void PostUiTicks();
 
   LauncherStore& store_;
   WindowHooks windowHooks_;
   DialogHost* dialogHost_ = nullptr;
   WindowHandle mainWindow_ = 0;  // UI thread only
+  // UI thread only: the tick's repeating task lives while this flag does.
+  kbase::WeakCallbackFlag uiTickFlag_;
+  bool uiTickStarted_ = false;
+  bool mainWindowShown_ = true;
 };

@@ -87,6 +87,8 @@ bool MainForm::CreateAndShow() {
   CenterWindow();
   platform::ShowWindow(hwnd, platform::SW_SHOW);
   platform::SetForegroundWindow(hwnd);
+  showCalled_ = true;
+  FollowShownState();
   return true;
 }
 
@@ -198,6 +200,7 @@ void MainForm::Show() {
   platform::HWND hwnd = GetHWND();
   platform::ShowWindow(hwnd, platform::IsIconic(hwnd) ? platform::SW_RESTORE : platform::SW_SHOW);
   platform::SetForegroundWindow(hwnd);
+  FollowShownState();
   if (closeButton_ != nullptr) {
     closeButton_->SetState(ui::kControlStateNormal);
     closeButton_->SetHotAlpha(0);
@@ -224,6 +227,19 @@ void MainForm::Hide() {
   const bool trayShowsIcon = tray_ && tray_->state() == platform::TrayState::kDocked;
   platform::ShowWindow(GetHWND(), trayShowsIcon ? platform::SW_HIDE : platform::SW_MINIMIZE);
   Record(trayShowsIcon ? "hidden_to_tray" : "iconified");
+  FollowShownState();
+}
+
+void MainForm::FollowShownState() {
+  // The sizes the window takes while it is made, before it is first shown,
+  // say nothing about whether a player can see it.
+  if (!showCalled_) return;
+  const platform::HWND hwnd = GetHWND();
+  const bool shown = hwnd != nullptr && platform::IsWindowVisible(hwnd) && !platform::IsIconic(hwnd);
+  if (shown == shown_) return;
+  shown_ = shown;
+  store_.relay().SetMainWindowShown(shown);
+  for (const auto& part : parts_) part->OnShownChanged(shown);
 }
 
 void MainForm::OnTrayNotify(platform::LPARAM lParam) {
@@ -361,6 +377,12 @@ platform::LRESULT MainForm::HandleMessage(platform::UINT message, platform::WPAR
   switch (message) {
     case platform::WM_PAINT:
       return OnPaint(message, wParam, lParam);
+    case platform::WM_SIZE: {
+      // Minimised or restored by the window manager or the title bar.
+      const platform::LRESULT result = WindowImplBase::HandleMessage(message, wParam, lParam);
+      FollowShownState();
+      return result;
+    }
     case platform::WM_COPYDATA:
       return OnCopyData(lParam);
     case platform::WM_COMMAND: {

@@ -127,6 +127,10 @@ class MainForm : public ui::WindowImplBase {
   bool OnClick(ui::EventArgs* event);
   void Show();
   void Hide();
+  // Tells the parts and the UI tick when the window comes into sight or goes
+  // out of it (hidden to the tray, minimised), after anything that may have
+  // changed that.
+  void FollowShownState();
   void CloseSettingsWindows();
   void OnTrayNotify(platform::LPARAM lParam);
   platform::LRESULT OnCopyData(platform::LPARAM lParam);
@@ -154,4 +158,6 @@ class MainForm : public ui::WindowImplBase {
   ui::HBox* linkBar_ = nullptr;
   std::unique_ptr<platform::TrayIcon> tray_;
   bool firstFramePresented_ = false;
+  bool showCalled_ = false;  // CreateAndShow has shown the window
+  bool shown_ = true;        // as the parts and the UI tick were last told
 };

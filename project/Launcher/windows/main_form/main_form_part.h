@@ -60,8 +60,11 @@ class MainFormPart {
   // kMsgPreDownloadStatus: page index (or another number for no change) and
   // the page's status.
   virtual void OnPreDownloadStatus(platform::WPARAM /*index*/, platform::LPARAM /*value*/) {}
-  // kMsgUiTick, every 500 ms.
+  // kMsgUiTick, every 500 ms while the window is in sight.
   virtual void OnUiTick() {}
+  // The window came into sight (true) or went out of it: hidden to the
+  // tray or minimised. Parts stop what only animates while nobody sees it.
+  virtual void OnShownChanged(bool /*shown*/) {}
 
   // The game's pre-download questions (kMsgGamePreDownloadAction,
   // kMsgGamePreDownloadProgress, kMsgGamePreDownloadState): the answer the

@@ -18,6 +18,7 @@ class MainPagesPart : public MainFormPart {
   void Attach(MainForm& form) override;
   void OnConfigReloaded() override { Rebuild(); }
   void OnRefreshPages() override { Rebuild(); }
+  void OnShownChanged(bool shown) override { carousel_.SetWindowShown(shown); }
   void Detach() override;
 
   const MainComponents::PosterCarousel& carousel() const { return carousel_; }

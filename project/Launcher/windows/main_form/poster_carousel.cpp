@@ -36,8 +36,24 @@ void PosterCarousel::Init(ui::Window* window, const std::vector<PosterEntry>& po
   }
   current_page_ = -1;
   skip_count_ = -1;
-  ui::TimerManager::GetInstance()->AddTimer(tick_flag_.GetWeakFlag(), [this] { Tick(); }, kTickIntervalMs, -1);
+  StartTick();
   Build(posters);
+}
+
+void PosterCarousel::StartTick() {
+  tick_flag_.Cancel();
+  ui::TimerManager::GetInstance()->AddTimer(tick_flag_.GetWeakFlag(), [this] { Tick(); }, kTickIntervalMs, -1);
+  ticking_ = true;
+}
+
+void PosterCarousel::SetWindowShown(bool shown) {
+  if (window_ == nullptr || stopped_ || shown == ticking_) return;
+  if (shown) {
+    StartTick();
+  } else {
+    tick_flag_.Cancel();
+    ticking_ = false;
+  }
 }
 
 int32_t PosterCarousel::page_count() const { return pages_ != nullptr ? pages_->GetCount() : 0; }

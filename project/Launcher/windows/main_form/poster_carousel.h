@@ -7,10 +7,12 @@
 // The carousel advances by itself every 2 seconds on the UI thread's timer.
 // A user's choice (a dot or an arrow) holds the page for four more ticks:
 // the skip count becomes 3 and each tick lowers it until it is negative
-// again. While the window is hidden or minimised a tick turns no page, so no
-// scroll animation runs for a window nobody sees. Everything runs on the UI
-// thread; Stop (the window closes) ends the ticks, so no tick ever runs
-// against a window that is going away.
+// again. While the window is hidden or minimised the tick is stopped (its
+// window tells it, SetWindowShown), and a tick turns no page then either, so
+// neither a timer nor a scroll animation runs for a window nobody sees; shown
+// again, the next page comes one interval later. Everything runs on the UI
+// thread; Stop (the window closes) ends the ticks for good, so no tick ever
+// runs against a window that is going away.
 #pragma once
 
 #include <cstdint>
@@ -51,7 +53,15 @@ class PosterCarousel {
   // Empties both lists; no page is current and the skip count is reset.
   void Clear();
   // Ends the tick (the window is closing).
-  void Stop() { tick_flag_.Cancel(); }
+  void Stop() {
+    stopped_ = true;
+    ticking_ = false;
+    tick_flag_.Cancel();
+  }
+  // The window came into sight (the tick starts again) or went out of it
+  // (the tick stops). Nothing before Init or after Stop.
+  void SetWindowShown(bool shown);
+  bool ticking() const { return ticking_; }
 
   // Shows the page: its dot filled, the list scrolled to it, the arrows
   // enabled where there is a page to go to. An index out of range does
@@ -63,6 +73,7 @@ class PosterCarousel {
   int32_t page_count() const;
 
  private:
+  void StartTick();
   void Tick();
   bool WindowShown() const;
   void ShowNextPage();
@@ -79,6 +90,8 @@ class PosterCarousel {
   ui::Button* right_ = nullptr;
   int32_t current_page_ = -1;
   int32_t skip_count_ = -1;
+  bool stopped_ = false;
+  bool ticking_ = false;
   // The control handlers live as long as the carousel; the tick until Stop.
   kbase::WeakCallbackFlag handler_flag_;
   kbase::WeakCallbackFlag tick_flag_;

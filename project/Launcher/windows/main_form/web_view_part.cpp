@@ -56,6 +56,13 @@ void WebViewPart::OnConfigReloaded() {
 
 void WebViewPart::OnRefreshPages() { LoadWebViewUrl(); }
 
+void WebViewPart::OnShownChanged(bool shown) {
+  if (form_ == nullptr) return;
+  if (web_view_ != nullptr) web_view_->SetHostWindowShown(shown);
+  if (auto* debug_view = dynamic_cast<jov_comp::CefControlBase*>(form_->FindControl(u"webview_debug")))
+    debug_view->SetHostWindowShown(shown);
+}
+
 void WebViewPart::Detach() {
   if (link_bar_ != nullptr) link_bar_->RemoveAll();
 }

@@ -40,6 +40,8 @@ class WebViewPart : public MainFormPart, public virtual kbase::SupportWeakCallba
   void Attach(MainForm& form) override;
   void OnConfigReloaded() override;
   void OnRefreshPages() override;
+  // Out of sight, the web views' pages send no pictures.
+  void OnShownChanged(bool shown) override;
   void Detach() override;
   bool ReadyToQuit() override;
 
