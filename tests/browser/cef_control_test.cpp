@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <utility>
 #include <future>
 #include <memory>
 #include <string>
@@ -518,10 +519,11 @@ TEST_F(CefControlTest, HiddenControlGetsNoPictures) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const uint32_t last = OnUi([this] { return control_->ViewPixelAt(5, 5); });
-    const int before = OnUi([this, &c] {
+    // Read in the task that hides: pictures are taken on the UI thread, so
+    // none can come in between.
+    const auto [before, last] = OnUi([this, &c] {
       c.show(false);
-      return control_->painted_frame_count();
+      return std::make_pair(control_->painted_frame_count(), control_->ViewPixelAt(5, 5));
     });
     EXPECT_FALSE(OnUi([this] { return control_->IsPaintingEnabled(); }));
     // The page changes and draws twice more; the unseen control takes nothing.
@@ -532,7 +534,7 @@ TEST_F(CefControlTest, HiddenControlGetsNoPictures) {
     EXPECT_EQ(OnUi([this] { return control_->ViewPixelAt(5, 5); }), last) << "the last picture before hiding stays";
     // Shown again, the pictures come back with the new colour.
     OnUi([this, &c] { c.show(true); });
-    EXPECT_TRUE(WaitOnUi([this, before, &c] {
+    EXPECT_TRUE(WaitOnUi([this, before = before, &c] {
       const uint32_t p = control_->ViewPixelAt(5, 5);
       const bool coloured = c.red ? Red(p) > 240 && Blue(p) < 16 : Blue(p) > 240 && Red(p) < 16;
       return control_->painted_frame_count() > before && coloured;
