@@ -102,14 +102,23 @@ std::string FrameTakenAt(int number, const std::string& data, double seconds) {
   return Frame(number, data, "{\"monotonicTimestamp\":" + std::to_string(seconds) + "}");
 }
 
+// A started pipe from the fake engine to the listener, which takes its frames
+// through it.
+std::unique_ptr<EnginePipe> StartPipe(FakeEngine& engine, Listener& listener,
+                                      size_t max_incoming = EnginePipe::kMaxIncomingBytes) {
+  auto pipe = std::make_unique<EnginePipe>(engine.to_launcher[0], engine.from_launcher[1], kThreadUI, &listener,
+                                           max_incoming);
+  listener.pipe = pipe.get();
+  pipe->Start();
+  return pipe;
+}
+
 TEST(EnginePipeTest, OversizeMessagesAreDroppedAndTheEndIsReported) {
   browser_test::UiThread ui;
   Listener listener;
   FakeEngine engine;
   constexpr size_t kBound = 1 << 20;
-  auto pipe = std::make_unique<EnginePipe>(engine.to_launcher[0], engine.from_launcher[1],
-                                           kThreadUI, &listener, kBound);
-  pipe->Start();
+  auto pipe = StartPipe(engine, listener, kBound);
   std::thread writer([&] {
     engine.Write("{\"method\":\"A\"}");
     // One byte over the bound, spread over many reads.
@@ -128,10 +137,7 @@ TEST(EnginePipeTest, OnlyTheNewestFrameWaitsAndDroppedOnesAreAcknowledged) {
   browser_test::UiThread ui;
   Listener listener;
   FakeEngine engine;
-  auto pipe = std::make_unique<EnginePipe>(engine.to_launcher[0], engine.from_launcher[1],
-                                           kThreadUI, &listener);
-  listener.pipe = pipe.get();
-  pipe->Start();
+  auto pipe = StartPipe(engine, listener);
   // The UI thread is busy while three frames arrive.
   std::promise<void> release;
   auto released = release.get_future().share();
@@ -162,10 +168,7 @@ TEST(EnginePipeTest, AFrameTakenBeforeTheNewestIsAcknowledgedAndDropped) {
   browser_test::UiThread ui;
   Listener listener;
   FakeEngine engine;
-  auto pipe = std::make_unique<EnginePipe>(engine.to_launcher[0], engine.from_launcher[1],
-                                           kThreadUI, &listener);
-  listener.pipe = pipe.get();
-  pipe->Start();
+  auto pipe = StartPipe(engine, listener);
   std::promise<void> release;
   auto released = release.get_future().share();
   kbase::ThreadRegistry::PostTask(kThreadUI, [released] { released.wait(); });
@@ -206,10 +209,7 @@ TEST(EnginePipeTest, MalformedFramesAndMessagesAreDropped) {
   browser_test::UiThread ui;
   Listener listener;
   FakeEngine engine;
-  auto pipe = std::make_unique<EnginePipe>(engine.to_launcher[0], engine.from_launcher[1],
-                                           kThreadUI, &listener);
-  listener.pipe = pipe.get();
-  pipe->Start();
+  auto pipe = StartPipe(engine, listener);
   engine.Write("{\"method\":\"Page.screencastFrame\",\"sessionId\":\"S\",\"params\":[1,2]}");
   engine.Write("{\"method\":\"Page.screencastFrame\",\"sessionId\":{\"a\":1},\"params\":{}}");
   // Other messages whose id, method or session is not of its protocol type.
@@ -228,9 +228,7 @@ TEST(EnginePipeTest, WritingToADeadEngineFailsWithoutEndingTheProcess) {
   browser_test::UiThread ui;
   Listener listener;
   FakeEngine engine;
-  auto pipe = std::make_unique<EnginePipe>(engine.to_launcher[0], engine.from_launcher[1],
-                                           kThreadUI, &listener);
-  pipe->Start();
+  auto pipe = StartPipe(engine, listener);
   ::close(engine.from_launcher[0]);
   engine.from_launcher[0] = -1;
   engine.CloseWriteEnd();

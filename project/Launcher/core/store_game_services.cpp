@@ -55,6 +55,18 @@ bool StoreGameServices::HandleGameMessage(uint32_t message, uint64_t, int64_t lP
   }
 }
 
+std::optional<int32_t> StoreGameServices::FreeGameSlotOrNotice() {
+  std::vector<int32_t> free;
+  CollectFreeGameSlots(&free);
+  if (!free.empty()) return free.front();
+  MessageBoxRequest notice;
+  notice.titleKey = "STRING_ERROR_NOTICE";
+  notice.contentKey = "STRING_ERROR_EXCEED_MAX_GAME_INSTANCE";
+  notice.secondButtonKey = "STRING_CONFIRM";
+  store_.relay().ShowMessageBox(std::move(notice));
+  return std::nullopt;
+}
+
 bool StoreGameServices::LaunchGame(const std::string& launchParameter, int32_t slot) {
   if (slot != 0) return false;
   const std::string folder = store_.GameFolder();

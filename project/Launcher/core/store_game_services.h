@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "project/Launcher/core/game_window_list.h"
@@ -33,6 +34,9 @@ class StoreGameServices {
   // Starts the game in the game folder (slot 0 only); false when it could not
   // be started. The launch's usage event is queued either way.
   bool LaunchGame(const std::string& launchParameter, int32_t slot);
+  // The first free instance slot of the game; nothing, after the notice box
+  // that the most games already run, when none is free.
+  std::optional<int32_t> FreeGameSlotOrNotice();
 
   // Worker: the skin is reloaded on the UI thread (the reloadSkin hook), then
   // |continuation| runs on the worker.

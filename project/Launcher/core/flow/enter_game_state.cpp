@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 #include <mutex>
 
 #include "base/util/string_util.h"
@@ -144,18 +145,10 @@ void EnterGameState::StartGame() {
   HandOver("gid.txt", gameSave);
   HandOver("TransToGame", gameSave);
 
-  std::vector<int32_t> free;
-  CollectFreeGameSlots(&free);
-  if (free.empty()) {
-    MessageBoxRequest box;
-    box.titleKey = "STRING_ERROR_NOTICE";
-    box.contentKey = "STRING_ERROR_EXCEED_MAX_GAME_INSTANCE";
-    box.secondButtonKey = "STRING_CONFIRM";
-    store.relay().ShowMessageBox(std::move(box));
-    return;
-  }
+  const std::optional<int32_t> slot = store.gameServices().FreeGameSlotOrNotice();
+  if (!slot) return;
   store.relay().PostToMainWindow(kMsgHideLauncher, 0, 0);
-  store.gameServices().LaunchGame(md5, free.front());
+  store.gameServices().LaunchGame(md5, *slot);
   if (store.userFiles.DownloadLogCopy().firstInstall) {
     store.userFiles.UpdateDownloadLog([](DownloadLog& log) { log.firstInstall = false; });
     store.SaveDownloadLog();

@@ -57,6 +57,18 @@ bool ReadText(ui::Control* control, Json::Value& line) {
   return true;
 }
 
+// A rectangle of the window's client area, moved by |offset|, on the screen:
+// [left, top, right, bottom].
+Json::Value ScreenRect(platform::HWND hwnd, const ui::UiRect& pos, platform::Point offset) {
+  platform::ClientToScreen(hwnd, &offset);
+  Json::Value rect(Json::arrayValue);
+  rect.append(pos.left + offset.x);
+  rect.append(pos.top + offset.y);
+  rect.append(pos.right + offset.x);
+  rect.append(pos.bottom + offset.y);
+  return rect;
+}
+
 Json::Value ControlLine(const std::string& windowClass, platform::HWND hwnd, ui::Control* control) {
   Json::Value line(Json::objectValue);
   line["window"] = windowClass;
@@ -95,14 +107,7 @@ Json::Value ControlLine(const std::string& windowClass, platform::HWND hwnd, ui:
   // drawn, and where a click reaches it, is moved by the box's scroll offset.
   const ui::UiRect pos = control->GetPos(true);
   const ui::UiSize scrolled = control->GetAncestorScrollOffset();
-  platform::Point origin{-scrolled.cx, -scrolled.cy};
-  platform::ClientToScreen(hwnd, &origin);
-  Json::Value rect(Json::arrayValue);
-  rect.append(pos.left + origin.x);
-  rect.append(pos.top + origin.y);
-  rect.append(pos.right + origin.x);
-  rect.append(pos.bottom + origin.y);
-  line["rect"] = rect;
+  line["rect"] = ScreenRect(hwnd, pos, platform::Point{-scrolled.cx, -scrolled.cy});
   return line;
 }
 
@@ -123,15 +128,7 @@ void DumpVerticalBar(const std::string& windowClass, platform::HWND hwnd, ui::Sc
   line["name"] = kbase::UTF16ToUTF8(box->GetName()) + ":vscrollbar";
   line["tag"] = "ScrollBar";
   line["visible"] = VisibleWithAncestors(box) && bar->IsVisible();
-  const ui::UiRect pos = bar->GetPos(true);
-  platform::Point origin{0, 0};
-  platform::ClientToScreen(hwnd, &origin);
-  Json::Value rect(Json::arrayValue);
-  rect.append(pos.left + origin.x);
-  rect.append(pos.top + origin.y);
-  rect.append(pos.right + origin.x);
-  rect.append(pos.bottom + origin.y);
-  line["rect"] = rect;
+  line["rect"] = ScreenRect(hwnd, bar->GetPos(true), platform::Point{0, 0});
   out += OneLine(line);
   ++count;
 }

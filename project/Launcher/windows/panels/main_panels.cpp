@@ -164,16 +164,7 @@ void MainPanels::RefreshGameButton() {
 bool MainPanels::OnGameButtonClick(ui::EventArgs* event) {
   if (event == nullptr || button_ == nullptr || event->pSender != button_) return true;
   LauncherStore& store = *context_.store;
-  std::vector<int32_t> freeSlots;
-  CollectFreeGameSlots(&freeSlots);
-  if (freeSlots.empty()) {
-    MessageBoxRequest notice;
-    notice.titleKey = "STRING_ERROR_NOTICE";
-    notice.contentKey = "STRING_ERROR_EXCEED_MAX_GAME_INSTANCE";
-    notice.secondButtonKey = "STRING_CONFIRM";
-    store.relay().ShowMessageBox(std::move(notice));
-    return true;
-  }
+  if (!store.gameServices().FreeGameSlotOrNotice()) return true;
   const std::u16string textId = button_->GetTextId();
   if (textId == kGet) {
     if (store.StartInstall(true)) SendActionEvents(store, MainButtonAction::kInstall);
