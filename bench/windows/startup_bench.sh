@@ -15,8 +15,8 @@
 # launcher starts it only when /usr/lib/chromium/chromium-headless-shell is
 # an executable file, so each round runs in a private mount namespace
 # (unshare) where an empty file is mounted over that path.
-# Runs under a virtual X server (1920x1080) when DISPLAY is unset. Installs
-# x11-apps (xlogo) when missing.
+# Runs under a virtual X server (1920x1080, not reset between clients) when
+# DISPLAY is unset. Installs x11-apps (xlogo) when missing.
 #   bench/windows/startup_bench.sh [--no-browser] [rounds, default 10]
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -32,7 +32,10 @@ for arg in "$@"; do
 done
 
 if [[ -z "${DISPLAY:-}" ]]; then
-  exec xvfb-run -a -s "-screen 0 1920x1080x24" "$root/bench/windows/startup_bench.sh" "$@"
+  # -noreset: a desktop's X server keeps running between programs; without
+  # it the virtual server starts over each time its last client leaves, and
+  # the next program's first connection waits the 30-80 ms that takes.
+  exec xvfb-run -a -s "-screen 0 1920x1080x24 -noreset" "$root/bench/windows/startup_bench.sh" "$@"
 fi
 
 cmake --preset release >/dev/null

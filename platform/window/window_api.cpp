@@ -555,6 +555,12 @@ bool GetUpdateRect(HWND hwnd, Rect* rect, bool) {
   return !state->update.IsEmpty();
 }
 
+bool UpdateWindow(HWND hwnd) {
+  if (!GetUpdateRect(hwnd, nullptr, false)) return false;
+  SendMessage(hwnd, WM_PAINT, 0, 0);
+  return true;
+}
+
 bool BeginPaint(HWND hwnd, PAINTSTRUCT* paint) {
   Rect update;
   GetUpdateRect(hwnd, &update, false);

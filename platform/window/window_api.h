@@ -159,6 +159,9 @@ bool InvalidateRect(HWND hwnd, const Rect* rect, bool erase);
 bool ValidateRect(HWND hwnd, const Rect* rect);
 // The part waiting to be painted (client coordinates); false when none.
 bool GetUpdateRect(HWND hwnd, Rect* rect, bool erase);
+// Paints a window with a part waiting to be painted now (WM_PAINT sent),
+// ahead of the messages and events in the queue; false when nothing waits.
+bool UpdateWindow(HWND hwnd);
 // Takes the update rectangle and validates it; EndPaint finishes.
 bool BeginPaint(HWND hwnd, PAINTSTRUCT* paint);
 bool EndPaint(HWND hwnd, const PAINTSTRUCT* paint);

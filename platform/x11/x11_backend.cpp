@@ -87,7 +87,7 @@ bool X11Backend::Init() {
     input_method_ = XOpenIM(display_, nullptr, nullptr, nullptr);
   }
   ChooseInputStyle();
-  CreateCursors();
+  QueryXFixes();
   WatchCompositor();
   StartXi2();
   dpi_ = options_.dpi_override > 0 ? options_.dpi_override : ReadDpi();
@@ -175,7 +175,7 @@ NativeWindow X11Backend::CreateNativeWindow(const NativeWindowParams& params) {
   record.presenter = std::make_unique<X11Presenter>(display_, visual_, window, options_.present_mode);
   record.input_context = CreateInputContext(window);
   SelectXi2Events(window);
-  XDefineCursor(display_, window, cursors_[0]);
+  XDefineCursor(display_, window, CursorFor(CursorKind::kArrow));
   SetTitle(window, params.title);
   return window;
 }
@@ -679,7 +679,11 @@ const char* X11Backend::CursorName(CursorKind shape) {
   return index < std::size(kNames) ? kNames[index] : "default";
 }
 
-void X11Backend::CreateCursors() {
+void X11Backend::QueryXFixes() {
+  xfixes_ = XFixesQueryExtension(display_, &xfixes_event_base_, &xfixes_error_base_);
+}
+
+Cursor X11Backend::CursorFor(CursorKind kind) {
   // The core cursor font's shapes; where it has none of the kind's own, the
   // nearest one: progress shows the watch, the diagonal double arrows the
   // corner they point to, grabbing the four-way arrow.
@@ -693,19 +697,21 @@ void X11Backend::CreateCursors() {
       XC_X_cursor,          XC_crosshair,        XC_question_arrow,
       XC_hand1,             XC_fleur};
   static_assert(std::size(kShapes) + 1 == static_cast<size_t>(CursorKind::kCount));
-  xfixes_ = XFixesQueryExtension(display_, &xfixes_event_base_, &xfixes_error_base_);
-  const bool named = xfixes_;
-  for (size_t i = 0; i < std::size(kShapes); ++i) cursors_[i] = XCreateFontCursor(display_, kShapes[i]);
-  // No pointer: a cursor of one transparent pixel.
-  static const char kZero[1] = {0};
-  const Pixmap blank = XCreateBitmapFromData(display_, root_, kZero, 1, 1);
-  XColor black{};
-  cursors_[static_cast<int>(CursorKind::kNone)] =
-      XCreatePixmapCursor(display_, blank, blank, &black, &black, 0, 0);
-  XFreePixmap(display_, blank);
-  if (!named) return;
-  for (int i = 0; i < static_cast<int>(CursorKind::kCount); ++i)
-    if (cursors_[i]) XFixesSetCursorName(display_, cursors_[i], CursorName(static_cast<CursorKind>(i)));
+  const int index = static_cast<int>(kind);
+  Cursor& cursor = cursors_[index];
+  if (cursor) return cursor;
+  if (kind == CursorKind::kNone) {
+    // No pointer: a cursor of one transparent pixel.
+    static const char kZero[1] = {0};
+    const Pixmap blank = XCreateBitmapFromData(display_, root_, kZero, 1, 1);
+    XColor black{};
+    cursor = XCreatePixmapCursor(display_, blank, blank, &black, &black, 0, 0);
+    XFreePixmap(display_, blank);
+  } else {
+    cursor = XCreateFontCursor(display_, kShapes[index]);
+  }
+  if (cursor && xfixes_) XFixesSetCursorName(display_, cursor, CursorName(kind));
+  return cursor;
 }
 
 void X11Backend::SetCursor(NativeWindow native, CursorKind shape) {
@@ -713,7 +719,7 @@ void X11Backend::SetCursor(NativeWindow native, CursorKind shape) {
   NativeRecord* record = Find(window);
   if (!record || record->cursor == shape || shape >= CursorKind::kCount) return;
   record->cursor = shape;
-  XDefineCursor(display_, window, cursors_[static_cast<int>(shape)]);
+  XDefineCursor(display_, window, CursorFor(shape));
   XFlush(display_);
 }
 

@@ -125,7 +125,10 @@ class X11Backend : public WindowBackend {
   Window ShownTooltipWindow(NativeWindow owner) const;
 
  private:
-  void CreateCursors();
+  void QueryXFixes();
+  // The cursor of a kind, made the first time it is asked for: each one
+  // looks through the cursor themes' folders.
+  Cursor CursorFor(CursorKind kind);
   // The input method's style: over-the-spot when it offers it, else none of
   // its own windows placed by us.
   void ChooseInputStyle();
@@ -143,6 +146,9 @@ class X11Backend : public WindowBackend {
     bool minimized = false;
     bool maximized = false;
     bool focus_on_map = false;
+    // Inside a window manager's frame: a real ConfigureNotify then gives
+    // the place within the frame, not on the screen.
+    bool reparented = false;
     Size shape;
     AlphaShape alpha_shape;  // the opaque part of the last picture, while cut to it
     CursorKind cursor = CursorKind::kArrow;

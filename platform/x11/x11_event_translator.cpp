@@ -72,6 +72,9 @@ void X11EventTranslator::Translate(XEvent& event) {
     case UnmapNotify:
       if (X11Backend::NativeRecord* r = backend_.Find(window)) r->mapped = false;
       break;
+    case ReparentNotify:
+      OnReparent(event.xreparent);
+      break;
     case ConfigureNotify:
       OnConfigure(event.xconfigure);
       break;
@@ -148,8 +151,10 @@ void X11EventTranslator::OnConfigure(const XConfigureEvent& event) {
   if (!record) return;
   int x = event.x;
   int y = event.y;
-  if (!event.send_event) {
-    // A window manager's frame makes the coordinates relative to it.
+  if (!event.send_event && record->reparented) {
+    // A window manager's frame makes the coordinates relative to it; a
+    // window that is the root's child has them on the screen already, and
+    // asking the server would wait behind whatever it is still doing.
     Window child = 0;
     XTranslateCoordinates(backend_.display_, window, backend_.root_, 0, 0, &x, &y, &child);
   }
@@ -161,6 +166,22 @@ void X11EventTranslator::OnConfigure(const XConfigureEvent& event) {
     backend_.Send(window, WM_SIZE, record->maximized ? SIZE_MAXIMIZED : SIZE_RESTORED, MakeLParam(event.width, event.height));
   }
   if (old.left != x || old.top != y) backend_.Send(window, WM_MOVE, 0, MakeLParam(x, y));
+}
+
+void X11EventTranslator::OnReparent(const XReparentEvent& event) {
+  X11Backend::NativeRecord* record = backend_.Find(event.window);
+  if (!record) return;
+  record->reparented = event.parent != backend_.root_;
+  // A new parent moves the window on the screen without a ConfigureNotify.
+  int x = event.x;
+  int y = event.y;
+  if (record->reparented) {
+    Window child = 0;
+    XTranslateCoordinates(backend_.display_, event.window, backend_.root_, 0, 0, &x, &y, &child);
+  }
+  const Rect old = record->rect;
+  record->rect = Rect{x, y, x + old.Width(), y + old.Height()};
+  if (old.left != x || old.top != y) backend_.Send(event.window, WM_MOVE, 0, MakeLParam(x, y));
 }
 
 void X11EventTranslator::OnButtonPress(const XButtonEvent& event) {

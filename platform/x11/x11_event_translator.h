@@ -47,6 +47,7 @@ class X11EventTranslator {
   void OnMotion(const XMotionEvent& event);
   void OnKey(XKeyEvent& event, bool down);
   void OnConfigure(const XConfigureEvent& event);
+  void OnReparent(const XReparentEvent& event);
   void OnClientMessage(const XClientMessageEvent& event);
   void OnCopyData(const XClientMessageEvent& event);
   void OnFocus(const XFocusChangeEvent& event, bool in);

@@ -158,6 +158,7 @@ int RunNormalStart(const CommandLineOverrides& overrides) {
     bool shown = MainWindowHost::Create(store);
     ProgramRecord::Get().Line(std::string(shown ? "main_window_registered" : "no_display") +
                               " language=" + store.userFiles.settings.languageCode);
+    if (shown) MainWindowHost::PaintFirstFrame();
   };
   hooks.shutdownUi = [&signals, &store] {
     // No box opens once the windows go.

@@ -139,6 +139,10 @@ bool MainWindowHost::Create(LauncherStore& store) {
   return true;
 }
 
+void MainWindowHost::PaintFirstFrame() {
+  if (g_window) platform::UpdateWindow(g_window);
+}
+
 void MainWindowHost::Shutdown() {
   if (g_window && platform::IsWindow(g_window)) platform::DestroyWindow(g_window);
   g_window = nullptr;

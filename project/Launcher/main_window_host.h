@@ -14,6 +14,10 @@ class MainWindowHost {
   // when there is no display (the launcher then runs without windows) or the
   // window could not be made.
   static bool Create(LauncherStore& store);
+  // Paints the main window's first frame now, behind the map request,
+  // instead of after the events the map brings, whose answers wait for the
+  // server to finish mapping the window.
+  static void PaintFirstFrame();
   // Destroys the main window when it is still there, then ends the browser
   // engine.
   static void Shutdown();

@@ -264,6 +264,25 @@ TEST_F(WindowApiTest, PaintIsCoalescedAndComesWhenNothingIsPosted) {
   KillTimer(hwnd, 1);
 }
 
+TEST_F(WindowApiTest, UpdateWindowPaintsAtOnceAheadOfThePostedMessages) {
+  const HWND hwnd = Create();
+  DrainQueue();
+  recorder_.seen.clear();
+  recorder_.paints = 0;
+  EXPECT_FALSE(UpdateWindow(hwnd)) << "nothing waited to be painted";
+  EXPECT_EQ(recorder_.paints, 0);
+  PostMessage(hwnd, WM_USER + 9, 0, 0);
+  const Rect part{10, 10, 20, 20};
+  InvalidateRect(hwnd, &part, false);
+  EXPECT_TRUE(UpdateWindow(hwnd));
+  EXPECT_EQ(recorder_.paints, 1);
+  EXPECT_EQ(recorder_.paint_rect, part);
+  DrainQueue();
+  // The posted message comes after, and no second paint.
+  EXPECT_EQ(Messages({WM_USER + 9, WM_PAINT}), (std::vector<UINT>{WM_PAINT, WM_USER + 9}));
+  EXPECT_EQ(recorder_.paints, 1);
+}
+
 TEST_F(WindowApiTest, UnpaintedWindowGetsPaintUntilValidated) {
   const HWND hwnd = Create();
   DrainQueue();

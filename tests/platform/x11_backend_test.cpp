@@ -274,6 +274,32 @@ TEST_F(X11BackendTest, CaptionDragMovesTheWindowWithoutAWindowManager) {
   ASSERT_TRUE(WaitFor(WM_MOVE));
 }
 
+// Inside a frame (as a window manager puts it) a move reports the window's
+// place on the screen; at the root's level the event's own place is it.
+TEST_F(X11BackendTest, AWindowInAFrameReportsItsPlaceOnTheScreen) {
+  if (backend_->HasWindowManager()) GTEST_SKIP() << "the window manager places the windows";
+  const NativeWindow window = ShowWindow(Rect{40, 30, 240, 130});
+  ASSERT_TRUE(PumpUntil(*backend_, [&] { return backend_->GetWindowRect(window) == Rect{40, 30, 240, 130}; }));
+  Display* other = XOpenDisplay(nullptr);
+  ASSERT_NE(other, nullptr);
+  const Window frame = XCreateSimpleWindow(other, DefaultRootWindow(other), 300, 200, 400, 300, 0, 0, 0);
+  XMapWindow(other, frame);
+  XReparentWindow(other, static_cast<Window>(window), frame, 5, 20);
+  XSync(other, False);
+  client_.messages.clear();
+  XMoveWindow(other, static_cast<Window>(window), 7, 25);
+  XSync(other, False);
+  EXPECT_TRUE(PumpUntil(*backend_, [&] { return backend_->GetWindowRect(window) == Rect{307, 225, 507, 325}; }))
+      << "the place in the frame was taken for the place on the screen";
+  // Back at the root's level before the frame goes, which would take the
+  // window with it.
+  XReparentWindow(other, static_cast<Window>(window), DefaultRootWindow(other), 60, 70);
+  XSync(other, False);
+  EXPECT_TRUE(PumpUntil(*backend_, [&] { return backend_->GetWindowRect(window) == Rect{60, 70, 260, 170}; }));
+  XDestroyWindow(other, frame);
+  XCloseDisplay(other);
+}
+
 TEST_F(X11BackendTest, KeysArriveAsVirtualKeysAndText) {
   const NativeWindow window = ShowWindow(Rect{10, 10, 110, 110});
   ASSERT_TRUE(PumpUntil(*backend_, [&] { return backend_->GetFocus() == window; }));
