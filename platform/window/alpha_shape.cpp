@@ -1,21 +1,46 @@
 #include "platform/window/alpha_shape.h"
 
 #include <algorithm>
+#include <bit>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace platform {
+
+namespace {
+
+// The first column from x on (right when none) whose pixel shows, or hides
+// when |shown| is false. Four pixels are compared at a time: a row is mostly
+// long stretches of one kind.
+int NextColumnOfKind(const uint32_t* row, int x, int right, bool shown) {
+#if defined(__SSE2__)
+  const __m128i below = _mm_set1_epi32(static_cast<int>(AlphaShape::kShownFromAlpha) - 1);
+  for (; x + 4 <= right; x += 4) {
+    const __m128i alpha = _mm_srli_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x)), 24);
+    // A bit for each of the four pixels that shows.
+    unsigned mask = static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpgt_epi32(alpha, below))));
+    if (!shown) mask ^= 0xFu;
+    if (mask != 0) return x + std::countr_zero(mask);
+  }
+#endif
+  while (x < right && ((row[x] >> 24) >= AlphaShape::kShownFromAlpha) != shown) ++x;
+  return x;
+}
+
+}  // namespace
 
 AlphaShape::Runs AlphaShape::RowRuns(const PresentBuffer& buffer, int y, int left, int right) {
   Runs runs;
   const auto* row = reinterpret_cast<const uint32_t*>(reinterpret_cast<const uint8_t*>(buffer.pixels) +
                                                       static_cast<size_t>(y) * static_cast<size_t>(buffer.stride_bytes));
-  // Two tight scans in turn, the hidden pixels then the shown ones: a row of
-  // one kind is read without a branch between the kinds at every pixel.
   int x = left;
   while (x < right) {
-    while (x < right && (row[x] >> 24) < kShownFromAlpha) ++x;
+    x = NextColumnOfKind(row, x, right, true);
     if (x == right) break;
     const int start = x;
-    while (x < right && (row[x] >> 24) >= kShownFromAlpha) ++x;
+    x = NextColumnOfKind(row, x, right, false);
     runs.emplace_back(start, x);
   }
   return runs;

@@ -9,6 +9,7 @@
 
 #include <X11/keysym.h>
 
+#include <random>
 #include <vector>
 
 namespace platform {
@@ -201,6 +202,64 @@ TEST(AlphaShapeTest, TakesOnlyTheChangedColumnsAndJoinsTheRunsAtTheirBorders) {
   EXPECT_FALSE(shape.Update(picture.Buffer(255, Rect{2, 0, 4, 1})));
   EXPECT_TRUE(shape.Update(picture.Buffer(255, Rect{0, 0, 1, 1})));
   EXPECT_EQ(shape.Bands(), (std::vector<Rect>{{1, 0, 4, 1}}));
+}
+
+// Wide rows whose stretches start and end at every offset within the four
+// pixels read together: the bands are those a pixel-by-pixel reading finds,
+// for the whole picture and for changed columns inside it.
+TEST(AlphaShapeTest, WideRowsGiveThePixelByPixelBands) {
+  constexpr int kWidth = 41;
+  constexpr int kHeight = 48;
+  std::mt19937 random(7);
+  std::vector<uint32_t> alphas;
+  for (int y = 0; y < kHeight; ++y) {
+    // Stretches of 1 to 9 pixels of one kind; alphas on both sides of the
+    // threshold.
+    int x = 0;
+    bool shown = (y % 2) == 0;
+    while (x < kWidth) {
+      const int length = 1 + static_cast<int>(random() % 9);
+      for (int i = 0; i < length && x < kWidth; ++i, ++x) {
+        alphas.push_back(shown ? AlphaShape::kShownFromAlpha + random() % (256 - AlphaShape::kShownFromAlpha)
+                               : random() % AlphaShape::kShownFromAlpha);
+      }
+      shown = !shown;
+    }
+  }
+  AlphaPicture picture(kWidth, alphas);
+  std::vector<Rect> expected;
+  for (int y = 0; y < kHeight; ++y) {
+    for (int x = 0; x < kWidth;) {
+      if (alphas[static_cast<size_t>(y * kWidth + x)] < AlphaShape::kShownFromAlpha) {
+        ++x;
+        continue;
+      }
+      const int start = x;
+      while (x < kWidth && alphas[static_cast<size_t>(y * kWidth + x)] >= AlphaShape::kShownFromAlpha) ++x;
+      expected.push_back(Rect{start, y, x, y + 1});
+    }
+  }
+  AlphaShape whole;
+  whole.Update(picture.Buffer());
+  // Every row differs from the next here, so each row is its own band.
+  ASSERT_EQ(whole.Bands(), expected);
+
+  // The same picture read in changed columns over an opaque one.
+  for (const Rect changed : {Rect{0, 0, 7, kHeight}, Rect{3, 0, 22, kHeight}, Rect{13, 0, kWidth, kHeight}}) {
+    AlphaPicture opaque(kWidth, std::vector<uint32_t>(alphas.size(), 0xFF));
+    AlphaShape shape;
+    shape.Update(opaque.Buffer());
+    AlphaPicture mixed = opaque;
+    for (int y = 0; y < kHeight; ++y) {
+      for (int x = changed.left; x < changed.right; ++x) {
+        mixed.pixels[static_cast<size_t>(y * kWidth + x)] = picture.pixels[static_cast<size_t>(y * kWidth + x)];
+      }
+    }
+    shape.Update(mixed.Buffer(255, changed));
+    AlphaShape reference;
+    reference.Update(mixed.Buffer());
+    EXPECT_EQ(shape.Bands(), reference.Bands()) << "columns " << changed.left << ".." << changed.right;
+  }
 }
 
 TEST(Monitors, NearestMonitorContainsThePointOrIsClosest) {
