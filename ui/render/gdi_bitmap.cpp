@@ -1,5 +1,7 @@
 #include "ui/render/gdi_bitmap.h"
 
+#include <algorithm>
+
 #include <cairo.h>
 
 #include <cstdlib>
@@ -126,11 +128,21 @@ void GdiBitmap::RestoreAlpha(const UiRect& rect, const UiRect& padding, int alph
   const uint32_t key = static_cast<uint32_t>(alpha & 0xFF);
   for (int y = cut.top; y < cut.bottom; ++y) {
     auto* row = reinterpret_cast<uint32_t*>(Row(y));
-    const bool row_in_band = y >= padding.top && y < height_ - padding.bottom;
-    for (int x = cut.left; x < cut.right; ++x) {
-      if (!row_in_band && !(x >= padding.left && x < width_ - padding.right)) continue;
+    // Rows of the padding keep only the columns between the side paddings.
+    int from = cut.left;
+    int to = cut.right;
+    if (y < padding.top || y >= height_ - padding.bottom) {
+      from = std::max(from, padding.left);
+      to = std::min(to, width_ - padding.right);
+    }
+    if (key == 0) {
+      // The usual case, a loop the compiler does several pixels at a time.
+      for (int x = from; x < to; ++x) row[x] |= 0xFF000000u;
+      continue;
+    }
+    for (int x = from; x < to; ++x) {
       uint32_t& pixel = row[x];
-      if (key != 0 && (pixel >> 24) == key) {
+      if ((pixel >> 24) == key) {
         // Transparent with its colour cleared too: a pixel of alpha 0 keeps
         // no colour in premultiplied form.
         pixel = 0;
