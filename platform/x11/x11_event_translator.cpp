@@ -149,15 +149,12 @@ void X11EventTranslator::OnConfigure(const XConfigureEvent& event) {
   const Window window = event.window;
   X11Backend::NativeRecord* record = backend_.Find(window);
   if (!record) return;
-  int x = event.x;
-  int y = event.y;
-  if (!event.send_event && record->reparented) {
-    // A window manager's frame makes the coordinates relative to it; a
-    // window that is the root's child has them on the screen already, and
-    // asking the server would wait behind whatever it is still doing.
-    Window child = 0;
-    XTranslateCoordinates(backend_.display_, window, backend_.root_, 0, 0, &x, &y, &child);
-  }
+  // A window manager's frame makes a real event's coordinates relative to
+  // it; a synthetic one, or one of a window that is the root's child, has
+  // them on the screen already.
+  const Point place = ScreenPlace(window, Point{event.x, event.y}, !event.send_event && record->reparented);
+  const int x = place.x;
+  const int y = place.y;
   const Rect old = record->rect;
   record->rect = Rect{x, y, x + event.width, y + event.height};
   if (old.Width() != event.width || old.Height() != event.height) {
@@ -173,15 +170,19 @@ void X11EventTranslator::OnReparent(const XReparentEvent& event) {
   if (!record) return;
   record->reparented = event.parent != backend_.root_;
   // A new parent moves the window on the screen without a ConfigureNotify.
-  int x = event.x;
-  int y = event.y;
-  if (record->reparented) {
-    Window child = 0;
-    XTranslateCoordinates(backend_.display_, event.window, backend_.root_, 0, 0, &x, &y, &child);
-  }
+  const Point place = ScreenPlace(event.window, Point{event.x, event.y}, record->reparented);
   const Rect old = record->rect;
-  record->rect = Rect{x, y, x + old.Width(), y + old.Height()};
-  if (old.left != x || old.top != y) backend_.Send(event.window, WM_MOVE, 0, MakeLParam(x, y));
+  record->rect = Rect{place.x, place.y, place.x + old.Width(), place.y + old.Height()};
+  if (old.left != place.x || old.top != place.y) backend_.Send(event.window, WM_MOVE, 0, MakeLParam(place.x, place.y));
+}
+
+Point X11EventTranslator::ScreenPlace(Window window, Point told, bool inFrame) const {
+  // Asking the server waits behind whatever it is still doing (mapping a
+  // new window): only a window inside a frame asks.
+  if (!inFrame) return told;
+  Window child = 0;
+  XTranslateCoordinates(backend_.display_, window, backend_.root_, 0, 0, &told.x, &told.y, &child);
+  return told;
 }
 
 void X11EventTranslator::OnButtonPress(const XButtonEvent& event) {

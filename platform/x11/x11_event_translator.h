@@ -48,6 +48,9 @@ class X11EventTranslator {
   void OnKey(XKeyEvent& event, bool down);
   void OnConfigure(const XConfigureEvent& event);
   void OnReparent(const XReparentEvent& event);
+  // Where a window told at |told| lies on the screen: |told| itself unless
+  // the place is within a window manager's frame, else the server's answer.
+  Point ScreenPlace(Window window, Point told, bool inFrame) const;
   void OnClientMessage(const XClientMessageEvent& event);
   void OnCopyData(const XClientMessageEvent& event);
   void OnFocus(const XFocusChangeEvent& event, bool in);
