@@ -434,7 +434,7 @@ void Window::Paint() {
   // A surface just made is transparent throughout already (cairo clears it):
   // only a part of an older picture is cleared before it is drawn again.
   bool fresh_surface = false;
-  if (render_->Resize(client.Width(), client.Height(), true)) {
+  if (ResizePicture(client.Width(), client.Height())) {
     render_->SetRenderTransparent(!shadow_.IsShadowAttached());
     update = client;
     fresh_surface = true;
@@ -463,6 +463,16 @@ void Window::Paint() {
   picture.changed = update;
   if (picture.pixels != nullptr) platform::UpdateLayeredWindow(hwnd_, picture);
   platform::EndPaint(hwnd_, &paint);
+}
+
+bool Window::ResizePicture(int width, int height) {
+  if (render_->GetWidth() == width && render_->GetHeight() == height) return false;
+  if (width > 0 && height > 0) {
+    if (auto memory = platform::GetWindowPictureMemory(hwnd_, width, height)) {
+      if (render_->ResizeOnto(std::move(memory))) return true;
+    }
+  }
+  return render_->Resize(width, height, true);
 }
 
 void Window::SizeWindowToContent() {

@@ -209,6 +209,10 @@ class Window : public virtual kbase::SupportWeakCallback {
   void ClearInputTargets();
   // An auto-sized root resizes the window to what it needs.
   void SizeWindowToContent();
+  // Gives the picture the client's size, in the window's own picture memory
+  // when the platform has it (a present then sends it without a copy). True
+  // when new, transparent pixels were made.
+  bool ResizePicture(int width, int height);
 
   Control* root_ = nullptr;
   UiPoint last_mouse_point_;

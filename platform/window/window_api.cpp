@@ -580,6 +580,12 @@ bool UpdateLayeredWindow(HWND hwnd, const PresentBuffer& picture) {
   return true;
 }
 
+std::shared_ptr<PictureMemory> GetWindowPictureMemory(HWND hwnd, int width, int height) {
+  auto target = Native(hwnd);
+  if (!target) return nullptr;
+  return target->backend()->PictureMemoryFor(target->native(), width, height);
+}
+
 bool SetWindowRoundRegion(HWND hwnd, Size ellipse) {
   auto target = Native(hwnd);
   if (!target) return false;

@@ -167,6 +167,11 @@ bool BeginPaint(HWND hwnd, PAINTSTRUCT* paint);
 bool EndPaint(HWND hwnd, const PAINTSTRUCT* paint);
 // What UpdateLayeredWindow does here: the whole picture with a constant alpha.
 bool UpdateLayeredWindow(HWND hwnd, const PresentBuffer& picture);
+// Memory for the picture of |hwnd| at |width| x |height| (rows top down,
+// width * 4 bytes apart, all transparent) that UpdateLayeredWindow reads in
+// place when the picture lies in it: no copy is made. Null when the window's
+// back-end has none; the caller then draws in memory of its own.
+std::shared_ptr<PictureMemory> GetWindowPictureMemory(HWND hwnd, int width, int height);
 // SetWindowRgn with CreateRoundRectRgn (0, 0, width + 1, height + 1, cx, cy);
 // (0, 0) makes the window rectangular again.
 bool SetWindowRoundRegion(HWND hwnd, Size ellipse);

@@ -6,11 +6,13 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/window/geometry.h"
+#include "platform/window/picture_memory.h"
 #include "platform/window/window_messages.h"
 
 namespace platform {
@@ -119,6 +121,14 @@ class WindowBackend {
   virtual void SetTitle(NativeWindow window, const std::u16string& title) = 0;
 
   virtual void Present(NativeWindow window, const PresentBuffer& buffer) = 0;
+  // Memory for the window's picture at |width| x |height| that Present reads
+  // in place, without a copy; null when the back-end has none (the caller
+  // draws in memory of its own, which Present copies). The memory the window
+  // had before is no longer read in place.
+  virtual std::shared_ptr<PictureMemory> PictureMemoryFor(NativeWindow /*window*/, int /*width*/,
+                                                          int /*height*/) {
+    return nullptr;
+  }
   // Rounded corners as Windows' round-rect region of (0, 0, width + 1,
   // height + 1) with the given ellipse; (0, 0) makes the window rectangular.
   virtual void SetRoundShape(NativeWindow window, Size ellipse) = 0;

@@ -500,6 +500,11 @@ void X11Backend::SetTitle(NativeWindow native, const std::u16string& title) {
   XStoreName(display_, window, utf8.c_str());
 }
 
+std::shared_ptr<PictureMemory> X11Backend::PictureMemoryFor(NativeWindow native, int width, int height) {
+  NativeRecord* record = Find(static_cast<Window>(native));
+  return record && record->presenter ? record->presenter->PictureMemoryFor(width, height) : nullptr;
+}
+
 void X11Backend::Present(NativeWindow native, const PresentBuffer& buffer) {
   NativeRecord* record = Find(static_cast<Window>(native));
   if (!record || !record->presenter) return;
@@ -514,6 +519,11 @@ void X11Backend::Present(NativeWindow native, const PresentBuffer& buffer) {
 bool X11Backend::UsingSharedMemory(NativeWindow window) const {
   const NativeRecord* r = Find(static_cast<Window>(window));
   return r && r->presenter && r->presenter->UsingSharedMemory();
+}
+
+bool X11Backend::HoldsTransferSegment(NativeWindow window) const {
+  const NativeRecord* r = Find(static_cast<Window>(window));
+  return r && r->presenter && r->presenter->HoldsTransferSegment();
 }
 
 void X11Backend::ApplyShape(Window window, const NativeRecord& record) {

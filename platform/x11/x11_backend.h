@@ -82,6 +82,7 @@ class X11Backend : public WindowBackend {
   Rect GetWindowRect(NativeWindow window) const override;
   void SetTitle(NativeWindow window, const std::u16string& title) override;
   void Present(NativeWindow window, const PresentBuffer& buffer) override;
+  std::shared_ptr<PictureMemory> PictureMemoryFor(NativeWindow window, int width, int height) override;
   void SetRoundShape(NativeWindow window, Size ellipse) override;
   void SetFocus(NativeWindow window) override;
   NativeWindow GetFocus() const override { return focus_; }
@@ -121,6 +122,8 @@ class X11Backend : public WindowBackend {
   // Whether touch and pen input come from XInput 2.2.
   bool HasTouchInput() const { return xi22_; }
   bool UsingSharedMemory(NativeWindow window) const;
+  // Whether the window's presents hold a segment to copy pictures into.
+  bool HoldsTransferSegment(NativeWindow window) const;
   // The pop-up showing a window's tooltip, 0 while none is shown.
   Window ShownTooltipWindow(NativeWindow owner) const;
 

@@ -1,8 +1,5 @@
 #include "platform/x11/x11_presenter.h"
 
-#include <sys/ipc.h>
-#include <sys/shm.h>
-
 #include <bit>
 #include <cstdio>
 
@@ -18,61 +15,73 @@ X11Presenter::X11Presenter(Display* display, Visual* visual, Window window, Pres
 }
 
 X11Presenter::~X11Presenter() {
-  ReleaseSharedImage();
+  Detach(&picture_);
+  Detach(&transfer_);
   XFreeGC(display_, gc_);
 }
 
-void X11Presenter::ReleaseSharedImage() {
-  if (!shm_image_) return;
-  {
+bool X11Presenter::Attach(std::shared_ptr<PictureMemory> memory, SharedImage* shared) {
+  shared->info.shmid = memory->segment_id();
+  shared->info.shmaddr = reinterpret_cast<char*>(memory->pixels());
+  shared->info.readOnly = False;
+  XImage* image = XShmCreateImage(display_, visual_, 32, ZPixmap, shared->info.shmaddr, &shared->info,
+                                  static_cast<unsigned>(memory->width()), static_cast<unsigned>(memory->height()));
+  if (!image) return false;
+  bool attached = image->bytes_per_line == memory->stride_bytes();
+  if (attached) {
     X11ErrorTrap trap(display_);
-    XShmDetach(display_, &shm_info_);
-  }
-  shmdt(shm_info_.shmaddr);
-  shm_image_->data = nullptr;
-  XDestroyImage(shm_image_);
-  shm_image_ = nullptr;
-}
-
-bool X11Presenter::EnsureSharedImage(int width, int height) {
-  if (shm_image_ && shm_image_->width == width && shm_image_->height == height) return true;
-  ReleaseSharedImage();
-  shm_image_ = XShmCreateImage(display_, visual_, 32, ZPixmap, nullptr, &shm_info_, static_cast<unsigned>(width),
-                               static_cast<unsigned>(height));
-  if (!shm_image_) return false;
-  const size_t size = static_cast<size_t>(shm_image_->bytes_per_line) * static_cast<size_t>(height);
-  shm_info_.shmid = shmget(IPC_PRIVATE, size, IPC_CREAT | 0600);
-  if (shm_info_.shmid < 0) {
-    XDestroyImage(shm_image_);
-    shm_image_ = nullptr;
-    return false;
-  }
-  shm_info_.shmaddr = static_cast<char*>(shmat(shm_info_.shmid, nullptr, 0));
-  // The segment goes away once both sides have detached.
-  if (shm_info_.shmaddr == reinterpret_cast<char*>(-1)) {
-    shmctl(shm_info_.shmid, IPC_RMID, nullptr);
-    XDestroyImage(shm_image_);
-    shm_image_ = nullptr;
-    return false;
-  }
-  shm_image_->data = shm_info_.shmaddr;
-  shm_info_.readOnly = False;
-  bool attached = false;
-  {
-    X11ErrorTrap trap(display_);
-    XShmAttach(display_, &shm_info_);
+    XShmAttach(display_, &shared->info);
     attached = trap.SyncAndCheck();
   }
-  shmctl(shm_info_.shmid, IPC_RMID, nullptr);
   if (!attached) {
-    // A server on another machine cannot see our memory: fall back for good.
-    shmdt(shm_info_.shmaddr);
-    shm_image_->data = nullptr;
-    XDestroyImage(shm_image_);
-    shm_image_ = nullptr;
+    image->data = nullptr;
+    XDestroyImage(image);
     return false;
   }
+  // The server holds it now: the segment goes away once both sides let go.
+  memory->MarkRemoved();
+  shared->image = image;
+  shared->memory = std::move(memory);
   return true;
+}
+
+void X11Presenter::Detach(SharedImage* shared) {
+  if (!shared->image) return;
+  {
+    X11ErrorTrap trap(display_);
+    XShmDetach(display_, &shared->info);
+  }
+  shared->image->data = nullptr;
+  XDestroyImage(shared->image);
+  shared->image = nullptr;
+  shared->memory.reset();
+}
+
+std::shared_ptr<PictureMemory> X11Presenter::PictureMemoryFor(int width, int height) {
+  Detach(&picture_);
+  if (!use_shm_) return nullptr;
+  std::shared_ptr<PictureMemory> memory = PictureMemory::Create(width, height);
+  if (!memory) return nullptr;
+  if (!Attach(memory, &picture_)) {
+    // A server on another machine cannot see our memory: copies go through
+    // the connection from now on.
+    use_shm_ = false;
+    return nullptr;
+  }
+  return memory;
+}
+
+bool X11Presenter::IsPictureMemory(const PresentBuffer& buffer) const {
+  return picture_.image && buffer.pixels == picture_.memory->pixels() &&
+         buffer.width == picture_.memory->width() && buffer.height == picture_.memory->height() &&
+         buffer.stride_bytes == picture_.memory->stride_bytes();
+}
+
+bool X11Presenter::EnsureTransfer(int width, int height) {
+  if (transfer_.image && transfer_.memory->width() == width && transfer_.memory->height() == height) return true;
+  Detach(&transfer_);
+  std::shared_ptr<PictureMemory> memory = PictureMemory::Create(width, height);
+  return memory && Attach(std::move(memory), &transfer_);
 }
 
 Rect X11Presenter::PartToSend(const PresentBuffer& buffer) const {
@@ -91,9 +100,14 @@ bool X11Presenter::Present(const PresentBuffer& buffer) {
   }
   bool sent = false;
   if (use_shm_) {
-    // A segment is made anew only for a new size, which is sent whole.
-    if (EnsureSharedImage(buffer.width, buffer.height)) {
-      sent = PresentShared(buffer);
+    if (IsPictureMemory(buffer) && buffer.constant_alpha == 255) {
+      PutShared(picture_, PartToSend(buffer));
+      // A fade's copies are over: their segment is let go.
+      Detach(&transfer_);
+      sent = true;
+    } else if (EnsureTransfer(buffer.width, buffer.height)) {
+      // A segment is made anew only for a new size, which is sent whole.
+      sent = PresentCopy(buffer);
     } else {
       use_shm_ = false;
       shown_alpha_ = -1;
@@ -108,22 +122,25 @@ bool X11Presenter::Present(const PresentBuffer& buffer) {
   return sent;
 }
 
-bool X11Presenter::PresentShared(const PresentBuffer& buffer) {
+bool X11Presenter::PresentCopy(const PresentBuffer& buffer) {
   const Rect part = PartToSend(buffer);
   const auto* source = reinterpret_cast<const uint32_t*>(reinterpret_cast<const char*>(buffer.pixels) +
                                                          static_cast<size_t>(part.top) * buffer.stride_bytes) +
                        part.left;
-  auto* target = reinterpret_cast<uint32_t*>(shm_image_->data + static_cast<size_t>(part.top) *
-                                                                    shm_image_->bytes_per_line) +
-                 part.left;
-  CopyWithConstantAlpha(source, buffer.stride_bytes, target, shm_image_->bytes_per_line, part.Width(),
-                        part.Height(), buffer.constant_alpha);
-  XShmPutImage(display_, window_, gc_, shm_image_, part.left, part.top, part.left, part.top,
-               static_cast<unsigned>(part.Width()), static_cast<unsigned>(part.Height()), False);
-  // The segment is written again by the next present: wait until the server
-  // has read it.
-  XSync(display_, False);
+  const int target_stride = transfer_.memory->stride_bytes();
+  uint32_t* target = transfer_.memory->pixels() + static_cast<size_t>(part.top) * (target_stride / 4) + part.left;
+  CopyWithConstantAlpha(source, buffer.stride_bytes, target, target_stride, part.Width(), part.Height(),
+                        buffer.constant_alpha);
+  PutShared(transfer_, part);
   return true;
+}
+
+void X11Presenter::PutShared(const SharedImage& shared, const Rect& part) {
+  XShmPutImage(display_, window_, gc_, shared.image, part.left, part.top, part.left, part.top,
+               static_cast<unsigned>(part.Width()), static_cast<unsigned>(part.Height()), False);
+  // The segment is written again before the next present: wait until the
+  // server has read it.
+  XSync(display_, False);
 }
 
 bool X11Presenter::PresentPut(const PresentBuffer& buffer) {

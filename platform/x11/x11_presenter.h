@@ -1,15 +1,22 @@
-// Puts premultiplied ARGB32 pictures into one 32-bit window: through a
-// shared-memory image when the server offers MIT-SHM (and it works for this
+// Puts premultiplied ARGB32 pictures into one 32-bit window: through
+// shared memory when the server offers MIT-SHM (and it works for this
 // connection), through XPutImage otherwise. Only the changed part of a
-// picture is copied and sent when the window already shows the rest.
+// picture is sent when the window already shows the rest.
+//
+// A caller that draws in the window's own picture memory (PictureMemoryFor)
+// has its pictures sent from there in place; other pictures, and pictures
+// shown with a constant alpha (a fade), are copied into a transfer segment
+// first, which is let go once a picture is sent in place again.
 #pragma once
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
 
+#include <memory>
 #include <vector>
 
+#include "platform/window/picture_memory.h"
 #include "platform/window/window_backend.h"
 
 namespace platform::x11 {
@@ -26,14 +33,31 @@ class X11Presenter {
   // Draws the picture at the window's origin; returns whether it was sent.
   bool Present(const PresentBuffer& buffer);
   bool UsingSharedMemory() const { return use_shm_; }
+  // Memory the server reads pictures from in place, in place of the memory
+  // given before; null without shared memory.
+  std::shared_ptr<PictureMemory> PictureMemoryFor(int width, int height);
+  // Whether a transfer segment is held (tests).
+  bool HoldsTransferSegment() const { return transfer_.image != nullptr; }
 
  private:
+  // A segment the server has attached, with the image that describes it.
+  // Never moved: the image points at |info|.
+  struct SharedImage {
+    std::shared_ptr<PictureMemory> memory;
+    XShmSegmentInfo info{};
+    XImage* image = nullptr;
+  };
+
   // The part of |buffer| to send: its changed part when the window holds
   // the last picture at the same size and alpha, else all of it.
   Rect PartToSend(const PresentBuffer& buffer) const;
-  bool EnsureSharedImage(int width, int height);
-  void ReleaseSharedImage();
-  bool PresentShared(const PresentBuffer& buffer);
+  bool Attach(std::shared_ptr<PictureMemory> memory, SharedImage* shared);
+  void Detach(SharedImage* shared);
+  // True when |buffer| is the picture memory itself, at its size.
+  bool IsPictureMemory(const PresentBuffer& buffer) const;
+  bool EnsureTransfer(int width, int height);
+  bool PresentCopy(const PresentBuffer& buffer);
+  void PutShared(const SharedImage& shared, const Rect& part);
   bool PresentPut(const PresentBuffer& buffer);
 
   Display* display_;
@@ -41,8 +65,8 @@ class X11Presenter {
   Window window_;
   GC gc_;
   bool use_shm_;
-  XImage* shm_image_ = nullptr;
-  XShmSegmentInfo shm_info_{};
+  SharedImage picture_;
+  SharedImage transfer_;
   std::vector<uint32_t> staging_;
   // What the window shows: the size and constant alpha of the last picture.
   int shown_width_ = 0;

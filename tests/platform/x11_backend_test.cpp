@@ -14,6 +14,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <functional>
@@ -193,6 +194,73 @@ TEST_P(X11PresentTest, PixelsReadBackEqualThePresentedBufferWithItsAlpha) {
   for (uint32_t p : picture) faded.push_back(ScalePixel(p, 100));
   const std::vector<uint32_t> back_faded = ReadBack(backend_->display(), window, width, height);
   EXPECT_TRUE(back_faded == faded) << FirstDifference(back_faded, faded);
+}
+
+TEST_P(X11PresentTest, APictureInTheWindowsOwnMemoryIsSentInPlaceAndOutlivesTheWindow) {
+  backend_.reset();
+  X11Backend::Options options;
+  options.present_mode = GetParam();
+  backend_ = X11Backend::Open(options);
+  ASSERT_NE(backend_, nullptr);
+  backend_->SetClient(&client_);
+  const int width = 53;
+  const int height = 37;
+  const NativeWindow window = ShowWindow(Rect{1600, 900, 1600 + width, 900 + height});
+  std::shared_ptr<PictureMemory> memory = backend_->PictureMemoryFor(window, width, height);
+  if (GetParam() == PresentMode::kPutImage) {
+    EXPECT_EQ(memory, nullptr);  // the caller draws in memory of its own
+    return;
+  }
+  ASSERT_NE(memory, nullptr);
+  ASSERT_EQ(memory->stride_bytes(), width * 4);
+  const std::vector<uint32_t> zero(static_cast<size_t>(width) * height, 0);
+  std::vector<uint32_t> fresh(memory->pixels(), memory->pixels() + zero.size());
+  EXPECT_TRUE(fresh == zero) << FirstDifference(fresh, zero);
+
+  const std::vector<uint32_t> picture = TestPicture(width, height);
+  std::copy(picture.begin(), picture.end(), memory->pixels());
+  const PresentBuffer in_place{memory->pixels(), width, height, width * 4, 255};
+  backend_->Present(window, in_place);
+  EXPECT_FALSE(backend_->HoldsTransferSegment(window));
+  std::vector<uint32_t> back = ReadBack(backend_->display(), window, width, height);
+  EXPECT_TRUE(back == picture) << FirstDifference(back, picture);
+
+  // A fade goes through a copy: the picture in the memory stays whole.
+  backend_->Present(window, PresentBuffer{memory->pixels(), width, height, width * 4, 100});
+  EXPECT_TRUE(backend_->HoldsTransferSegment(window));
+  std::vector<uint32_t> faded;
+  for (uint32_t p : picture) faded.push_back(ScalePixel(p, 100));
+  back = ReadBack(backend_->display(), window, width, height);
+  EXPECT_TRUE(back == faded) << FirstDifference(back, faded);
+  std::vector<uint32_t> kept(memory->pixels(), memory->pixels() + picture.size());
+  EXPECT_TRUE(kept == picture) << FirstDifference(kept, picture);
+
+  // Full alpha again: sent in place, and the copy's segment is let go.
+  backend_->Present(window, in_place);
+  EXPECT_FALSE(backend_->HoldsTransferSegment(window));
+  back = ReadBack(backend_->display(), window, width, height);
+  EXPECT_TRUE(back == picture) << FirstDifference(back, picture);
+
+  // Only the changed part goes out; the window keeps the rest.
+  memory->pixels()[5 * width + 7] = 0xFF102030;
+  PresentBuffer changed = in_place;
+  changed.changed = Rect{7, 5, 8, 6};
+  backend_->Present(window, changed);
+  std::vector<uint32_t> expected = picture;
+  expected[5 * width + 7] = 0xFF102030;
+  back = ReadBack(backend_->display(), window, width, height);
+  EXPECT_TRUE(back == expected) << FirstDifference(back, expected);
+
+  // A new size gives new memory; the old one stays usable by its holder,
+  // as it does once the window is gone.
+  std::shared_ptr<PictureMemory> larger = backend_->PictureMemoryFor(window, width + 10, height);
+  ASSERT_NE(larger, nullptr);
+  EXPECT_NE(larger->pixels(), memory->pixels());
+  backend_->DestroyNativeWindow(window);
+  memory->pixels()[0] = 0x01020304;
+  larger->pixels()[0] = 0x01020304;
+  EXPECT_EQ(memory->pixels()[0], 0x01020304u);
+  EXPECT_EQ(memory->pixels()[1], picture[1]);
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, X11PresentTest,

@@ -33,6 +33,11 @@ cairo_surface_t* MakeBottomUpSurface(int width, int height) {
   return surface;
 }
 
+// Ties shared picture memory to the life of the surface drawn in it.
+const cairo_user_data_key_t kPictureMemoryKey{};
+
+void ReleasePictureMemory(void* holder) { delete static_cast<std::shared_ptr<platform::PictureMemory>*>(holder); }
+
 }  // namespace
 
 GdiBitmap::~GdiBitmap() { Release(); }
@@ -56,17 +61,41 @@ bool GdiBitmap::Init(HDC dc, int width, int height, bool flip) {
   }
   cairo_surface_t* surface = flip ? cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height)
                                   : MakeBottomUpSurface(width, height);
+  return Adopt(surface, flip);
+}
+
+bool GdiBitmap::InitOnMemory(std::shared_ptr<platform::PictureMemory> memory) {
+  Release();
+  if (memory == nullptr || memory->width() > kMaxSide || memory->height() > kMaxSide ||
+      memory->stride_bytes() != cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, memory->width())) {
+    return false;
+  }
+  cairo_surface_t* surface =
+      cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(memory->pixels()), CAIRO_FORMAT_ARGB32,
+                                          memory->width(), memory->height(), memory->stride_bytes());
+  auto* holder = new std::shared_ptr<platform::PictureMemory>(std::move(memory));
+  if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS ||
+      cairo_surface_set_user_data(surface, &kPictureMemoryKey, holder, ReleasePictureMemory) !=
+          CAIRO_STATUS_SUCCESS) {
+    cairo_surface_destroy(surface);
+    delete holder;
+    return false;
+  }
+  return Adopt(surface, true);
+}
+
+bool GdiBitmap::Adopt(HBITMAP surface, bool flip) {
   if (surface == nullptr) return false;
   if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
     cairo_surface_destroy(surface);
     return false;
   }
   bitmap_ = surface;
-  width_ = width;
-  height_ = height;
+  width_ = cairo_image_surface_get_width(surface);
+  height_ = cairo_image_surface_get_height(surface);
   // The memory starts with the top row, or with the bottom one of a
   // bottom-up surface.
-  bits_ = Row(flip ? 0 : height - 1);
+  bits_ = Row(flip ? 0 : height_ - 1);
   return true;
 }
 

@@ -5,6 +5,9 @@
 // way and only the memory order differs.
 #pragma once
 
+#include <memory>
+
+#include "platform/window/picture_memory.h"
 #include "ui/render/i_bitmap.h"
 
 namespace ui {
@@ -21,6 +24,9 @@ class GdiBitmap final : public IBitmap {
   GdiBitmap& operator=(const GdiBitmap&) = delete;
 
   bool Init(HDC dc, int width, int height, bool flip) override;
+  // A top-down surface over |memory|, which it keeps as long as it lives
+  // (after a DetachBitmap too).
+  bool InitOnMemory(std::shared_ptr<platform::PictureMemory> memory);
   void Clear() override;
   HBITMAP DetachBitmap() override;
   HBITMAP GetBitmap() override { return bitmap_; }
@@ -37,6 +43,9 @@ class GdiBitmap final : public IBitmap {
 
  private:
   void Release();
+  // Takes |surface| (top down when |flip|) as the bitmap; false, releasing
+  // it, when cairo could not make it.
+  bool Adopt(HBITMAP surface, bool flip);
   // The first byte of row |y|, 0 being the top row, in either order.
   uint8_t* Row(int y) const;
   // The rectangle cut to the surface; empty without pixels.

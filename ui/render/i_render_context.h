@@ -6,6 +6,7 @@
 #include <string>
 
 #include "base/callback/weak_callback.h"
+#include "platform/window/picture_memory.h"
 #include "ui/render/i_brush.h"
 #include "ui/render/i_path.h"
 #include "ui/render/i_pen.h"
@@ -22,6 +23,9 @@ class IRenderContext : public virtual kbase::SupportWeakCallback {
   // True when new pixels were made; false when the size is unchanged, or for
   // a size that cannot be made (the context then has no pixels).
   virtual bool Resize(int width, int height, bool flip = true) = 0;
+  // Makes the pixels in |memory| (top down, at its size), kept as long as
+  // they live; false, leaving the context without pixels, when it cannot.
+  virtual bool ResizeOnto(std::shared_ptr<platform::PictureMemory> memory) = 0;
   virtual void Clear() = 0;
   virtual std::unique_ptr<IRenderContext> Clone() = 0;
   virtual HBITMAP DetachBitmap() = 0;

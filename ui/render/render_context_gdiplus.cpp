@@ -174,6 +174,13 @@ bool RenderContext_GdiPlus::Resize(int width, int height, bool flip) {
   return made;
 }
 
+bool RenderContext_GdiPlus::ResizeOnto(std::shared_ptr<platform::PictureMemory> memory) {
+  dc_.surface = nullptr;
+  const bool made = bitmap_.InitOnMemory(std::move(memory));
+  dc_.surface = bitmap_.GetBitmap();
+  return made;
+}
+
 void RenderContext_GdiPlus::Clear() { bitmap_.Clear(); }
 
 std::unique_ptr<IRenderContext> RenderContext_GdiPlus::Clone() {

@@ -25,6 +25,7 @@ class RenderContext_GdiPlus final : public IRenderContext {
 
   HDC GetDC() override { return &dc_; }
   bool Resize(int width, int height, bool flip = true) override;
+  bool ResizeOnto(std::shared_ptr<platform::PictureMemory> memory) override;
   void Clear() override;
   std::unique_ptr<IRenderContext> Clone() override;
   HBITMAP DetachBitmap() override;

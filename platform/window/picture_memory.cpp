@@ -1,0 +1,36 @@
+#include "platform/window/picture_memory.h"
+
+#include <sys/ipc.h>
+#include <sys/shm.h>
+
+namespace platform {
+
+std::shared_ptr<PictureMemory> PictureMemory::Create(int width, int height) {
+  if (width <= 0 || height <= 0 || width > (1 << 15) || height > (1 << 15)) return nullptr;
+  const size_t bytes = static_cast<size_t>(width) * 4 * static_cast<size_t>(height);
+  const int id = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
+  if (id < 0) return nullptr;
+  void* address = shmat(id, nullptr, 0);
+  if (address == reinterpret_cast<void*>(-1)) {
+    shmctl(id, IPC_RMID, nullptr);
+    return nullptr;
+  }
+  return std::shared_ptr<PictureMemory>(
+      new PictureMemory(id, static_cast<uint32_t*>(address), width, height));
+}
+
+PictureMemory::PictureMemory(int segment_id, uint32_t* pixels, int width, int height)
+    : segment_id_(segment_id), pixels_(pixels), width_(width), height_(height) {}
+
+PictureMemory::~PictureMemory() {
+  shmdt(pixels_);
+  MarkRemoved();
+}
+
+void PictureMemory::MarkRemoved() {
+  if (removed_) return;
+  removed_ = true;
+  shmctl(segment_id_, IPC_RMID, nullptr);
+}
+
+}  // namespace platform
