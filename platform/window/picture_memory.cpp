@@ -1,7 +1,10 @@
 #include "platform/window/picture_memory.h"
 
 #include <sys/ipc.h>
+#include <sys/mman.h>
 #include <sys/shm.h>
+
+#include <thread>
 
 namespace platform {
 
@@ -11,10 +14,8 @@ std::shared_ptr<PictureMemory> PictureMemory::Create(int width, int height) {
   const int id = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
   if (id < 0) return nullptr;
   void* address = shmat(id, nullptr, 0);
-  if (address == reinterpret_cast<void*>(-1)) {
-    shmctl(id, IPC_RMID, nullptr);
-    return nullptr;
-  }
+  shmctl(id, IPC_RMID, nullptr);
+  if (address == reinterpret_cast<void*>(-1)) return nullptr;
   return std::shared_ptr<PictureMemory>(
       new PictureMemory(id, static_cast<uint32_t*>(address), width, height));
 }
@@ -22,15 +23,17 @@ std::shared_ptr<PictureMemory> PictureMemory::Create(int width, int height) {
 PictureMemory::PictureMemory(int segment_id, uint32_t* pixels, int width, int height)
     : segment_id_(segment_id), pixels_(pixels), width_(width), height_(height) {}
 
-PictureMemory::~PictureMemory() {
-  shmdt(pixels_);
-  MarkRemoved();
+void PictureMemory::PopulateAside(std::vector<std::shared_ptr<PictureMemory>> memories) {
+  std::thread([memories = std::move(memories)] {
+    for (const auto& memory : memories) {
+      if (!memory) continue;
+      const size_t bytes = static_cast<size_t>(memory->stride_bytes()) * static_cast<size_t>(memory->height());
+      // Only an older kernel refuses: the pages are then made by the drawing.
+      madvise(memory->pixels(), bytes, MADV_POPULATE_WRITE);
+    }
+  }).detach();
 }
 
-void PictureMemory::MarkRemoved() {
-  if (removed_) return;
-  removed_ = true;
-  shmctl(segment_id_, IPC_RMID, nullptr);
-}
+PictureMemory::~PictureMemory() { shmdt(pixels_); }
 
 }  // namespace platform

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace platform {
 
@@ -15,6 +16,10 @@ class PictureMemory {
   // |width| x |height| pixels, rows top down |width| * 4 bytes apart, all
   // zero (transparent). Null when the system gives no segment.
   static std::shared_ptr<PictureMemory> Create(int width, int height);
+  // Makes the pages of |memories| on a thread of its own, so that whoever
+  // draws in them next finds them ready: fresh pages are costly, and the
+  // caller has other work meanwhile. Their contents stay as they are.
+  static void PopulateAside(std::vector<std::shared_ptr<PictureMemory>> memories);
   ~PictureMemory();
   PictureMemory(const PictureMemory&) = delete;
   PictureMemory& operator=(const PictureMemory&) = delete;
@@ -23,12 +28,11 @@ class PictureMemory {
   int width() const { return width_; }
   int height() const { return height_; }
   int stride_bytes() const { return width_ * 4; }
-  // The segment's id, for the display server to attach it.
-  int segment_id() const { return segment_id_; }
-  // Once the server holds the segment, it is marked for removal: it then
-  // goes away when both sides have let it go, even if this process ends
+  // The segment's id, for the display server to attach it. The segment is
+  // marked for removal from the start (Linux lets others attach it still):
+  // it goes away once every side has let it go, even if this process ends
   // abruptly.
-  void MarkRemoved();
+  int segment_id() const { return segment_id_; }
 
  private:
   PictureMemory(int segment_id, uint32_t* pixels, int width, int height);
@@ -37,7 +41,6 @@ class PictureMemory {
   uint32_t* pixels_;
   int width_;
   int height_;
-  bool removed_ = false;
 };
 
 }  // namespace platform

@@ -87,6 +87,11 @@ bool X11Backend::Init() {
     input_method_ = XOpenIM(display_, nullptr, nullptr, nullptr);
   }
   ChooseInputStyle();
+  // A server that cannot attach our memory gets every picture through the
+  // connection; one that can is not asked again for each segment.
+  if (options_.present_mode != PresentMode::kPutImage && !X11Presenter::SharedMemoryWorks(display_)) {
+    options_.present_mode = PresentMode::kPutImage;
+  }
   QueryXFixes();
   WatchCompositor();
   StartXi2();
@@ -380,6 +385,12 @@ void X11Backend::ShowNativeWindow(NativeWindow native, ShowCommand command) {
   NativeRecord* record = Find(window);
   if (!record) return;
   const bool popup_was_armed = popups_.IsArmed(window);
+  // The picture memory is made while the server is idle: once the window is
+  // mapped, the server is busy a while and the first paint would wait for
+  // it to take the memory.
+  if (command != ShowCommand::kHide && command != ShowCommand::kMinimize && record->presenter) {
+    record->presenter->PreparePictureMemory(record->rect.Width(), record->rect.Height());
+  }
   if (command == ShowCommand::kHide) {
     popups_.Disarm(window);
   } else if (record->params.popup) {

@@ -20,6 +20,21 @@ X11Presenter::~X11Presenter() {
   XFreeGC(display_, gc_);
 }
 
+bool X11Presenter::SharedMemoryWorks(Display* display) {
+  if (!XShmQueryExtension(display)) return false;
+  std::shared_ptr<PictureMemory> probe = PictureMemory::Create(1, 1);
+  if (!probe) return false;
+  XShmSegmentInfo info{};
+  info.shmid = probe->segment_id();
+  info.shmaddr = reinterpret_cast<char*>(probe->pixels());
+  info.readOnly = False;
+  X11ErrorTrap trap(display);
+  XShmAttach(display, &info);
+  if (!trap.SyncAndCheck()) return false;
+  XShmDetach(display, &info);
+  return true;
+}
+
 bool X11Presenter::Attach(std::shared_ptr<PictureMemory> memory, SharedImage* shared) {
   shared->info.shmid = memory->segment_id();
   shared->info.shmaddr = reinterpret_cast<char*>(memory->pixels());
@@ -27,19 +42,14 @@ bool X11Presenter::Attach(std::shared_ptr<PictureMemory> memory, SharedImage* sh
   XImage* image = XShmCreateImage(display_, visual_, 32, ZPixmap, shared->info.shmaddr, &shared->info,
                                   static_cast<unsigned>(memory->width()), static_cast<unsigned>(memory->height()));
   if (!image) return false;
-  bool attached = image->bytes_per_line == memory->stride_bytes();
-  if (attached) {
-    X11ErrorTrap trap(display_);
-    XShmAttach(display_, &shared->info);
-    attached = trap.SyncAndCheck();
-  }
-  if (!attached) {
+  if (image->bytes_per_line != memory->stride_bytes()) {
     image->data = nullptr;
     XDestroyImage(image);
     return false;
   }
-  // The server holds it now: the segment goes away once both sides let go.
-  memory->MarkRemoved();
+  // Not waited for: the connection took shared memory when it opened (or
+  // the caller asked for it), and a failure shows at the first put.
+  XShmAttach(display_, &shared->info);
   shared->image = image;
   shared->memory = std::move(memory);
   return true;
@@ -57,18 +67,30 @@ void X11Presenter::Detach(SharedImage* shared) {
   shared->memory.reset();
 }
 
+void X11Presenter::PreparePictureMemory(int width, int height) {
+  if (!use_shm_ || picture_.image) return;
+  std::shared_ptr<PictureMemory> memory = PictureMemory::Create(width, height);
+  if (!memory) return;
+  picture_prepared_ = Attach(memory, &picture_);
+  if (!picture_prepared_) return;
+  // A window shown the first time usually fades in: its first pictures are
+  // copied with a constant alpha.
+  std::vector<std::shared_ptr<PictureMemory>> fresh = {std::move(memory)};
+  if (EnsureTransfer(width, height)) fresh.push_back(transfer_.memory);
+  // Made while the caller lays the window out, so the first paint and
+  // present find the pages ready.
+  PictureMemory::PopulateAside(std::move(fresh));
+}
+
 std::shared_ptr<PictureMemory> X11Presenter::PictureMemoryFor(int width, int height) {
+  const bool prepared = picture_prepared_;
+  picture_prepared_ = false;
+  if (prepared && picture_.memory->width() == width && picture_.memory->height() == height) return picture_.memory;
   Detach(&picture_);
   if (!use_shm_) return nullptr;
   std::shared_ptr<PictureMemory> memory = PictureMemory::Create(width, height);
   if (!memory) return nullptr;
-  if (!Attach(memory, &picture_)) {
-    // A server on another machine cannot see our memory: copies go through
-    // the connection from now on.
-    use_shm_ = false;
-    return nullptr;
-  }
-  return memory;
+  return Attach(memory, &picture_) ? memory : nullptr;
 }
 
 bool X11Presenter::IsPictureMemory(const PresentBuffer& buffer) const {
@@ -101,10 +123,9 @@ bool X11Presenter::Present(const PresentBuffer& buffer) {
   bool sent = false;
   if (use_shm_) {
     if (IsPictureMemory(buffer) && buffer.constant_alpha == 255) {
-      PutShared(picture_, PartToSend(buffer));
+      sent = PutShared(picture_, PartToSend(buffer));
       // A fade's copies are over: their segment is let go.
-      Detach(&transfer_);
-      sent = true;
+      if (sent) Detach(&transfer_);
     } else if (EnsureTransfer(buffer.width, buffer.height)) {
       // A segment is made anew only for a new size, which is sent whole.
       sent = PresentCopy(buffer);
@@ -131,16 +152,23 @@ bool X11Presenter::PresentCopy(const PresentBuffer& buffer) {
   uint32_t* target = transfer_.memory->pixels() + static_cast<size_t>(part.top) * (target_stride / 4) + part.left;
   CopyWithConstantAlpha(source, buffer.stride_bytes, target, target_stride, part.Width(), part.Height(),
                         buffer.constant_alpha);
-  PutShared(transfer_, part);
-  return true;
+  return PutShared(transfer_, part);
 }
 
-void X11Presenter::PutShared(const SharedImage& shared, const Rect& part) {
+bool X11Presenter::PutShared(const SharedImage& shared, const Rect& part) {
+  X11ErrorTrap trap(display_);
   XShmPutImage(display_, window_, gc_, shared.image, part.left, part.top, part.left, part.top,
                static_cast<unsigned>(part.Width()), static_cast<unsigned>(part.Height()), False);
   // The segment is written again before the next present: wait until the
   // server has read it.
-  XSync(display_, False);
+  if (trap.SyncAndCheck()) return true;
+  // The server could not take a segment (a server on another machine cannot
+  // see our memory): pictures go through the connection from now on.
+  use_shm_ = false;
+  shown_alpha_ = -1;
+  Detach(&picture_);
+  Detach(&transfer_);
+  return false;
 }
 
 bool X11Presenter::PresentPut(const PresentBuffer& buffer) {

@@ -30,12 +30,19 @@ class X11Presenter {
   X11Presenter(const X11Presenter&) = delete;
   X11Presenter& operator=(const X11Presenter&) = delete;
 
+  // Whether the server attaches our shared memory (it does not from another
+  // machine); asked once when a connection opens.
+  static bool SharedMemoryWorks(Display* display);
+
   // Draws the picture at the window's origin; returns whether it was sent.
   bool Present(const PresentBuffer& buffer);
   bool UsingSharedMemory() const { return use_shm_; }
   // Memory the server reads pictures from in place, in place of the memory
   // given before; null without shared memory.
   std::shared_ptr<PictureMemory> PictureMemoryFor(int width, int height);
+  // Makes the picture memory of that size ahead of the first PictureMemoryFor,
+  // which then hands it out; nothing when the window has picture memory.
+  void PreparePictureMemory(int width, int height);
   // Whether a transfer segment is held (tests).
   bool HoldsTransferSegment() const { return transfer_.image != nullptr; }
 
@@ -57,7 +64,9 @@ class X11Presenter {
   bool IsPictureMemory(const PresentBuffer& buffer) const;
   bool EnsureTransfer(int width, int height);
   bool PresentCopy(const PresentBuffer& buffer);
-  void PutShared(const SharedImage& shared, const Rect& part);
+  // False when the server failed to take the segment: shared memory is then
+  // given up.
+  bool PutShared(const SharedImage& shared, const Rect& part);
   bool PresentPut(const PresentBuffer& buffer);
 
   Display* display_;
@@ -66,6 +75,7 @@ class X11Presenter {
   GC gc_;
   bool use_shm_;
   SharedImage picture_;
+  bool picture_prepared_ = false;  // |picture_| made ahead, not handed out yet
   SharedImage transfer_;
   std::vector<uint32_t> staging_;
   // What the window shows: the size and constant alpha of the last picture.

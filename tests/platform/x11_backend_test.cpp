@@ -251,11 +251,17 @@ TEST_P(X11PresentTest, APictureInTheWindowsOwnMemoryIsSentInPlaceAndOutlivesTheW
   back = ReadBack(backend_->display(), window, width, height);
   EXPECT_TRUE(back == expected) << FirstDifference(back, expected);
 
-  // A new size gives new memory; the old one stays usable by its holder,
-  // as it does once the window is gone.
+  // Asked again, at the same size or another, the window gives new
+  // memory, all transparent; the old one stays usable by its holder, as it
+  // does once the window is gone.
+  std::shared_ptr<PictureMemory> again = backend_->PictureMemoryFor(window, width, height);
+  ASSERT_NE(again, nullptr);
+  EXPECT_NE(again->pixels(), memory->pixels());
+  fresh.assign(again->pixels(), again->pixels() + zero.size());
+  EXPECT_TRUE(fresh == zero) << FirstDifference(fresh, zero);
   std::shared_ptr<PictureMemory> larger = backend_->PictureMemoryFor(window, width + 10, height);
   ASSERT_NE(larger, nullptr);
-  EXPECT_NE(larger->pixels(), memory->pixels());
+  EXPECT_NE(larger->pixels(), again->pixels());
   backend_->DestroyNativeWindow(window);
   memory->pixels()[0] = 0x01020304;
   larger->pixels()[0] = 0x01020304;
