@@ -532,9 +532,9 @@ bool X11Backend::UsingSharedMemory(NativeWindow window) const {
   return r && r->presenter && r->presenter->UsingSharedMemory();
 }
 
-bool X11Backend::HoldsTransferSegment(NativeWindow window) const {
+int X11Backend::HeldSegments(NativeWindow window) const {
   const NativeRecord* r = Find(static_cast<Window>(window));
-  return r && r->presenter && r->presenter->HoldsTransferSegment();
+  return r && r->presenter ? r->presenter->HeldSegments() : 0;
 }
 
 void X11Backend::ApplyShape(Window window, const NativeRecord& record) {

@@ -122,8 +122,8 @@ class X11Backend : public WindowBackend {
   // Whether touch and pen input come from XInput 2.2.
   bool HasTouchInput() const { return xi22_; }
   bool UsingSharedMemory(NativeWindow window) const;
-  // Whether the window's presents hold a segment to copy pictures into.
-  bool HoldsTransferSegment(NativeWindow window) const;
+  // The shared-memory segments the server holds for the window's presents.
+  int HeldSegments(NativeWindow window) const;
   // The pop-up showing a window's tooltip, 0 while none is shown.
   Window ShownTooltipWindow(NativeWindow owner) const;
 

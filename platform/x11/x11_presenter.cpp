@@ -121,6 +121,11 @@ bool X11Presenter::Present(const PresentBuffer& buffer) {
     return false;
   }
   bool sent = false;
+  if (picture_prepared_ && !IsPictureMemory(buffer)) {
+    // The caller draws in memory of its own: the prepared memory goes.
+    picture_prepared_ = false;
+    Detach(&picture_);
+  }
   if (use_shm_) {
     if (IsPictureMemory(buffer) && buffer.constant_alpha == 255) {
       sent = PutShared(picture_, PartToSend(buffer));

@@ -43,8 +43,9 @@ class X11Presenter {
   // Makes the picture memory of that size ahead of the first PictureMemoryFor,
   // which then hands it out; nothing when the window has picture memory.
   void PreparePictureMemory(int width, int height);
-  // Whether a transfer segment is held (tests).
-  bool HoldsTransferSegment() const { return transfer_.image != nullptr; }
+  // The segments the server holds for this window (tests): the picture
+  // memory, the transfer segment, or both.
+  int HeldSegments() const { return (picture_.image ? 1 : 0) + (transfer_.image ? 1 : 0); }
 
  private:
   // A segment the server has attached, with the image that describes it.

@@ -182,9 +182,15 @@ TEST_P(X11PresentTest, PixelsReadBackEqualThePresentedBufferWithItsAlpha) {
   // A corner of the screen no other test's window covers: the server keeps
   // no contents for a covered part of a window.
   const NativeWindow window = ShowWindow(Rect{1700, 950, 1700 + width, 950 + height});
+  const bool shared = GetParam() != PresentMode::kPutImage;
+  // Shown, the window has its picture memory and a segment for a fade ready.
+  EXPECT_EQ(backend_->HeldSegments(window), shared ? 2 : 0);
   const std::vector<uint32_t> picture = TestPicture(width, height);
   backend_->Present(window, PresentBuffer{picture.data(), width, height, width * 4, 255});
-  EXPECT_EQ(backend_->UsingSharedMemory(window), GetParam() != PresentMode::kPutImage);
+  EXPECT_EQ(backend_->UsingSharedMemory(window), shared);
+  // The caller draws in memory of its own: only the segment it is copied
+  // into stays.
+  EXPECT_EQ(backend_->HeldSegments(window), shared ? 1 : 0);
   const std::vector<uint32_t> back = ReadBack(backend_->display(), window, width, height);
   EXPECT_TRUE(back == picture) << FirstDifference(back, picture);
 
@@ -221,13 +227,13 @@ TEST_P(X11PresentTest, APictureInTheWindowsOwnMemoryIsSentInPlaceAndOutlivesTheW
   std::copy(picture.begin(), picture.end(), memory->pixels());
   const PresentBuffer in_place{memory->pixels(), width, height, width * 4, 255};
   backend_->Present(window, in_place);
-  EXPECT_FALSE(backend_->HoldsTransferSegment(window));
+  EXPECT_EQ(backend_->HeldSegments(window), 1);  // the picture memory alone
   std::vector<uint32_t> back = ReadBack(backend_->display(), window, width, height);
   EXPECT_TRUE(back == picture) << FirstDifference(back, picture);
 
   // A fade goes through a copy: the picture in the memory stays whole.
   backend_->Present(window, PresentBuffer{memory->pixels(), width, height, width * 4, 100});
-  EXPECT_TRUE(backend_->HoldsTransferSegment(window));
+  EXPECT_EQ(backend_->HeldSegments(window), 2);
   std::vector<uint32_t> faded;
   for (uint32_t p : picture) faded.push_back(ScalePixel(p, 100));
   back = ReadBack(backend_->display(), window, width, height);
@@ -237,7 +243,7 @@ TEST_P(X11PresentTest, APictureInTheWindowsOwnMemoryIsSentInPlaceAndOutlivesTheW
 
   // Full alpha again: sent in place, and the copy's segment is let go.
   backend_->Present(window, in_place);
-  EXPECT_FALSE(backend_->HoldsTransferSegment(window));
+  EXPECT_EQ(backend_->HeldSegments(window), 1);
   back = ReadBack(backend_->display(), window, width, height);
   EXPECT_TRUE(back == picture) << FirstDifference(back, picture);
 
