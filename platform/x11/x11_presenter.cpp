@@ -28,9 +28,12 @@ bool X11Presenter::SharedMemoryWorks(Display* display) {
   info.shmid = probe->segment_id();
   info.shmaddr = reinterpret_cast<char*>(probe->pixels());
   info.readOnly = False;
-  X11ErrorTrap trap(display);
-  XShmAttach(display, &info);
-  if (!trap.SyncAndCheck()) return false;
+  {
+    X11ErrorTrap trap(display);
+    XShmAttach(display, &info);
+    if (!trap.SyncAndCheck()) return false;
+  }
+  // Not waited for: it goes out with the next request.
   XShmDetach(display, &info);
   return true;
 }

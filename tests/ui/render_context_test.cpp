@@ -286,6 +286,28 @@ TEST_F(RenderContextTest, DetachBitmapHandsTheSurfaceOver) {
   EXPECT_EQ(context_->DetachBitmap(), nullptr);
 }
 
+TEST_F(RenderContextTest, PixelsOntoGivenMemoryDrawThereAndKeepItAlive) {
+  std::shared_ptr<platform::PictureMemory> memory = platform::PictureMemory::Create(40, 20);
+  ASSERT_NE(memory, nullptr);
+  std::weak_ptr<platform::PictureMemory> watch = memory;
+  uint32_t* pixels = memory->pixels();
+  ASSERT_TRUE(context_->ResizeOnto(std::move(memory)));
+  EXPECT_EQ(context_->GetWidth(), 40);
+  EXPECT_EQ(context_->GetHeight(), 20);
+  EXPECT_EQ(context_->GetBits(), reinterpret_cast<uint8_t*>(pixels));
+  context_->DrawColor(UiRect{5, 3, 9, 6}, 0xFF112233);
+  EXPECT_EQ(pixels[4 * 40 + 6], 0xFF112233u);  // drawn straight into the memory
+  EXPECT_EQ(pixels[0], 0u);
+  // The surface holds the memory, handed over too; it goes with the surface.
+  HBITMAP bitmap = context_->DetachBitmap();
+  ASSERT_NE(bitmap, nullptr);
+  EXPECT_FALSE(watch.expired());
+  cairo_surface_destroy(bitmap);
+  EXPECT_TRUE(watch.expired());
+  EXPECT_FALSE(context_->ResizeOnto(nullptr));
+  EXPECT_EQ(context_->GetBits(), nullptr);
+}
+
 TEST_F(RenderContextTest, RotatedImageTurnsAboutItsMiddle) {
   // The 30 x 30 picture drawn with its middle at (40, 30): the 10 x 10 cell
   // of its top-left corner lands where the turn takes it.
