@@ -431,8 +431,9 @@ void Window::Paint() {
     platform::EndPaint(hwnd_, &paint);
     return;
   }
-  // A surface just made is transparent throughout already (cairo clears it):
-  // only a part of an older picture is cleared before it is drawn again.
+  // A surface just made is transparent throughout already (cairo clears it,
+  // and new picture memory starts zeroed): only a part of an older picture
+  // is cleared before it is drawn again.
   bool fresh_surface = false;
   if (ResizePicture(client.Width(), client.Height())) {
     render_->SetRenderTransparent(!shadow_.IsShadowAttached());

@@ -168,15 +168,29 @@ std::vector<uint32_t> ReadBack(Display* display, NativeWindow window, int width,
   return pixels;
 }
 
-class X11PresentTest : public X11BackendTest, public ::testing::WithParamInterface<PresentMode> {};
+// The pixels of a premultiplied picture shown with a constant alpha.
+std::vector<uint32_t> Faded(const std::vector<uint32_t>& picture, int alpha) {
+  std::vector<uint32_t> faded;
+  for (uint32_t p : picture) faded.push_back(ScalePixel(p, alpha));
+  return faded;
+}
+
+// A back-end that presents in the mode the test is given.
+class X11PresentTest : public X11BackendTest, public ::testing::WithParamInterface<PresentMode> {
+ protected:
+  void SetUp() override {
+    X11BackendTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    backend_.reset();
+    X11Backend::Options options;
+    options.present_mode = GetParam();
+    backend_ = X11Backend::Open(options);
+    ASSERT_NE(backend_, nullptr);
+    backend_->SetClient(&client_);
+  }
+};
 
 TEST_P(X11PresentTest, PixelsReadBackEqualThePresentedBufferWithItsAlpha) {
-  backend_.reset();
-  X11Backend::Options options;
-  options.present_mode = GetParam();
-  backend_ = X11Backend::Open(options);
-  ASSERT_NE(backend_, nullptr);
-  backend_->SetClient(&client_);
   const int width = 67;
   const int height = 41;
   // A corner of the screen no other test's window covers: the server keeps
@@ -196,19 +210,12 @@ TEST_P(X11PresentTest, PixelsReadBackEqualThePresentedBufferWithItsAlpha) {
 
   // A constant alpha scales the whole premultiplied picture.
   backend_->Present(window, PresentBuffer{picture.data(), width, height, width * 4, 100});
-  std::vector<uint32_t> faded;
-  for (uint32_t p : picture) faded.push_back(ScalePixel(p, 100));
+  const std::vector<uint32_t> faded = Faded(picture, 100);
   const std::vector<uint32_t> back_faded = ReadBack(backend_->display(), window, width, height);
   EXPECT_TRUE(back_faded == faded) << FirstDifference(back_faded, faded);
 }
 
 TEST_P(X11PresentTest, APictureInTheWindowsOwnMemoryIsSentInPlaceAndOutlivesTheWindow) {
-  backend_.reset();
-  X11Backend::Options options;
-  options.present_mode = GetParam();
-  backend_ = X11Backend::Open(options);
-  ASSERT_NE(backend_, nullptr);
-  backend_->SetClient(&client_);
   const int width = 53;
   const int height = 37;
   const NativeWindow window = ShowWindow(Rect{1600, 900, 1600 + width, 900 + height});
@@ -234,8 +241,7 @@ TEST_P(X11PresentTest, APictureInTheWindowsOwnMemoryIsSentInPlaceAndOutlivesTheW
   // A fade goes through a copy: the picture in the memory stays whole.
   backend_->Present(window, PresentBuffer{memory->pixels(), width, height, width * 4, 100});
   EXPECT_EQ(backend_->HeldSegments(window), 2);
-  std::vector<uint32_t> faded;
-  for (uint32_t p : picture) faded.push_back(ScalePixel(p, 100));
+  const std::vector<uint32_t> faded = Faded(picture, 100);
   back = ReadBack(backend_->display(), window, width, height);
   EXPECT_TRUE(back == faded) << FirstDifference(back, faded);
   std::vector<uint32_t> kept(memory->pixels(), memory->pixels() + picture.size());
