@@ -13,9 +13,17 @@ std::shared_ptr<PictureMemory> PictureMemory::Create(int width, int height) {
   const size_t bytes = static_cast<size_t>(width) * 4 * static_cast<size_t>(height);
   const int id = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
   if (id < 0) return nullptr;
-  void* address = shmat(id, nullptr, 0);
+  // The segment takes the place of an anonymous mapping made for it: tools
+  // that follow the process's memory through its mappings (ThreadSanitizer)
+  // then know it as new, not as whatever was mapped at that address before,
+  // such as an ended thread's stack.
+  void* place = mmap(nullptr, bytes, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  void* address = place == MAP_FAILED ? reinterpret_cast<void*>(-1) : shmat(id, place, SHM_REMAP);
   shmctl(id, IPC_RMID, nullptr);
-  if (address == reinterpret_cast<void*>(-1)) return nullptr;
+  if (address == reinterpret_cast<void*>(-1)) {
+    if (place != MAP_FAILED) munmap(place, bytes);
+    return nullptr;
+  }
   return std::shared_ptr<PictureMemory>(
       new PictureMemory(id, static_cast<uint32_t*>(address), width, height));
 }

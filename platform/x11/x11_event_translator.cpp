@@ -211,6 +211,10 @@ void X11EventTranslator::OnButtonPress(const XButtonEvent& event) {
     case Button3: button = 3, own_flag = MK_RBUTTON; break;
     default: return;
   }
+  // A press of the button whose release was to be swallowed: that release
+  // happened where we were not told (the pop-up had let the pointer go), and
+  // this press's release is its own.
+  if (event.button == swallowed_button_) swallowed_button_ = 0;
   if (backend_.capture_ == 0 && !backend_.popups_.empty()) {
     // Under the pop-ups' grab a press outside our windows comes to the
     // latest pop-up, outside its rectangle.

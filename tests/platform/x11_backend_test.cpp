@@ -507,11 +507,13 @@ TEST_F(X11BackendTest, PopUpLosesTheFocusToAPressOutsideItButNotInside) {
   EXPECT_TRUE(IndexesOf(client_, popup, WM_KILLFOCUS).empty());
 
   // Nobody's place on the screen: the pop-up is told, and the press goes
-  // to nobody.
+  // to nobody. The release comes once the pop-up has let the pointer go,
+  // so it reaches none of our windows: the next click on one is still whole.
   input.MoveTo(1500, 100);
   input.Button(1, true);
-  input.Button(1, false);
   ASSERT_TRUE(PumpUntil(*backend_, [&] { return !IndexesOf(client_, popup, WM_KILLFOCUS).empty(); }));
+  XSync(backend_->display(), False);
+  input.Button(1, false);
   EXPECT_EQ(client_.messages[IndexesOf(client_, popup, WM_KILLFOCUS)[0]].wparam, 0u);
 
   // Shown again, it watches again; a press on the owner tells the pop-up
