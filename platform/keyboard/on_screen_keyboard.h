@@ -1,17 +1,29 @@
 // The on-screen keyboard for text input by touch: whether the desktop has
 // one, whether it shows, and showing and hiding it. The real one is Debian's
-// onboard over its D-Bus interface; tests put a fake in its place.
+// onboard over its D-Bus interface; tests put a fake in its place. No call
+// waits for the desktop: a bus call can take up to its time-out, which the
+// UI thread that asks must never spend.
 #pragma once
+
+#include <functional>
 
 namespace platform {
 
+struct OnScreenKeyboardState {
+  bool available = false;  // a keyboard can be reached at all
+  bool shown = false;
+};
+
 class OnScreenKeyboard {
  public:
+  using StateAnswer = std::function<void(OnScreenKeyboardState)>;
+
   virtual ~OnScreenKeyboard() = default;
-  // Whether a keyboard can be reached at all; asked once before the first
-  // request.
-  virtual bool IsAvailable() = 0;
-  virtual bool IsShown() = 0;
+  // Asks the desktop and returns at once; |answer| runs later with what it
+  // said, on a thread of the keyboard's own (or at once, on the asking
+  // thread, for a keyboard that need not wait).
+  virtual void AskState(StateAnswer answer) = 0;
+  // Each returns at once; the request goes out behind the questions before it.
   virtual void Show() = 0;
   virtual void Hide() = 0;
 };

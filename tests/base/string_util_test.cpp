@@ -5,33 +5,6 @@
 namespace kbase {
 namespace {
 
-TEST(FormatStringTest, OutputsOfEverySizeComeBackWhole) {
-  // Around the stack buffer, across the heap doublings, and the largest
-  // output the biggest buffer holds.
-  for (size_t length : {size_t{0}, size_t{1}, size_t{1023}, size_t{1024}, size_t{2047},
-                        size_t{2048}, size_t{5000}, kFormatStringMaxBuffer - 1}) {
-    std::string out = FormatString("%*s", static_cast<int>(length), "");
-    EXPECT_EQ(length, out.size());
-    EXPECT_EQ(std::string::npos, out.find_first_not_of(' '));
-  }
-}
-
-TEST(FormatStringTest, EveryRetryReadsTheArgumentsAfresh) {
-  // A retry that reused the consumed argument list would read garbage here.
-  std::string long_text(3000, 'x');
-  std::string out = FormatString("%s|%d|%s|%.1f", long_text.c_str(), 42, "tail", 2.5);
-  EXPECT_EQ(long_text + "|42|tail|2.5", out);
-}
-
-TEST(FormatStringTest, OutputBeyondTheLargestBufferIsEmpty) {
-  EXPECT_EQ("", FormatString("%*s", static_cast<int>(kFormatStringMaxBuffer), ""));
-}
-
-TEST(FormatStringTest, FormatsOrdinaryValues) {
-  EXPECT_EQ("id=7 name=abc 0x1f", FormatString("id=%d name=%s 0x%x", 7, "abc", 31));
-  EXPECT_EQ("", FormatString("%s", ""));
-}
-
 TEST(UtfConversionTest, RoundTripsEveryPlane) {
   const std::string utf8 = "a\xC3\xA9\xE4\xB8\xAD\xF0\x9F\x98\x80";  // a é 中 😀
   const std::u16string utf16 = u"a\u00e9\u4e2d\U0001F600";

@@ -27,6 +27,7 @@
 #include "project/Launcher/services/system/json_helpers.h"
 #include "tests/core/test_thread.h"
 #include "tests/e2e/worker_harness.h"
+#include "tests/services/fake_system_source.h"
 #include "tests/support/one_processor.h"
 #include "tests/support/read_file.h"
 #include "tests/support/scoped_env.h"
@@ -327,6 +328,10 @@ TEST_F(ApplyFlowTest, ARetryAnsweredAfterAnotherFlowStartedChangesNothing) {
 }
 
 TEST_F(ApplyFlowTest, IdlePollFindsTheNewVersionAndLeavesTheServersAsTheyWere) {
+  // A machine name with a blank and a character that means something in an
+  // address; the device id is made from it once, at its first use.
+  FakeSystemSource machine;
+  machine.computer_name = "Player PC#1";
   StartWith(kGameVersion1, kGameVersion2);
   std::string remote;
   // The idle state polls on its first tick; each look waits for the worker.
@@ -342,7 +347,8 @@ TEST_F(ApplyFlowTest, IdlePollFindsTheNewVersionAndLeavesTheServersAsTheyWere) {
   });
   EXPECT_EQ(step, 0);
   const std::vector<std::string> requests = h_.RequestTargets();
-  EXPECT_TRUE(Contains(requests, "/pre_download?channel=KOREA&udid="));
+  EXPECT_TRUE(Contains(requests, "/pre_download?channel=KOREA&udid=PlayerPC%2310"))
+      << ::testing::PrintToString(requests);
   EXPECT_TRUE(Contains(requests, "GET /predl/version_map.txt"));
   // The poll kept its servers to itself: the download servers do not point
   // at the pre-download servers.

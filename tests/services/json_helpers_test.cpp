@@ -88,19 +88,6 @@ TEST(JsonHelpersTest, NestingPastTheReadersLimitIsAnErrorNotAnException) {
   EXPECT_TRUE(ParseJson(std::string(500, '[') + std::string(500, ']'), value, error)) << error;
 }
 
-TEST(JsonHelpersTest, GetJsonStringList) {
-  std::vector<std::string> list = {"stale"};
-  const Json::Value doc = Parse(
-      R"({"urls":["http://a", 5, true, ["no"], {"no":1}, null], "one":"x", "obj":{"k":1}})");
-  EXPECT_TRUE(GetJsonStringList(doc, "urls", list));
-  EXPECT_THAT(list, ElementsAre("http://a", "5", "true", ""));
-  EXPECT_TRUE(GetJsonStringList(doc, "one", list));
-  EXPECT_THAT(list, ElementsAre("x"));
-  EXPECT_FALSE(GetJsonStringList(doc, "obj", list));
-  EXPECT_TRUE(list.empty());
-  EXPECT_FALSE(GetJsonStringList(doc, "missing", list));
-}
-
 TEST(JsonHelpersTest, StringListFilesRoundTrip) {
   TempFolder tmp;
   const std::string path = tmp.Join("list.json");

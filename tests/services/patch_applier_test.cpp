@@ -123,6 +123,14 @@ struct CorruptCase {
 
 std::string Packed(const std::string& unpacked) { return PackPatch(unpacked); }
 
+// A packed patch whose stream goes on |trailing| bytes past the patch, the
+// raw size in its header that of the patch alone.
+std::string PackedWithTrailingBytes(const std::string& unpacked, size_t trailing) {
+  std::string file = PackPatch(unpacked + PatternBytes(trailing, 9));
+  for (int i = 0; i < 4; ++i) file[i] = static_cast<char>(unpacked.size() >> (8 * i));
+  return file;
+}
+
 std::string WithByte(std::string bytes, size_t index, char value) {
   bytes[index] = value;
   return bytes;
@@ -139,8 +147,6 @@ std::vector<CorruptCase> CorruptCases() {
 
   std::string packed_too_long = packed_good;  // packed size beyond the file
   packed_too_long[4] = static_cast<char>(packed_too_long[4] + 1);
-  std::string raw_too_small = packed_good;  // unpacks to more than the raw size
-  raw_too_small[0] = static_cast<char>(raw_too_small[0] - 1);
   std::string raw_too_large = packed_good;  // unpacks to less than the raw size
   raw_too_large[0] = static_cast<char>(raw_too_large[0] + 1);
   std::string bad_zlib = packed_good;
@@ -155,7 +161,8 @@ std::vector<CorruptCase> CorruptCases() {
       {"packed size beyond the file", packed_too_long, -1, kPatchDetailUnreadable, ""},
       {"packed bytes are not zlib", bad_zlib, -1, kPatchDetailUnreadable, ""},
       {"zlib stream cut short", truncated_stream, -1, kPatchDetailUnreadable, ""},
-      {"unpacks to more than the raw size", raw_too_small, -1, kPatchDetailUnreadable, ""},
+      // 104 bytes of patch and 1201 more: beyond raw + 1000 and twice the raw size.
+      {"unpacks to more than either room", PackedWithTrailingBytes(good, 1201), -1, kPatchDetailUnreadable, ""},
       {"unpacks to less than the raw size", raw_too_large, -1, kPatchDetailUnreadable, ""},
       {"raw size beyond any zlib ratio",
        WithByte(WithByte(packed_good, 3, 0x7f), 2, 0x7f), -1, kPatchDetailUnreadable, ""},
@@ -196,6 +203,39 @@ std::vector<CorruptCase> CorruptCases() {
       {"new size beyond the blocks", Packed(BuildUnpackedPatch({{32, 16, 0}}, diff32, extra16, 4800)),
        -12, -1, "Corrupt patch\n"},
   };
+}
+
+TEST_F(PatchApplierTest, BytesAfterThePatchInItsStreamAreLeftAsLongAsASecondTryHasRoomForThem) {
+  const std::string old_data = PatternBytes(1000, 7);
+  const std::string new_data = PatternBytes(4000, 8);
+  const std::string unpacked = MakeUnpackedPatch(old_data, new_data, {{1000, 3000, 0}});
+  const std::string old_path = tmp_.Write("old.bin", old_data);
+  struct Case {
+    const char* what;
+    size_t trailing;
+    bool taken;
+  };
+  const size_t raw = unpacked.size();
+  const Case cases[] = {
+      {"within the first room", 1000, true},
+      {"past the first room, within twice the raw size", raw, true},
+      {"past twice the raw size", raw + 1, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string patch = tmp_.Write("trailing.patch", PackedWithTrailingBytes(unpacked, c.trailing));
+    if (c.taken) {
+      ExpectBothAppliersGive(tmp_, old_path, patch, new_data);
+      continue;
+    }
+    uint32_t detail = 0;
+    EXPECT_EQ(PatchFileStreamed(old_path, tmp_.Join("streamed.out"), patch, detail), -1);
+    EXPECT_EQ(detail, kPatchDetailUnreadable);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(PatchFileInMemory(old_path, tmp_.Join("in_memory.out"), patch), -1);
+    testing::internal::GetCapturedStdout();
+    EXPECT_FALSE(std::filesystem::exists(tmp_.Join("in_memory.out")));
+  }
 }
 
 TEST_F(PatchApplierTest, CorruptPatchesFailWithTheirCodes) {

@@ -55,50 +55,6 @@ TEST(SystemInfoTest, UtcDateTimeIsZeroPadded) {
   EXPECT_EQ(time.size(), 8u);
 }
 
-TEST(SystemInfoTest, ParseVersionTriple) {
-  struct Case {
-    std::string text;
-    bool ok;
-    int32_t first, second, third;
-  } cases[] = {
-      {"10085_2_7", true, 10085, 7, 2},
-      {" +1_-2_3x", true, 1, 3, -2},
-      {"1_2", false, 0, 0, 0},
-      {"1_2_3_4", false, 0, 0, 0},
-      {"1_x_3", false, 0, 0, 0},
-      {"1__3", false, 0, 0, 0},
-      {"1_2_2147483648", false, 0, 0, 0},
-      {"1_2_-2147483648", true, 1, -2147483648, 2},
-      {"", false, 0, 0, 0},
-  };
-  for (const Case& c : cases) {
-    int32_t a = 9, b = 9, d = 9;
-    EXPECT_EQ(ParseVersionTriple(c.text, a, b, d), c.ok) << c.text;
-    EXPECT_EQ(a, c.first) << c.text;
-    EXPECT_EQ(b, c.second) << c.text;
-    EXPECT_EQ(d, c.third) << c.text;
-  }
-}
-
-TEST(SystemInfoTest, FormatDuration) {
-  struct Case {
-    int32_t seconds;
-    std::u16string text;
-  } cases[] = {
-      {59, u"00:00:59"},   {3600, u"01:00:00"},   {3661, u"01:01:01"},
-      {0, u"00:00:00"},    {360000, u"100:00:00"}, {-5, u"00:00:00"},
-      {2147483647, u"596523:14:07"},
-  };
-  for (const Case& c : cases) {
-    char16_t buffer[32];
-    EXPECT_EQ(FormatDuration(c.seconds, buffer, 32), static_cast<int>(c.text.size()));
-    EXPECT_EQ(std::u16string(buffer), c.text) << c.seconds;
-  }
-  char16_t small[8] = {u'x'};
-  EXPECT_EQ(FormatDuration(59, small, 8), -1);  // needs 9 with the terminator
-  EXPECT_EQ(small[0], u'\0');
-}
-
 TEST(SystemInfoTest, SystemValuesComeFromTheSystemFiles) {
   FakeSystemSource source;
   source.files["/proc/cpuinfo"] =

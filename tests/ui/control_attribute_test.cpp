@@ -263,6 +263,13 @@ TEST_F(ControlAttributeTest, EventActionFindsReceiversBelowOrInTheWindow) {
   EXPECT_EQ(inner->GetDataId(), u"below");
   EXPECT_EQ(outer->GetDataId(), u"");
   EXPECT_TRUE(root->OnApplyAttributeList(u"nobody", u"dataid=\"x\"", nullptr));
+  // A plain control finds itself; a box finds a child before itself.
+  EXPECT_TRUE(outer->OnApplyAttributeList(u"./target", u"dataid=\"self\"", nullptr));
+  EXPECT_EQ(outer->GetDataId(), u"self");
+  panel->SetName(u"target");
+  EXPECT_TRUE(panel->OnApplyAttributeList(u".\\target", u"dataid=\"child first\"", nullptr));
+  EXPECT_EQ(inner->GetDataId(), u"child first");
+  EXPECT_EQ(panel->GetDataId(), u"");
 }
 
 }  // namespace

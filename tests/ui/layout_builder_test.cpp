@@ -243,7 +243,7 @@ TEST_F(LayoutBuilderTest, EventTakesTheLastOfRepeatedAttributes) {
   EXPECT_EQ(a->GetFixedWidth(), 7);
 }
 
-TEST_F(LayoutBuilderTest, DotSlashReceiverFindsOnlyControlsBelowTheSender) {
+TEST_F(LayoutBuilderTest, DotSlashReceiverFindsOnlyTheSenderAndControlsBelowIt) {
   auto root = Build(
       "<Window><VBox><VBox name=\"sender\"><Event type=\"valuechange\" receiver=\"./sender ./other ./deep\" "
       "applyattribute=\"width=&quot;9&quot;\"/><Box><Control name=\"deep\"/></Box></VBox>"
@@ -254,7 +254,7 @@ TEST_F(LayoutBuilderTest, DotSlashReceiverFindsOnlyControlsBelowTheSender) {
   Control* deep = static_cast<Box*>(sender->GetItemAt(0))->GetItemAt(0);
   sender->FireEvent(kEventValueChange);
   EXPECT_EQ(deep->GetFixedWidth(), 9);
-  EXPECT_EQ(sender->GetFixedWidth(), kSizeStretch) << "the sender is not below itself";
+  EXPECT_EQ(sender->GetFixedWidth(), 9) << "the sender's subtree holds the sender";
   EXPECT_EQ(other->GetFixedWidth(), kSizeStretch);
 }
 

@@ -178,6 +178,10 @@ TEST_F(ProgressTest, SliderDragSetsTheValueAndReleaseFiresValueChange) {
   Paint(*slider);
   EXPECT_DOUBLE_EQ(slider->GetValue(), 100);
   EXPECT_EQ(changes.size(), 4u);
+  // A turn towards the user lowers the value.
+  Send(slider, kEventMouseScrollWheel, UiPoint{50, 10}, static_cast<platform::WPARAM>(-120));
+  EXPECT_DOUBLE_EQ(slider->GetValue(), 95);
+  EXPECT_EQ(changes.size(), 5u);
 }
 
 TEST_F(ProgressTest, SliderRangesThatWouldDivideByZeroOrOverflow) {

@@ -17,6 +17,7 @@
 #include "platform/window/memory_backend.h"
 #include "platform/window/window_api.h"
 #include "tests/ui/control_tree_fixture.h"
+#include "tests/widgets/fake_on_screen_keyboard.h"
 #include "tests/ui/pixel_fixture.h"
 #include "ui/controls/on_screen_keyboard_manager.h"
 #include "ui/render/render_factory_gdiplus.h"
@@ -34,15 +35,6 @@ constexpr ARGB kRed = 0xFFFF0000;
 constexpr ARGB kGreen = 0xFF00FF00;
 constexpr ARGB kBlack = 0xFF000000;
 constexpr ARGB kGrey = 0xFF808080;
-
-class CountingKeyboard : public platform::OnScreenKeyboard {
- public:
-  bool IsAvailable() override { return true; }
-  bool IsShown() override { return shown; }
-  void Show() override { shown = true; }
-  void Hide() override { shown = false; }
-  bool shown = false;
-};
 
 class RichEditTest : public ControlTreeTest {
  protected:
@@ -146,7 +138,7 @@ class RichEditTest : public ControlTreeTest {
 
   platform::MemoryBackend backend_;
   platform::MemoryClipboard clipboard_;
-  CountingKeyboard keyboard_;
+  FakeOnScreenKeyboard keyboard_;
   RenderFactory_GdiPlus factory_;
   std::unique_ptr<Window> window_;
   Box* root_ = nullptr;

@@ -17,6 +17,7 @@
 #include "platform/window/window_api.h"
 #include "platform/x11/xi2_input.h"
 #include "tests/ui/control_tree_fixture.h"
+#include "tests/widgets/fake_on_screen_keyboard.h"
 #include "ui/controls/list_box.h"
 #include "ui/controls/list_container_element.h"
 #include "ui/controls/on_screen_keyboard_manager.h"
@@ -35,15 +36,6 @@ constexpr int kPenPressureAxis = 2;
 // The window's top-left corner on the screen.
 constexpr int kLeft = 100;
 constexpr int kTop = 100;
-
-class CountingKeyboard : public platform::OnScreenKeyboard {
- public:
-  bool IsAvailable() override { return true; }
-  bool IsShown() override { return shown; }
-  void Show() override { shown = true; }
-  void Hide() override { shown = false; }
-  bool shown = false;
-};
 
 // A control that records the touch and pointer events it gets.
 class Recorder : public Control {
@@ -149,7 +141,7 @@ class TouchInputTest : public ControlTreeTest {
   }
 
   platform::MemoryBackend backend_;
-  CountingKeyboard keyboard_;
+  FakeOnScreenKeyboard keyboard_;
   Xi2Input xi2_;
   std::unique_ptr<Window> window_;
   Box* root_ = nullptr;

@@ -68,6 +68,25 @@ TEST_F(TreeViewTest, NodesKnowTheirTreeParentAndDepth) {
   EXPECT_FALSE(b_->AddChildNode(nullptr));
 }
 
+TEST_F(TreeViewTest, AnAncestorIsNeverTakenAsAChild) {
+  MakeTree();
+  // The tree's root and the top of a tree of no view have no parent of their
+  // own, so only the line of ancestors tells them from a free node.
+  EXPECT_FALSE(a1x_->AddChildNode(tree_->GetRootNode()));
+  TreeNode top;
+  TreeNode middle;
+  TreeNode leaf;
+  ASSERT_TRUE(top.AddChildNode(&middle));
+  ASSERT_TRUE(middle.AddChildNode(&leaf));
+  EXPECT_FALSE(leaf.AddChildNode(&top));
+  EXPECT_FALSE(middle.AddChildNode(&top));
+  EXPECT_EQ(top.GetParentNode(), nullptr);
+  // The walks up and down the tree end.
+  EXPECT_TRUE(leaf.IsVisible());
+  EXPECT_TRUE(a1x_->IsVisible());
+  tree_->GetRootNode()->SetWindow(nullptr, nullptr, false);
+}
+
 TEST_F(TreeViewTest, CollapsingHidesTheWholeSubtreeAndExpandingShowsOnlyExpandedBranches) {
   MakeTree();
   EXPECT_EQ(Visibility(), std::vector<bool>(6, true));

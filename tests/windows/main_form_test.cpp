@@ -64,6 +64,7 @@ class RecordingPart : public MainFormPart {
   }
   void OnUiTick() override { Note("tick"); }
   void OnShownChanged(bool shown) override { Note(shown ? "shown" : "out of sight"); }
+  void OnCloseHoverPopup(platform::WPARAM identifier) override { Note("close popup " + std::to_string(identifier)); }
   void Detach() override { Note("detach"); }
   bool ReadyToQuit() override { return ++*polls_ >= *readyAfter_; }
 
@@ -224,10 +225,10 @@ TEST_F(MainFormTest, TheWorkersMessagesReachThePartsWithTheirValues) {
   Send(kMsgDownloadPaused, 0, 1);
   Send(kMsgPreDownloadStatus, 7, -1);
   Send(kMsgUiTick);
-  Send(kMsgCloseHoverPopup);
+  Send(kMsgCloseHoverPopup, 9);
   EXPECT_EQ(journal_, (std::vector<std::string>{"refresh", "version", "config", "pages", "check 42",
                                                 "speed 75 1048576", "progress 21474836480 12884901888",
-                                                "paused 1", "predl 7 -1", "tick"}));
+                                                "paused 1", "predl 7 -1", "tick", "close popup 9"}));
 }
 
 TEST_F(MainFormTest, BalloonRequestsAreCheckedWholeBeforeTheTrayShowsThem) {

@@ -316,6 +316,27 @@ TEST_F(MainPanelsTest, TheHintPopUpShowsTheDetailsAndGoesWithTheMouse) {
   EXPECT_EQ(nullptr, OnUi([&] { return page->popup(); }));
 }
 
+TEST_F(MainPanelsTest, TheHintPopUpClosesWhenAskedByItsHandleOrWhenTheWindowGoesOutOfSight) {
+  OnUi([this] { panels_->SelectPreDlcPanel(2, 1); });
+  auto* page = OnUi([this] { return dynamic_cast<MainComponents::TabPreDlcDownload*>(panels_->PreDlcPage(2)); });
+  auto handleOfShown = [&] {
+    return OnUi([&] {
+      page->ShowPopup();
+      return page->popup() != nullptr ? reinterpret_cast<uint64_t>(page->popup()->GetHWND()) : 0;
+    });
+  };
+  const uint64_t handle = handleOfShown();
+  ASSERT_NE(0u, handle);
+  OnUi([&] { panels_->CloseHoverPopup(handle + 1); });
+  EXPECT_NE(nullptr, OnUi([&] { return page->popup(); })) << "another pop-up's handle";
+  OnUi([&] { panels_->CloseHoverPopup(handle); });
+  EXPECT_EQ(nullptr, OnUi([&] { return page->popup(); }));
+
+  ASSERT_NE(0u, handleOfShown());
+  OnUi([&] { panels_->CloseHoverPopup(); });
+  EXPECT_EQ(nullptr, OnUi([&] { return page->popup(); }));
+}
+
 TEST(PreDlcPopupPlacementTest, RightAlignedAboveThePanelNeverNegative) {
   EXPECT_EQ((ui::UiPoint{1117, 54}), PreDlcPopupForm::Placement(50, 1440, 221, 318, 212, 5));
   EXPECT_EQ((ui::UiPoint{0, 0}), PreDlcPopupForm::Placement(0, 200, 100, 318, 212, 8));

@@ -292,6 +292,22 @@ TEST_F(SettingFormTest, ATabScrollsItsPageToTheTopAndTheMarkingMovesOnce) {
   EXPECT_EQ(MarkedTabs(), std::vector<int>{0});
 }
 
+TEST_F(SettingFormTest, TheMarkedTabClickedAtTheListsEdgeLeavesTheMarkingFollowingTheScroll) {
+  Open();
+  int second = 0;
+  Ui([&] {
+    second = form_->PageList()->GetChildOffsets()[1];
+    // The first page is in view and the list at its top: nothing to scroll.
+    form_->TabList()->SelectItem(0, false, true);
+  });
+  Advance(16);
+  // A drag of the page list moves the marking to the page in view.
+  Ui([&] { form_->PageList()->SetScrollPosY(second); });
+  Settle();
+  EXPECT_EQ(MarkedTabs(), std::vector<int>{1});
+  Ui([&] { EXPECT_EQ(form_->GetCurrentPage(), 1); });
+}
+
 TEST_F(SettingFormTest, AClosingWindowAnswersOnceWhateverFollows) {
   Open();
   Click(u"btn_cancel");

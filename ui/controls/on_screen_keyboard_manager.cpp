@@ -1,6 +1,10 @@
 #include "ui/controls/on_screen_keyboard_manager.h"
 
-#include "platform/keyboard/on_screen_keyboard.h"
+#include <memory>
+#include <utility>
+
+#include "base/framework/message_loop.h"
+#include "base/framework/message_loop_proxy.h"
 #include "ui/timer_manager.h"
 
 namespace ui {
@@ -11,22 +15,52 @@ OnScreenKeyboardManager* OnScreenKeyboardManager::GetInstance() {
 }
 
 void OnScreenKeyboardManager::ShowOSK(bool show) {
-  if (!available_) available_ = platform::GetOnScreenKeyboard()->IsAvailable();
-  if (!*available_) return;
   wish_ = show;
+  if (available_) {
+    StartCheck();
+    return;
+  }
+  // No keyboard at the last look, or no look yet: one started since is used.
+  Ask([this](platform::OnScreenKeyboardState state) {
+    available_ = state.available;
+    if (available_) StartCheck();
+  });
+}
+
+void OnScreenKeyboardManager::StartCheck() {
   // Every request has its own tick; each acts on the wish of its moment.
   TimerManager::GetInstance()->AddTimer(GetWeakFlag(), [this] { OnTimer(); }, kCheckDelayMs, 1);
 }
 
 void OnScreenKeyboardManager::OnTimer() {
-  platform::OnScreenKeyboard* keyboard = platform::GetOnScreenKeyboard();
-  const bool shown = keyboard->IsShown();
-  if (shown == wish_) return;
-  if (shown) {
-    keyboard->Hide();
-  } else {
-    keyboard->Show();
-  }
+  Ask([this](platform::OnScreenKeyboardState state) {
+    if (!state.available) {
+      available_ = false;
+      return;
+    }
+    if (state.shown == wish_) return;
+    platform::OnScreenKeyboard* keyboard = platform::GetOnScreenKeyboard();
+    if (state.shown) {
+      keyboard->Hide();
+    } else {
+      keyboard->Show();
+    }
+  });
+}
+
+void OnScreenKeyboardManager::Ask(std::function<void(platform::OnScreenKeyboardState)> then) {
+  kbase::MessageLoop* loop = kbase::MessageLoop::Current();
+  if (loop == nullptr) return;
+  std::shared_ptr<kbase::MessageLoopProxy> proxy = loop->message_loop_proxy();
+  auto act = WrapWeak(std::move(then));
+  platform::GetOnScreenKeyboard()->AskState([proxy, act](platform::OnScreenKeyboardState state) {
+    // An answer given at once, on this thread, is acted on at once.
+    if (proxy->IsOnLoopThread()) {
+      act(state);
+    } else {
+      proxy->PostTask([act, state] { act(state); });
+    }
+  });
 }
 
 }  // namespace ui

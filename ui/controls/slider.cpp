@@ -1,6 +1,7 @@
 #include "ui/controls/slider.h"
 
 #include <cmath>
+#include <cstdint>
 
 #include "ui/attribute_value.h"
 #include "ui/box.h"
@@ -150,7 +151,10 @@ void Slider::HandleEvent(EventArgs& event) {
       return;
     }
     case kEventMouseScrollWheel: {
-      const int step = event.wParam > 0 ? step_ : -step_;
+      // The delta travels sign-extended in the unsigned parameter: a turn
+      // towards the user arrives as -120.
+      const int wheel = static_cast<int>(static_cast<int64_t>(event.wParam));
+      const int step = wheel > 0 ? step_ : -step_;
       value_ += step;
       Invalidate();
       RaiseValueChange();

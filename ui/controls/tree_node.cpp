@@ -39,8 +39,17 @@ bool TreeNode::OnToggleExpand(EventArgs* event) {
   return true;
 }
 
+bool TreeNode::HasAncestorOrSelf(const TreeNode* node) const {
+  for (const TreeNode* walk = this; walk != nullptr; walk = walk->parent_node_) {
+    if (walk == node) return true;
+  }
+  return false;
+}
+
 bool TreeNode::AddChildNode(TreeNode* child) {
-  if (child == nullptr || child == this || child->parent_node_ != nullptr) return false;
+  // A node of its own line of ancestors would close a loop that every walk
+  // up or down the tree follows for ever.
+  if (child == nullptr || child->parent_node_ != nullptr || HasAncestorOrSelf(child)) return false;
   child->parent_node_ = this;
   child->tree_view_ = tree_view_;
   child->depth_ = depth_ + 1;

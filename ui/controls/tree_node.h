@@ -30,7 +30,7 @@ class TreeNode : public ListContainerElement {
 
   // Links |child| below this node: its parent, tree and depth follow this
   // node's. The node keeps no ownership; false for null, this node itself,
-  // or a node that has a parent already.
+  // one of its ancestors, or a node that has a parent already.
   bool AddChildNode(TreeNode* child);
 
   int GetDepth() const { return depth_; }
@@ -42,6 +42,9 @@ class TreeNode : public ListContainerElement {
   const std::vector<TreeNode*>& GetChildNodes() const { return children_; }
 
  private:
+  // Whether |node| is this node or one of its ancestors.
+  bool HasAncestorOrSelf(const TreeNode* node) const;
+
   int depth_ = -1;
   bool expanded_ = true;
   TreeView* tree_view_ = nullptr;

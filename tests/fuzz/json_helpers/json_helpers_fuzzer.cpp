@@ -1,6 +1,5 @@
-// Parses arbitrary text with ParseJson and runs the key lookup and the
-// string-list reader over what it accepts; the path and text splitters get
-// the same bytes.
+// Parses arbitrary text with ParseJson and runs the key lookup over what it
+// accepts; the path and text splitters get the same bytes.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -15,11 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string error;
   if (ParseJson(text, value, error)) {
     Json::Value found;
-    std::vector<std::string> list;
-    for (const char* key : {"a", "urls", "version", ""}) {
-      FindJsonKey(value, key, found);
-      GetJsonStringList(value, key, list);
-    }
+    for (const char* key : {"a", "urls", "version", ""}) FindJsonKey(value, key, found);
   }
 
   std::vector<std::string> pieces;

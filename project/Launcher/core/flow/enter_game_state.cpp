@@ -12,6 +12,7 @@
 #include "platform/files/file_operations.h"
 #include "platform/files/folder_operations.h"
 #include "project/Launcher/core/flow/flow_helpers.h"
+#include "project/Launcher/core/flow/pre_download_state.h"
 #include "project/Launcher/core/gate_config.h"
 #include "project/Launcher/core/launcher_messages.h"
 #include "project/Launcher/core/launcher_store.h"
@@ -174,8 +175,7 @@ void EnterGameState::Update() {
   if (store.worker.localGameVersion.empty()) return;
   lastPoll_ = now;
   polledOnce_ = true;
-  Request(1, "pre_download?channel=KOREA&udid=" + DeviceId(),
-          this->store().downloads().gate_urls());
+  Request(1, BuildPreDownloadUrl(DeviceId()), this->store().downloads().gate_urls());
 }
 
 bool EnterGameState::HasWork() const {

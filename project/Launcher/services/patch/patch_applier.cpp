@@ -29,6 +29,9 @@ constexpr char kMagic[8] = {'B', 'S', 'D', 'I', 'F', 'N', '4', '0'};
 // packed bytes present is a lie, refused before anything is allocated.
 constexpr uint64_t kMaxZlibRatio = 1040;
 
+// Twice a raw size from here on is more than the second try may take.
+constexpr uint64_t kLargestDoubledRawSize = uint64_t{1} << 31;
+
 // A file briefly held by another process is tried again.
 constexpr int kOpenAttempts = 3;
 constexpr auto kOpenRetryWait = std::chrono::milliseconds(150);
@@ -267,6 +270,26 @@ int32_t ApplyExtraRuns(PatchBlockReader& control, PatchBlockReader& extra,
 
 }  // namespace
 
+// Unpacks the whole stream into |room| bytes: 1 when it fits and holds at
+// least the raw size, 0 when the room was too small, -1 otherwise (detail 8
+// when the room could not be allocated).
+static int32_t UnpackInto(const uint8_t* packed, uint64_t packedSize, uint64_t rawSize, uint64_t room,
+                          std::unique_ptr<uint8_t[]>& unpacked, uint32_t& detail) {
+  unpacked.reset(new (std::nothrow) uint8_t[room]);
+  if (!unpacked) {
+    detail = kPatchDetailOutOfMemory;
+    return -1;
+  }
+  uLongf unpacked_length = static_cast<uLongf>(room);
+  uLong source_length = static_cast<uLong>(packedSize);
+  const int z = uncompress2(unpacked.get(), &unpacked_length, packed, &source_length);
+  // zlib says Z_BUF_ERROR both for a room too small and for a stream cut
+  // short; only a full room means the stream goes on.
+  if (z == Z_BUF_ERROR && unpacked_length == room) return 0;
+  if (z != Z_OK || unpacked_length < rawSize) return -1;
+  return 1;
+}
+
 // The two size fields of a packed patch file and the checks they allow before
 // anything is unpacked: the codes of ReadPackedPatch.
 static int32_t ReadPackedSizes(int patchFile, uint64_t& rawSize, uint64_t& packedSize,
@@ -315,17 +338,16 @@ int32_t ReadPackedPatch(int patchFile, std::unique_ptr<uint8_t[]>& data, uint64_
   }
   if (static_cast<uint64_t>(got) < packed_size) return -6;
 
-  // One byte of room beyond the raw size tells a stream that unpacks to more.
-  std::unique_ptr<uint8_t[]> unpacked(new (std::nothrow) uint8_t[raw_size + 1]);
-  if (!unpacked) {
-    detail = kPatchDetailOutOfMemory;
-    return -7;
+  std::unique_ptr<uint8_t[]> unpacked;
+  int32_t result = UnpackInto(packed.get(), packed_size, raw_size, PatchInflater::kFirstRoomExtra + raw_size,
+                              unpacked, detail);
+  if (result == 0) {
+    // Too little room the first time: once more, with twice the raw size.
+    if (raw_size >= kLargestDoubledRawSize) return -7;
+    result = UnpackInto(packed.get(), packed_size, raw_size, PatchInflater::SecondRoom(raw_size), unpacked,
+                        detail);
   }
-  uLongf unpacked_length = static_cast<uLongf>(raw_size + 1);
-  uLong source_length = static_cast<uLong>(packed_size);
-  const int z = uncompress2(unpacked.get(), &unpacked_length, packed.get(), &source_length);
-  if (z != Z_OK || unpacked_length != raw_size) return -7;
-
+  if (result != 1) return -7;
   data = std::move(unpacked);
   length = raw_size;
   return 1;

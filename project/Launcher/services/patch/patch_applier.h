@@ -4,7 +4,9 @@
 // of memory whatever their size) or whole in memory.
 //
 // Patch file: uint32 raw size, uint32 packed size (little-endian), then a
-// zlib stream that unpacks to exactly the raw size. Unpacked: "BSDIFN40",
+// zlib stream that unpacks to at least the raw size (the patch is its first
+// raw-size bytes; the packer may leave up to the larger of raw size + 1000
+// and twice the raw size, see PatchInflater). Unpacked: "BSDIFN40",
 // control length C, diff length D, new size N (8-byte integers), the control
 // block of (x, y, z) triples, the diff block and the extra block. An 8-byte
 // integer is a magnitude below 2^31 in its first four bytes and a sign in
@@ -50,7 +52,9 @@ int32_t PatchFileInMemoryW(const std::u16string& oldPath, const std::u16string& 
 // Reads and unpacks a patch file from the open descriptor (not closed here).
 // 1 on success; -1/-2 raw size unreadable/short, -3/-4 packed size, -5/-6
 // packed bytes (also: more than the file holds), -7 out of memory or the
-// zlib stream is bad or does not unpack to exactly the raw size.
+// zlib stream is bad, unpacks to less than the raw size or to more than the
+// room of a second try. The stream is unpacked into raw size + 1000 bytes,
+// and once more into twice the raw size when that was too little.
 int32_t ReadPackedPatch(int patchFile, std::unique_ptr<uint8_t[]>& data, uint64_t& length,
                         uint32_t& detail);
 

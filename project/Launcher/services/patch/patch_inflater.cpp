@@ -109,14 +109,19 @@ bool PatchInflater::Inflate(uint8_t* out, uint64_t n) {
 bool PatchInflater::Finish() {
   if (broken_) return false;
   if (!Skip(raw_size_ - position_)) return false;
-  // One byte of room tells a stream that unpacks to more than the raw size.
-  uint8_t extra_byte;
+  // What follows the patch is passed over, one byte more than it may hold
+  // telling a stream that goes on too long.
+  uint64_t allowed = MostUnpackedBytes(raw_size_) - raw_size_;
+  uint8_t scratch[kSkipBytes];
   while (!ended_) {
     if (stream_.avail_in == 0 && !Refill()) return false;
-    stream_.next_out = &extra_byte;
-    stream_.avail_out = 1;
+    const uInt room = static_cast<uInt>(std::min<uint64_t>(allowed + 1, kSkipBytes));
+    stream_.next_out = scratch;
+    stream_.avail_out = room;
     const int z = inflate(&stream_, Z_NO_FLUSH);
-    if (stream_.avail_out == 0) return Fail(0);
+    const uint64_t produced = room - stream_.avail_out;
+    if (produced > allowed) return Fail(0);
+    allowed -= produced;
     if (z == Z_STREAM_END) {
       ended_ = true;
     } else if (z != Z_OK && !(z == Z_BUF_ERROR && stream_.avail_in == 0)) {

@@ -8,6 +8,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 
@@ -15,8 +16,18 @@
 
 class PatchInflater : public PatchBlockReader {
  public:
+  // A stream may unpack to more than its raw size: the patch is the first
+  // raw-size bytes. It is taken while what it unpacks to fits the room of
+  // the applier's first try (raw size + kFirstRoomExtra) or of its second
+  // (twice the raw size).
+  static constexpr uint64_t kFirstRoomExtra = 1000;
+  static uint64_t SecondRoom(uint64_t rawSize) { return rawSize * 2; }
+  static uint64_t MostUnpackedBytes(uint64_t rawSize) {
+    return std::max(rawSize + kFirstRoomExtra, SecondRoom(rawSize));
+  }
+
   // The stream lies at [packedOffset, packedOffset + packedSize) of the open
-  // file `fd` (not closed here) and must unpack to exactly `rawSize` bytes.
+  // file `fd` (not closed here) and unpacks to at least `rawSize` bytes.
   PatchInflater(int fd, uint64_t packedOffset, uint64_t packedSize, uint64_t rawSize);
   ~PatchInflater() override;
   PatchInflater(const PatchInflater&) = delete;
@@ -34,8 +45,8 @@ class PatchInflater : public PatchBlockReader {
   bool Read(void* out, uint64_t n) override;
   bool broken() const override { return broken_; }
 
-  // Unpacks what is left and checks that the stream ends exactly at the raw
-  // size; false (and broken) when it does not.
+  // Unpacks what is left and checks that the stream ends within
+  // MostUnpackedBytes; false (and broken) when it does not.
   bool Finish();
 
   // errno of a failed read of the file, or 0 when the stream itself is bad.

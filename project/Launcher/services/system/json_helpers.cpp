@@ -80,14 +80,6 @@ bool ParseJson(const std::string& text, Json::Value& out, std::string& error) {
   return true;
 }
 
-bool GetJsonStringList(const Json::Value& value, const std::string& key,
-                       std::vector<std::string>& list) {
-  list.clear();
-  Json::Value found;
-  if (FindJsonKey(value, key, found)) AppendTexts(found, list);
-  return !list.empty();
-}
-
 bool WriteJsonFile(const std::string& path, const Json::Value& value) {
   return platform::WriteFileAtomically(path, SerializeWithTabs(value));
 }

@@ -23,12 +23,6 @@ bool FindJsonKey(const Json::Value& value, const std::string& key, Json::Value& 
 // escapes: every JSON document of the program is parsed through here.
 bool ParseJson(const std::string& text, Json::Value& out, std::string& error);
 
-// The value found for `key` (FindJsonKey) as texts: each element of an
-// array, or the value itself. Arrays and objects have no text and are
-// skipped. True when the list is not empty.
-bool GetJsonStringList(const Json::Value& value, const std::string& key,
-                       std::vector<std::string>& list);
-
 // Writes the value indented with tabs through WriteStringToFile.
 bool WriteJsonFile(const std::string& path, const Json::Value& value);
 

@@ -1,14 +1,9 @@
 #include "project/Launcher/services/system/system_info.h"
 
-#include <cerrno>
 #include <chrono>
-#include <climits>
 #include <cstdio>
-#include <cstdlib>
-#include <vector>
 
 #include "platform/system/machine_registry.h"
-#include "project/Launcher/services/system/launcher_paths.h"
 #include "base/util/string_util.h"
 
 namespace {
@@ -24,18 +19,6 @@ bool ReadRegistry(const std::u16string& key, const std::string& name,
   platform::MachineRegistry& registry = platform::GetMachineRegistry();
   const std::string utf8_key = kbase::UTF16ToUTF8(key);
   return registry.CanOpenKey(utf8_key, false) && registry.ReadValue(utf8_key, name, value);
-}
-
-// strtol's reading: leading blanks and a sign, base 10, stops at the first
-// non-digit; at least one digit and a value within int32.
-bool ReadInt32(const std::string& text, int32_t& out) {
-  const char* begin = text.c_str();
-  char* end = nullptr;
-  errno = 0;
-  long value = std::strtol(begin, &end, 10);
-  if (end == begin || errno == ERANGE || value < INT32_MIN || value > INT32_MAX) return false;
-  out = static_cast<int32_t>(value);
-  return true;
 }
 
 }  // namespace
@@ -119,31 +102,3 @@ int32_t SetMachineRegistryString(const std::u16string& key, const std::u16string
   return registry.WriteString(write_key, name, data) ? 1 : -1;
 }
 
-bool ParseVersionTriple(const std::string& version, int32_t& first, int32_t& second,
-                        int32_t& third) {
-  first = second = third = 0;
-  std::vector<std::string> pieces;
-  if (SplitAtSeparator(version, "_", pieces) != 3) return false;
-  int32_t values[3];
-  for (int i = 0; i < 3; ++i) {
-    if (!ReadInt32(pieces[i], values[i])) return false;
-  }
-  first = values[0];
-  second = values[2];
-  third = values[1];
-  return true;
-}
-
-int FormatDuration(int32_t seconds, char16_t* buffer, size_t bufferSize) {
-  if (buffer == nullptr || bufferSize == 0) return -1;
-  const int32_t s = seconds < 0 ? 0 : seconds;
-  char text[32];
-  const int length = std::snprintf(text, sizeof(text), "%02d:%02d:%02d", s / 3600, (s % 3600) / 60,
-                                   s % 60);
-  if (length < 0 || static_cast<size_t>(length) >= bufferSize) {
-    buffer[0] = u'\0';
-    return -1;
-  }
-  for (int i = 0; i <= length; ++i) buffer[i] = static_cast<char16_t>(text[i]);
-  return length;
-}

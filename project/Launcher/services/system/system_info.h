@@ -1,7 +1,6 @@
 // Small descriptions of the machine and the time for the usage events,
-// machine-wide registry strings (answered by platform/system's stand-in),
-// the version-triple parser and the remaining-time formatter. No state; any
-// thread.
+// and machine-wide registry strings (answered by platform/system's
+// stand-in). No state; any thread.
 #pragma once
 
 #include <cstddef>
@@ -31,14 +30,3 @@ std::string GetCpuName();
 int32_t SetMachineRegistryString(const std::u16string& key, const std::u16string& fallbackKey,
                                  const std::u16string& valueName, const std::u16string& value);
 
-// Splits "10085_2_7" at "_" into first 10085, second 7 and third 2 (the
-// second and third outputs take the third and the second piece). False, with
-// all outputs 0, unless there are exactly three pieces that each begin with a
-// decimal number within the signed 32-bit range.
-bool ParseVersionTriple(const std::string& version, int32_t& first, int32_t& second,
-                        int32_t& third);
-
-// "hh:mm:ss" with hours unbounded ("100:00:00"); a negative count prints as
-// 0. Returns the number of units written before the terminator, or -1 (with
-// an empty buffer, when it has room for the terminator) when it does not fit.
-int FormatDuration(int32_t seconds, char16_t* buffer, size_t bufferSize);

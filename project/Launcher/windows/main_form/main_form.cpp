@@ -318,6 +318,7 @@ bool MainForm::HandleLauncherMessage(platform::UINT message, platform::WPARAM wP
       Close(0);
       return true;
     case kMsgCloseHoverPopup:
+      for (const auto& part : parts_) part->OnCloseHoverPopup(wParam);
       return true;
     case kMsgRefreshState:
       RefreshTitles();

@@ -65,6 +65,9 @@ class MainFormPart {
   // The window came into sight (true) or went out of it: hidden to the
   // tray or minimised. Parts stop what only animates while nobody sees it.
   virtual void OnShownChanged(bool /*shown*/) {}
+  // kMsgCloseHoverPopup: the hover pop-up whose window handle is
+  // |identifier| closes.
+  virtual void OnCloseHoverPopup(platform::WPARAM /*identifier*/) {}
 
   // The game's pre-download questions (kMsgGamePreDownloadAction,
   // kMsgGamePreDownloadProgress, kMsgGamePreDownloadState): the answer the

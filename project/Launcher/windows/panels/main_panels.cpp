@@ -6,6 +6,7 @@
 #include "project/Launcher/core/flow/state.h"
 #include "project/Launcher/core/launcher_messages.h"
 #include "project/Launcher/windows/panels/main_button_events.h"
+#include "project/Launcher/windows/panels/pre_dlc_popup_form.h"
 #include "project/Launcher/windows/panels/tab_asset_check.h"
 #include "project/Launcher/windows/panels/tab_asset_download.h"
 #include "project/Launcher/windows/panels/tab_asset_setup.h"
@@ -259,6 +260,17 @@ void MainPanels::OnUiTick() {
   } else if (auto* download = dynamic_cast<TabPreDlcDownload*>(PreDlcPage(2))) {
     download->ClosePopup();
   }
+}
+
+void MainPanels::CloseHoverPopup() {
+  if (auto* download = dynamic_cast<TabPreDlcDownload*>(PreDlcPage(2))) download->ClosePopup();
+}
+
+void MainPanels::CloseHoverPopup(uint64_t identifier) {
+  auto* download = dynamic_cast<TabPreDlcDownload*>(PreDlcPage(2));
+  if (download == nullptr) return;
+  PreDlcPopupForm* popup = download->popup();
+  if (popup != nullptr && reinterpret_cast<uint64_t>(popup->GetHWND()) == identifier) download->ClosePopup();
 }
 
 std::optional<std::pair<uint64_t, int64_t>> MainPanels::AnswerGame(uint32_t question) {

@@ -40,6 +40,10 @@ class MainPanels {
   void OnDownloadPaused(int64_t paused);
   void OnConfigReloaded();
   void OnUiTick();
+  // Closes the pre-download's hover pop-up: any (the window went out of
+  // sight), or only the one whose window handle is |identifier|.
+  void CloseHoverPopup();
+  void CloseHoverPopup(uint64_t identifier);
   // The answer to one of the game's pre-download questions, or nothing when
   // no pre-download page can answer it.
   std::optional<std::pair<uint64_t, int64_t>> AnswerGame(uint32_t question);

@@ -30,6 +30,12 @@ class MainPanelsPart : public MainFormPart {
     if (panels_) panels_->SelectPreDlcPanel(static_cast<int64_t>(index), value);
   }
   void OnUiTick() override { Call(&MainComponents::MainPanels::OnUiTick); }
+  void OnShownChanged(bool shown) override {
+    if (!shown) Call(&MainComponents::MainPanels::CloseHoverPopup);
+  }
+  void OnCloseHoverPopup(platform::WPARAM identifier) override {
+    if (panels_) panels_->CloseHoverPopup(identifier);
+  }
   std::optional<GameAnswer> AnswerGame(uint32_t question) override {
     if (!panels_) return std::nullopt;
     return panels_->AnswerGame(question);

@@ -160,6 +160,11 @@ bool SettingForm::OnTabSelect(ui::EventArgs* event) {
       SelectPage(tab_list_->GetItemIndex(item));
     }
   }
+  // A page already at its place (the list at its edge) starts no animation,
+  // and nothing else would clear the suppression.
+  if (page_list_ != nullptr && !page_list_->GetScrollAnimation().IsPlaying()) {
+    page_list_->SetScrollChangeSuppressed(false);
+  }
   return false;
 }
 
