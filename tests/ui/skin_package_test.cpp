@@ -20,7 +20,9 @@
 #include "skin/embedded_resources.h"
 #include "tests/support/temp_folder.h"
 #include "tests/ui/skin_checker.h"
+#include "ui/global_manager.h"
 #include "ui/language_table.h"
+#include "ui/render/text_layout.h"
 #include "ui/skin_archive.h"
 #include "ui/wide_text.h"
 #include "ui/zip_reader.h"
@@ -98,7 +100,6 @@ const NamedControl kNamedControls[] = {
     {"main/skin.xml", "poster_frame", "Box"},
     {"main/tab_asset_setup.xml", "text_set_path", "Label"},
     {"main/tab_asset_setup.xml", "btn_set_path", "Button"},
-    {"main/tab_asset_setup.xml", "text_title", "Label"},
     {"main/tab_asset_download.xml", "text_download_info", "Label"},
     {"main/tab_asset_download.xml", "text_download_time", "Label"},
     {"main/tab_asset_download.xml", "text_download_speed", "Label"},
@@ -255,6 +256,34 @@ TEST_F(SkinPackageTest, EveryTextIdOfLayoutsConfigurationAndCodeIsInEnglishTable
 TEST_F(SkinPackageTest, LanguageTablesAgreeWithEnglish) {
   auto problems = checker_.CheckLanguageTables(LanguageCodes(), LanguageNameKeys());
   EXPECT_EQ(problems, std::vector<std::string>()) << Joined(problems);
+}
+
+// Every character of every text of every table has a glyph in the fonts the
+// tests load, which setup installs for the program too: a text in any
+// language is drawn, never shown as boxes. The launcher's fonts are "system"
+// ones, regular and bold.
+TEST_F(SkinPackageTest, EveryTextOfEveryTableHasGlyphsInTheInstalledFonts) {
+  GlobalManager::AddFont(u"glyph_check_regular", u"system", 14, false, false, false, false);
+  GlobalManager::AddFont(u"glyph_check_bold", u"system", 14, true, false, false, false);
+  const HFONT fonts[] = {GlobalManager::GetFont(u"glyph_check_regular")->hFont,
+                         GlobalManager::GetFont(u"glyph_check_bold")->hFont};
+  TextLayout layout;
+  // A character no font has shows the check can fail at all.
+  ASSERT_GT(layout.CountMissingGlyphs("\xF3\xB0\x80\x80", fonts[0]), 0);  // U+F0000, private use
+  for (const std::string& code : LanguageCodes()) {
+    const auto member = BuiltPackage().find(std::string(SkinChecker::kLang) + code + ".ini");
+    ASSERT_NE(member, BuiltPackage().end()) << code;
+    LanguageTable table;
+    table.LoadFromMemory(member->second);
+    for (const std::string& key : SkinChecker::TableKeys(member->second)) {
+      const std::string text = table.GetTextUtf8(key);
+      for (const HFONT font : fonts) {
+        EXPECT_EQ(layout.CountMissingGlyphs(text, font), 0) << code << ".ini " << key << ": " << text;
+      }
+    }
+  }
+  GlobalManager::RemoveAllFonts();
+  TextLayout::ReleaseFontMap();
 }
 
 TEST_F(SkinPackageTest, ChannelConfigurationsAreSound) {

@@ -171,6 +171,11 @@ void TextLayout::Draw(cairo_t* cr, const UiRect& rect, const std::string& text, 
   pango_cairo_show_layout(cr, layout_);
 }
 
+int TextLayout::CountMissingGlyphs(const std::string& text, HFONT font) {
+  Prepare(text, font, false, TextFormat{}, -1);
+  return pango_layout_get_unknown_glyphs_count(layout_);
+}
+
 UiSize TextLayout::Measure(const std::string& text, HFONT font, const TextFormat& format, int width) {
   Prepare(text, font, false, TextFormat{0, 0, format.flags & TextFormat::kNoWrap, false}, width);
   PangoRectangle logical;

@@ -34,6 +34,10 @@ class TextLayout {
   // rectangle as Draw places them (the clip is the caller's).
   void AppendPath(_cairo* cr, const UiRect& rect, const std::string& text, HFONT font,
                   const TextFormat& format);
+  // How many characters of the text no face pango can reach through the
+  // font's family and fontconfig's fallbacks has a glyph for: each would be
+  // drawn as a box.
+  int CountMissingGlyphs(const std::string& text, HFONT font);
 
   // Makes pango see the fonts registered with fontconfig since it started.
   static void RefreshFontMap();
