@@ -237,11 +237,17 @@ class InstallWindowE2eTest : public LauncherOnDisplayTest {
     EXPECT_EQ((*path)["text"].asString(), DefaultGamePath());
   }
 
-  // Clicks the install panel's change button and waits for the install-path
-  // dialog to be laid out; its path label as first shown.
+  // Clicks the install panel's "Change Installation Path" row near the end
+  // of its text, far from the folder icon (the whole row is one button),
+  // and waits for the install-path dialog to be laid out; its path label as
+  // first shown.
   std::optional<Json::Value> OpenInstallPathDialog(LauncherProcess& launcher) {
     const auto change = ui_driver::FindControl(Dump(launcher), "btn_set_path");
-    if (!change || !ui_driver::ClickCentre(*change)) return std::nullopt;
+    if (!change) return std::nullopt;
+    const Json::Value& rect = (*change)["rect"];
+    EXPECT_EQ((*change)["text_id"], "STRING_SET_PATH");
+    EXPECT_GT(rect[2].asInt() - rect[0].asInt(), 100) << "the text is part of the row";
+    if (!ui_driver::ClickAt(rect[2].asInt() - 8, (rect[1].asInt() + rect[3].asInt()) / 2)) return std::nullopt;
     if (!DumpUntil(launcher, "btn_change", LaidOut, kDialog)) return std::nullopt;
     return ui_driver::FindControl(Dump(launcher), "text_set_path", kDialog);
   }
@@ -338,6 +344,8 @@ TEST_F(InstallWindowE2eTest, AFreshInstallThroughTheWindowEndsWithTheGameRunning
   EXPECT_EQ(call[3], "--directory");
   EXPECT_EQ(call[4], "--modal");
   EXPECT_TRUE(StartsWith(call[5], "--attach=") && std::stoull(call[5].substr(9)) > 0) << call[5];
+  // The picker opens inside the folder the game folder is to sit in.
+  EXPECT_NE(std::find(call.begin(), call.end(), "--filename=" + folder_.File("prog") + "/"), call.end());
   // The picked folder is the game path at once.
   EXPECT_EQ(StoredGamePath(), chosen);
 

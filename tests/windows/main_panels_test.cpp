@@ -120,7 +120,7 @@ TEST_F(MainPanelsTest, AFreshMachineOffersTheInstallAndAClickStartsIt) {
   EXPECT_TRUE(ButtonEnabled());
   EXPECT_EQ(1, AssetPage());
   EXPECT_EQ(platform::UTF8ToUTF16(gameFolder_), AssetLabel(u"text_set_path"));
-  EXPECT_EQ(u"Change Installation Path", AssetLabel(u"text_title"));
+  EXPECT_EQ(u"Change Installation Path", AssetLabel(u"btn_set_path"));
 
   OnUi([this] { panels_->button()->Activate(); });
   EXPECT_TRUE(std::filesystem::is_directory(gameFolder_));

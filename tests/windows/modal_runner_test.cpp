@@ -116,6 +116,16 @@ TEST(FolderDialogTest, ArgumentsAskForAModalFolderChooserAttachedToTheOwner) {
             FolderDialog::PickerArguments(u"", 0));
 }
 
+TEST(FolderDialogTest, TheChooserOpensInsideTheStartFolder) {
+  // A name without the closing "/" would open the parent with it selected.
+  for (const char16_t* folder : {u"/home/player/Games", u"/home/player/Games/"}) {
+    EXPECT_EQ((std::vector<std::string>{"zenity", "--file-selection", "--directory", "--modal",
+                                        "--title=Select Directory", "--filename=/home/player/Games/"}),
+              FolderDialog::PickerArguments(u"Select Directory", 0, folder));
+  }
+  EXPECT_EQ("--filename=/", FolderDialog::PickerArguments(u"", 0, u"/").back());
+}
+
 TEST_F(FolderPickerTest, AChosenFolderArrivesOnceBeforeTheRunnerIsRemoved) {
   const std::string games = folder_.path() + "/Games";
   Stub("printf '%s\\n' \"$@\" > '" + folder_.path() + "/args'\necho '" + games + "'");

@@ -5,19 +5,25 @@
 // exactly once: 1 for OK or Enter, 0 for close, Escape or the system close.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
 #include "platform/window/window_api.h"
 #include "platform/window/window_messages.h"
+#include "project/Launcher/core/launcher_languages.h"
 #include "project/Launcher/core/launcher_store.h"
 #include "project/Launcher/windows/panels/async_modal_runner_manager.h"
 #include "project/Launcher/windows/panels/setup_path_form.h"
 #include "tests/support/read_file.h"
+#include "tests/ui/pixel_fixture.h"
 #include "tests/windows/skin_fixture.h"
 #include "tests/windows/stub_program.h"
 #include "tests/windows/test_window.h"
 #include "ui/controls/label.h"
+#include "ui/language_table.h"
+#include "ui/render/i_render_context.h"
 
 namespace windows_test {
 namespace {
@@ -162,7 +168,9 @@ TEST_F(SetupPathFormTest, TheChangeButtonStoresTheFolderThePickerAnswers) {
   std::filesystem::create_directories(games);
   // The picker answers, then tells the test through a second, cancelled
   // run that nothing more is pending.
-  WriteStubProgram(Bin(), "zenity", "echo '" + games + "'");
+  std::filesystem::create_directories(folder_.path() + "/prog");
+  WriteStubProgram(Bin(), "zenity",
+                   "printf '%s\\n' \"$@\" > '" + folder_.path() + "/args'\necho '" + games + "'");
   Click(u"btn_change");
   const std::u16string expected = platform::UTF8ToUTF16(games + "/Valdrenth Game");
   // The answer arrives through the UI thread; the store changes with it.
@@ -172,6 +180,73 @@ TEST_F(SetupPathFormTest, TheChangeButtonStoresTheFolderThePickerAnswers) {
     OnUi([] {});
   EXPECT_EQ(expected, LabelText(u"text_set_path"));
   EXPECT_EQ(expected, LauncherStore::GetInstance().userFiles.SettingsCopy().gamePath);
+  // The picker opened where the game folder sits: confirming it at once
+  // would keep the path.
+  const std::string arguments = ReadFile(folder_.path() + "/args");
+  EXPECT_NE(std::string::npos, arguments.find("\n--filename=" + folder_.path() + "/prog/\n")) << arguments;
+}
+
+TEST_F(SetupPathFormTest, ThePickerOpensWhereTheGameFolderSitsOrItsNearestExistingAncestor) {
+  const std::string root = folder_.path();
+  std::filesystem::create_directories(root + "/games");
+  const struct {
+    std::string gamePath;
+    std::string start;
+  } cases[] = {
+      {root + "/games/Valdrenth Game", root + "/games"},
+      {root + "/games/Valdrenth Game/", root + "/games"},
+      {root + "/missing/deeper/Valdrenth Game", root},
+      {"/Valdrenth Game", "/"},
+      {"", ""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(platform::UTF8ToUTF16(c.start),
+              SetupPathForm::PickerStartFolder(platform::UTF8ToUTF16(c.gamePath)))
+        << c.gamePath;
+  }
+}
+
+// In every language the change button holds its text with room to spare
+// on both sides, and the path is drawn in the middle of the field's box.
+TEST_F(SetupPathFormTest, TheButtonAndThePathHaveTheRoomTheirTextsNeedInEveryLanguage) {
+  constexpr int kSideRoom = 8;
+  for (const char* code : kLanguageCodes) {
+    ASSERT_TRUE(ui::LanguageTable::GetInstance().LoadFromFile(
+        platform::UTF8ToUTF16(std::string(LAUNCHER_SKIN_ROOT "/lang/") + code + ".ini")));
+    SetupPathForm* form = OnUi([&] { return SetupPathForm::Open(owner_, [](int32_t) {}); });
+    ASSERT_NE(form, nullptr);
+    // The dialog is laid out when the UI thread paints it.
+    for (int i = 0; i < 100 && OnUi([&] { return form->FindControlByName(u"btn_change")->GetPos(true).IsEmpty(); }); ++i) {
+    }
+    OnUi([&] {
+      auto* button = dynamic_cast<ui::Label*>(form->FindControlByName(u"btn_change"));
+      auto* path = dynamic_cast<ui::Label*>(form->FindControlByName(u"text_set_path"));
+      ASSERT_TRUE(button != nullptr && path != nullptr);
+      ui::IRenderContext* render = form->GetRenderContext();
+      const ui::UiRect text = render->MeasureText(button->GetText(), button->GetFont(), 0, -1);
+      const ui::UiRect buttonRect = button->GetPos(true);
+      EXPECT_GE(buttonRect.Width(), text.Width() + 2 * kSideRoom) << code;
+      EXPECT_GE(buttonRect.Height(), text.Height()) << code;
+
+      // The path's dark pixels inside the field's border: as much room
+      // above them as below.
+      const ui::UiRect field = path->GetParent()->GetPos(true);
+      const ui::UiRect pathRect = path->GetPos(true);
+      int inkTop = field.bottom;
+      int inkBottom = field.top;
+      for (int y = field.top + 2; y < field.bottom - 2; ++y) {
+        for (int x = pathRect.left + 2; x < pathRect.right - 2; ++x) {
+          if (((ui::testing::PixelAt(*render, x, y) >> 8) & 0xFF) >= 0x90) continue;
+          inkTop = std::min(inkTop, y);
+          inkBottom = std::max(inkBottom, y + 1);
+        }
+      }
+      ASSERT_LT(inkTop, inkBottom) << code << ": no path drawn";
+      EXPECT_LE(std::abs((inkTop - field.top) - (field.bottom - inkBottom)), 4)
+          << code << ": ink rows " << inkTop << "-" << inkBottom << " in " << field.top << "-" << field.bottom;
+      platform::DestroyWindow(form->GetHWND());
+    });
+  }
 }
 
 TEST_F(SetupPathFormTest, ACancelledPickerStoresNothing) {

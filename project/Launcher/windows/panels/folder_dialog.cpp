@@ -15,8 +15,10 @@ constexpr size_t kAnswerLimit = 64 * 1024;
 
 }  // namespace
 
-FolderDialog::FolderDialog(std::u16string title, platform::HWND owner, ResultCallback result)
+FolderDialog::FolderDialog(std::u16string title, platform::HWND owner, ResultCallback result,
+                           std::u16string startFolder)
     : title_(std::move(title)),
+      startFolder_(std::move(startFolder)),
       owner_(owner),
       nativeOwner_(owner != nullptr ? platform::GetNativeWindow(owner) : 0),
       result_(std::move(result)) {
@@ -26,10 +28,18 @@ FolderDialog::FolderDialog(std::u16string title, platform::HWND owner, ResultCal
 FolderDialog::~FolderDialog() = default;
 
 std::vector<std::string> FolderDialog::PickerArguments(const std::u16string& title,
-                                                       uint64_t nativeOwner) {
+                                                       uint64_t nativeOwner,
+                                                       const std::u16string& startFolder) {
   std::vector<std::string> argv = {"zenity", "--file-selection", "--directory", "--modal"};
   if (nativeOwner != 0) argv.push_back("--attach=" + std::to_string(nativeOwner));
   if (!title.empty()) argv.push_back("--title=" + platform::UTF16ToUTF8(title));
+  if (!startFolder.empty()) {
+    // The chooser opens inside a name that ends with "/"; without it, it
+    // opens on the folder's parent with the folder selected.
+    std::string folder = platform::UTF16ToUTF8(startFolder);
+    if (folder.back() != '/') folder += '/';
+    argv.push_back("--filename=" + folder);
+  }
   return argv;
 }
 
@@ -45,7 +55,7 @@ std::u16string FolderDialog::ChosenFolder(int exitStatus, const std::string& out
 }
 
 void FolderDialog::RunModal() {
-  if (!picker_.Start(PickerArguments(title_, nativeOwner_))) {
+  if (!picker_.Start(PickerArguments(title_, nativeOwner_, startFolder_))) {
     Report(ended_ ? kNothingChosen : kPickerMissing, std::u16string());
     return;
   }

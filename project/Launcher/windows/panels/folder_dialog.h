@@ -25,18 +25,21 @@ class FolderDialog : public ModalWndBase {
   static constexpr int32_t kNothingChosen = 0;
   static constexpr int32_t kPickerMissing = -1;
 
-  // UI thread. Disables |owner| until the answer is delivered.
-  FolderDialog(std::u16string title, platform::HWND owner, ResultCallback result);
+  // UI thread. Disables |owner| until the answer is delivered. The chooser
+  // opens in |startFolder| (empty: wherever the chooser likes).
+  FolderDialog(std::u16string title, platform::HWND owner, ResultCallback result,
+               std::u16string startFolder = {});
   ~FolderDialog() override;
 
   void RunModal() override;
   void EndModal() override;
   void OnRunFailed() override;
 
-  // The chooser's argument vector for |title| and the owner's native window
-  // (0: none to attach to).
+  // The chooser's argument vector for |title|, the owner's native window
+  // (0: none to attach to) and the folder it opens in (empty: none given).
   static std::vector<std::string> PickerArguments(const std::u16string& title,
-                                                  uint64_t nativeOwner);
+                                                  uint64_t nativeOwner,
+                                                  const std::u16string& startFolder = {});
   // The folder the chooser answered, or empty when its answer does not name
   // an absolute, existing folder (or it did not end with status 0).
   static std::u16string ChosenFolder(int exitStatus, const std::string& output);
@@ -45,6 +48,7 @@ class FolderDialog : public ModalWndBase {
   void Report(int32_t result, std::u16string path);
 
   const std::u16string title_;
+  const std::u16string startFolder_;
   const platform::HWND owner_;
   const uint64_t nativeOwner_;
   const ResultCallback result_;

@@ -23,6 +23,14 @@ std::u16string SetupPathForm::ComposeGameFolder(const std::u16string& parent) {
   return parent + u"/" + kGameFolderName;
 }
 
+std::u16string SetupPathForm::PickerStartFolder(const std::u16string& gamePath) {
+  std::string path = platform::UTF16ToUTF8(gamePath);
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  const size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return {};
+  return platform::UTF8ToUTF16(platform::NearestExistingFolder(slash == 0 ? "/" : path.substr(0, slash)));
+}
+
 void SetupPathForm::InitWindow() {
   if (ui::Control* root = GetRoot()) {
     if (auto* box = dynamic_cast<ui::Box*>(root)) {
@@ -72,8 +80,9 @@ void SetupPathForm::ChooseFolder() {
         else if (result == FolderDialog::kPickerMissing)
           ShowNotice(GetHWND(), "STRING_ERROR_NO_FOLDER_PICKER");
       });
-  jov_comp::AsyncModalRunnerManager::GetInstance().DoModal(
-      new FolderDialog(ui::LanguageText(u"STRING_SELECT_PATH"), GetHWND(), chosen));
+  const std::u16string gamePath = LauncherStore::GetInstance().userFiles.SettingsCopy().gamePath;
+  jov_comp::AsyncModalRunnerManager::GetInstance().DoModal(new FolderDialog(
+      ui::LanguageText(u"STRING_SELECT_PATH"), GetHWND(), chosen, PickerStartFolder(gamePath)));
 }
 
 bool SetupPathForm::SetPath(const std::u16string& folder, bool picked) {

@@ -28,6 +28,10 @@ class SetupPathForm : public ConfirmDialog {
   // The folder an install into |parent| goes to: |parent|, a "/" unless it
   // already ends in one, and the game folder's name.
   static std::u16string ComposeGameFolder(const std::u16string& parent);
+  // Where the folder picker opens for the game path |gamePath|: the folder
+  // the game folder sits in (a pick there keeps the path as it is), or its
+  // nearest existing ancestor. Empty when nothing of it exists.
+  static std::u16string PickerStartFolder(const std::u16string& gamePath);
 
   std::u16string GetWindowClassName() const override { return kClassName; }
   std::u16string GetSkinFolder() override { return u"setup"; }

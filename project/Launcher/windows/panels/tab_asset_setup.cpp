@@ -8,12 +8,15 @@
 namespace MainComponents {
 
 void TabAssetSetup::InitPage() {
-  title_ = Find<ui::Label>(u"text_title");
+  // The row's button carries the folder icon and the text: all of it
+  // takes the click.
+  title_ = Find<ui::Label>(u"btn_set_path");
   path_ = Find<ui::Label>(u"text_set_path");
-  if (title_ != nullptr) title_->SetTextId(u"STRING_SET_PATH");
+  if (title_ != nullptr) {
+    title_->SetTextId(u"STRING_SET_PATH");
+    title_->AttachClick([this](ui::EventArgs* event) { return OnSetPathClick(event); });
+  }
   ShowGamePath();
-  if (ui::Control* button = Find<ui::Control>(u"btn_set_path"))
-    button->AttachClick([this](ui::EventArgs* event) { return OnSetPathClick(event); });
 }
 
 void TabAssetSetup::ResetControls() {
