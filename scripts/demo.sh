@@ -9,8 +9,10 @@
 #      it was started), and the idle poll reports the pre-download.
 # The flow runs without windows and tells what it does. With an X display
 # the launcher program itself is then started against the publisher, which
-# now serves 10077_0_3: its window offers the update, until the window is
-# closed or Ctrl-C.
+# now serves launcher 1.0.1 and game 10077_0_3: the launcher, one version
+# behind, offers its own update, takes it and restarts as the new program;
+# its window then offers the game's update, until the window is closed or
+# Ctrl-C.
 # Everything happens in a temporary folder (HOME and the XDG folders too);
 # the publisher is stopped and the folder removed at the end.
 set -euo pipefail
@@ -41,10 +43,33 @@ stop_publisher() {
     publisher_pid=
   fi
 }
+# The processes running a program of the temporary folder, by the pid each
+# stand-in game wrote into its record as it started, and by the program of
+# each running process (the launchers of step 3, the restarted one too).
+demo_pids() {
+  local record pid exe
+  while IFS= read -r record; do
+    grep -h '"event":"start"' "$record" 2>/dev/null | grep -o '"pid":[0-9]*' | cut -d: -f2
+  done < <(find "$work" -name kvor_record.jsonl 2>/dev/null) | while read -r pid; do
+    exe=$(readlink "/proc/$pid/exe" 2>/dev/null) || continue
+    [[ "$exe" == "$work"/* ]] && echo "$pid"
+  done
+  for exe in /proc/[0-9]*/exe; do
+    [[ "$(readlink "$exe" 2>/dev/null)" == "$work"/* ]] && { pid=${exe#/proc/}; echo "${pid%/exe}"; }
+  done
+  return 0
+}
+# Waits until the process |pid| has ended.
+wait_for_end() { tail --pid="$1" -f /dev/null 2>/dev/null || true; }
 cleanup() {
   stop_publisher
-  # A game the window started outlives the launcher: end it with the folder.
-  pkill -f "$work/app/" 2>/dev/null || true
+  # A game the window started outlives the launcher: it is ended, and the
+  # folder removed only once it has gone (it writes its record as it ends).
+  local pid
+  for pid in $(demo_pids | sort -u); do
+    kill "$pid" 2>/dev/null || true
+    wait_for_end "$pid"
+  done
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -99,21 +124,47 @@ echo "  (the update and the pre-download took $(( $(transfers) - before )) range
 
 if [[ -n "${DISPLAY:-}" ]] && xdpyinfo >/dev/null 2>&1; then
   echo
-  echo "== 3. The launcher's window against the publisher (close its window or press Ctrl-C)"
-  # The publisher serves this very program as the launcher, so that its
-  # self-check finds it current, and 10077_0_3 as the game: the window offers
-  # the update, which takes the pre-downloaded files.
+  echo "== 3. The launcher 1.0.0 against the publisher, which serves launcher 1.0.1 and game 10077_0_3"
+  echo "  (answer its restart question, then click its update button; close its window or press Ctrl-C)"
+  # Launcher 1.0.1 is this very program, carrying the new skin package (the
+  # subtitle under the title tells its version; the link buttons open the
+  # publisher's pages), the font and the browser files.
   start_publisher 10077_0_3 "$port" --launcher-program "$launcher_bin"
-  mkdir -p "$work/window/save"
-  cp "$launcher_bin" "$work/window/launcher.exe"
+  # The launcher one version behind, installed as the publisher served 1.0.0,
+  # its program a build of its own (the same program with bytes after its
+  # end): it finds 1.0.1 newer, fetches it, asks to restart and replaces
+  # itself.
+  mkdir -p "$work/window"
+  cp -r "$work/content/launcher/1.0.0/." "$work/window/"
+  rm -f "$work/window/launcher.exe"
+  { cat "$launcher_bin"; printf '\nlauncher 1.0.0\n'; } >"$work/window/launcher.exe"
+  chmod 755 "$work/window/launcher.exe"
   # The installed game's settings (its folder) and the gate settings naming
-  # this publisher; the launcher's own version map as the publisher serves it.
+  # this publisher.
+  mkdir -p "$work/window/save"
   cp "$work/app/save/"*.json "$work/window/save/"
-  cp "$work/content/launcher/$launcher_version/launcher_version_map.txt" "$work/window/"
   # Automatic update off, so that the window waits for the player's click on
   # its update button instead of updating and starting the game at once.
   sed -i 's/"autoUpdate" : true/"autoUpdate" : false/' "$work/window/save/EnvConfig.json"
+  old_digest=$(md5sum <"$work/window/launcher.exe" | cut -d' ' -f1)
   "$work/window/launcher.exe" || true
+  # After the restart the new launcher runs on its own: the demo lasts as
+  # long as a launcher of the folder does.
+  while pids=$(demo_pids | sort -u) && [[ -n "$pids" ]]; do
+    restarted=
+    for pid in $pids; do
+      [[ "$(readlink "/proc/$pid/exe" 2>/dev/null)" == "$work/window/"* ]] && restarted=$pid
+    done
+    [[ -n "$restarted" ]] || break
+    wait_for_end "$restarted"
+  done
+  new_digest=$(md5sum <"$work/window/launcher.exe" | cut -d' ' -f1)
+  if [[ "$new_digest" != "$old_digest" ]]; then
+    echo "  the launcher replaced itself: launcher.exe is now $(stat -c %A "$work/window/launcher.exe"), digest $new_digest"
+    [[ -x "$work/window/launcher.exe" ]] || fail "the self-update left launcher.exe without its executable bits"
+  else
+    echo "  the launcher did not replace itself (its restart question was declined)"
+  fi
   stop_publisher
 else
   echo

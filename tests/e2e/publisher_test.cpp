@@ -16,6 +16,8 @@
 #include "tests/support/temp_folder.h"
 #include "tools/publisher/content_generator.h"
 #include "tools/publisher/local_publisher.h"
+#include "tools/publisher/published_skin.h"
+#include "project/Launcher/services/system/carried_fonts.h"
 
 namespace {
 
@@ -249,6 +251,85 @@ TEST_F(LocalPublisherTest, FaultsOnDemandAndTheServicesThatOnlyListen) {
   EXPECT_EQ(log[5]["method"].asString(), "POST");
   EXPECT_EQ(log[5]["body"].asString(), "{\"event\":1}");
   EXPECT_EQ(log[6]["query"].asString(), "a=b");
+}
+
+// The members of the served skin package of launcher |version|.
+publisher::ZipMembers ServedSkin(const publisher::LocalPublisher& server, const std::string& version,
+                                 const TempFolder& tmp) {
+  const std::string path = tmp.File("served_" + version + ".zip");
+  std::ofstream(path, std::ios::binary) << ReadFile(server.content().LauncherFolder(version) + "resources.zip");
+  publisher::ZipMembers members;
+  EXPECT_TRUE(publisher::ReadZipMembers(path, &members)) << version;
+  return members;
+}
+
+bool IsHtml(const HttpAnswer& answer) {
+  return answer.status == 200 && answer.headers.find("Content-Type: text/html") != std::string::npos;
+}
+
+// A launcher version's skin package is the one the launcher is built with;
+// the new version's shows its number under the title and, once the
+// publisher listens, its link buttons name the publisher's pages, each a
+// page a browser shows. The font is a TrueType font, and the activity page
+// is HTML.
+TEST_F(LocalPublisherTest, TheNewLauncherCarriesTheBuiltSkinWithItsChangesAndAPageForEveryLink) {
+  std::string error;
+  ASSERT_TRUE(publisher_->PointSkinLinksHere(&error)) << error;
+  publisher::ZipMembers built;
+  ASSERT_TRUE(publisher::ReadZipMembers(LAUNCHER_SKIN_ZIP, &built));
+  EXPECT_EQ(ServedSkin(*publisher_, "1.0.0", tmp_), built);
+
+  const publisher::ZipMembers next = ServedSkin(*publisher_, "1.0.1", tmp_);
+  ASSERT_EQ(next.size(), built.size());
+  const auto isConfig = [](const std::string& name) {
+    return std::find(std::begin(publisher::kChannelConfigMembers), std::end(publisher::kChannelConfigMembers),
+                     name) != std::end(publisher::kChannelConfigMembers);
+  };
+  for (size_t i = 0; i < next.size(); ++i) {
+    SCOPED_TRACE(next[i].first);
+    EXPECT_EQ(next[i].first, built[i].first);
+    if (!isConfig(next[i].first)) {
+      EXPECT_EQ(next[i].second, built[i].second);
+      continue;
+    }
+    const Json::Value config = ParseOrFail(next[i].second);
+    const Json::Value before = ParseOrFail(built[i].second);
+    for (const std::string& language : before["Titles"].getMemberNames())
+      EXPECT_EQ(config["Titles"][language]["title_sub"].asString(),
+                before["Titles"][language]["title_sub"].asString() + publisher::kNewSkinSubtitleSuffix);
+    std::vector<std::string> addresses;
+    for (const Json::Value& forum : config["Forum"]["en"]) {
+      EXPECT_EQ(forum["url"].asString(), publisher_->LinkPageUrl(forum["name"].asString()));
+      addresses.push_back(forum["url"].asString());
+    }
+    EXPECT_EQ(addresses.size(), 3u);
+    for (const char* key : {"Privacy", "Service"}) {
+      EXPECT_EQ(config[key]["en"].asString(), publisher_->LinkPageUrl(key));
+      addresses.push_back(config[key]["en"].asString());
+    }
+    EXPECT_EQ(config["FAQ"]["en"]["url"].asString(), publisher_->LinkPageUrl("FAQ"));
+    addresses.push_back(config["FAQ"]["en"]["url"].asString());
+    for (const std::string& address : addresses) EXPECT_TRUE(IsHtml(HttpRequest(address))) << address;
+  }
+
+  // The served map names the package and the font as served.
+  VersionMap map;
+  ASSERT_TRUE(ParseVersionMap(HttpRequest(publisher_->MirrorUrl() + "launcher_version_map.txt").body, &map, &error))
+      << error;
+  for (const char* name : {"resources.zip", "LomaN.ttf"}) {
+    const std::string bytes = HttpRequest(publisher_->MirrorUrl() + name).body;
+    EXPECT_EQ(map[name].md5, publisher::Md5Hex(bytes)) << name;
+  }
+  const uint8_t* font = nullptr;
+  size_t fontSize = 0;
+  ASSERT_TRUE(FindCarriedFont(138, &font, &fontSize));
+  EXPECT_EQ(HttpRequest(publisher_->MirrorUrl() + "LomaN.ttf").body,
+            std::string(reinterpret_cast<const char*>(font), fontSize));
+
+  const Json::Value others = ParseOrFail(ParseOrFail(publisher_->GateAnswer())["Others"].asString());
+  const HttpAnswer activity = HttpRequest(others["ActivityAddr"].asString() + "?lang=en");
+  EXPECT_TRUE(IsHtml(activity)) << activity.headers;
+  EXPECT_NE(activity.body.find("<article>"), std::string::npos);
 }
 
 TEST_F(LocalPublisherTest, SettingJsonPointsALauncherAtThisPublisher) {

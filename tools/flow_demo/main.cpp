@@ -33,6 +33,7 @@
 
 #include "base/thread/thread_registry.h"
 #include "base/util/string_util.h"
+#include "platform/process/process.h"
 #include "project/Launcher/core/dialog_host.h"
 #include "project/Launcher/core/flow/exception_state.h"
 #include "project/Launcher/core/launcher_messages.h"
@@ -266,6 +267,10 @@ class FlowWatcher {
     if (gamePid_ > 0) {
       kill(gamePid_, SIGTERM);
       Say("stand-in game told to end");
+      // It writes its last record line into the game folder as it ends: the
+      // folder is the game's until then.
+      platform::WaitForProcessExit(gamePid_);
+      Say("stand-in game ended");
     }
     EndUiLoop();
   }

@@ -11,7 +11,9 @@
 
 #include <json/json.h>
 
+#include "project/Launcher/services/system/carried_fonts.h"
 #include "tools/patch_writer/bsdiff_writer.h"
+#include "tools/publisher/published_skin.h"
 
 namespace publisher {
 
@@ -82,15 +84,41 @@ Tree GameTree(const std::string& version, uint32_t index) {
   return tree;
 }
 
+// The regular face the launcher's skins name ("Loma"), as the program
+// carries it: a real TrueType font, which the font list installs.
+constexpr int32_t kLomaRegularResource = 138;
+std::string LomaRegularFont() {
+  const uint8_t* data = nullptr;
+  size_t size = 0;
+  if (!FindCarriedFont(kLomaRegularResource, &data, &size)) return {};
+  return std::string(reinterpret_cast<const char*>(data), size);
+}
+
+// The browser engine's files as the launcher carries them beside itself,
+// each telling what it is: the engine's library changes with every launcher
+// version, its English locale stays.
+std::string BrowserFile(const std::string& name, const std::string& version) {
+  return "Valdrenth launcher browser engine file " + name + (version.empty() ? "" : ", launcher " + version) +
+         "\n" + PatternBytes(2000, 70);
+}
+
+// Every file but the skin package, which is written from the built one.
 Tree LauncherTree(const std::string& version, uint32_t index) {
   Tree tree;
   tree["launcher.exe"] = WithRegion(PatternBytes(5000, 51), 2000, 64, 52 + index) +
                          "launcher " + version + "\n";
-  tree["resources.zip"] = PatternBytes(4000, 60 + index);
-  tree["cef/jov_libcef.dll"] = PatternBytes(7000, 70 + index);
-  tree["cef/locales/en-US.pak"] = PatternBytes(900, 81);
-  if (index >= 2) tree["LomaN.ttf"] = PatternBytes(2500, 91);
+  tree["cef/jov_libcef.dll"] = BrowserFile("jov_libcef.dll", version);
+  tree["cef/locales/en-US.pak"] = BrowserFile("locales/en-US.pak", {});
+  if (index >= 2) tree["LomaN.ttf"] = LomaRegularFont();
   return tree;
+}
+
+// The changes a launcher version makes to the built skin package: the new
+// version shows its number under the title.
+SkinEdits VersionSkinEdits(const std::string& version) {
+  SkinEdits edits;
+  if (version != kLauncherVersionOld) edits.subtitleSuffix = kNewSkinSubtitleSuffix;
+  return edits;
 }
 
 bool WriteFile(const std::string& path, const std::string& bytes, std::string* error) {
@@ -248,6 +276,23 @@ bool LinkOrCopy(const std::string& source, const std::string& target, std::strin
   return true;
 }
 
+// Writes the skin package of launcher |version| into its |folder|, its links
+// pointing at |links|, and records it in |files|.
+bool WriteVersionSkin(const std::string& folder, const std::string& version,
+                      const std::map<std::string, std::string>& links, FileSet* files, std::string* error) {
+  SkinEdits edits = VersionSkinEdits(version);
+  edits.links = links;
+  const std::string path = folder + "resources.zip";
+  FileRecord record;
+  if (!WritePublishedSkin(SKIN_PACKAGE_PATH, path, edits, error)) return false;
+  if (!FileRecordOf(path, &record)) {
+    *error = "cannot read " + path;
+    return false;
+  }
+  (*files)["resources.zip"] = record;
+  return true;
+}
+
 }  // namespace
 
 std::string Md5Hex(const std::string& bytes) {
@@ -301,8 +346,9 @@ bool GenerateContent(const std::string& rootFolder, GeneratedContent* out, std::
     if (!launcherProgramPath.empty()) launchers.back().erase("launcher.exe");
     FileSet files = Digests(launchers.back());
     if (!launcherProgramPath.empty()) files["launcher.exe"] = program;
-    content.launcherFiles[version] = files;
     const std::string folder = content.LauncherFolder(version);
+    if (!WriteVersionSkin(folder, version, {}, &files, error)) return false;
+    content.launcherFiles[version] = files;
     if (!WriteTree(folder, launchers.back(), error) ||
         (!launcherProgramPath.empty() && !LinkOrCopy(launcherProgramPath, folder + "launcher.exe", error)) ||
         !WriteFile(folder + "launcher_version_map.txt", FlatFormMap(version, files), error))
@@ -317,6 +363,19 @@ bool GenerateContent(const std::string& rootFolder, GeneratedContent* out, std::
     }
   }
   if (out) *out = std::move(content);
+  return true;
+}
+
+bool PointSkinLinks(GeneratedContent* content, const std::map<std::string, std::string>& links,
+                    std::string* error) {
+  for (const std::string& version : content->launcherVersions) {
+    if (version == kLauncherVersionOld) continue;
+    FileSet& files = content->launcherFiles[version];
+    const std::string folder = content->LauncherFolder(version);
+    if (!WriteVersionSkin(folder, version, links, &files, error) ||
+        !WriteFile(folder + "launcher_version_map.txt", FlatFormMap(version, files), error))
+      return false;
+  }
   return true;
 }
 

@@ -12,6 +12,11 @@
 //                                "launcher_version_map.txt"
 //   launcher-patchs/<from_>/     the launcher's patch list and patches
 //
+// Every launcher version carries the built skin package ("resources.zip"),
+// the ones after the first with a changed channel configuration, the fonts
+// the program carries ("LomaN.ttf" from the second on) and the browser
+// engine's files under "cef/".
+//
 // Between the game versions: "KVOR.exe" (a stand-in program text) changes
 // and is patched, "Data/level0.assets" is patched, "Data/shared.assets" stays,
 // "Data/intro.txt" is removed after the first version, "Data/dlc_2.assets"
@@ -73,6 +78,17 @@ std::string LauncherPatchFolderName(const std::string& version);
 // not change while it is served.
 bool GenerateContent(const std::string& root, GeneratedContent* out, std::string* error,
                      const std::string& launcherProgramPath = {});
+
+// What the skin package of every launcher version after the first shows
+// that the first does not: put after the subtitle under the game's title.
+inline constexpr char kNewSkinSubtitleSuffix[] = " \xC2\xB7 1.0.1";
+
+// Points the link buttons of the skin package that every launcher version
+// after the first carries at |links| (a link key of the channel
+// configuration -> its address), and rewrites those versions' maps. The
+// addresses name the publisher's pages, known once it listens.
+bool PointSkinLinks(GeneratedContent* content, const std::map<std::string, std::string>& links,
+                    std::string* error);
 
 // The files of the program folder of an installed launcher and of a game
 // folder: copies a generated tree into |target| (created when missing).

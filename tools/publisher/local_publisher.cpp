@@ -1,6 +1,7 @@
 #include "tools/publisher/local_publisher.h"
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -36,6 +37,57 @@ std::string VersionBefore(const std::vector<std::string>& versions, const std::s
 }
 
 bool HasScheme(const std::string& url) { return url.find("://") != std::string::npos; }
+
+// A page of the publisher's site: its heading and paragraphs on the game's
+// colours.
+std::string SitePage(const std::string& title, const std::vector<std::string>& paragraphs) {
+  std::string page =
+      "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\"><title>" + title +
+      " - Valdrenth</title>\n<style>body{margin:0;font-family:sans-serif;background:#1b2330;color:#e8e2d0}"
+      "header{background:#7a1f1f;padding:10px 16px;font-size:20px;font-weight:bold}"
+      "main{padding:8px 16px}article{border-bottom:1px solid #3a4558;padding:6px 0}"
+      "h2{margin:4px 0;font-size:16px;color:#f0c060}p{margin:4px 0;font-size:13px}"
+      "time{color:#9aa4b4;font-size:12px}</style></head>\n<body><header>" + title + "</header><main>\n";
+  for (const std::string& paragraph : paragraphs) page += paragraph + "\n";
+  return page + "</main></body></html>\n";
+}
+
+std::string NewsArticle(const std::string& date, const std::string& heading, const std::string& text) {
+  return "<article><time>" + date + "</time><h2>" + heading + "</h2><p>" + text + "</p></article>";
+}
+
+// The activity page the main window shows: the latest news.
+std::string NewsPage() {
+  return SitePage("Valdrenth News",
+                  {NewsArticle("12/09", "Winter festival begins",
+                               "Snow falls on the Northern Frontier: lanterns, sledge races and a frost "
+                               "drake to hunt until the new year."),
+                   NewsArticle("12/08", "Launcher 1.0.1",
+                               "The launcher updates itself: a new look under the title and faster "
+                               "patches."),
+                   NewsArticle("12/05", "Maintenance on Thursday",
+                               "The servers rest from 02:00 to 06:00 while the frontier is mended.")});
+}
+
+// The page each link button opens: its link key, the title and what it says.
+struct LinkPage {
+  const char* key;
+  const char* title;
+  const char* text;
+};
+constexpr LinkPage kLinkPages[] = {
+    {"home", "Home", "The official site of Valdrenth: Chronicles of the Northern Frontier."},
+    {"community", "Forum", "Talk with other wardens of the frontier: guides, guilds and trades."},
+    {"video", "Videos", "Trailers and the developers' diaries."},
+    {"FAQ", "FAQ", "Answers to the questions players ask most."},
+    {"Privacy", "Privacy Policy", "What the game and its launcher record, and why."},
+    {"Service", "Terms of Service", "The agreement between the player and the publisher."}};
+
+std::string LinkPagePath(const std::string& key) {
+  std::string name = key;
+  std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
+  return "links/" + name + ".html";
+}
 
 }  // namespace
 
@@ -74,6 +126,16 @@ std::string LocalPublisher::BaseUrl() const { return server_.BaseUrl() + "/"; }
 
 std::string LocalPublisher::PageUrl(const std::string& url) const {
   return HasScheme(url) ? url : BaseUrl() + url;
+}
+
+std::string LocalPublisher::LinkPageUrl(const std::string& key) const { return BaseUrl() + LinkPagePath(key); }
+
+bool LocalPublisher::PointSkinLinksHere(std::string* error) {
+  std::map<std::string, std::string> links;
+  for (const LinkPage& page : kLinkPages) links[page.key] = LinkPageUrl(page.key);
+  if (!PointSkinLinks(&content_, links, error)) return false;
+  RefreshMirror();
+  return true;
 }
 
 std::string LocalPublisher::TrackUrl() const {
@@ -125,7 +187,7 @@ std::string LocalPublisher::GateAnswer() const {
   Json::Value others(Json::objectValue);
   others["DlcAddr"] = dlc;
   others["ActivityAddr"] =
-      gateOptions_.activityAddr.empty() ? BaseUrl() + "activity/" : gateOptions_.activityAddr;
+      gateOptions_.activityAddr.empty() ? BaseUrl() + "activity/news.html" : gateOptions_.activityAddr;
   others["PatchOption"] = gateOptions_.patchOption;
   others["PreDlcCheck"] = gateOptions_.preDownloadCheck;
   others["UseWebExtraParam"] = false;
@@ -232,8 +294,9 @@ void LocalPublisher::RefreshMirror() {
   server_.AddFile("/ip", testsrv::MakeStringContent("127.0.0.1\n"));
   server_.AddFile("/track/json_track", testsrv::MakeStringContent("{}"));
   server_.AddFile("/v1/adjust", testsrv::MakeStringContent("{}"));
-  server_.AddFile("/activity/", testsrv::MakeStringContent("<html><body>activity</body></html>"));
+  server_.AddFile("/activity/news.html", testsrv::MakeStringContent(NewsPage()));
   ServeGatePages();
+  ServeLinkPages();
   RefreshFaults();
 }
 
@@ -245,6 +308,16 @@ void LocalPublisher::ServeGatePages() {
   for (const GatePoster& poster : gateOptions_.posters) serve(poster.url, poster.image);
   for (const GateNewsCategory& category : gateOptions_.news) {
     for (const GateNewsItem& item : category.items) serve(item.url, item.text);
+  }
+}
+
+void LocalPublisher::ServeLinkPages() {
+  for (const LinkPage& page : kLinkPages) {
+    std::string path = "/";
+    path += LinkPagePath(page.key);
+    std::string paragraph = "<p>";
+    paragraph.append(page.text).append("</p>");
+    server_.AddFile(path, testsrv::MakeStringContent(SitePage(page.title, {paragraph})));
   }
 }
 

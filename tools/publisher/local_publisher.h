@@ -10,6 +10,11 @@
 //                                     patches from the version before
 //   /predl/...                        the pre-download version, laid out the
 //                                     same way
+//   /activity/news.html               the activity page (the news the main
+//                                     window's web view shows)
+//   /links/<key>.html                 the page of each link button of the
+//                                     skin (home, community, video, faq,
+//                                     privacy, service)
 //   /ip                               the address echo ("127.0.0.1")
 //   /track/json_track, /v1/adjust     usage events and install attribution
 //                                     (logged, answered 200)
@@ -58,7 +63,7 @@ struct GateOptions {
   bool othersAbsent = false;    // no "Others" (the launcher flow fails)
   bool preDownloadCheck = true; // "PreDlcCheck"
   std::vector<std::string> dlcAddr;  // empty: this publisher's "/dlc/"
-  std::string activityAddr;     // empty: this publisher's "/activity/"
+  std::string activityAddr;     // empty: this publisher's news page
   std::vector<GatePoster> posters = DefaultPosters();
   std::vector<GateNewsCategory> news = DefaultNews();
 };
@@ -86,6 +91,16 @@ class LocalPublisher {
   std::string EchoUrl() const { return BaseUrl() + "ip"; }
   std::string TrackUrl() const;
   std::string AttributionUrl() const { return BaseUrl() + "v1/adjust"; }
+
+  // The page a link button of the skin opens ("home", "FAQ", "Privacy"...:
+  // the link keys of the channel configuration).
+  std::string LinkPageUrl(const std::string& key) const;
+  // Points the link buttons of the skin package the launcher versions after
+  // the first carry at this publisher's pages, as a publisher's release
+  // names its own (the addresses hold the port, known once it listens), and
+  // serves the packages and maps so changed. False, with a reason, when they
+  // cannot be written.
+  bool PointSkinLinksHere(std::string* error);
 
   // The game version the mirror serves (with the patches from the version
   // before it) and the launcher version; the pre-download version.
@@ -120,6 +135,7 @@ class LocalPublisher {
  private:
   void ServeTree(const std::string& urlPrefix, const std::string& folder);
   void ServeGatePages();
+  void ServeLinkPages();
   void RefreshMirror();
   void RefreshFaults();
   std::string PatchPathPrefix() const;

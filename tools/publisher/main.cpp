@@ -108,6 +108,11 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "launcher_publisher: cannot listen\n");
     return 1;
   }
+  // The skin package of the new launcher opens this publisher's pages.
+  if (!server.PointSkinLinksHere(&error)) {
+    std::fprintf(stderr, "launcher_publisher: %s\n", error.c_str());
+    return 1;
+  }
   server.SetGateOptions(gate);
   server.ServeGameVersion(gameVersion);
   server.ServeLauncherVersion(launcherVersion);
