@@ -1,6 +1,7 @@
 #include "platform/files/file_operations.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -180,6 +181,27 @@ bool MoveFileReplacing(const std::string& from, const std::string& to, int* erro
 
 bool RemoveFileIfPresent(const std::string& path) {
   return ::unlink(path.c_str()) == 0 || errno == ENOENT;
+}
+
+bool IsLeftoverTemporary(const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  const size_t mark = name.rfind(".tmp");
+  if (mark == std::string::npos || mark == 0) return false;
+  const std::string tail = name.substr(mark + 4);
+  const size_t underscore = tail.find('_');
+  auto digits = [](const std::string& text) {
+    return !text.empty() && text.size() <= 19 &&
+           text.find_first_not_of("0123456789") == std::string::npos;
+  };
+  if (underscore == std::string::npos || !digits(tail.substr(0, underscore)) ||
+      !digits(tail.substr(underscore + 1))) {
+    return false;
+  }
+  const long long pid = std::stoll(tail.substr(0, underscore));
+  if (pid <= 0 || pid > INT32_MAX) return false;
+  if (pid == ::getpid()) return false;
+  return ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
 }
 
 bool SetFileTag(const std::string& path, const std::string& name, const std::string& value) {

@@ -62,6 +62,11 @@ bool MoveFileReplacing(const std::string& from, const std::string& to, int* erro
 // (deleted, or there was none); false when it could not be deleted.
 bool RemoveFileIfPresent(const std::string& path);
 
+// True when |path| names a temporary file of the writers above whose process
+// has ended (killed mid-write): "<name>.tmp<pid>_<n>" with no process <pid>
+// running. A temporary of a running process is still being written.
+bool IsLeftoverTemporary(const std::string& path);
+
 // A short value kept with the file by the file system under `name` (an
 // extended attribute in the user namespace): it follows the file through a
 // rename and goes with it. False where the file system keeps none, or when

@@ -135,4 +135,15 @@ int32_t ListSubfolders(const std::string& folder, std::vector<std::string>& list
   return static_cast<int32_t>(list.size());
 }
 
+void RemoveEmptySubfolders(const std::string& folder, const std::vector<std::string>& excluded) {
+  std::vector<std::string> names;
+  if (ListSubfolders(folder, names) <= 0) return;
+  const std::string base = WithTrailingSeparator(folder);
+  for (const std::string& name : names) {
+    if (std::find(excluded.begin(), excluded.end(), name) != excluded.end()) continue;
+    RemoveEmptySubfolders(base + name, excluded);
+    ::rmdir((base + name).c_str());  // fails, as it should, while something is inside
+  }
+}
+
 }  // namespace platform

@@ -36,4 +36,9 @@ int32_t ListFilesRecursive(const std::string& folder, std::vector<std::string>& 
 // listed, else their count.
 int32_t ListSubfolders(const std::string& folder, std::vector<std::string>& list);
 
+// Deletes every empty folder below `folder` (at every depth, the deepest
+// first; a folder that only held empty folders goes too), never `folder`
+// itself, anything behind a symbolic link, or folders named in `excluded`.
+void RemoveEmptySubfolders(const std::string& folder, const std::vector<std::string>& excluded);
+
 }  // namespace platform

@@ -171,9 +171,11 @@ class WorkerHarness::RecordingDialogs : public DialogHost {
   WorkerHarness* harness_;
 };
 
-WorkerHarness::WorkerHarness(const std::string& certFile, const std::string& keyFile) {
+WorkerHarness::WorkerHarness(const std::string& certFile, const std::string& keyFile,
+                             const std::string& root)
+    : root_(root.empty() ? tmp_.path() : root) {
   std::string error;
-  if (!publisher::GenerateContent(tmp_.File("content"), &content_, &error)) {
+  if (!publisher::GenerateContent(root_ + "/content", &content_, &error)) {
     ADD_FAILURE() << error;
   }
   publisher_ = std::make_unique<publisher::LocalPublisher>(content_);
@@ -358,10 +360,17 @@ bool WorkerHarness::WaitForMessage(uint32_t message, uint64_t wParam, int64_t lP
 }
 
 bool WorkerHarness::WaitForMessageWhere(const std::function<bool(const RelayedMessage&)>& match,
-                                        std::chrono::seconds timeout) {
+                                        std::chrono::seconds timeout, size_t from) {
   std::unique_lock<std::mutex> hold(lock_);
-  return changed_.wait_for(
-      hold, timeout, [&] { return std::any_of(messages_.begin(), messages_.end(), match); });
+  return changed_.wait_for(hold, timeout, [&] {
+    return messages_.size() > from && std::any_of(messages_.begin() + static_cast<ptrdiff_t>(from),
+                                                  messages_.end(), match);
+  });
+}
+
+size_t WorkerHarness::MessageCount() const {
+  std::lock_guard<std::mutex> hold(lock_);
+  return messages_.size();
 }
 
 void WorkerHarness::RecordBox(const std::string& what) {

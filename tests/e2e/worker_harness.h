@@ -47,17 +47,21 @@ struct FlowEnd {
 
 class WorkerHarness {
  public:
-  // The publisher speaks HTTPS when given a certificate and its key.
-  explicit WorkerHarness(const std::string& certFile = {}, const std::string& keyFile = {});
+  // The publisher speaks HTTPS when given a certificate and its key. The
+  // folders lie in |root| when one is given (kept afterwards: a process
+  // started again there finds what an earlier one left), else in a fresh
+  // temporary folder.
+  explicit WorkerHarness(const std::string& certFile = {}, const std::string& keyFile = {},
+                         const std::string& root = {});
   ~WorkerHarness();
   WorkerHarness(const WorkerHarness&) = delete;
   WorkerHarness& operator=(const WorkerHarness&) = delete;
 
   publisher::LocalPublisher& publisher() { return *publisher_; }
   const publisher::GeneratedContent& content() const { return content_; }
-  std::string programFolder() const { return tmp_.File("app/"); }
-  std::string gameFolder() const { return tmp_.File("game/"); }
-  std::string updateFolder() const { return tmp_.File("app/update/"); }
+  std::string programFolder() const { return root_ + "/app/"; }
+  std::string gameFolder() const { return root_ + "/game/"; }
+  std::string updateFolder() const { return root_ + "/app/update/"; }
 
   // The installed launcher and game (before Start).
   void InstallLauncher(const std::string& version);
@@ -102,9 +106,12 @@ class WorkerHarness {
   bool WaitForMessage(uint32_t message, uint64_t wParam, int64_t lParam,
                       std::chrono::seconds timeout = std::chrono::seconds(30));
   // Waits until the main window has been sent a message that |match|
-  // accepts; false on time-out.
+  // accepts, the |from|th message or a later one; false on time-out.
   bool WaitForMessageWhere(const std::function<bool(const RelayedMessage&)>& match,
-                           std::chrono::seconds timeout = std::chrono::seconds(30));
+                           std::chrono::seconds timeout = std::chrono::seconds(30),
+                           size_t from = 0);
+  // The number of messages the main window has received so far.
+  size_t MessageCount() const;
   std::vector<std::string> BoxesAsked() const;
   // The request paths (with query) the publisher saw, in order, from |first|.
   std::vector<std::string> RequestTargets(size_t first = 0) const;
@@ -129,6 +136,7 @@ class WorkerHarness {
   class RecordingDialogs;
 
   TempFolder tmp_;
+  std::string root_;
   publisher::GeneratedContent content_;
   std::unique_ptr<publisher::LocalPublisher> publisher_;
   std::string oldFolder_;

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -223,6 +224,36 @@ TEST(FileOperationsTest, ConcurrentRewritesAreSeenWholeOrNotAtAll) {
   EXPECT_EQ(failures.load(), 0);
   EXPECT_EQ(torn, 0);
   EXPECT_EQ(NamesIn(tmp.path()), std::vector<std::string>{"record.json"});
+}
+
+// Only the writers' own pattern, "<name>.tmp<pid>_<n>", of a process that
+// has ended is a leftover.
+TEST(FileOperationsTest, LeftoverTemporariesAreOnlyThoseOfEndedWriters) {
+  const pid_t child = ::fork();
+  if (child == 0) ::_exit(0);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  const std::string ended = std::to_string(child);
+  const std::string self = std::to_string(::getpid());
+  struct Case {
+    std::string path;
+    bool leftover;
+  };
+  const Case cases[] = {
+      {"/g/tmp_version_map.txt.tmp" + ended + "_5", true},
+      {"update/Data/big.assets.cfg.tmp" + ended + "_0", true},
+      {"/g/map.txt.tmp" + self + "_5", false},         // this process writes it
+      {"/g/map.txt.tmp" + ended + "_", false},
+      {"/g/map.txt.tmp" + ended + "_5x", false},
+      {"/g/map.txt.tmp_5", false},
+      {"/g/map.txt.tmp" + ended, false},
+      {"/g/.tmp" + ended + "_5", false},                // no name before it
+      {"/g/notes.tmp", false},
+      {"/g/map.txt.tmp0_1", false},
+      {"/g/map.txt.tmp99999999999999999999_1", false},
+      {"/g.tmp" + ended + "_1/file", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(platform::IsLeftoverTemporary(c.path), c.leftover) << c.path;
 }
 
 }  // namespace

@@ -109,4 +109,25 @@ TEST(FolderOperationsTest, ListingAMissingFolderFails) {
   EXPECT_EQ(platform::ListSubfolders(tmp.Join("missing"), list), -1);
 }
 
+// Empty folders go from the deepest up; a folder with a file, an excluded
+// one and the folder itself stay, and a link to a folder is not followed.
+TEST(FolderOperationsTest, RemovesEmptySubfoldersOnly) {
+  TempFolder tmp;
+  TempFolder outside;
+  std::filesystem::create_directories(tmp.Join("a/b/c"));
+  std::filesystem::create_directories(tmp.Join("kept/empty"));
+  std::filesystem::create_directories(tmp.Join("predownload/empty"));
+  std::filesystem::create_directories(outside.Join("empty"));
+  tmp.Write("kept/file.txt", "f");
+  ASSERT_EQ(symlink(outside.path().c_str(), tmp.Join("link").c_str()), 0);
+
+  platform::RemoveEmptySubfolders(tmp.path(), {"predownload"});
+  EXPECT_FALSE(std::filesystem::exists(tmp.Join("a")));
+  EXPECT_FALSE(std::filesystem::exists(tmp.Join("kept/empty")));
+  EXPECT_TRUE(std::filesystem::exists(tmp.Join("kept/file.txt")));
+  EXPECT_TRUE(std::filesystem::exists(tmp.Join("predownload/empty")));
+  EXPECT_TRUE(std::filesystem::exists(outside.Join("empty")));
+  EXPECT_TRUE(std::filesystem::is_directory(tmp.path()));
+}
+
 }  // namespace

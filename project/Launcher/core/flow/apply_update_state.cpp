@@ -24,6 +24,7 @@
 #include "project/Launcher/services/download/download_service.h"
 #include "project/Launcher/services/system/exit_request.h"
 #include "project/Launcher/services/download/file_md5.h"
+#include "project/Launcher/services/download/resume_info.h"
 #include "project/Launcher/services/system/json_helpers.h"
 #include "project/Launcher/services/system/launcher_paths.h"
 #include "project/Launcher/services/patch/patch_applier.h"
@@ -60,7 +61,10 @@ int32_t ApplyPatch(int32_t patchOption, const std::string& oldFile, const std::s
 bool PatchedFileMatches(const std::string& path, const VersionEntry& expected) {
   std::string md5;
   int64_t size = 0;
-  if (CheckFileMd5(path, expected.md5, md5, size) && size == expected.size) return true;
+  if (CheckFileMd5(path, expected.md5, md5, size) && size == expected.size) {
+    MarkFileChecked(path, md5);  // the move keeps the proof: a restart hashes it no more
+    return true;
+  }
   platform::RemoveFileIfPresent(path);
   return false;
 }
@@ -230,6 +234,7 @@ void ApplyUpdateState::ApplyGameStep() {
   platform::RemoveFileIfPresent(updateFolder + "apply_list.txt");
   platform::RemoveFileIfPresent(tmpMap);
   store.worker.wholeFileOnly.clear();
+  RemoveLeftoversOfEndedRuns(store);
   store.ReloadGameVersion();
   if (!store.userFiles.DownloadLogCopy().firstInstall) {
     this->store().downloads().ReportDownloadStats("23", "apply_update_game_success", false);

@@ -73,6 +73,7 @@ void CheckVersionState::Update() {
     return;
   }
   AdoptRemoteMap();
+  if (IsGameFlow()) RemoveLeftoversOfEndedRuns(store);
   if (store.worker.skinPackageChanged) {
     // Idle once the new skin is shown; the reload posts back to the worker.
     result = kStatePending;

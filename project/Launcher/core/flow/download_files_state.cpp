@@ -64,7 +64,10 @@ bool TakePreDownloadedFile(const std::string& preDownloadFolder, const std::stri
     if (!platform::CopyFileAtomically(source, target)) return false;
     std::string digest;
     int64_t size = 0;
-    if (CheckFileMd5(target, md5, digest, size)) return true;
+    if (CheckFileMd5(target, md5, digest, size)) {
+      MarkFileChecked(target, digest);
+      return true;
+    }
     platform::RemoveFileIfPresent(target);
     return false;
   }

@@ -4,6 +4,8 @@
 #include <mutex>
 
 #include "base/util/string_util.h"
+#include "platform/files/file_operations.h"
+#include "platform/files/folder_operations.h"
 #include "project/Launcher/core/flow/state.h"
 #include "project/Launcher/core/launcher_store.h"
 #include "project/Launcher/services/system/launcher_paths.h"
@@ -44,6 +46,17 @@ std::string AddressEchoUrl() {
 
 std::string ProgramFolderPath(const LauncherStore& store) {
   return NormalizePath(kbase::UTF16ToUTF8(store.ProgramFolder()), true);
+}
+
+void RemoveLeftoversOfEndedRuns(const LauncherStore& store) {
+  const std::string update = NormalizePath(kbase::UTF16ToUTF8(UpdateFolderW()), true);
+  std::vector<std::string> files;
+  platform::ListFilesRecursive(store.GameFolder(), files, {"save"});
+  platform::ListFilesRecursive(update, files, {});
+  for (const std::string& file : files) {
+    if (platform::IsLeftoverTemporary(file)) platform::RemoveFileIfPresent(file);
+  }
+  platform::RemoveEmptySubfolders(update, {"predownload"});
 }
 
 std::string BuildGateUrl(const LauncherStore& store, const std::string& deviceId) {

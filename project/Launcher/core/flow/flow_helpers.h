@@ -19,6 +19,12 @@ std::string AddressEchoUrl();
 // ending in "/".
 std::string ProgramFolderPath(const LauncherStore& store);
 
+// After a game check that ended well: the temporary files that killed runs
+// left in the game folder (its "save" folder aside) and the "update" folder
+// (see platform::IsLeftoverTemporary) are deleted, and the empty folders
+// that downloads made in the "update" folder (the pre-download's aside).
+void RemoveLeftoversOfEndedRuns(const LauncherStore& store);
+
 // The relative URL of the gate request: "get/urls?key=<key>&udid=<device>",
 // then "&is_qa=true" for the QA gate. White space is removed from the key and
 // the device identifier, and both are percent-encoded, so no value can add a

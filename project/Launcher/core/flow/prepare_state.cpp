@@ -17,6 +17,7 @@
 #include "project/Launcher/services/system/device_id.h"
 #include "project/Launcher/services/download/download_service.h"
 #include "project/Launcher/services/download/file_md5.h"
+#include "project/Launcher/services/download/resume_info.h"
 #include "project/Launcher/services/system/json_helpers.h"
 #include "project/Launcher/services/system/launcher_paths.h"
 
@@ -28,6 +29,15 @@ const char* const kLauncherListedFiles[] = {"resources.zip", "SourceHanSansCNReg
                                             "SourceHanSansCNBold.ttf", "LomaN.ttf", "LomaB.ttf"};
 
 bool OpensForReading(const std::string& path) { return std::ifstream(path).is_open(); }
+
+// The digest of a file found in a folder without its map: taken from the
+// file's mark when it is unchanged since a check (a downloaded file moved
+// into place keeps it), else hashed.
+bool LocalFileDigest(const std::string& path, std::string* md5, int64_t* size) {
+  if (CheckedDigest(path, md5, size)) return true;
+  std::ifstream file(path, std::ios::binary);
+  return file.is_open() && FileMd5(file, *md5, *size);
+}
 
 // The download servers of a gate answer: a text, or an array of texts. An
 // object (or an array holding one) is no server list.
@@ -165,10 +175,9 @@ void PrepareState::Update() {
     while (!pendingFiles_.empty()) {
       const std::string path = pendingFiles_.front();
       pendingFiles_.erase(pendingFiles_.begin());
-      std::ifstream file(path, std::ios::binary);
       std::string md5;
       int64_t size = 0;
-      if (file.is_open() && FileMd5(file, md5, size) && path.size() > rootFolder_.size() + 1) {
+      if (path.size() > rootFolder_.size() + 1 && LocalFileDigest(path, &md5, &size)) {
         local[NormalizeMapPath(path.substr(rootFolder_.size() + 1))] = {md5, size};
       }
       const float remaining = static_cast<float>(pendingFiles_.size());

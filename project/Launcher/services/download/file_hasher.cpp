@@ -7,6 +7,7 @@
 #include <cstring>
 #include <iterator>
 
+#include "project/Launcher/services/download/file_md5.h"
 #include "project/Launcher/services/download/md5_context.h"
 
 namespace {
@@ -278,6 +279,7 @@ void FileHasher::Run() {
       context.Update(readBuffer.get(), static_cast<uint64_t>(n));
       hashed += n;
       read_back_.fetch_add(n, std::memory_order_release);
+      CountHashedFileBytes(n);
       hashed_.store(hashed, std::memory_order_release);
     }
     if (hashed < end && !failed) break;  // stopped

@@ -1,5 +1,6 @@
 #include "project/Launcher/services/download/file_md5.h"
 
+#include <atomic>
 #include <memory>
 
 #include "project/Launcher/services/download/md5_context.h"
@@ -9,6 +10,8 @@ namespace {
 // Large blocks keep the hashing of game files fast; the digest does not
 // depend on the block size.
 constexpr size_t kMd5ReadBlock = 1 << 16;
+
+std::atomic<int64_t> g_hashedFileBytes{0};
 
 }  // namespace
 
@@ -20,6 +23,7 @@ bool FileMd5(std::ifstream& file, std::string& md5, int64_t& size) {
     context.Update(buffer.get(), static_cast<uint64_t>(file.gcount()));
     total += file.gcount();
   }
+  CountHashedFileBytes(total);
   const bool read_ok = !file.bad();
   file.close();
   if (!read_ok) {
@@ -42,4 +46,10 @@ bool CheckFileMd5(const std::string& path, const std::string& expected, std::str
   if (!file.is_open()) return false;
   if (!FileMd5(file, md5, size)) return false;
   return !expected.empty() && md5 == expected;
+}
+
+int64_t HashedFileBytes() { return g_hashedFileBytes.load(std::memory_order_relaxed); }
+
+void CountHashedFileBytes(int64_t bytes) {
+  g_hashedFileBytes.fetch_add(bytes, std::memory_order_relaxed);
 }

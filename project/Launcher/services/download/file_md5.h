@@ -17,3 +17,9 @@ bool FileMd5(std::ifstream& file, std::string& md5, int64_t& size);
 // cleared first and stay so when the file cannot be read.
 bool CheckFileMd5(const std::string& path, const std::string& expected, std::string& md5,
                   int64_t& size);
+
+// Bytes this process has read back from files to hash them (whole-file
+// digests and the downloads' read-back), for the traces and the tests that
+// show what a restart costs.
+int64_t HashedFileBytes();
+void CountHashedFileBytes(int64_t bytes);

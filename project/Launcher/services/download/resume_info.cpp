@@ -131,11 +131,24 @@ bool MarkFileChecked(const std::string& localFile, const std::string& md5) {
 }
 
 bool IsFileChecked(const std::string& localFile, const std::string& md5, int64_t size) {
-  std::string now;
   std::string marked;
   int64_t present = -1;
-  return !md5.empty() && CheckedText(localFile, md5, &now, &present) && present == size &&
-         platform::GetFileTag(localFile, kCheckedTag, &marked) && marked == now;
+  return !md5.empty() && CheckedDigest(localFile, &marked, &present) && present == size &&
+         marked == md5;
+}
+
+bool CheckedDigest(const std::string& localFile, std::string* md5, int64_t* size) {
+  std::string marked;
+  if (!platform::GetFileTag(localFile, kCheckedTag, &marked)) return false;
+  const size_t blank = marked.find(' ');
+  if (blank == std::string::npos || blank == 0) return false;
+  const std::string digest = marked.substr(0, blank);
+  std::string now;
+  int64_t present = -1;
+  if (!CheckedText(localFile, digest, &now, &present) || now != marked) return false;
+  *md5 = digest;
+  *size = present;
+  return true;
 }
 
 std::vector<PartInfo> DivideIntoParts(int64_t size, int64_t partSize) {

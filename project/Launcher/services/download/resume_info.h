@@ -42,6 +42,10 @@ bool HasResumeInfo(const std::string& localFile, const std::string& md5);
 // hashed again at the next start, as without the mark).
 bool MarkFileChecked(const std::string& localFile, const std::string& md5);
 bool IsFileChecked(const std::string& localFile, const std::string& md5, int64_t size);
+// The digest and size a file's mark holds while the file is unchanged since
+// it was marked (a rename keeps the mark: a file moved into place keeps its
+// proof); false without a mark or after a change.
+bool CheckedDigest(const std::string& localFile, std::string* md5, int64_t* size);
 
 // Divides a file of `size` bytes (> 0) into parts of `partSize` bytes.
 std::vector<PartInfo> DivideIntoParts(int64_t size, int64_t partSize);
