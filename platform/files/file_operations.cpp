@@ -148,7 +148,12 @@ bool WriteFileAtomically(const std::u16string& path, std::string_view bytes, int
   return WriteFileAtomically(UTF16ToUTF8(path), bytes, error);
 }
 
-bool CopyFileAtomically(const std::string& from, const std::string& to, int* error) {
+namespace {
+
+// Copies the regular file `from` over `to` with the source's mode, or with
+// the mode of the file it replaces when `keepTargetMode` and there is one.
+bool CopyRegularFile(const std::string& from, const std::string& to, bool keepTargetMode,
+                     int* error) {
   const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
   if (in < 0) {
     SetError(error, errno);
@@ -161,10 +166,25 @@ bool CopyFileAtomically(const std::string& from, const std::string& to, int* err
     SetError(error, failure);
     return false;
   }
+  mode_t mode = source.st_mode & 07777;
+  struct stat target {};
+  if (keepTargetMode && ::stat(to.c_str(), &target) == 0 && S_ISREG(target.st_mode)) {
+    mode = target.st_mode & 07777;
+  }
   const bool ok = ReplaceThroughTemporary(
-      to, source.st_mode & 07777, true, [&](int out) { return CopyDescriptor(in, out); }, error);
+      to, mode, true, [&](int out) { return CopyDescriptor(in, out); }, error);
   ::close(in);
   return ok;
+}
+
+}  // namespace
+
+bool CopyFileAtomically(const std::string& from, const std::string& to, int* error) {
+  return CopyRegularFile(from, to, false, error);
+}
+
+bool CopyFileKeepingMode(const std::string& from, const std::string& to, int* error) {
+  return CopyRegularFile(from, to, true, error);
 }
 
 bool MoveFileReplacing(const std::string& from, const std::string& to, int* error) {

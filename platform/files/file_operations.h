@@ -9,7 +9,8 @@
 //
 // File mode: a rewritten file keeps the mode of the file it replaces (a new
 // file gets 0666 less the umask); a copy takes the mode of its source, so an
-// executable stays executable.
+// executable stays executable, unless it is asked to keep the mode of the
+// file it replaces (a program replaced by a file that was downloaded).
 //
 // Paths are UTF-8, or UTF-16 where an overload takes a std::u16string. The
 // functions keep no state and may be called on any thread for distinct files.
@@ -53,6 +54,11 @@ bool WriteFileAtomically(const std::u16string& path, std::string_view bytes,
 // Copies `from` over `to` through a temporary file beside `to`; `to` is the
 // old file or the whole copy, with the source's mode. Errors as above.
 bool CopyFileAtomically(const std::string& from, const std::string& to, int* error = nullptr);
+
+// The same copy, but `to` keeps its own mode when it exists (the source's
+// mode serves only for a new file): a program replaced by a downloaded file,
+// which was written without execute permission, stays executable.
+bool CopyFileKeepingMode(const std::string& from, const std::string& to, int* error = nullptr);
 
 // Renames `from` over `to`. Across file systems the file is copied atomically
 // and the source deleted afterwards. Errors as above.

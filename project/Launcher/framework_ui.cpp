@@ -56,5 +56,6 @@ void BindFrameworkHooks(StoreHooks* hooks) {
     PrepareSkinPackage();
     ui::GlobalManager::ReloadSkin(std::u16string(), nullptr);
   };
+  hooks->keepSkinPackage = KeepUsableSkinPackage;
   BindFontSettings();
 }

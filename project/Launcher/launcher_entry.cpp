@@ -147,6 +147,11 @@ int RunNormalStart(const CommandLineOverrides& overrides) {
   std::unique_ptr<ProgramSignals> signals;
   MainThreadHooks hooks;
   hooks.record = [](const std::string& step) { ProgramRecord::Get().Line(step); };
+  // A skin package set aside is told on standard error and in the record.
+  SetSkinPackageTrace([](const std::string& line) {
+    std::fprintf(stderr, "launcher: %s\n", line.c_str());
+    ProgramRecord::Get().Line(line);
+  });
   // The skin package and the language table of the settings' language, before
   // the channel configuration is read from the package.
   hooks.startUi = [&store] {

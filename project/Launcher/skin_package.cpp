@@ -1,13 +1,17 @@
 #include "project/Launcher/skin_package.h"
 
+#include <cstdio>
 #include <filesystem>
+#include <mutex>
 #include <string>
+#include <vector>
 
 #include "base/util/string_util.h"
 #include "platform/files/file_operations.h"
 #include "platform/files/folder_operations.h"
 #include "project/Launcher/services/system/launcher_paths.h"
 #include "ui/language_table.h"
+#include "ui/markup_document.h"
 #include "ui/skin_archive.h"
 #include "ui/zip_reader.h"
 
@@ -15,12 +19,99 @@ namespace {
 
 constexpr char kThemeFolder[] = "resources/themes/default/";
 constexpr char kLanguageFolder[] = "resources/lang/";
+constexpr char kPackageBesideProgram[] = "resources.zip";
 
 const void* embeddedData = nullptr;
 size_t embeddedSize = 0;
 
+std::mutex traceLock;
+std::function<void(const std::string&)> traceSink;
+
+void Trace(const std::string& line) {
+  std::lock_guard<std::mutex> hold(traceLock);
+  if (traceSink) {
+    traceSink(line);
+  } else {
+    std::fprintf(stderr, "launcher: %s\n", line.c_str());
+  }
+}
+
+bool EndsWith(const std::u16string& text, std::u16string_view end) {
+  return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+bool IsLayout(const std::u16string& name) { return EndsWith(name, u".xml"); }
+
+bool IsLanguageTable(const std::u16string& name) {
+  const std::u16string folder = kbase::UTF8ToUTF16(kLanguageFolder);
+  return name.compare(0, folder.size(), folder) == 0 && EndsWith(name, u".ini");
+}
+
+// The members the program reads its windows and texts from: the layouts
+// and language tables of the package it carries, which was built with it.
+std::vector<std::u16string> NeededMembers() {
+  std::vector<std::u16string> names;
+  ui::ZipReader carried;
+  if (!embeddedData || !embeddedSize ||
+      carried.Open(embeddedData, embeddedSize, ui::kZipFromMemory, "") != ui::kZipOk) {
+    return names;
+  }
+  for (int i = 0; i < carried.GetEntryCount(); ++i) {
+    ui::ZipEntry entry;
+    if (carried.GetEntryInfo(i, &entry) != ui::kZipOk) continue;
+    if (IsLayout(entry.name) || IsLanguageTable(entry.name)) names.push_back(entry.name);
+  }
+  return names;
+}
+
+// What is wrong with the member |name| of |package|; empty when nothing.
+std::string MemberProblem(ui::ZipReader& package, const std::u16string& name) {
+  const std::string printable = kbase::UTF16ToUTF8(name);
+  int index = -1;
+  if (package.FindEntry(name, &index, nullptr) != ui::kZipOk) return "no " + printable;
+  std::string bytes;
+  // Bounded: a member that inflates beyond a layout's size is refused
+  // before it is read.
+  if (package.ReadEntry(index, &bytes, ui::SkinArchive::kMaxLayoutSize) != ui::kZipOk) {
+    return "unreadable " + printable;
+  }
+  ui::MarkupDocument layout;
+  if (IsLayout(name) && !layout.LoadFromMember(bytes)) return "malformed " + printable;
+  return std::string();
+}
 
 }  // namespace
+
+bool SkinPackageIsUsable(const std::string& path, std::string* reason) {
+  ui::ZipReader package;
+  const std::u16string name = kbase::UTF8ToUTF16(path);
+  std::string problem;
+  if (package.Open(name.c_str(), 0, ui::kZipFromFileName, "") != ui::kZipOk) {
+    problem = "not a zip archive";
+  } else {
+    for (const std::u16string& member : NeededMembers()) {
+      problem = MemberProblem(package, member);
+      if (!problem.empty()) break;
+    }
+  }
+  if (reason) *reason = problem;
+  return problem.empty();
+}
+
+bool KeepUsableSkinPackage(const std::string& path) {
+  std::string reason;
+  if (SkinPackageIsUsable(path, &reason)) return true;
+  const std::string aside = path + ".refused";
+  const bool moved = platform::MoveFileReplacing(path, aside);
+  Trace("skin package " + path + " refused (" + reason + ")" +
+        (moved ? ", set aside as " + aside : ", and it cannot be set aside"));
+  return false;
+}
+
+void SetSkinPackageTrace(std::function<void(const std::string& line)> trace) {
+  std::lock_guard<std::mutex> hold(traceLock);
+  traceSink = std::move(trace);
+}
 
 void SetEmbeddedSkinPackage(const void* data, size_t size) {
   embeddedData = data;
@@ -28,9 +119,10 @@ void SetEmbeddedSkinPackage(const void* data, size_t size) {
 }
 
 bool PrepareSkinPackage() {
-  const std::filesystem::path package = "resources.zip";
+  const std::filesystem::path package = kPackageBesideProgram;
   std::error_code error;
-  if (std::filesystem::is_regular_file(package, error)) {
+  if (std::filesystem::is_regular_file(package, error) &&
+      KeepUsableSkinPackage(kPackageBesideProgram)) {
     ui::SkinArchive::Close();
     // On a first start the worker's check, which makes the update folder,
     // may not have run yet: the package beside the program wins all the same.

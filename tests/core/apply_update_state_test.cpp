@@ -21,6 +21,7 @@
 #include "project/Launcher/core/flow/flow_helpers.h"
 #include "project/Launcher/core/flow/flow_states.h"
 #include "project/Launcher/core/flow/update_flow.h"
+#include "project/Launcher/services/system/json_helpers.h"
 #include "tests/support/openssl_md5.h"
 #include "tests/support/temp_folder.h"
 #include "tools/patch_writer/bsdiff_writer.h"
@@ -81,6 +82,30 @@ class ApplyUpdateStateTest : public testing::Test {
     store_.worker.versionMaps[VersionMapSlot::kUpdateGame][name] = {
         OpenSslMd5(bytes), static_cast<int64_t>(bytes.size())};
   }
+  // A launcher file |name| fetched into "update" that the launcher's update
+  // map names.
+  void LauncherDownloaded(const std::string& name, const std::string& bytes) {
+    dir_.Write("update/" + name, bytes);
+    store_.worker.versionMaps[VersionMapSlot::kUpdateLauncher][name] = {
+        OpenSslMd5(bytes), static_cast<int64_t>(bytes.size())};
+  }
+  // The launcher flow's apply of the maps as they are, with |version| as the
+  // fetched launcher map.
+  void ApplyLauncher(ApplyUpdateState& state, const std::string& version) {
+    dir_.Write("prog/tmp_launcher_version_map.txt", "{\"version\":\"" + version + "\"}");
+    state.Enter(nullptr);
+  }
+  std::vector<std::string> StagedList(const std::string& name) const {
+    std::vector<std::string> list;
+    ReadJsonStringList(dir_.File("update/" + name), list);
+    return list;
+  }
+  void ClearStagedFlags() {
+    store_.flags.launcherReplaced = false;
+    store_.flags.browserFilesChanged = false;
+    store_.flags.fontsChanged = false;
+  }
+
   // Runs the state to its end: the number of steps it took.
   int RunGame(ApplyUpdateState& state) {
     state.Enter(nullptr);
@@ -188,6 +213,84 @@ TEST_F(ApplyUpdateStateTest, PatchFailuresAreListedWithTheirCodesAndKeepTheirPat
   EXPECT_EQ(dir_.Read("game/b.bin"), "new b");
   EXPECT_TRUE(dir_.Exists("update/a.bin.patch"));
   EXPECT_EQ(dir_.Read("game/tmp_version_map.txt"), "{}");  // not adopted
+}
+
+// The restart after a launcher update was declined, and the recheck hours
+// later applies a newer launcher version: what the first apply staged stays
+// listed and flagged until the self-update copy has installed it.
+TEST_F(ApplyUpdateStateTest, ALaterLauncherApplyKeepsWhatAnEarlierOneStaged) {
+  ClearStagedFlags();
+  LauncherDownloaded("launcher.exe", "launcher 1.0.1");
+  LauncherDownloaded("cef/engine.so", "engine 1.0.1");
+  LauncherDownloaded("NewFont.ttf", "font 1.0.1");
+  ApplyUpdateState first(kLauncherFlow);
+  ApplyLauncher(first, "1.0.1");
+  ASSERT_EQ(first.result, 1);
+  ASSERT_EQ(StagedList("cef_update.txt"), std::vector<std::string>{"cef/engine.so"});
+
+  // 1.0.2 differs from the adopted 1.0.1 in one browser file and one text.
+  store_.ResetAllVersionMaps();
+  LauncherDownloaded("cef/locale.pak", "locale 1.0.2");
+  LauncherDownloaded("readme.txt", "read me");
+  ApplyUpdateState second(kLauncherFlow);
+  ApplyLauncher(second, "1.0.2");
+  ASSERT_EQ(second.result, 1);
+  EXPECT_EQ(dir_.Read("prog/readme.txt"), "read me");
+  EXPECT_EQ(StagedList("cef_update.txt"),
+            (std::vector<std::string>{"cef/engine.so", "cef/locale.pak"}));
+  EXPECT_EQ(StagedList("font_update.txt"), std::vector<std::string>{"NewFont.ttf"});
+  EXPECT_TRUE(store_.flags.launcherReplaced);
+  EXPECT_TRUE(store_.flags.browserFilesChanged);
+  EXPECT_TRUE(store_.flags.fontsChanged);
+  EXPECT_EQ(dir_.Read("update/launcher.exe"), "launcher 1.0.1");
+  ClearStagedFlags();
+}
+
+// A list the self-update copy needs that cannot be written fails the apply,
+// so the fetched map is not adopted and the next check stages the files again.
+TEST_F(ApplyUpdateStateTest, AStagedListThatCannotBeWrittenFailsTheLauncherApply) {
+  ClearStagedFlags();
+  LauncherDownloaded("cef/engine.so", "engine 1.0.1");
+  fs::create_directories(dir_.File("update/cef_update.txt"));  // in the list's way
+  ApplyUpdateState state(kLauncherFlow);
+  ApplyLauncher(state, "1.0.1");
+  EXPECT_EQ(state.result, -1);
+  EXPECT_EQ(state.errorText, "Apply Failed");
+  EXPECT_EQ(state.detail, " cef_update.txt");
+  EXPECT_FALSE(dir_.Exists("prog/launcher_version_map.txt"));
+  EXPECT_TRUE(dir_.Exists("prog/tmp_launcher_version_map.txt"));
+  ClearStagedFlags();
+}
+
+// A fetched skin package takes the place of the one in use only when the
+// program's check keeps it; one it refuses leaves the package in use and
+// asks for no reload, while the rest of the update is applied.
+TEST_F(ApplyUpdateStateTest, AFetchedSkinPackageIsPutInPlaceOnlyWhenTheCheckKeepsIt) {
+  const StoreHooks saved = store_.hooks();
+  for (const bool usable : {false, true}) {
+    StoreHooks hooks = saved;
+    std::vector<std::string> checked;
+    hooks.keepSkinPackage = [&checked, usable](const std::string& path) {
+      checked.push_back(path);
+      return usable;
+    };
+    store_.SetHooks(hooks);
+    store_.worker.skinPackageChanged = 0;
+    store_.ResetAllVersionMaps();
+    dir_.Write("prog/resources.zip", "package in use");
+    LauncherDownloaded("resources.zip", "fetched package");
+    LauncherDownloaded("readme.txt", "read me");
+    ApplyUpdateState state(kLauncherFlow);
+    ApplyLauncher(state, "1.0.1");
+    EXPECT_EQ(state.result, 1) << usable;
+    ASSERT_EQ(checked.size(), 1u) << usable;
+    EXPECT_TRUE(checked[0].ends_with("update/resources.zip")) << checked[0];
+    EXPECT_EQ(dir_.Read("prog/resources.zip"), usable ? "fetched package" : "package in use");
+    EXPECT_EQ(store_.worker.skinPackageChanged, usable ? 1 : 0);
+    EXPECT_EQ(dir_.Read("prog/readme.txt"), "read me");
+  }
+  store_.SetHooks(saved);
+  store_.worker.skinPackageChanged = 0;
 }
 
 }  // namespace

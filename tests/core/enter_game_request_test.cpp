@@ -71,6 +71,15 @@ class EnterGameRequestTest : public testing::Test {
     }
   }
 
+  // A flow of |mode| applies its update and ends in the idle state (worker).
+  void EndFlowAfterApplying(int32_t mode) {
+    ASSERT_TRUE(RunOn(kThreadMisc, [this, mode] {
+      store_.stateMachine().ChangeState(
+          std::make_unique<FakeState>(kApplyUpdateStateId, mode, "apply", nullptr));
+      store_.stateMachine().ChangeState(std::make_unique<EnterGameState>());
+    }));
+  }
+
   size_t GameStarts() {
     size_t starts = 0;
     RunOn(kThreadUI, [&] { starts = dialogs_.opened().size(); });
@@ -122,13 +131,48 @@ TEST_F(EnterGameRequestTest, AGameCheckNotAskedToEnterTheGameDoesNotStartIt) {
     asked_ = true;  // the window asks nothing
     store_.relay().StartGameCheck(false, false);
   }));
-  ASSERT_TRUE(RunOn(kThreadMisc, [this] {
-    store_.stateMachine().ChangeState(
-        std::make_unique<FakeState>(kApplyUpdateStateId, kGameFlow, "apply", nullptr));
-    store_.stateMachine().ChangeState(std::make_unique<EnterGameState>());
-  }));
+  EndFlowAfterApplying(kGameFlow);
   Settle();
   EXPECT_EQ(GameStarts(), 0u);
+}
+
+// A launcher update staged and the restart declined: every later press of
+// the main button asks again instead of checking and then doing nothing.
+TEST_F(EnterGameRequestTest, ADeclinedRestartIsAskedAgainAtEveryPressOfPlay) {
+  ASSERT_TRUE(RunOn(kThreadUI, [this] {
+    asked_ = true;         // the window asks for nothing by itself
+    dialogs_.Script({0});  // CANCEL
+  }));
+  ASSERT_TRUE(RunOn(kThreadMisc, [this] {
+    store_.flags.launcherReplaced = true;
+    store_.worker.updateNoticePending = true;
+    store_.worker.forceLauncherUpdate = false;
+  }));
+  EndFlowAfterApplying(kLauncherFlow);
+  Settle();
+  const auto restartQuestions = [this] {
+    size_t count = 0;
+    RunOn(kThreadUI, [&] {
+      for (const ScriptedDialogs::OpenedBox& box : dialogs_.opened()) {
+        if (box.message.content.text == u"STRING_UPDATE_LAUNCHER") ++count;
+      }
+    });
+    return count;
+  };
+  ASSERT_EQ(restartQuestions(), 1u);
+
+  for (size_t press = 1; press <= 2; ++press) {
+    ASSERT_TRUE(RunOn(kThreadUI, [this] {
+      dialogs_.Script({0});
+      store_.relay().StartGameCheck(true, false);
+    }));
+    EndFlowAfterApplying(kGameFlow);
+    Settle();
+    EXPECT_EQ(restartQuestions(), 1u + press) << "press " << press;
+  }
+  // No other box (a game start's check-failed box): the game waits.
+  EXPECT_EQ(GameStarts(), restartQuestions());
+  RunOn(kThreadMisc, [this] { store_.flags.launcherReplaced = false; });
 }
 
 }  // namespace

@@ -97,16 +97,37 @@ class Child {
   FILE* output_ = nullptr;
 };
 
+// The program folder of an installed launcher: the program copied in as an
+// installer copies it, executable as it was built.
+std::string InstallLauncher(const TempFolder& tmp) {
+  const std::string app = tmp.File("app/");
+  fs::create_directories(app);
+  fs::copy_file(SELF_UPDATE_PROGRAM, app + "launcher.exe");
+  return app;
+}
+
+// The staged launcher as the update leaves it: written like any download,
+// with no execute permission.
+void Stage(const std::string& app, const std::string& bytes) {
+  Write(app + "update/launcher.exe", bytes);
+}
+
+std::vector<std::string> Environment(const TempFolder& tmp) {
+  return {"HOME=" + tmp.File("home"), "XDG_DATA_HOME=" + tmp.File("data"),
+          "XDG_CONFIG_HOME=" + tmp.File("config"), "XDG_RUNTIME_DIR=" + tmp.File("run")};
+}
+
+bool IsExecutable(const std::string& path) {
+  return (fs::status(path).permissions() & fs::perms::owner_exec) != fs::perms::none;
+}
+
 TEST(SelfUpdateEndToEnd, TheCopyWaitsReplacesAppliesRestartsAndIsGone) {
   TempFolder tmp;
-  const std::string app = tmp.File("app/");
+  const std::string app = InstallLauncher(tmp);
   const std::string program = SELF_UPDATE_PROGRAM;
-  Write(app + "launcher.exe", Read(program));
-  fs::permissions(app + "launcher.exe", fs::perms::owner_all);
   // The new launcher: the same program with bytes after its end, so its
   // digest differs and it still runs.
-  Write(app + "update/launcher.exe", Read(program) + std::string("new launcher build"));
-  fs::permissions(app + "update/launcher.exe", fs::perms::owner_all);
+  Stage(app, Read(program) + std::string("new launcher build"));
   const std::string newDigest = Md5OfFile(app + "update/launcher.exe");
   Write(app + "cef/libcef.so", "old engine");
   Write(app + "update/cef/libcef.so", "new engine");
@@ -115,10 +136,7 @@ TEST(SelfUpdateEndToEnd, TheCopyWaitsReplacesAppliesRestartsAndIsGone) {
   Write(app + "update/NewFont.ttf", "font bytes");
   WriteJsonStringList(app + "update/font_update.txt", {"NewFont.ttf"});
 
-  const std::vector<std::string> environment = {
-      "HOME=" + tmp.File("home"), "XDG_DATA_HOME=" + tmp.File("data"),
-      "XDG_CONFIG_HOME=" + tmp.File("config"), "XDG_RUNTIME_DIR=" + tmp.File("run")};
-  Child old(app + "launcher.exe", {"old_launcher"}, environment);
+  Child old(app + "launcher.exe", {"old_launcher"}, Environment(tmp));
   ASSERT_GT(old.pid(), 0);
 
   std::string line;
@@ -146,6 +164,8 @@ TEST(SelfUpdateEndToEnd, TheCopyWaitsReplacesAppliesRestartsAndIsGone) {
                                              "copy restarted", "started " + newDigest};
   EXPECT_EQ(story, expected);
   EXPECT_EQ(Md5OfFile(app + "launcher.exe"), newDigest);
+  // Every later start (a desktop entry, the autostart) can run it too.
+  EXPECT_TRUE(IsExecutable(app + "launcher.exe"));
   EXPECT_EQ(Read(app + "cef/libcef.so"), "new engine");
   EXPECT_EQ(Read(app + "cef/locales/en-US.pak"), "new locale");
   EXPECT_FALSE(fs::exists(app + "update/cef_update.txt"));
@@ -157,11 +177,45 @@ TEST(SelfUpdateEndToEnd, TheCopyWaitsReplacesAppliesRestartsAndIsGone) {
   EXPECT_FALSE(fs::exists(app + "launcher_temp.exe"));
 }
 
+// A staged launcher that is no whole program never takes the old one's
+// place: the old launcher stays, executable, and is the one restarted.
+TEST(SelfUpdateEndToEnd, AStagedLauncherThatIsNoWholeProgramLeavesTheOldOneToRestart) {
+  const std::string program = Read(SELF_UPDATE_PROGRAM);
+  const struct {
+    const char* what;
+    std::string staged;
+  } cases[] = {
+      {"cut short", program.substr(0, program.size() / 2)},
+      {"an error page", "<html><body>502 Bad Gateway</body></html>"},
+      {"empty", ""},
+      {"only the header", program.substr(0, 64)},
+  };
+  for (const auto& c : cases) {
+    TempFolder tmp;
+    const std::string app = InstallLauncher(tmp);
+    const std::string oldDigest = Md5OfFile(app + "launcher.exe");
+    Stage(app, c.staged);
+
+    Child old(app + "launcher.exe", {"old_launcher"}, Environment(tmp));
+    ASSERT_GT(old.pid(), 0) << c.what;
+    old.CloseInput();
+    std::vector<std::string> story;
+    std::string line;
+    while (old.ReadLine(&line)) story.push_back(line);
+    EXPECT_EQ(old.Wait(), 0) << c.what;
+    std::sort(story.begin(), story.end());
+    EXPECT_TRUE(std::binary_search(story.begin(), story.end(), "copy launcher_not_a_program"))
+        << c.what;
+    EXPECT_TRUE(std::binary_search(story.begin(), story.end(), "started " + oldDigest))
+        << c.what;
+    EXPECT_EQ(Md5OfFile(app + "launcher.exe"), oldDigest) << c.what;
+    EXPECT_TRUE(IsExecutable(app + "launcher.exe")) << c.what;
+  }
+}
+
 TEST(SelfUpdateEndToEnd, ReplaceRefusesAnyOtherSourceTargetOrProgram) {
   TempFolder tmp;
-  const std::string app = tmp.File("app/");
-  Write(app + "launcher.exe", Read(SELF_UPDATE_PROGRAM));
-  fs::permissions(app + "launcher.exe", fs::perms::owner_all);
+  const std::string app = InstallLauncher(tmp);
   Write(app + "victim", "keep me");
   Write(app + "update/launcher.exe", "staged");
   const std::vector<std::vector<std::string>> refused = {

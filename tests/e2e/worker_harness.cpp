@@ -253,6 +253,7 @@ void WorkerHarness::Start() {
   // The skin reload opens the package through its copy, as the program's
   // does; no framework runs here to read it.
   storeHooks.reloadSkin = [] { PrepareSkinPackage(); };
+  storeHooks.keepSkinPackage = KeepUsableSkinPackage;
   store.SetHooks(storeHooks);
   dialogs_ = std::make_unique<RecordingDialogs>(this);
   store.relay().SetDialogHost(dialogs_.get());

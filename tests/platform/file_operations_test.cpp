@@ -104,7 +104,8 @@ TEST(FileOperationsTest, ReadsOnlyRegularFilesWithinTheBound) {
 }
 
 // One rule for every writer: data flushed before the rename, the mode of the
-// replaced file kept, a copy taking its source's mode, and nothing but the
+// replaced file kept, a copy taking its source's mode (or, when asked,
+// keeping the mode of the file it replaces), and nothing but the
 // destination left in the folder whether the step succeeds or fails.
 TEST(FileOperationsTest, RewritesAndCopiesKeepTheRightModeAndLeaveNoTemporaryFile) {
   TempFolder tmp;
@@ -131,8 +132,19 @@ TEST(FileOperationsTest, RewritesAndCopiesKeepTheRightModeAndLeaveNoTemporaryFil
   ASSERT_TRUE(platform::CopyFileAtomically(program, tmp.File("new_copy.exe")));
   EXPECT_EQ(ModeOf(tmp.File("new_copy.exe")), 0750u);
 
-  EXPECT_EQ(NamesIn(tmp.path()), (std::vector<std::string>{"copy.exe", "fresh.json", "launcher.exe",
-                                                           "new_copy.exe", "secret.cfg"}));
+  // A downloaded file (written 0644) put over the program keeps the
+  // program's mode; over no file it takes its own.
+  const std::string downloaded = tmp.Write("downloaded.exe", "new program");
+  ASSERT_EQ(::chmod(downloaded.c_str(), 0644), 0);
+  ASSERT_TRUE(platform::CopyFileKeepingMode(downloaded, program));
+  EXPECT_EQ(tmp.Read("launcher.exe"), "new program");
+  EXPECT_EQ(ModeOf(program), 0750u);
+  ASSERT_TRUE(platform::CopyFileKeepingMode(downloaded, tmp.File("kept.exe")));
+  EXPECT_EQ(ModeOf(tmp.File("kept.exe")), 0644u);
+
+  EXPECT_EQ(NamesIn(tmp.path()),
+            (std::vector<std::string>{"copy.exe", "downloaded.exe", "fresh.json", "kept.exe",
+                                      "launcher.exe", "new_copy.exe", "secret.cfg"}));
 }
 
 TEST(FileOperationsTest, AFailedStepLeavesTheOldFileAndReportsWhy) {

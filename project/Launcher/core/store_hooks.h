@@ -64,6 +64,10 @@ struct StoreHooks {
   // and drops the UI framework's fonts, classes, colours and images and reads
   // "global.xml" and the language table again from it.
   std::function<void()> reloadSkin;
+  // Any thread: keeps the skin package at |path| that an update fetched only
+  // when it holds what the program needs; an unusable one is set aside and
+  // false returned. Empty: every package is kept.
+  std::function<bool(const std::string& path)> keepSkinPackage;
   // Re-applies the speed limit of mode 0 (game) or 1 (pre-download).
   std::function<void(int32_t mode)> applySpeedLimit;
 };

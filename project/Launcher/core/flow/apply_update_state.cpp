@@ -69,6 +69,22 @@ bool PatchedFileMatches(const std::string& path, const VersionEntry& expected) {
   return false;
 }
 
+void AddOnce(std::vector<std::string>& list, const std::string& name) {
+  if (std::find(list.begin(), list.end(), name) == list.end()) list.push_back(name);
+}
+
+// A staged list is written only when it names something.
+bool WriteStagedList(const std::string& path, const std::vector<std::string>& list) {
+  return list.empty() || WriteJsonStringList(path, list);
+}
+
+// A fetched skin package takes the place of the one in use only when it
+// holds what the program needs (the hook sets an unusable one aside).
+bool KeepSkinPackage(LauncherStore& store, const std::string& path) {
+  const auto& keep = store.hooks().keepSkinPackage;
+  return !keep || keep(path);
+}
+
 std::string Failure(const std::string& name, int64_t code) {
   return name + "(" + std::to_string(code) + ")";
 }
@@ -246,19 +262,22 @@ void ApplyUpdateState::ApplyLauncherUpdate() {
   LauncherStore& store = this->store();
   const std::string updateFolder = UpdateFolderPath();
   const std::string programFolder = ProgramFolderPath(store);
-  store.flags.launcherReplaced = false;
-  store.flags.browserFilesChanged = false;
-  store.flags.fontsChanged = false;
-  platform::RemoveFileIfPresent(updateFolder + "cef_update.txt");
-  platform::RemoveFileIfPresent(updateFolder + "font_update.txt");
+  // What an earlier apply staged (the launcher, browser files, fonts) waits
+  // for the self-update copy, which clears the flags once it runs: this
+  // apply adds to the lists and flags, it never forgets them. Its own map
+  // already counts those files as current, so nothing would stage them again.
+  const std::string browserList = updateFolder + "cef_update.txt";
+  const std::string fontList = updateFolder + "font_update.txt";
+  std::vector<std::string> browserFiles;
+  std::vector<std::string> fontFiles;
+  ReadJsonStringList(browserList, browserFiles);
+  ReadJsonStringList(fontList, fontFiles);
 
   const VersionMap& update = store.worker.versionMaps[VersionMapSlot::kUpdateLauncher];
   const VersionMap& patches = store.worker.versionMaps[VersionMapSlot::kLauncherPatch];
   const bool patching = store.worker.patchOption > 0 && !patches.empty();
   const std::string extension = PatchExtension();
   std::string failures;
-  std::vector<std::string> browserFiles;
-  std::vector<std::string> fontFiles;
   std::vector<std::string> appliedPatches;
 
   for (const auto& [name, entry] : update) {
@@ -285,11 +304,13 @@ void ApplyUpdateState::ApplyLauncherUpdate() {
       store.flags.launcherReplaced = true;
       store.worker.updateNoticePending = true;
     } else if (name.rfind("cef", 0) == 0) {
-      browserFiles.push_back(name);
+      AddOnce(browserFiles, name);
       store.flags.browserFilesChanged = true;
     } else if (name.size() >= 4 && name.find(".ttf") == name.size() - 4) {
-      fontFiles.push_back(name);
+      AddOnce(fontFiles, name);
       store.flags.fontsChanged = true;
+    } else if (name == "resources.zip" && !KeepSkinPackage(store, source)) {
+      // Set aside: the package in use stays, and the windows keep working.
     } else if (platform::CopyFileAtomically(source, target)) {
       platform::RemoveFileIfPresent(source);
       if (name == "resources.zip") store.worker.skinPackageChanged = 1;
@@ -302,6 +323,16 @@ void ApplyUpdateState::ApplyLauncherUpdate() {
     Fail(0, "Apply Failed", failures);
     return;
   }
+  // The lists go first: a list that cannot be written leaves the fetched map
+  // unadopted, so the next check stages its files again.
+  if (!WriteStagedList(browserList, browserFiles)) {
+    Fail(0, "Apply Failed", " cef_update.txt");
+    return;
+  }
+  if (!WriteStagedList(fontList, fontFiles)) {
+    Fail(0, "Apply Failed", " font_update.txt");
+    return;
+  }
   const std::string tmpMap = programFolder + "tmp_launcher_version_map.txt";
   if (!platform::CopyFileAtomically(tmpMap, programFolder + "launcher_version_map.txt")) {
     Fail(0, "Apply Failed", " launcher_version_map.txt");
@@ -309,8 +340,6 @@ void ApplyUpdateState::ApplyLauncherUpdate() {
   }
   platform::RemoveFileIfPresent(tmpMap);
   store.ReloadLauncherVersion();
-  if (!browserFiles.empty()) WriteJsonStringList(updateFolder + "cef_update.txt", browserFiles);
-  if (!fontFiles.empty()) WriteJsonStringList(updateFolder + "font_update.txt", fontFiles);
   for (const std::string& patch : appliedPatches) platform::RemoveFileIfPresent(patch);
   store.worker.wholeFileOnly.clear();
   result = kStateSucceeded;

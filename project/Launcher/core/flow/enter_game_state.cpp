@@ -97,7 +97,11 @@ void EnterGameState::Enter(State*) {
   polledOnce_ = false;
 
   if (store.flags.launcherReplaced || store.flags.browserFilesChanged || store.flags.fontsChanged) {
-    if (store.worker.updateNoticePending) AskForRestart();
+    // The game waits for the restart that installs the staged files. A
+    // player who declined the question and asks to play is asked again, so
+    // the button never ends in silence.
+    const bool playRequested = store.stateMachine().TakeEnterGameRequest();
+    if (store.worker.updateNoticePending || playRequested) AskForRestart();
     return;
   }
   if (store.stateMachine().TakeEnterGameRequest()) StartGame();

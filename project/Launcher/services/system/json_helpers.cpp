@@ -84,10 +84,10 @@ bool WriteJsonFile(const std::string& path, const Json::Value& value) {
   return platform::WriteFileAtomically(path, SerializeWithTabs(value));
 }
 
-void WriteJsonStringList(const std::string& path, const std::vector<std::string>& list) {
+bool WriteJsonStringList(const std::string& path, const std::vector<std::string>& list) {
   Json::Value array(Json::arrayValue);
   for (const std::string& text : list) array.append(text);
-  platform::WriteFileAtomically(path, SerializeWithTabs(array));
+  return platform::WriteFileAtomically(path, SerializeWithTabs(array));
 }
 
 bool ReadJsonStringList(const std::string& path, std::vector<std::string>& list) {

@@ -26,8 +26,9 @@ bool ParseJson(const std::string& text, Json::Value& out, std::string& error);
 // Writes the value indented with tabs through WriteStringToFile.
 bool WriteJsonFile(const std::string& path, const Json::Value& value);
 
-// Writes the strings as a JSON array, indented with tabs.
-void WriteJsonStringList(const std::string& path, const std::vector<std::string>& list);
+// Writes the strings as a JSON array, indented with tabs; false when the
+// file could not be written (the old one, if any, is left).
+bool WriteJsonStringList(const std::string& path, const std::vector<std::string>& list);
 
 // Appends the texts of the elements of the JSON array in the file to `list`
 // (not cleared first); false when the file cannot be read, does not parse or

@@ -6,6 +6,7 @@
 #include "base/util/string_util.h"
 #include "platform/files/file_operations.h"
 #include "platform/process/process.h"
+#include "platform/process/program_file.h"
 #include "project/Launcher/services/system/update_lists.h"
 
 namespace {
@@ -33,6 +34,16 @@ void DeleteSelf() {
   struct stat mine, temp;
   if (stat("/proc/self/exe", &mine) != 0 || stat(kLauncherTempExe, &temp) != 0) return;
   if (mine.st_dev == temp.st_dev && mine.st_ino == temp.st_ino) unlink(kLauncherTempExe);
+}
+
+// Puts the staged launcher over the program, which keeps its own mode: the
+// staged file was written by a download or a patch, without execute
+// permission. A staged file that is no whole program (cut short, an error
+// page, another machine's) is left where it is, and the old launcher stays.
+std::string ReplaceLauncher() {
+  if (!platform::IsRunnableProgram(kStagedLauncherExe)) return "launcher_not_a_program";
+  if (!platform::CopyFileKeepingMode(kStagedLauncherExe, kLauncherExe)) return "launcher_kept";
+  return "launcher_replaced";
 }
 
 }  // namespace
@@ -80,9 +91,7 @@ int RunReplaceMode(const std::vector<std::string>& values, const ReplaceObserver
   platform::WaitForProcessExit(launcher);
   Tell(observer, "launcher_ended");
 
-  if (!values[0].empty() && platform::CopyFileAtomically(kStagedLauncherExe, kLauncherExe)) {
-    Tell(observer, "launcher_replaced");
-  }
+  if (!values[0].empty()) Tell(observer, ReplaceLauncher());
   ApplyCefUpdate();
   ApplyFontUpdate();
   Tell(observer, "lists_applied");

@@ -2,9 +2,10 @@
 // executable: on its way out the launcher copies itself to
 // "./launcher_temp.exe" and starts that copy in the "replace" mode. The copy
 // waits until the launcher's process has ended, puts the staged
-// "./update/launcher.exe" in place, applies the engine and font lists,
-// optionally starts the launcher again, and deletes itself. Every path is
-// relative to the program's folder, the working folder of both.
+// "./update/launcher.exe" in place (only a whole program for this machine,
+// and "launcher.exe" keeps its executable mode), applies the engine and font
+// lists, optionally starts the launcher again, and deletes itself. Every
+// path is relative to the program's folder, the working folder of both.
 #pragma once
 
 #include <functional>
