@@ -422,10 +422,7 @@ TEST_F(ApplyFlowTest, PauseToggleStopsTheTransfersAndResumesThem) {
   EXPECT_EQ(pauses, (std::vector<int64_t>{1, 0}));
 }
 
-// The publisher's 1.0.1 skin package is filler bytes, no zip: it is set
-// aside in "update" and the package in use stays, while the rest of the
-// update is staged and adopted as usual.
-TEST_F(ApplyFlowTest, LauncherFlowStagesItsOwnFilesAndSetsAnUnreadableSkinPackageAside) {
+TEST_F(ApplyFlowTest, LauncherFlowStagesItsOwnFilesAndReloadsTheNewSkinPackage) {
   h_.KeepBoxesOpen();
   std::vector<bool> restarts;  // UI thread
   SetLauncherRestarter([&restarts](bool replace) { restarts.push_back(replace); });
@@ -452,12 +449,9 @@ TEST_F(ApplyFlowTest, LauncherFlowStagesItsOwnFilesAndSetsAnUnreadableSkinPackag
   EXPECT_TRUE(ReadJsonStringList(h_.updateFolder() + "font_update.txt", fonts));
   EXPECT_TRUE(Contains(browser, "cef/jov_libcef.dll"));
   EXPECT_EQ(fonts, std::vector<std::string>{"LomaN.ttf"});
-  // The unreadable package never took the place of the one in use, and
-  // nothing was reloaded.
-  EXPECT_EQ(FileMd5Hex(h_.programFolder() + "resources.zip"), old.at("resources.zip").md5);
-  EXPECT_EQ(FileMd5Hex(h_.updateFolder() + "resources.zip.refused"), next.at("resources.zip").md5);
-  EXPECT_FALSE(fs::exists(h_.updateFolder() + "resources.zip"));
-  EXPECT_FALSE(fs::exists(h_.updateFolder() + "tmp_resources.zip"));
+  // The skin package is in place and was reloaded through its copy.
+  EXPECT_EQ(FileMd5Hex(h_.programFolder() + "resources.zip"), next.at("resources.zip").md5);
+  EXPECT_EQ(FileMd5Hex(h_.updateFolder() + "tmp_resources.zip"), next.at("resources.zip").md5);
   EXPECT_EQ(ReadFile(h_.programFolder() + "launcher_version_map.txt"),
             ReadFile(h_.content().LauncherFolder(publisher::kLauncherVersionNew) +
                      "launcher_version_map.txt"));
