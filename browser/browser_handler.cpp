@@ -9,6 +9,7 @@
 #include "browser/client_app.h"
 #include "base/thread/thread_registry.h"
 #include "browser/file_chooser.h"
+#include "platform/clipboard/clipboard.h"
 #include "platform/process/process.h"
 #include "platform/window/window_api.h"
 
@@ -185,6 +186,13 @@ void BrowserHandler::DispatchInput(const BrowserPtr& browser, const std::string&
   Command(browser, method, params);
 }
 
+void BrowserHandler::InsertText(const BrowserPtr& browser, const std::string& text) {
+  if (text.empty()) return;
+  Json::Value params;
+  params["text"] = text;
+  Command(browser, "Input.insertText", params);
+}
+
 void BrowserHandler::SendFocusEvent(const BrowserPtr& browser, bool focused) {
   Json::Value params;
   params["enabled"] = focused;
@@ -200,24 +208,28 @@ void BrowserHandler::Command(
   CefManager::GetInstance()->SendCommand(method, params, browser->session_id, callback);
 }
 
-bool BrowserHandler::CreateBrowser() {
+bool BrowserHandler::CreateBrowser(std::function<void()> failed) {
   Json::Value params;
   params["url"] = "about:blank";
   auto self = weak_from_this();
   return CefManager::GetInstance()->SendCommand(
       "Target.createTarget", params, "",
-      [self](const Json::Value* result, const Json::Value*) {
-        if (!result) return;
+      [self, failed](const Json::Value* result, const Json::Value*) {
+        auto handler = self.lock();
+        if (!result) {
+          if (handler && failed) failed();
+          return;
+        }
         const std::string target_id = (*result)["targetId"].asString();
         // A browser that arrives after its handler has gone is closed.
-        if (auto handler = self.lock())
-          handler->Attach(target_id);
+        if (handler)
+          handler->Attach(target_id, failed);
         else
           CloseTarget(target_id);
       });
 }
 
-void BrowserHandler::Attach(const std::string& target_id) {
+void BrowserHandler::Attach(const std::string& target_id, std::function<void()> failed) {
   CefManager::GetInstance()->AddTarget(target_id, weak_from_this());
   Json::Value params;
   params["targetId"] = target_id;
@@ -225,14 +237,16 @@ void BrowserHandler::Attach(const std::string& target_id) {
   auto self = weak_from_this();
   CefManager::GetInstance()->SendCommand(
       "Target.attachToTarget", params, "",
-      [self, target_id](const Json::Value* result, const Json::Value*) {
+      [self, target_id, failed](const Json::Value* result, const Json::Value*) {
         auto handler = self.lock();
-        if (!handler) {
+        if (!handler || !result) {
+          // A target this handler cannot use is closed, not left behind.
           CefManager::GetInstance()->RemoveTarget(target_id, "");
           CloseTarget(target_id);
+          if (handler && failed) failed();
           return;
         }
-        if (result) handler->SetUpSession(target_id, (*result)["sessionId"].asString());
+        handler->SetUpSession(target_id, (*result)["sessionId"].asString());
       });
 }
 
@@ -337,11 +351,34 @@ void BrowserHandler::CloseAllBrowser() {
 void BrowserHandler::LoadURL(const BrowserPtr& browser, const std::string& url) {
   Json::Value params;
   params["url"] = url;
+  MarkLauncherNavigation(browser);
   Command(browser, "Page.navigate", params);
 }
 
 void BrowserHandler::Reload(const BrowserPtr& browser) {
+  MarkLauncherNavigation(browser);
   Command(browser, "Page.reload", Json::Value(Json::objectValue));
+}
+
+void BrowserHandler::MarkLauncherNavigation(const BrowserPtr& browser) {
+  if (!browser) return;
+  browser->launcher_navigation = true;
+  browser->launcher_navigation_started = false;
+}
+
+void BrowserHandler::NoteDocumentRequest(const Json::Value& params) {
+  // Bounded: entries whose end the engine never reported do not pile up.
+  if (document_requests_.size() >= kMaxDocumentRequests) document_requests_.clear();
+  // A redirect keeps its request and moves it to the new address.
+  document_requests_[params["requestId"].asString()] = params["request"]["url"].asString();
+}
+
+std::string BrowserHandler::TakeDocumentRequest(const std::string& request_id) {
+  auto it = document_requests_.find(request_id);
+  if (it == document_requests_.end()) return std::string();
+  std::string url = std::move(it->second);
+  document_requests_.erase(it);
+  return url;
 }
 
 void BrowserHandler::EvaluateScript(const BrowserPtr& browser, const std::string& expression,
@@ -381,14 +418,18 @@ void BrowserHandler::SetPaintingEnabled(const BrowserPtr& browser, bool enabled)
 void BrowserHandler::AnswerPageCall(const BrowserPtr& browser, int page_callback_id, bool error,
                                     const std::string& result) {
   auto it = page_calls_.find(page_callback_id);
-  if (it == page_calls_.end() || !browser || browser->closed) return;
+  if (it == page_calls_.end()) return;
+  // Each call is answered once: the entry goes with its answer.
+  const PageCall call = it->second;
+  page_calls_.erase(it);
+  if (!browser || browser->closed) return;
   // The answer runs only in the document that asked: once that document is
   // gone (navigated away), its context id is gone with it and nothing runs.
   Json::Value params;
   params["expression"] = std::string("window.") + ClientApp::kAnswerFunction + "(" +
-                         std::to_string(it->second.page_id) + "," + (error ? "true" : "false") +
-                         "," + QuoteForScript(result) + ")";
-  params["contextId"] = it->second.context_id;
+                         std::to_string(call.page_id) + "," + (error ? "true" : "false") + "," +
+                         QuoteForScript(result) + ")";
+  params["contextId"] = call.context_id;
   Command(browser, "Runtime.evaluate", params);
 }
 
@@ -463,9 +504,11 @@ void BrowserHandler::HandleSessionEvent(const std::string& session_id, const std
   if (!browser) return;
   if (method == "Page.javascriptDialogOpening") {
     // An open dialog blocks its page: every alert, confirm and prompt is
-    // dismissed at once and never shown.
+    // dismissed at once and never shown. A "leave this page?" question is
+    // dismissed too (the page stays) unless the launcher itself asked for
+    // the navigation, which then goes ahead.
     Json::Value answer;
-    answer["accept"] = false;
+    answer["accept"] = params["type"].asString() == "beforeunload" && browser->launcher_navigation;
     Command(browser, "Page.handleJavaScriptDialog", answer);
   } else if (method == "Page.windowOpen") {
     HandleWindowOpen(browser, params["url"].asString(), params["userGesture"].asBool());
@@ -473,6 +516,7 @@ void BrowserHandler::HandleSessionEvent(const std::string& session_id, const std
     if (!IsMainFrame(browser, params["frameId"])) return;
     browser->status = 0;
     browser->crashed = false;
+    if (browser->launcher_navigation) browser->launcher_navigation_started = true;
     // The old document's pop-up goes with it.
     if (popup_open_ && browser == current_) HandlePopup(browser, Json::Value(Json::objectValue));
     ReportLoadingState(browser, true);
@@ -482,15 +526,19 @@ void BrowserHandler::HandleSessionEvent(const std::string& session_id, const std
         params["requestId"] == params["loaderId"])
       browser->status = params["response"]["status"].asInt();
   } else if (method == "Network.loadingFailed") {
+    // The failed document is the one of its own frame, a sub-frame's too.
+    const std::string url = TakeDocumentRequest(params["requestId"].asString());
     if (params["type"].asString() != "Document" || !browser->loading) return;
     if (delegate_)
       delegate_->OnLoadError(browser, LoadErrorCodeFromName(params["errorText"].asString()),
-                             params["errorText"].asString(), browser->loading_url);
+                             params["errorText"].asString(), url);
+  } else if (method == "Network.loadingFinished") {
+    TakeDocumentRequest(params["requestId"].asString());
   } else if (method == "Network.requestWillBeSent") {
-    if (params["type"].asString() == "Document" && IsMainFrame(browser, params["frameId"]))
-      browser->loading_url = params["request"]["url"].asString();
+    if (params["type"].asString() == "Document") NoteDocumentRequest(params);
   } else if (method == "Page.frameStoppedLoading") {
     if (!IsMainFrame(browser, params["frameId"])) return;
+    if (browser->launcher_navigation_started) browser->launcher_navigation = false;
     ReportLoadingState(browser, false);
     if (delegate_) delegate_->OnLoadEnd(browser, browser->status);
   } else if (method == "Page.frameNavigated") {
@@ -499,6 +547,7 @@ void BrowserHandler::HandleSessionEvent(const std::string& session_id, const std
     const std::string url = frame["url"].asString() + frame["urlFragment"].asString();
     if (main) {
       browser->url = url;
+      browser->launcher_navigation = false;
       // A navigation that moves the page to another renderer gives it a new
       // view, which starts with the engine's white background again.
       ApplyTransparentBackground(browser);
@@ -771,6 +820,13 @@ void BrowserHandler::HandleBinding(const BrowserPtr& browser, const Json::Value&
     if (delegate_) delegate_->OnCursorChange(browser, message["cursor"].asString());
   } else if (kind == "focus") {
     focused_node_editable_ = message["editable"].asBool();
+  } else if (kind == "clipboard" || kind == "selection") {
+    // What the page copied goes on the desktop's clipboard, what it selected
+    // becomes the desktop's primary selection.
+    if (!message["text"].isString() || message["text"].asString().empty()) return;
+    platform::Clipboard* target =
+        kind == "clipboard" ? platform::GetClipboard() : platform::GetPrimarySelection();
+    target->SetText(message["text"].asString());
   }
 }
 

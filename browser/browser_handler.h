@@ -33,8 +33,12 @@ struct Browser {
   std::string target_id;
   std::string session_id;
   std::string url;         // the main frame's URL as last reported
-  std::string loading_url; // the main document being requested
   int status = 0;          // HTTP status of the main document being loaded
+  // A navigation the launcher asked for (LoadURL, Reload) is under way: a
+  // page's "leave this page?" question does not hold it back. Set until the
+  // main frame commits, or stops loading after it started.
+  bool launcher_navigation = false;
+  bool launcher_navigation_started = false;
   bool loading = false;
   bool crashed = false;
   bool closed = false;
@@ -193,6 +197,8 @@ class BrowserHandler : public std::enable_shared_from_this<BrowserHandler>,
     }
   };
 
+  // Document requests remembered at most at once.
+  static constexpr size_t kMaxDocumentRequests = 1024;
   // A page call's payload above this is dropped unread.
   static constexpr size_t kMaxBindingPayload = 1u << 20;
 
@@ -204,12 +210,16 @@ class BrowserHandler : public std::enable_shared_from_this<BrowserHandler>,
   // The control's rectangle; the view takes its size.
   void SetViewRect(int left, int top, int right, int bottom);
 
-  // Asks the engine for a browser; it arrives later (OnAfterCreated).
-  bool CreateBrowser();
+  // Asks the engine for a browser; it arrives later (OnAfterCreated). When
+  // the engine answers the creation or the attachment with an error,
+  // |failed| runs instead (on the UI thread, while the handler lives).
+  bool CreateBrowser(std::function<void()> failed = nullptr);
   BrowserPtr GetBrowser() const { return current_; }
   std::function<void()> AddAfterCreateTask(const std::function<void()>& task);
   void CloseAllBrowser();
   bool IsFocusedNodeEditable() const { return focused_node_editable_; }
+  // Page calls waiting for the launcher's answer.
+  size_t pending_page_calls() const { return page_calls_.size(); }
 
   // Operations on a browser of this handler.
   void LoadURL(const BrowserPtr& browser, const std::string& url);
@@ -249,6 +259,9 @@ class BrowserHandler : public std::enable_shared_from_this<BrowserHandler>,
   // Puts chosen files into the file input |backend_node_id| of the page.
   void SetFileInputFiles(const BrowserPtr& browser, int backend_node_id,
                          const std::vector<std::string>& file_paths);
+  // Types |text| into the page's focused field at its caret, as a paste
+  // would put it there (nothing when no field has the focus).
+  void InsertText(const BrowserPtr& browser, const std::string& text);
   // Whether the page behaves as focused (caret, focus events) while the
   // control holds the window's focus.
   void SendFocusEvent(const BrowserPtr& browser, bool focused);
@@ -273,7 +286,7 @@ class BrowserHandler : public std::enable_shared_from_this<BrowserHandler>,
   static void CloseTarget(const std::string& target_id);
   BrowserPtr FindBySession(const std::string& session_id) const;
   BrowserPtr FindByTarget(const std::string& target_id) const;
-  void Attach(const std::string& target_id);
+  void Attach(const std::string& target_id, std::function<void()> failed);
   void SetUpSession(const std::string& target_id, const std::string& session_id);
   void BrowserCreated(const BrowserPtr& browser);
   void BrowserClosed(const BrowserPtr& browser);
@@ -288,6 +301,10 @@ class BrowserHandler : public std::enable_shared_from_this<BrowserHandler>,
   void ForgetFileChooser(FileChooser* chooser);
   void HandleWindowOpen(const BrowserPtr& browser, const std::string& url, bool user_gesture);
   void ReportLoadingState(const BrowserPtr& browser, bool loading);
+  void MarkLauncherNavigation(const BrowserPtr& browser);
+  void NoteDocumentRequest(const Json::Value& params);
+  // The address of a document request, forgotten now (empty when unknown).
+  std::string TakeDocumentRequest(const std::string& request_id);
   void ApplyViewSize(const BrowserPtr& browser);
   // Clears the engine's default page background for a transparent view.
   void ApplyTransparentBackground(const BrowserPtr& browser);
@@ -321,6 +338,9 @@ class BrowserHandler : public std::enable_shared_from_this<BrowserHandler>,
   ViewRect popup_anchor_;
   UnregistedCallbackList<std::function<void()>> after_created_;
   std::map<int, PageCall> page_calls_;
+  // The documents being requested (any frame's), by request, so that a
+  // failed one is reported with its own address.
+  std::map<std::string, std::string> document_requests_;
   int next_page_call_ = 0;
 };
 

@@ -7,6 +7,7 @@
 #include "browser/cef_manager.h"
 #include "browser/css_cursor.h"
 #include "browser/popup_locator.h"
+#include "platform/clipboard/clipboard.h"
 #include "platform/window/window_api.h"
 #include "platform/window/window_messages.h"
 #include "ui/dpi_manager.h"
@@ -107,11 +108,24 @@ void CefControl::CreateBrowser() {
     }));
     return;
   }
-  creating_browser_ = handler_->CreateBrowser();
+  creating_browser_ = handler_->CreateBrowser(WrapWeak([this] { OnCreateBrowserFailed(); }));
+}
+
+void CefControl::OnCreateBrowserFailed() {
+  // The engine refused the browser: asked once more, then the view stays
+  // empty until something asks again (ReCreateBrowser, the next page).
+  creating_browser_ = false;
+  if (create_retries_left_ <= 0) {
+    create_retries_left_ = kCreateRetries;
+    return;
+  }
+  --create_retries_left_;
+  CreateBrowser();
 }
 
 void CefControl::OnAfterCreated(const BrowserPtr& browser) {
   creating_browser_ = false;
+  create_retries_left_ = kCreateRetries;
   UpdatePainting(IsVisible() && painting_wanted_);
   CefControlBase::OnAfterCreated(browser);
 }
@@ -256,6 +270,11 @@ void CefControl::HandleEvent(ui::EventArgs& event) {
     if (event.Type == ui::kEventInternalSetFocus) handler_->SendFocusEvent(browser, true);
     if (event.Type == ui::kEventInternalKillFocus) handler_->SendFocusEvent(browser, false);
   }
+  if (event.Type == ui::kEventInternalKillFocus || event.Type == ui::kEventInternalSetFocus) {
+    // Modifiers pressed or released while the keys went elsewhere were not
+    // seen: they are asked of the keyboard again.
+    input_.ForgetKeys();
+  }
   CefControlBase::HandleEvent(event);
 }
 
@@ -269,10 +288,9 @@ void CefControl::OnCursorChange(const BrowserPtr&, const std::string& cursor) {
 bool CefControl::AttachDevTools(Control* view) {
   auto* target = dynamic_cast<CefControl*>(view);
   if (dev_tools_attached_ || target == nullptr || target == this || !handler_) return false;
-  // The engine serves its inspector page on the loopback port, when it has
-  // one; without a port there are no tools to show.
-  const int port = CefManager::GetInstance()->remote_debugging_port();
-  if (port <= 0) return false;
+  // The engine serves its inspector page on its loopback port when it runs
+  // with developer tools; without them there are no tools to show.
+  if (!CefManager::GetInstance()->dev_tools_enabled()) return false;
   BrowserPtr browser = GetBrowser();
   if (!browser) {
     // The page to inspect does not exist yet: try again once it does. Both
@@ -283,6 +301,8 @@ bool CefControl::AttachDevTools(Control* view) {
     }));
     return true;
   }
+  const int port = CefManager::GetInstance()->dev_tools_port();
+  if (port <= 0) return false;
   const std::string server = "127.0.0.1:" + std::to_string(port);
   target->LoadURL("http://" + server + "/devtools/inspector.html?ws=" + server + "/devtools/page/" +
                   browser->target_id);
@@ -299,6 +319,20 @@ void CefControl::DetachDevTools() {
   dev_tools_view_ = nullptr;
   dev_tools_view_flag_.reset();
   CefControlBase::DetachDevTools();
+}
+
+bool CefControl::IsPasteKey(uint32_t virtual_key) const {
+  const bool control = input_.IsDown(platform::VK_CONTROL);
+  const bool shift = input_.IsDown(platform::VK_SHIFT);
+  if (input_.IsDown(platform::VK_MENU)) return false;
+  // Ctrl+V (with Shift too: paste as plain text, which is all there is) and
+  // Shift+Insert.
+  return (control && virtual_key == 'V') || (shift && !control && virtual_key == platform::VK_INSERT);
+}
+
+void CefControl::PasteFrom(platform::Clipboard* clipboard) {
+  const std::optional<std::string> text = clipboard->GetText();
+  if (text) handler_->InsertText(GetBrowser(), *text);
 }
 
 bool CefControl::Inside(platform::Point point) const {
@@ -367,6 +401,13 @@ platform::LRESULT CefControl::MessageHandler(platform::UINT message, platform::W
     case platform::WM_SYSKEYUP:
     case platform::WM_SYSCHAR: {
       if (!IsFocused()) return 0;
+      if (message == platform::WM_KEYDOWN && IsPasteKey(static_cast<uint32_t>(wparam))) {
+        // The engine's own clipboard holds only what its pages copied: a
+        // paste takes the desktop's text instead.
+        PasteFrom(platform::GetClipboard());
+        handled = true;
+        return 0;
+      }
       if (std::optional<Json::Value> event = input_.KeyEvent(message, wparam, lparam)) {
         handler_->DispatchInput(GetBrowser(), "Input.dispatchKeyEvent", *event);
         // Keys move the open pop-up's choice: its picture is taken again.
@@ -431,6 +472,10 @@ bool CefControl::HandleMouseMessage(platform::UINT message, platform::WPARAM wpa
       SendMouse("mouseReleased", point, button, last_click_count_, wparam);
       last_click_count_ = 1;
       pressed_button_.clear();
+      // The middle button pastes the desktop's primary selection where it
+      // was pressed (the press put the caret there); the page holds back
+      // the engine's own paste of its last selection.
+      if (message == platform::WM_MBUTTONUP && Inside(point)) PasteFrom(platform::GetPrimarySelection());
       return true;
     }
     case platform::WM_LBUTTONDBLCLK:

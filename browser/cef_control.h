@@ -16,6 +16,10 @@
 #include "platform/window/window_backend.h"
 #include "ui/i_ui_message_filter.h"
 
+namespace platform {
+class Clipboard;
+}  // namespace platform
+
 namespace jov_comp {
 
 class CefControl : public CefControlBase, public ui::IUIMessageFilter {
@@ -41,7 +45,7 @@ class CefControl : public CefControlBase, public ui::IUIMessageFilter {
   // CefControlBase
   // Shows the engine's inspector for this control's page in |view|, another
   // CefControl, once this control's browser exists. False when |view| is no
-  // such control or the engine serves no inspector (no loopback port).
+  // such control or the engine runs without developer tools.
   bool AttachDevTools(Control* view) override;
   void DetachDevTools() override;
   void CreateBrowser() override;
@@ -58,6 +62,8 @@ class CefControl : public CefControlBase, public ui::IUIMessageFilter {
   platform::LRESULT MessageHandler(platform::UINT message, platform::WPARAM wparam,
                                    platform::LPARAM lparam, bool& handled) override;
 
+  // A browser has been asked of the engine and has not arrived yet.
+  bool IsCreatingBrowser() const { return creating_browser_; }
   // Pictures painted into the control so far (a hidden control takes none).
   int painted_frame_count() const { return painted_frames_; }
   // The page sends pictures: its screencast runs.
@@ -69,6 +75,7 @@ class CefControl : public CefControlBase, public ui::IUIMessageFilter {
   const ViewRect& popup_rect() const { return popup_rect_; }
 
  private:
+  void OnCreateBrowserFailed();
   void OnPictureDecoded(FrameDecoder::Picture picture);
   void OnPopupPictureDecoded(FrameDecoder::Picture picture);
   // A press on the pop-up widget picks its row there; true when it was one.
@@ -77,6 +84,10 @@ class CefControl : public CefControlBase, public ui::IUIMessageFilter {
   // browser exists.
   void UpdatePainting(bool visible);
   void RemoveFilter();
+  // Ctrl+V or Shift+Insert (with the keyboard's state now).
+  bool IsPasteKey(uint32_t virtual_key) const;
+  // Types the text of |clipboard| into the page's focused field.
+  void PasteFrom(platform::Clipboard* clipboard);
   // The point lies in the view and the view is the topmost control there.
   bool Inside(platform::Point client_point) const;
   double ViewScale() const;
@@ -104,7 +115,11 @@ class CefControl : public CefControlBase, public ui::IUIMessageFilter {
   std::unique_ptr<FrameDecoder> popup_decoder_;
   InputEventBuilder input_;
   ui::Window* filter_window_ = nullptr;
+  // A browser was asked of the engine and has not arrived yet.
   bool creating_browser_ = false;
+  // A browser the engine refused is asked for once more.
+  static constexpr int kCreateRetries = 1;
+  int create_retries_left_ = kCreateRetries;
   // Asked for a browser while the engine was still starting.
   bool waiting_for_engine_ = false;
   bool painting_wanted_ = true;

@@ -114,9 +114,9 @@ class CefControlBase : public ui::Control, public BrowserHandler::HandlerDelegat
   // The window holding the control came into sight or went out of it
   // (hidden, minimised): out of sight the page sends no pictures.
   virtual void SetHostWindowShown(bool /*shown*/) {}
-  // Developer tools: the engine's inspector page, served on its loopback
-  // port when the engine was started with one
-  // (CefManager::SetRemoteDebuggingPort), shown in |view|. True when the
+  // Developer tools: the engine's inspector page, served on a loopback port
+  // the system picked while the engine runs with developer tools
+  // (CefManager::SetDevToolsEnabled), shown in |view|. True when the
   // tools are (or, once the browser exists, will be) shown.
   virtual bool AttachDevTools(Control* view) = 0;
   virtual void DetachDevTools();

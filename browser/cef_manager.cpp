@@ -10,6 +10,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <vector>
 
@@ -72,7 +74,7 @@ CefManager::LaunchSettings CefManager::SettingsFor(const std::string& data_folde
   LaunchSettings settings;
   settings.engine_path = engine_path_;
   settings.data_folder = data_folder;
-  settings.remote_debugging_port = remote_debugging_port_;
+  settings.dev_tools = dev_tools_enabled_;
   settings.timeout_ms = timeout_ms;
   return settings;
 }
@@ -195,13 +197,14 @@ CefManager::Launch CefManager::SpawnAndHandshake(const LaunchSettings& settings,
   }
   const int log = ::open((folder + "cef.log").c_str(),
                          O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  const std::string profile = folder + "CefLocalStorage";
+  // The engine writes the port its developer tools listen on here; one left
+  // by an earlier run must not be taken for this one's.
+  const std::string port_file = profile + "/DevToolsActivePort";
+  std::filesystem::remove(port_file, ignored);
   std::vector<std::string> argv = {settings.engine_path};
-  for (std::string& s : ClientApp::EngineSwitches(folder + "CefLocalStorage", ::geteuid() == 0))
+  for (std::string& s : ClientApp::EngineSwitches(profile, ::geteuid() == 0, settings.dev_tools))
     argv.push_back(std::move(s));
-  if (settings.remote_debugging_port > 0) {
-    argv.push_back("--remote-debugging-address=127.0.0.1");
-    argv.push_back("--remote-debugging-port=" + std::to_string(settings.remote_debugging_port));
-  }
   platform::SpawnOptions options;
   options.detach = false;
   options.handOverRead = to_engine[0];
@@ -220,7 +223,27 @@ CefManager::Launch CefManager::SpawnAndHandshake(const LaunchSettings& settings,
     return launch;
   }
   launch.answered = true;
+  if (settings.dev_tools) launch.dev_tools_port = ReadDevToolsPort(port_file, settings.timeout_ms);
   return launch;
+}
+
+int CefManager::ReadDevToolsPort(const std::string& port_file, int timeout_ms) {
+  // The engine opens its developer tools beside the pipe, so the file may
+  // come a moment after the first answer. Its first line is the port.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+  for (;;) {
+    const int fd = ::open(port_file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) {
+      char text[64] = {};
+      const ssize_t n = ::read(fd, text, sizeof text - 1);
+      ::close(fd);
+      const int port = n > 0 ? std::atoi(text) : 0;
+      if (port > 0 && port < 65536 && std::memchr(text, '\n', static_cast<size_t>(n)) != nullptr)
+        return port;
+    }
+    if (std::chrono::steady_clock::now() >= deadline) return 0;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
 }
 
 void CefManager::EndLaunch(Launch& launch, int timeout_ms) {
@@ -237,6 +260,7 @@ void CefManager::EndLaunch(Launch& launch, int timeout_ms) {
 
 void CefManager::Adopt(const Launch& launch) {
   engine_pid_ = launch.pid;
+  dev_tools_port_ = launch.dev_tools_port;
   pipe_ = std::make_unique<EnginePipe>(launch.read_fd, launch.write_fd, kThreadUI, this);
   pipe_->Start();
   // Downloads are refused for every page; targets report their end.
@@ -306,6 +330,7 @@ void CefManager::Shutdown() {
   targets_.clear();
   sessions_.clear();
   initialized_ = false;
+  dev_tools_port_ = 0;
 }
 
 void CefManager::DropPipeForTesting() {
@@ -333,6 +358,16 @@ void CefManager::PostQuitWithin(int exit_code, int rechecks_left) {
 bool CefManager::SendCommand(const std::string& method, const Json::Value& params,
                              const std::string& session_id, CommandCallback callback) {
   if (!pipe_) return false;
+  if (auto refused = refusals_.find(method); refused != refusals_.end() && refused->second > 0) {
+    --refused->second;
+    kbase::ThreadRegistry::PostTask(kThreadUI, [callback = std::move(callback)] {
+      Json::Value error;
+      error["code"] = -32000;
+      error["message"] = "refused";
+      if (callback) callback(nullptr, &error);
+    });
+    return true;
+  }
   const int id = next_command_id_++;
   if (next_command_id_ <= 0) next_command_id_ = 1;
   Json::Value message;
@@ -414,6 +449,7 @@ void CefManager::OnEngineDisconnected() {
   // The engine is gone: nothing it owned will report its end, so every
   // browser counts as closed now, and the process is reaped.
   pending_.clear();
+  dev_tools_port_ = 0;
   if (pipe_) pipe_->Stop();
   ReapEngine(kExitTimeoutMs);
   auto targets = targets_;

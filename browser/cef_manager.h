@@ -53,10 +53,14 @@ class CefManager : public EnginePipe::Listener {
   void SetEnginePath(const std::string& path);
   const std::string& engine_path() const { return engine_path_; }
 
-  // Developer tools: with a port set before Initialize, the engine also
-  // serves its protocol on 127.0.0.1 at that port (0: not served).
-  void SetRemoteDebuggingPort(int port) { remote_debugging_port_ = port; }
-  int remote_debugging_port() const { return remote_debugging_port_; }
+  // Developer tools: enabled before the engine starts, the engine also
+  // serves its protocol and its inspector on 127.0.0.1, at a port the system
+  // picks; disabled (the default), the engine listens on no port at all.
+  void SetDevToolsEnabled(bool enabled) { dev_tools_enabled_ = enabled; }
+  bool dev_tools_enabled() const { return dev_tools_enabled_; }
+  // The port of the developer tools while the engine runs with them (0
+  // otherwise).
+  int dev_tools_port() const { return dev_tools_port_; }
 
   // True when the engine binary is present: the launcher uses web views.
   bool SetupEngineEnvironment();
@@ -122,6 +126,14 @@ class CefManager : public EnginePipe::Listener {
   // Test seam: drops the launcher's ends of the pipe as a crashed launcher
   // would, without asking the engine anything.
   void DropPipeForTesting();
+  // Test seam: the next |count| commands named |method| are not sent; each
+  // is answered with an error, later on the UI thread, as an engine that
+  // refuses them would answer.
+  void RefuseCommandsForTesting(const std::string& method, int count) { refusals_[method] = count; }
+  int RefusalsLeftForTesting(const std::string& method) const {
+    auto it = refusals_.find(method);
+    return it == refusals_.end() ? 0 : it->second;
+  }
 
   // EnginePipe::Listener
   void OnEngineMessage(const Json::Value& message) override;
@@ -134,13 +146,14 @@ class CefManager : public EnginePipe::Listener {
   struct Launch {
     bool answered = false;
     pid_t pid = 0;
+    int dev_tools_port = 0;
     int read_fd = -1;
     int write_fd = -1;
   };
   struct LaunchSettings {
     std::string engine_path;
     std::string data_folder;
-    int remote_debugging_port = 0;
+    bool dev_tools = false;
     int timeout_ms = kStartTimeoutMs;
   };
 
@@ -154,6 +167,9 @@ class CefManager : public EnginePipe::Listener {
   static Launch SpawnAndHandshake(const LaunchSettings& settings, int cancel_fd);
   static bool Handshake(int read_fd, int write_fd, int timeout_ms, int cancel_fd);
   static void EndLaunch(Launch& launch, int timeout_ms);
+  // The port the engine wrote into |port_file| once its developer tools
+  // listen; 0 when it has not within |timeout_ms|.
+  static int ReadDevToolsPort(const std::string& port_file, int timeout_ms);
   // Takes over an engine that answered: the transport and the first commands.
   void Adopt(const Launch& launch);
   void FinishBackgroundStart(int generation);
@@ -164,12 +180,14 @@ class CefManager : public EnginePipe::Listener {
 
   std::string engine_path_ = kDefaultEnginePath;
   bool initialized_ = false;
-  int remote_debugging_port_ = 0;
+  bool dev_tools_enabled_ = false;
+  int dev_tools_port_ = 0;
   int browser_count_ = 0;
   pid_t engine_pid_ = 0;
   std::unique_ptr<EnginePipe> pipe_;
   int next_command_id_ = 1;
   std::map<int, CommandCallback> pending_;
+  std::map<std::string, int> refusals_;
   std::map<std::string, std::weak_ptr<BrowserHandler>> targets_;
   std::map<std::string, std::weak_ptr<BrowserHandler>> sessions_;
 

@@ -3,7 +3,7 @@
 namespace jov_comp {
 
 std::vector<std::string> ClientApp::EngineSwitches(const std::string& user_data_dir,
-                                                   bool as_root) {
+                                                   bool as_root, bool dev_tools) {
   std::vector<std::string> switches = {
       "--remote-debugging-pipe",
       "--user-data-dir=" + user_data_dir,
@@ -23,8 +23,11 @@ std::vector<std::string> ClientApp::EngineSwitches(const std::string& user_data_
       "--no-default-browser-check",
       "--disable-quic",
       "--mute-audio",
-      "--hide-scrollbars",
   };
+  if (dev_tools) {
+    switches.push_back("--remote-debugging-address=127.0.0.1");
+    switches.push_back("--remote-debugging-port=0");
+  }
   if (as_root) {
     switches.push_back("--no-sandbox");
     switches.push_back("--no-zygote");
@@ -102,6 +105,69 @@ const std::string& ClientApp::PageObjectScript() {
   };
   document.addEventListener('mousemove', (e) => reportCursor(e, false), true);
   document.addEventListener('mouseover', (e) => reportCursor(e, true), true);
+  // The desktop's clipboard, from every frame. What a copy or a cut puts on
+  // the engine's clipboard (the data the page's handler set, else the
+  // selection) is reported for the desktop's, and so is text a page writes
+  // through navigator.clipboard. A password field's text never is.
+  const selectedText = () => {
+    const f = document.activeElement;
+    if (f && (f.tagName === 'INPUT' || f.tagName === 'TEXTAREA')) {
+      if (f.type === 'password') return '';
+      try {
+        if (typeof f.selectionStart === 'number') return f.value.substring(f.selectionStart, f.selectionEnd);
+      } catch (_) {}
+    }
+    return String(document.getSelection() || '');
+  };
+  const onCopy = (e) => {
+    // Read before the event's default action (a cut removes the text), sent
+    // after the page's own handlers, even one that stopped the event.
+    const selected = selectedText();
+    setTimeout(() => {
+      const text = e.defaultPrevented ? (e.clipboardData && e.clipboardData.__jovText) || '' : selected;
+      if (text) post({kind: 'clipboard', text: text});
+    }, 0);
+  };
+  const keepData = (e) => {
+    // The data a handler set can be read only while the event runs.
+    if (e.clipboardData) e.clipboardData.__jovText = e.clipboardData.getData('text/plain');
+  };
+  for (const t of ['copy', 'cut']) {
+    window.addEventListener(t, onCopy, true);
+    window.addEventListener(t, keepData, false);
+  }
+  const clip = navigator.clipboard;
+  if (clip && typeof clip.writeText === 'function') {
+    const write = clip.writeText.bind(clip);
+    Object.defineProperty(clip, 'writeText', {value: (text) => write(text).then((r) => {
+      post({kind: 'clipboard', text: String(text)});
+      return r;
+    })});
+  }
+  // A selection made with the mouse or the keys becomes the desktop's
+  // primary selection.
+  let selection = '';
+  const reportSelection = () => {
+    const text = selectedText();
+    if (text && text !== selection) post({kind: 'selection', text: text});
+    selection = text;
+  };
+  document.addEventListener('mouseup', () => setTimeout(reportSelection, 0), true);
+  document.addEventListener('keyup', () => setTimeout(reportSelection, 0), true);
+  // The middle button pastes the desktop's primary selection, which the
+  // launcher inserts itself: the engine's own paste of the last selection
+  // in its pages is held back.
+  let middleUp = false;
+  document.addEventListener('mouseup', (e) => {
+    if (e.button !== 1) return;
+    middleUp = true;
+    setTimeout(() => { middleUp = false; }, 0);
+  }, true);
+  window.addEventListener('paste', (e) => {
+    if (!middleUp) return;
+    e.preventDefault();
+    e.stopImmediatePropagation();
+  }, true);
   if (window !== window.top) return;
   // A drop-down's open list is a widget of the engine's own, drawn outside
   // the view's pictures: its opening and closing are reported with the

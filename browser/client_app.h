@@ -22,8 +22,12 @@ class ClientApp {
   // The engine's command line after the program: the pipe, the data folder,
   // no pop-up windows, no GPU, nothing that talks to the network by itself.
   // |as_root|: the engine's sandbox cannot run for root, so it is switched
-  // off then, and only then.
-  static std::vector<std::string> EngineSwitches(const std::string& user_data_dir, bool as_root);
+  // off then, and only then. |dev_tools|: the engine also serves its
+  // protocol and inspector on 127.0.0.1 at a port the system picks (written
+  // into "DevToolsActivePort" of the profile); without it the engine listens
+  // on no port.
+  static std::vector<std::string> EngineSwitches(const std::string& user_data_dir, bool as_root,
+                                                 bool dev_tools);
 
   // The script added to every new document: defines JovCefWebInstance with
   // "call" and "register", and reports the title and the cursor.

@@ -1,5 +1,7 @@
 #include "browser/input_event_builder.h"
 
+#include <algorithm>
+#include <iterator>
 #include <utility>
 
 #include "platform/text/utf_conversion.h"
@@ -66,6 +68,7 @@ bool IsKeyPadKey(uint32_t vk, bool extended) {
 InputEventBuilder::InputEventBuilder(KeyStateQuery key_state) : key_state_(std::move(key_state)) {}
 
 bool InputEventBuilder::IsDown(uint32_t virtual_key) const {
+  if (auto seen = modifiers_seen_.find(virtual_key); seen != modifiers_seen_.end()) return seen->second;
   return key_state_ && (key_state_(virtual_key) & 0x8000) != 0;
 }
 
@@ -125,6 +128,16 @@ InputEventBuilder::KeyNames InputEventBuilder::NamesOfVirtualKey(uint32_t vk, bo
   return names;
 }
 
+void InputEventBuilder::NoteModifier(platform::UINT message, uint32_t virtual_key) {
+  static const uint32_t kModifiers[] = {platform::VK_SHIFT, platform::VK_CONTROL, platform::VK_MENU,
+                                        platform::VK_LWIN, platform::VK_RWIN};
+  const bool down = message == platform::WM_KEYDOWN || message == platform::WM_SYSKEYDOWN;
+  const bool up = message == platform::WM_KEYUP || message == platform::WM_SYSKEYUP;
+  if ((!down && !up) || std::find(std::begin(kModifiers), std::end(kModifiers), virtual_key) == std::end(kModifiers))
+    return;
+  modifiers_seen_[virtual_key] = down;
+}
+
 int InputEventBuilder::KeyboardModifiers() const {
   int modifiers = 0;
   if (IsDown(platform::VK_MENU)) modifiers |= kAlt;
@@ -139,6 +152,7 @@ std::optional<Json::Value> InputEventBuilder::KeyEvent(platform::UINT message,
                                                        platform::LPARAM lparam) {
   const bool system = message == platform::WM_SYSKEYDOWN || message == platform::WM_SYSKEYUP ||
                       message == platform::WM_SYSCHAR;
+  NoteModifier(message, static_cast<uint32_t>(wparam));
   Json::Value params;
   params["modifiers"] = KeyboardModifiers();
   params["isSystemKey"] = system;
@@ -199,6 +213,13 @@ int InputEventBuilder::MouseButtons(platform::WPARAM wparam) {
   return buttons;
 }
 
+const char* InputEventBuilder::HeldButton(platform::WPARAM wparam) {
+  if (wparam & platform::MK_LBUTTON) return "left";
+  if (wparam & platform::MK_MBUTTON) return "middle";
+  if (wparam & platform::MK_RBUTTON) return "right";
+  return "none";
+}
+
 Json::Value InputEventBuilder::MouseEvent(const std::string& type, double x, double y,
                                           const std::string& button, int click_count,
                                           platform::WPARAM wparam) const {
@@ -206,7 +227,9 @@ Json::Value InputEventBuilder::MouseEvent(const std::string& type, double x, dou
   params["type"] = type;
   params["x"] = x;
   params["y"] = y;
-  params["button"] = button;
+  // A move while a button is held names that button: the engine drags (a
+  // scroll bar's thumb, a text selection) only then.
+  params["button"] = type == "mouseMoved" && button == "none" ? HeldButton(wparam) : button;
   params["buttons"] = MouseButtons(wparam);
   params["clickCount"] = click_count;
   params["modifiers"] = MouseModifiers(wparam);

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 
@@ -50,8 +51,18 @@ class InputEventBuilder {
   // Modifiers of a mouse message: Ctrl and Shift from its wParam, Alt from
   // the keyboard.
   int MouseModifiers(platform::WPARAM wparam) const;
+  // Whether a key is held as of the key message last given to KeyEvent: a
+  // modifier's own messages count first (the keyboard may already be past
+  // them: Ctrl pressed and released before the message of the key it held
+  // down is read), the keyboard's state otherwise.
+  bool IsDown(uint32_t virtual_key) const;
+  // The keyboard went elsewhere: modifiers are asked of its state again.
+  void ForgetKeys() { modifiers_seen_.clear(); }
   // The buttons held, as the engine counts them (left 1, right 2, middle 4).
   static int MouseButtons(platform::WPARAM wparam);
+  // The button a move drags with: the first held of left, middle and right
+  // ("none" when none is held).
+  static const char* HeldButton(platform::WPARAM wparam);
   // A mouse event in CSS pixels: |type| "mousePressed", "mouseReleased",
   // "mouseMoved" or "mouseWheel"; |button| "left", "middle", "right" or
   // "none".
@@ -60,9 +71,12 @@ class InputEventBuilder {
 
  private:
   int KeyboardModifiers() const;
-  bool IsDown(uint32_t virtual_key) const;
+  // Keeps a modifier key's state from its own key message.
+  void NoteModifier(platform::UINT message, uint32_t virtual_key);
 
   KeyStateQuery key_state_;
+  // Modifier keys by their last key message: true down, false up.
+  std::map<uint32_t, bool> modifiers_seen_;
   char16_t high_surrogate_ = 0;
 };
 

@@ -10,16 +10,26 @@ namespace platform {
 namespace {
 
 Clipboard* g_installed = nullptr;
+Clipboard* g_installed_primary = nullptr;
 
+// The X11 selection |name| when a display opens, else one held in memory.
+Clipboard* MakeSelection(const char* name) {
+  auto x11 = std::make_unique<X11Clipboard>(std::string(), name);
+  if (x11->IsOpen()) return x11.release();
+  return new MemoryClipboard();
+}
+
+// Each is made on first use and kept until the process ends: the X11 one
+// serves other programs' pastes for as long as this process owns the
+// selection.
 Clipboard* DefaultClipboard() {
-  // Made on first use and kept until the process ends: the X11 one serves
-  // other programs' pastes for as long as this process owns the selection.
-  static Clipboard* const clipboard = []() -> Clipboard* {
-    auto x11 = std::make_unique<X11Clipboard>();
-    if (x11->IsOpen()) return x11.release();
-    return new MemoryClipboard();
-  }();
+  static Clipboard* const clipboard = MakeSelection("CLIPBOARD");
   return clipboard;
+}
+
+Clipboard* DefaultPrimarySelection() {
+  static Clipboard* const selection = MakeSelection("PRIMARY");
+  return selection;
 }
 
 }  // namespace
@@ -27,5 +37,11 @@ Clipboard* DefaultClipboard() {
 Clipboard* GetClipboard() { return g_installed != nullptr ? g_installed : DefaultClipboard(); }
 
 void InstallClipboard(Clipboard* clipboard) { g_installed = clipboard; }
+
+Clipboard* GetPrimarySelection() {
+  return g_installed_primary != nullptr ? g_installed_primary : DefaultPrimarySelection();
+}
+
+void InstallPrimarySelection(Clipboard* selection) { g_installed_primary = selection; }
 
 }  // namespace platform

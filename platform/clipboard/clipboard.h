@@ -1,7 +1,7 @@
 // The system clipboard as the text controls use it: UTF-8 text in, UTF-8
 // text out. The process has one clipboard in use: the one a test or the
 // start-up installs, else the X11 CLIPBOARD selection when a display opens,
-// else one held in memory.
+// else one held in memory; and one primary selection alike.
 #pragma once
 
 #include <optional>
@@ -24,5 +24,13 @@ Clipboard* GetClipboard();
 // Makes `clipboard` the one in use (not owned); null goes back to the
 // default one.
 void InstallClipboard(Clipboard* clipboard);
+
+// The primary selection: the text last selected anywhere on the desktop,
+// which the middle button pastes (the X11 PRIMARY selection when a display
+// opens, else one held in memory). Never null; UI thread.
+Clipboard* GetPrimarySelection();
+// Makes `selection` the primary selection in use (not owned); null goes
+// back to the default one.
+void InstallPrimarySelection(Clipboard* selection);
 
 }  // namespace platform

@@ -71,7 +71,8 @@ std::string Latin1ToUtf8(const std::string& latin1) {
 
 }  // namespace
 
-X11Clipboard::X11Clipboard(const std::string& display_name) : display_name_(display_name) {
+X11Clipboard::X11Clipboard(const std::string& display_name, const std::string& selection)
+    : display_name_(display_name), selection_name_(selection) {
   X11ErrorTrap::InstallHandlers();
   display_ = x11::OpenDisplay(display_name_);
   if (display_ == nullptr) return;
@@ -83,7 +84,7 @@ X11Clipboard::X11Clipboard(const std::string& display_name) : display_name_(disp
     display_ = nullptr;
     return;
   }
-  clipboard_ = XInternAtom(display_, "CLIPBOARD", False);
+  clipboard_ = XInternAtom(display_, selection_name_.c_str(), False);
   targets_ = XInternAtom(display_, "TARGETS", False);
   utf8_string_ = XInternAtom(display_, "UTF8_STRING", False);
   window_ = MakeSelectionWindow(display_);
@@ -145,7 +146,7 @@ std::optional<std::string> X11Clipboard::GetText() {
   {
     X11ErrorTrap trap(display);
     const ::Window window = MakeSelectionWindow(display);
-    const Atom clipboard = XInternAtom(display, "CLIPBOARD", False);
+    const Atom clipboard = XInternAtom(display, selection_name_.c_str(), False);
     const Atom property = XInternAtom(display, "LAUNCHER_PASTE", False);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kPasteTimeoutMs);
     // UTF-8 first; an owner that only has Latin-1 text answers STRING.

@@ -1,4 +1,6 @@
-// The X11 CLIPBOARD selection holding UTF-8 text (target UTF8_STRING).
+// An X11 selection holding UTF-8 text (target UTF8_STRING): CLIPBOARD, what
+// copy and paste use, or PRIMARY, the text last selected, which the middle
+// button pastes.
 //
 // Copying makes this process the selection's owner; a thread of its own, on
 // a connection of its own, answers the other clients' requests (TARGETS and
@@ -28,9 +30,10 @@ class X11Clipboard : public Clipboard {
   // The longest text put on or read from the selection.
   static constexpr size_t kMaxTextBytes = 4 * 1024 * 1024;
 
-  // Opens the display (empty: $DISPLAY); without one nothing works and
-  // IsOpen is false.
-  explicit X11Clipboard(const std::string& display_name = std::string());
+  // Opens the display (empty: $DISPLAY) for the selection named
+  // |selection|; without a display nothing works and IsOpen is false.
+  explicit X11Clipboard(const std::string& display_name = std::string(),
+                        const std::string& selection = "CLIPBOARD");
   ~X11Clipboard() override;
   X11Clipboard(const X11Clipboard&) = delete;
   X11Clipboard& operator=(const X11Clipboard&) = delete;
@@ -57,6 +60,7 @@ class X11Clipboard : public Clipboard {
   void Wake();
 
   std::string display_name_;
+  std::string selection_name_;
   Display* display_ = nullptr;  // the serving thread's connection
   ::Window window_ = 0;
   Atom clipboard_ = 0;

@@ -158,10 +158,9 @@ void MainWindowHost::StartBrowserEngine(LauncherStore& store) {
   // machine without the engine (the tests whose windows show no page).
   if (const char* path = std::getenv("LAUNCHER_BROWSER_ENGINE"); path && *path) engine->SetEnginePath(path);
   if (engine->SetupEngineEnvironment()) {
-    // Developer tools, for a fixed activity page: the protocol on loopback.
-    if (!store.channel.gateConfig.ActivityURL.empty()) {
-      engine->SetRemoteDebuggingPort(WebViewPart::kDevToolsPort);
-    }
+    // Developer tools, for a fixed activity page: the protocol on a loopback
+    // port the system picks. Otherwise the engine listens on no port.
+    engine->SetDevToolsEnabled(!store.channel.gateConfig.ActivityURL.empty());
     std::string folder = kbase::UTF16ToUTF8(store.ProgramFolder());
     if (!folder.empty() && folder.back() != '/') folder += '/';
     // The engine starts beside the window: the window is made, painted and

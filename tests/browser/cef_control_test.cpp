@@ -5,9 +5,6 @@
 // takes no pictures. Pages come from a server on 127.0.0.1; one engine
 // serves the whole program.
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -26,6 +23,7 @@
 
 #include "browser/cef_control.h"
 #include "browser/cef_manager.h"
+#include "platform/clipboard/x11_clipboard.h"
 #include "platform/window/window_api.h"
 #include "platform/x11/x11_backend.h"
 #include "platform/x11/x11_display.h"
@@ -88,6 +86,23 @@ const char kTallPage[] =
     "<html><body style='margin:0'><div style='height:5000px;background:"
     "linear-gradient(red, blue)'></div></body></html>";
 
+// Fields 35 pixels apart, their middles at 20, 55, 90, 125 and 160: to copy
+// from, to cut from, one whose copy handler puts text of its own, a
+// password, an empty one to paste into; a word to select at 195.
+const char kClipboardPage[] =
+    "<html><body style='margin:0'><div style='line-height:0'>"
+    "<input id='a' value='coupon-7731' style='display:block;box-sizing:border-box;height:30px;margin:5px 0'>"
+    "<input id='b' value='cut me' style='display:block;box-sizing:border-box;height:30px;margin:5px 0'>"
+    "<input id='c' value='kept' style='display:block;box-sizing:border-box;height:30px;margin:5px 0'>"
+    "<input id='p' type='password' value='secret' style='display:block;box-sizing:border-box;height:30px;margin:5px 0'>"
+    "<input id='e' style='display:block;box-sizing:border-box;height:30px;margin:5px 0'></div>"
+    "<p style='margin:0;font-size:20px;line-height:30px'><span>selectable</span> words</p><script>"
+    "document.getElementById('c').addEventListener('copy', (e) => {"
+    "  e.clipboardData.setData('text/plain', \"from the page's handler\"); e.preventDefault(); });"
+    "window.inputs = 0;"
+    "document.getElementById('e').addEventListener('input', () => inputs++);"
+    "</script></body></html>";
+
 // A drop-down of six rows near the view's top left corner; each change the
 // page sees is logged.
 const char kSelectPage[] =
@@ -126,7 +141,7 @@ std::string CursorPage() {
     page += std::string("<div style='display:inline-block;width:40px;height:40px;cursor:") + kind +
             "'></div>";
   page += "<iframe style='display:block;border:0;width:320px;height:40px' srcdoc=\""
-          "<body style='margin:0'><div style='float:left;width:160px;height:40px;cursor:grabbing'></div>"
+          "<body style='margin:0;overflow:hidden'><div style='float:left;width:160px;height:40px;cursor:grabbing'></div>"
           "<div style='float:left;width:160px;height:40px;cursor:wait'></div></body>\"></iframe>";
   return page + "</body></html>";
 }
@@ -165,6 +180,9 @@ class CefControlTest : public ::testing::Test {
     server_->AddFile("/click.html", page(kClickPage));
     server_->AddFile("/input.html", page(kInputPage));
     server_->AddFile("/tall.html", page(kTallPage));
+    server_->AddFile("/clipboard.html", page(kClipboardPage));
+    server_->AddFile("/tall900.html", page(
+        "<html><body style='margin:0'><div style='height:900px;background:rgb(255,255,255)'></div></body></html>"));
     server_->AddFile("/buttons.html", page(kButtonsPage));
     server_->AddFile("/select.html", page(kSelectPage));
     server_->AddFile("/files.html", page(FilePage("multiple accept='.txt, image/png'")));
@@ -202,24 +220,11 @@ class CefControlTest : public ::testing::Test {
       platform::InstallWindowBackend(backend_);
       ui::GlobalManager::Startup(u"/nonexistent/", nullptr, u"", u"en");
       // Developer tools on: the engine serves its protocol and inspector
-      // on a loopback port.
-      CefManager::GetInstance()->SetRemoteDebuggingPort(FreeLoopbackPort());
+      // on a loopback port the system picks.
+      CefManager::GetInstance()->SetDevToolsEnabled(true);
       return CefManager::GetInstance()->SetupEngineEnvironment() &&
              CefManager::GetInstance()->Initialize(data);
     }));
-  }
-  static int FreeLoopbackPort() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    int port = 0;
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
-      port = ntohs(address.sin_port);
-    ::close(fd);
-    return port;
   }
   static void TearDownTestSuite() {
     if (ui_ == nullptr) return;
@@ -257,7 +262,11 @@ class CefControlTest : public ::testing::Test {
 
   // A window with the control at kControlRect, showing |path| once loaded.
   void OpenPage(const std::string& path, bool transparent = false) {
-    const std::string url = server_->BaseUrl() + path;
+    OpenWindow(transparent);
+    LoadPage(path);
+  }
+  // A window with the control at kControlRect, no page asked for yet.
+  void OpenWindow(bool transparent = false) {
     OnUi([this, transparent] {
       window_ = std::make_unique<WebWindow>();
       // No shadow: the window keeps the alpha its controls paint.
@@ -277,6 +286,10 @@ class CefControlTest : public ::testing::Test {
       platform::ShowWindow(hwnd, platform::SW_SHOW);
     });
     ASSERT_TRUE(WaitOnUi([] { return platform::GetFocus() != nullptr; }));
+  }
+  // Shows |path| in the control and waits until it has loaded.
+  void LoadPage(const std::string& path) {
+    const std::string url = server_->BaseUrl() + path;
     OnUi([this, url] { control_->LoadURL(url); });
     ASSERT_TRUE(WaitOnUi([this] { return last_status_ == 200; }));
   }
@@ -373,6 +386,16 @@ class CefControlTest : public ::testing::Test {
     ASSERT_NE(code, 0) << "no key for keysym " << keysym;
     XTestFakeKeyEvent(input_, code, True, CurrentTime);
     XTestFakeKeyEvent(input_, code, False, CurrentTime);
+    XFlush(input_);
+  }
+
+  // |keysym| tapped with |modifier| (a modifier's keysym) held.
+  void TapWith(KeySym modifier, KeySym keysym) {
+    const KeyCode held = XKeysymToKeycode(input_, modifier);
+    ASSERT_NE(held, 0);
+    XTestFakeKeyEvent(input_, held, True, CurrentTime);
+    Tap(keysym);
+    XTestFakeKeyEvent(input_, held, False, CurrentTime);
     XFlush(input_);
   }
 
@@ -875,6 +898,14 @@ TEST_F(CefControlTest, DevToolsShowTheInspectorInTheirViewOnlyWhenAttached) {
   ASSERT_TRUE(WaitOnUi([&] { return debug->GetURL().find("/devtools/inspector.html?ws=") != std::string::npos; }))
       << OnUi([&] { return debug->GetURL(); });
   EXPECT_TRUE(OnUi([&] { return control_->IsAttachedDevTools(); }));
+  // The engine listens on the one port the system picked for its tools,
+  // which is never the port desktop browsers use for theirs.
+  const auto [engine, port] = OnUi([] {
+    return std::make_pair(CefManager::GetInstance()->engine_pid(), CefManager::GetInstance()->dev_tools_port());
+  });
+  EXPECT_GT(port, 0);
+  EXPECT_NE(port, 9222);
+  EXPECT_EQ(browser_test::ListeningPortsOf(engine), std::set<int>{port});
   // The inspector is connected to the page: it names it in its title.
   const std::string wanted = "DevTools - " + server_->BaseUrl().substr(7) + "/a.html";
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
@@ -896,6 +927,188 @@ TEST_F(CefControlTest, DevToolsShowTheInspectorInTheirViewOnlyWhenAttached) {
   OnUi([&] { control_->DetachDevTools(); });
   EXPECT_FALSE(OnUi([&] { return control_->IsAttachedDevTools(); }));
   EXPECT_TRUE(WaitOnUi([&] { return debug->GetURL() == "about:blank"; }));
+}
+
+// A browser the engine refuses to make (or to attach to) is asked for once
+// more; refused again, the view stays without one until the next page asks.
+TEST_F(CefControlTest, ABrowserTheEngineRefusedIsAskedForAgain) {
+  struct Case {
+    const char* refused;
+    int times;
+  };
+  for (const Case& c : {Case{"Target.createTarget", 1}, Case{"Target.attachToTarget", 1},
+                        Case{"Target.createTarget", 2}, Case{"Target.attachToTarget", 2}}) {
+    SCOPED_TRACE(std::string(c.refused) + " refused " + std::to_string(c.times) + " times");
+    last_status_ = 0;
+    OnUi([&c] { CefManager::GetInstance()->RefuseCommandsForTesting(c.refused, c.times); });
+    OpenWindow();
+    if (c.times > 1) {
+      OnUi([this] { control_->LoadURL(server_->BaseUrl() + "/a.html"); });
+      // Both refusals answered: no browser, and none being made.
+      ASSERT_TRUE(WaitOnUi([this, &c] {
+        return CefManager::GetInstance()->RefusalsLeftForTesting(c.refused) == 0 &&
+               !control_->IsCreatingBrowser();
+      }));
+      EXPECT_FALSE(OnUi([this] { return control_->GetBrowser() != nullptr; }));
+      EXPECT_EQ(OnUi([] { return CefManager::GetInstance()->browser_count(); }), 0);
+    }
+    LoadPage("/a.html");
+    EXPECT_EQ(OnUi([] { return CefManager::GetInstance()->browser_count(); }), 1);
+    TearDown();
+  }
+}
+
+// The desktop's clipboard and primary selection, read and written by the
+// test on connections of its own: a page's copy, cut and selection reach
+// them, and Ctrl+V, Shift+Insert and the middle button paste from them,
+// not from the engine's own clipboard.
+class CefControlClipboardTest : public CefControlTest {
+ protected:
+  void SetUp() override {
+    CefControlTest::SetUp();
+    if (IsSkipped()) return;
+    desktop_ = std::make_unique<platform::X11Clipboard>();
+    primary_ = std::make_unique<platform::X11Clipboard>(std::string(), "PRIMARY");
+    ASSERT_TRUE(desktop_->IsOpen() && primary_->IsOpen());
+  }
+  // Waits until |selection| holds |wanted|.
+  bool WaitForText(platform::X11Clipboard& selection, const std::string& wanted) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
+    std::optional<std::string> text;
+    while (std::chrono::steady_clock::now() < deadline) {
+      text = selection.GetText();
+      if (text == wanted) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ADD_FAILURE() << "the selection holds " << text.value_or("<nothing>") << ", not " << wanted;
+    return false;
+  }
+  // Clicks into the field |id| (its place in the view given) and waits for
+  // the focus.
+  void FocusField(const std::string& id, int view_x, int view_y) {
+    MoveTo(kControlRect.left + view_x, kControlRect.top + view_y);
+    Button(1);
+    ASSERT_TRUE(WaitForEval("String(document.activeElement && document.activeElement.id)", id));
+  }
+
+  std::unique_ptr<platform::X11Clipboard> desktop_;
+  std::unique_ptr<platform::X11Clipboard> primary_;
+};
+
+TEST_F(CefControlClipboardTest, CopiesAndCutsOfThePageReachTheDesktop) {
+  OpenPage("/clipboard.html");
+  struct Case {
+    const char* name;
+    const char* field;
+    int y;
+    KeySym key;
+    const char* copied;
+    const char* left;  // the field's value afterwards
+  };
+  const Case cases[] = {
+      {"a copy", "a", 20, XK_c, "coupon-7731", "coupon-7731"},
+      {"a cut", "b", 55, XK_x, "cut me", ""},
+      {"a copy whose handler sets its own text", "c", 90, XK_c, "from the page's handler", "kept"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(desktop_->SetText("from-desktop-123"));
+    FocusField(c.field, 40, c.y);
+    TapWith(XK_Control_L, XK_a);
+    TapWith(XK_Control_L, c.key);
+    EXPECT_TRUE(WaitForText(*desktop_, c.copied));
+    EXPECT_EQ(Eval(std::string("document.getElementById('") + c.field + "').value"), c.left);
+  }
+  // A password field's text never leaves it, by a copy or as a selection:
+  // once the page has seen the keys go up, and run a task after that, the
+  // desktop still holds its own texts.
+  ASSERT_TRUE(desktop_->SetText("from-desktop-123"));
+  ASSERT_TRUE(primary_->SetText("selected elsewhere"));
+  FocusField("p", 40, 125);
+  Eval("window.keyups = 0; window.addEventListener('keyup', () => keyups++); 1");
+  TapWith(XK_Control_L, XK_a);
+  TapWith(XK_Control_L, XK_c);
+  ASSERT_TRUE(WaitForEval("String(keyups)", "4"));
+  EXPECT_EQ(Eval("new Promise(r => setTimeout(() => r('later'), 0))"), "later");
+  EXPECT_EQ(desktop_->GetText(), "from-desktop-123");
+  EXPECT_EQ(primary_->GetText(), "selected elsewhere");
+}
+
+TEST_F(CefControlClipboardTest, PastesTakeTheDesktopsText) {
+  OpenPage("/clipboard.html");
+  // The engine's own clipboard holds something else: the page's copy.
+  ASSERT_TRUE(desktop_->SetText("before the copy"));
+  FocusField("a", 40, 20);
+  TapWith(XK_Control_L, XK_a);
+  TapWith(XK_Control_L, XK_c);
+  ASSERT_TRUE(WaitForText(*desktop_, "coupon-7731"));
+  ASSERT_TRUE(desktop_->SetText("from-desktop-123"));
+  FocusField("e", 40, 160);
+  TapWith(XK_Control_L, XK_v);
+  EXPECT_TRUE(WaitForEval("document.getElementById('e').value", "from-desktop-123"));
+  ASSERT_TRUE(desktop_->SetText(" and Ã©ð"));
+  TapWith(XK_Shift_L, XK_Insert);
+  EXPECT_TRUE(WaitForEval("document.getElementById('e').value", "from-desktop-123 and Ã©ð"));
+  // The page sees the text come in.
+  EXPECT_EQ(Eval("String(inputs)"), "2");
+}
+
+TEST_F(CefControlClipboardTest, ASelectionBecomesPrimaryAndTheMiddleButtonPastesIt) {
+  OpenPage("/clipboard.html");
+  // A double click selects a word of the page: the desktop's primary
+  // selection, and the engine's own.
+  MoveTo(kControlRect.left + 40, kControlRect.top + 195);
+  Button(1);
+  Button(1);
+  ASSERT_TRUE(WaitForText(*primary_, "selectable"));
+  // Another program selects something: the middle button pastes that.
+  ASSERT_TRUE(primary_->SetText("from-primary"));
+  MoveTo(kControlRect.left + 40, kControlRect.top + 160);
+  Button(2);
+  EXPECT_TRUE(WaitForEval("document.getElementById('e').value", "from-primary"));
+  EXPECT_EQ(Eval("String(document.activeElement.id)"), "e");
+}
+
+// A page taller than the view shows the engine's scroll bar at the view's
+// right edge; dragging its thumb scrolls the page.
+TEST_F(CefControlTest, ATallPageShowsAScrollBarThatDrags) {
+  OpenPage("/tall900.html");
+  // The thumb: a run of grey in the bar's column, longer than the arrows'
+  // glyphs; it starts near the top.
+  const int bar_x = kControlRect.right - 7;
+  const auto grey = [](uint32_t p) {
+    return Red(p) < 210 && Near(Red(p), Green(p), 8) && Near(Green(p), Blue(p), 8);
+  };
+  constexpr int kThumbRun = 20;
+  int thumb_y = -1;
+  ASSERT_TRUE(WaitOnUi([&] {
+    thumb_y = -1;
+    ui::IRenderContext* render = window_->GetRenderContext();
+    if (render == nullptr || render->GetBits() == nullptr || control_->painted_frame_count() == 0) return false;
+    const auto* bits = reinterpret_cast<const uint32_t*>(render->GetBits());
+    int run = 0;
+    for (int y = kControlRect.top; y < kControlRect.bottom && thumb_y < 0; ++y) {
+      run = grey(bits[static_cast<size_t>(y) * render->GetWidth() + bar_x]) ? run + 1 : 0;
+      if (run == kThumbRun) thumb_y = y - kThumbRun + 1;
+    }
+    return thumb_y >= 0 && thumb_y < kControlRect.top + 40;
+  })) << "no scroll bar thumb at the top of the view's right column";
+  // Away from the bar the page's own white shows.
+  EXPECT_TRUE(WaitForSurface(kControlRect.left + 100, thumb_y,
+                             [](uint32_t p) { return Red(p) > 240 && Green(p) > 240 && Blue(p) > 240; }));
+  MoveTo(bar_x, thumb_y + 4);
+  XTestFakeButtonEvent(input_, 1, True, CurrentTime);
+  for (int step = 1; step <= 10; ++step) MoveTo(bar_x, thumb_y + 4 + step * 10);
+  XTestFakeButtonEvent(input_, 1, False, CurrentTime);
+  XFlush(input_);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
+  int scrolled = 0;
+  while (std::chrono::steady_clock::now() < deadline) {
+    scrolled = std::atoi(Eval("String(window.scrollY)").c_str());
+    if (scrolled >= 200) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  EXPECT_GE(scrolled, 200) << "a drag of 100 pixels over a 240-pixel bar moves a 900-pixel page";
 }
 
 TEST_F(CefControlTest, MainUrlChangesIgnoreTheFragment) {

@@ -2,7 +2,6 @@
 // loads and their errors, the page bridge, refused pop-ups, dialogs,
 // downloads and a renderer that dies. Pages come from a server on 127.0.0.1.
 
-#include <dirent.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -52,6 +51,13 @@ class EngineTest : public ::testing::Test {
         "<html><body><script>alert('a'); confirm('b'); prompt('c');"
         "document.title = 'script finished';</script></body></html>"));
     server_->AddFile("/file.bin", testsrv::MakePatternContent(4096, 7));
+    server_->AddFile("/frame-error.html", page(
+        "<html><body><iframe src='http://sub-frame.invalid/inner.html'></iframe></body></html>"));
+    // A page that asks "leave this page?" once the user has touched it.
+    server_->AddFile("/leave.html", page(
+        "<html><head><title>leave</title></head><body><script>"
+        "window.addEventListener('beforeunload', (e) => { e.preventDefault(); e.returnValue = 'stay?'; });"
+        "</script></body></html>"));
     ui_ = new browser_test::UiThread();
     const std::string data = temp_->File("cef_temp");
     ASSERT_TRUE(OnUi([data] {
@@ -177,6 +183,9 @@ TEST_F(EngineTest, BridgeAnswersEchoAndUnknownNamesAndChecksItsArguments) {
   // call(name, callback) sends "{}".
   Eval("JovCefWebInstance.call('echo', (e, r) => { document.title = 'empty:' + JSON.stringify(r); })");
   EXPECT_TRUE(recorder_->WaitFor("title:empty:{}")) << recorder_->Dump();
+  // Every answered call has left the handler.
+  auto handler = handler_;
+  EXPECT_EQ(OnUi([handler] { return handler->pending_page_calls(); }), 0u);
 }
 
 TEST_F(EngineTest, BridgeDropsOversizePayloadsAndAnswersToAPageThatWentAway) {
@@ -265,6 +274,54 @@ TEST_F(EngineTest, DialogsAreDismissedAndDownloadsLeaveNoFile) {
   }
 }
 
+TEST_F(EngineTest, ASubFramesLoadErrorNamesTheSubFrame) {
+  Load(Url("/frame-error.html"));
+  EXPECT_TRUE(recorder_->WaitFor("error:-105:net::ERR_NAME_NOT_RESOLVED:http://sub-frame.invalid/inner.html"))
+      << recorder_->Dump();
+  EXPECT_TRUE(recorder_->WaitFor("end:200")) << recorder_->Dump();
+  EXPECT_FALSE(recorder_->HasPrefix("error:-105:net::ERR_NAME_NOT_RESOLVED:" + Url("")))
+      << recorder_->Dump();
+}
+
+// A page that asks "leave this page?": its own navigation is held back (the
+// question is dismissed), the launcher's reload and load go ahead.
+TEST_F(EngineTest, ALeaveQuestionHoldsThePageButNotTheLauncher) {
+  Load(Url("/leave.html"));
+  ASSERT_TRUE(recorder_->WaitFor("end:200")) << recorder_->Dump();
+  ASSERT_TRUE(recorder_->WaitFor("title:leave")) << recorder_->Dump();
+  // A script run as from a click: the page has been touched, so the engine
+  // asks its question, and the script goes on once it has been answered.
+  EXPECT_EQ(EvalString("location.href = '/elsewhere.html'; document.title = 'stayed'"), "stayed");
+  ASSERT_TRUE(recorder_->WaitFor("title:stayed")) << recorder_->Dump();
+  recorder_->Clear();
+  auto handler = handler_;
+  OnUi([handler] { handler->Reload(handler->GetBrowser()); });
+  EXPECT_TRUE(recorder_->WaitFor("title:leave")) << recorder_->Dump();
+  EXPECT_TRUE(recorder_->WaitFor("end:200")) << recorder_->Dump();
+  // The engine had answered the page's own navigation before the reload.
+  EXPECT_FALSE(ServerSaw("/elsewhere.html"));
+  int loads = 0;
+  for (const auto& request : server_->Requests()) loads += request.path == "/leave.html";
+  EXPECT_EQ(loads, 2);
+
+  EXPECT_EQ(EvalString("document.title = 'touched'"), "touched");
+  recorder_->Clear();
+  Load(Url("/page.html"));
+  EXPECT_TRUE(recorder_->WaitFor("title:plain")) << recorder_->Dump();
+  EXPECT_TRUE(recorder_->WaitFor("end:200")) << recorder_->Dump();
+}
+
+// Without developer tools the engine listens on no port: only the pipe
+// reaches it.
+TEST_F(EngineTest, WithoutDeveloperToolsTheEngineListensNowhere) {
+  Load(Url("/page.html"));
+  ASSERT_TRUE(recorder_->WaitFor("end:200")) << recorder_->Dump();
+  const pid_t engine = OnUi([] { return CefManager::GetInstance()->engine_pid(); });
+  ASSERT_GT(engine, 0);
+  EXPECT_TRUE(browser_test::ListeningPortsOf(engine).empty());
+  EXPECT_EQ(OnUi([] { return CefManager::GetInstance()->dev_tools_port(); }), 0);
+}
+
 TEST_F(EngineTest, PicturesOfTheViewArriveAtItsSize) {
   auto handler = handler_;
   OnUi([handler] {
@@ -279,27 +336,14 @@ TEST_F(EngineTest, PicturesOfTheViewArriveAtItsSize) {
   OnUi([handler] { handler->SetPaintingEnabled(handler->GetBrowser(), false); });
 }
 
-// The renderers of the engine (with --no-zygote they are its children).
+// The renderers of the engine (processes below it).
 std::vector<pid_t> RenderersOf(pid_t engine) {
   std::vector<pid_t> found;
-  DIR* proc = ::opendir("/proc");
-  while (dirent* entry = proc ? ::readdir(proc) : nullptr) {
-    const pid_t pid = std::atoi(entry->d_name);
-    if (pid <= 0) continue;
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string line;
-    std::getline(stat, line);
-    const size_t close = line.rfind(')');
-    if (close == std::string::npos) continue;
-    char state;
-    int parent = 0;
-    if (std::sscanf(line.c_str() + close + 1, " %c %d", &state, &parent) != 2) continue;
-    if (parent != engine) continue;
+  for (pid_t pid : browser_test::ProcessTree(engine)) {
     std::ifstream cmd("/proc/" + std::to_string(pid) + "/cmdline");
     std::string args((std::istreambuf_iterator<char>(cmd)), std::istreambuf_iterator<char>());
     if (args.find("--type=renderer") != std::string::npos) found.push_back(pid);
   }
-  if (proc) ::closedir(proc);
   return found;
 }
 

@@ -102,4 +102,49 @@ TEST(InputEventBuilderTest, MouseEventsCarryButtonsAndModifiers) {
   EXPECT_DOUBLE_EQ(event["x"].asDouble(), 12.5);
 }
 
+// The keyboard's state may already be past the message being handled: the
+// modifiers go by the modifier keys' own messages once they have come.
+TEST(InputEventBuilderTest, ModifiersFollowTheirOwnKeyMessages) {
+  bool control_down_now = false;
+  InputEventBuilder builder([&](uint32_t vk) -> int16_t {
+    return vk == platform::VK_CONTROL && control_down_now ? static_cast<int16_t>(-32768) : 0;
+  });
+  // Ctrl, C and their releases were all read before the first message is
+  // handled: the keyboard says nothing is held.
+  ASSERT_TRUE(builder.KeyEvent(platform::WM_KEYDOWN, platform::VK_CONTROL, 1));
+  const auto c_down = builder.KeyEvent(platform::WM_KEYDOWN, 'C', 1);
+  ASSERT_TRUE(c_down);
+  EXPECT_EQ((*c_down)["modifiers"].asInt(), InputEventBuilder::kControl);
+  EXPECT_TRUE(builder.IsDown(platform::VK_CONTROL));
+  ASSERT_TRUE(builder.KeyEvent(platform::WM_KEYUP, platform::VK_CONTROL, 0xC0000001));
+  control_down_now = true;  // pressed again, its message not handled yet
+  const auto c_up = builder.KeyEvent(platform::WM_KEYUP, 'C', 0xC0000001);
+  EXPECT_EQ((*c_up)["modifiers"].asInt(), 0) << "released by its own message";
+  // Keys that went elsewhere: the keyboard's state counts again.
+  builder.ForgetKeys();
+  EXPECT_TRUE(builder.IsDown(platform::VK_CONTROL));
+}
+
+TEST(InputEventBuilderTest, AMoveNamesTheButtonItDragsWith) {
+  InputEventBuilder builder([](uint32_t) -> int16_t { return 0; });
+  const struct {
+    platform::WPARAM held;
+    const char* button;
+  } cases[] = {
+      {0, "none"},
+      {platform::MK_LBUTTON, "left"},
+      {platform::MK_RBUTTON, "right"},
+      {platform::MK_MBUTTON | platform::MK_RBUTTON, "middle"},
+      {platform::MK_LBUTTON | platform::MK_MBUTTON, "left"},
+  };
+  for (const auto& c : cases) {
+    const Json::Value move = builder.MouseEvent("mouseMoved", 1, 1, "none", 0, c.held);
+    EXPECT_EQ(move["button"].asString(), c.button) << c.held;
+    EXPECT_EQ(move["buttons"].asInt(), InputEventBuilder::MouseButtons(c.held));
+  }
+  // Presses and releases keep the button they were given.
+  EXPECT_EQ(builder.MouseEvent("mouseReleased", 1, 1, "right", 1, platform::MK_LBUTTON)["button"].asString(),
+            "right");
+}
+
 }  // namespace

@@ -44,6 +44,24 @@ TEST_F(X11ClipboardTest, CopyOnOneConnectionPastesOnTheOther) {
   EXPECT_EQ(second_->GetText(), large);
 }
 
+// PRIMARY (the last selection, pasted with the middle button) and
+// CLIPBOARD hold their own texts: taking one leaves the other alone.
+TEST_F(X11ClipboardTest, ThePrimarySelectionIsOneOfItsOwn) {
+  X11Clipboard primary(std::string(), "PRIMARY");
+  X11Clipboard other_primary(std::string(), "PRIMARY");
+  ASSERT_TRUE(primary.IsOpen());
+  ASSERT_TRUE(first_->SetText("copied"));
+  ASSERT_TRUE(primary.SetText(kSample));
+  EXPECT_EQ(other_primary.GetText(), kSample);
+  EXPECT_EQ(second_->GetText(), "copied");
+  EXPECT_TRUE(first_->OwnsSelection());
+  ASSERT_TRUE(other_primary.SetText("selected"));
+  EXPECT_TRUE(primary.WaitForOwnershipLoss(X11Clipboard::kPasteTimeoutMs));
+  EXPECT_EQ(primary.GetText(), "selected");
+  EXPECT_TRUE(first_->OwnsSelection()) << "the clipboard stays with its owner";
+  EXPECT_EQ(second_->GetText(), "copied");
+}
+
 TEST_F(X11ClipboardTest, AnotherProgramReadsAndWritesIt) {
   if (std::system("command -v xclip >/dev/null 2>&1") != 0) GTEST_SKIP() << "xclip is not installed";
   ASSERT_TRUE(first_->SetText(kSample));

@@ -3,8 +3,9 @@
 // "webview" (faded in once loaded), pages that want a new window handed to
 // the desktop's browser, and the community links of the channel
 // configuration in "jump_links". Developer tools ("ActivityURL" set): the
-// engine's inspector of the web view's page, served on a loopback port, in
-// "webview_debug"; without them that view makes no browser.
+// engine's inspector of the web view's page, served on a loopback port the
+// system picks, in "webview_debug"; without them that view makes no browser
+// and the engine listens on no port.
 
 #include <string>
 
@@ -22,9 +23,6 @@ class LauncherStore;
 
 class WebViewPart : public MainFormPart, public virtual kbase::SupportWeakCallback {
  public:
-  // The port of the developer tools while "ActivityURL" is set.
-  static constexpr int kDevToolsPort = 9222;
-
   explicit WebViewPart(LauncherStore& store);
 
   // The page the web view shows: "ActivityURL" unchanged when set, else the
