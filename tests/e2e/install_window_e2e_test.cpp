@@ -372,10 +372,13 @@ TEST_F(InstallWindowE2eTest, AFreshInstallThroughTheWindowEndsWithTheGameRunning
   });
   ASSERT_TRUE(progress);
   EXPECT_LT((*progress)["value"].asDouble(), 100.0);
+  // The speed shows once its first second of bytes is measured.
+  ASSERT_TRUE(DumpUntil(launcher, "text_download_speed", [](const Json::Value& c) {
+    return c["visible"].asBool() && !c["text"].asString().empty();
+  }));
   auto dump = Dump(launcher);
   EXPECT_EQ((*ui_driver::FindControl(dump, "tab_assets"))["value"].asInt(), 2);
   EXPECT_NE((*FindShown(dump, "text_download_info"))["text"].asString(), "");
-  EXPECT_NE((*FindShown(dump, "text_download_speed"))["text"].asString(), "");
   const auto pause = FindShown(dump, "btn_download_ctrl");
   ASSERT_TRUE(pause);
   EXPECT_NE((*pause)["image"].asString().find("img_btn_Pause"), std::string::npos) << (*pause)["image"];

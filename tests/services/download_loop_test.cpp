@@ -213,4 +213,57 @@ TEST_F(DownloadLoopTest, SpeedLimitReleasesHeldTransfersOnTheRefillTimer) {
   EXPECT_LT(looks, 400) << "looks at the transfers in " << seconds << " s";
 }
 
+// A transfer the server holds to a steady rate: once the statistics' window
+// is full, every speed reported is within 10 % of that rate, and the time
+// left falls by about a second each second (the reports, with the moments
+// they arrived, are taken over 20 s).
+TEST_F(DownloadLoopTest, SteadyRateShowsASteadySpeedAndATimeLeftThatFallsWithTheClock) {
+  constexpr int64_t kRate = 256 * kKiB;
+  constexpr double kWarmUpSeconds = DownloadStatistics::kSpeedWindowMs / 1000.0 + 1;
+  Init(DownloadTuning());
+  testsrv::Fault steady;
+  steady.throttle = kRate;
+  std::vector<ServedFile> files = {{"s.bin", kRate * 27}};
+  ServeFiles(server_, dir_, files, 60, &steady);
+  SharedOutcome outcome;
+  const auto start = std::chrono::steady_clock::now();
+  OnLoop([&] {
+    manager_.SetJob(files[0].size);
+    manager_.DownloadFile(RequestOf("s.bin", files[0], outcome.Callback()));
+  });
+  int32_t result = 99;
+  ASSERT_TRUE(outcome.Wait(&result));
+  EXPECT_EQ(result, kDownloadOk);
+
+  struct Report {
+    double at;  // seconds since the start
+    int64_t secondsLeft;
+    int64_t speed;
+  };
+  std::vector<Report> reports;
+  const auto messages = host_.Messages();
+  const auto times = host_.Times();
+  for (size_t i = 0; i < messages.size(); ++i) {
+    const double at = std::chrono::duration<double>(times[i] - start).count();
+    if (std::get<0>(messages[i]) != RecordingHost::kSpeed || at < kWarmUpSeconds) continue;
+    reports.push_back({at, std::get<1>(messages[i]), std::get<2>(messages[i])});
+  }
+  // The last second's report may come as the file completes.
+  if (!reports.empty()) reports.pop_back();
+  ASSERT_GE(reports.size(), 15u);
+  EXPECT_GE(reports.back().at - reports.front().at, 15.0);
+  for (const Report& r : reports) {
+    EXPECT_NEAR(static_cast<double>(r.speed), static_cast<double>(kRate), kRate * 0.1)
+        << "at " << r.at << " s";
+  }
+  for (size_t i = 1; i < reports.size(); ++i) {
+    const double elapsed = reports[i].at - reports[i - 1].at;
+    const auto fell = static_cast<double>(reports[i - 1].secondsLeft - reports[i].secondsLeft);
+    EXPECT_NEAR(fell, elapsed, 1.5) << "at " << reports[i].at << " s";
+  }
+  const double elapsed = reports.back().at - reports.front().at;
+  const auto fell = static_cast<double>(reports.front().secondsLeft - reports.back().secondsLeft);
+  EXPECT_NEAR(fell, elapsed, elapsed * 0.1 + 1);
+}
+
 }  // namespace

@@ -2,9 +2,11 @@
 // manager's bookkeeping when a job is cancelled.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "project/Launcher/services/download/download_manager.h"
+#include "project/Launcher/services/download/download_statistics.h"
 #include "project/Launcher/services/download/file_hasher.h"
 #include "tests/services/download_test_support.h"
 #include "tests/support/temp_folder.h"
@@ -50,60 +52,100 @@ class DownloadStatsTest : public ::testing::Test {
   DownloadManager manager_;
 };
 
-TEST_F(DownloadStatsTest, SamplesGiveSpeedRemainingTimeAndExtremes) {
-  manager_.SetJob(10'000'000);
-  manager_.AddSpeedSample(1000.9);  // truncated to 1000
-  EXPECT_EQ(manager_.speed(), 1000);
-  EXPECT_TRUE(host_.HasMessage(RecordingHost::kSpeed, 10'000, 1000));
-  EXPECT_EQ(manager_.max_speed(), 1000);
-  // Within a second: kept, not reported.
-  manager_.AddSpeedSample(3000);
-  EXPECT_EQ(manager_.speed(), 1000);
-  // The minimum only falls once more than 30 samples are held.
-  EXPECT_EQ(manager_.min_speed(), DownloadManager::kNoMinSpeed);
-  for (int i = 0; i < 29; ++i) manager_.AddSpeedSample(2000);
-  now_ += 1000;
-  manager_.AddSpeedSample(2000);  // 32 samples, average 2000
-  EXPECT_EQ(manager_.speed(), (1000 + 3000 + 30 * 2000) / 32);
-  EXPECT_EQ(manager_.min_speed(), manager_.speed());
-  // Sixty samples at most.
-  for (int i = 0; i < 40; ++i) manager_.AddSpeedSample(500);
-  EXPECT_EQ(manager_.sample_count(), 60u);
-  now_ += 1000;
-  manager_.AddSpeedSample(500);
-  EXPECT_EQ(manager_.speed(), (19 * 2000 + 41 * 500) / 60);
-  EXPECT_EQ(manager_.min_speed(), manager_.speed());
-  EXPECT_EQ(manager_.max_speed(), 2000);
+// The statistics of a job on their own, with the fixture's clock.
+class JobStatisticsTest : public ::testing::Test {
+ protected:
+  JobStatisticsTest() { stats_.Bind(&host_); }
+  // One second passes in which |bytes| arrive, in one burst.
+  void Second(int64_t bytes) {
+    now_ += 1000;
+    stats_.AddReceived(bytes);
+    stats_.AddDownloaded(bytes, now_, false);
+    stats_.AddSample(now_, false);
+  }
+  std::vector<std::pair<int64_t, int64_t>> Speeds() {
+    std::vector<std::pair<int64_t, int64_t>> speeds;
+    for (const auto& [event, left, speed] : host_.Messages())
+      if (event == RecordingHost::kSpeed) speeds.emplace_back(left, speed);
+    return speeds;
+  }
+  int64_t now_ = 1'000'000;
+  StatsHost host_;
+  DownloadStatistics stats_;
+};
 
-  // Paused: the host hears the time left as last shown with a speed of 0,
-  // then the pause; a paused transfer's sample is dropped (its falling
-  // average would make the time left grow) and nothing more is reported.
-  const int64_t shownSpeed = (19 * 2000 + 41 * 500) / 60;
-  const size_t before = host_.Messages().size();
-  const size_t samples = manager_.sample_count();
-  manager_.PauseTransfers();
-  auto messages = host_.Messages();
-  ASSERT_EQ(messages.size(), before + 2);
-  EXPECT_EQ(messages[before], std::make_tuple(uint32_t{RecordingHost::kSpeed},
-                                              int64_t{10'000'000} / shownSpeed, int64_t{0}));
-  EXPECT_EQ(messages[before + 1],
-            std::make_tuple(uint32_t{RecordingHost::kPaused}, int64_t{0}, int64_t{1}));
-  now_ += 5000;
-  manager_.AddSpeedSample(9999);
-  EXPECT_EQ(host_.Messages().size(), before + 2);
-  EXPECT_EQ(manager_.sample_count(), samples);
+TEST_F(JobStatisticsTest, SpeedIsTheBytesReceivedOverTheWindowAndTheTimeLeftFollowsIt) {
+  stats_.SetJob(1'000'000, now_);
+  // Bytes a resume or a check found present count as downloaded, never as
+  // speed.
+  stats_.AddDownloaded(400'000, now_, false);
+  stats_.AddSample(now_, false);  // the window starts
+  stats_.AddReceived(900);
+  stats_.AddSample(now_ + 999, false);
+  EXPECT_TRUE(Speeds().empty());  // less than a second of it
+  now_ += 999;
+  stats_.AddDownloaded(900, now_, false);
+  Second(1100);  // 2000 in 1999 ms
+  ASSERT_EQ(Speeds().size(), 1u);
+  EXPECT_EQ(Speeds().back(), std::make_pair(int64_t{598'000} / 1000, int64_t{1000}));
+  // Bursts every other second average out over the window.
+  for (int i = 0; i < 8; ++i) Second(i % 2 == 0 ? 4000 : 0);
+  const auto steady = Speeds();
+  // The last report: two bursts of 4000 in the five seconds behind it, and
+  // the time left at that speed.
+  EXPECT_EQ(steady.back().second, 8'000 / 5);
+  EXPECT_EQ(steady.back().first, (1'000'000 - stats_.downloaded_bytes()) / (8'000 / 5));
+  EXPECT_EQ(stats_.max_speed(), std::max_element(steady.begin(), steady.end(), [](auto a, auto b) {
+                                  return a.second < b.second;
+                                })->second);
+  // The minimum is trusted only once the window is full.
+  EXPECT_LE(stats_.min_speed(), stats_.speed());
+  EXPECT_NE(stats_.min_speed(), DownloadStatistics::kNoMinSpeed);
+
+  // A stall: the speed falls to 0 within the window; the time left stays as
+  // it was last shown with a speed.
+  for (int i = 0; i < 5; ++i) Second(0);
+  const auto stalled = Speeds();
+  EXPECT_EQ(stalled.back().second, 0);
+  EXPECT_EQ(stats_.speed(), 0);
+  auto lastMoving = std::find_if(stalled.rbegin(), stalled.rend(),
+                                 [](const auto& report) { return report.second > 0; });
+  ASSERT_NE(lastMoving, stalled.rend());
+  EXPECT_EQ(stalled.back().first, lastMoving->first);
 }
 
-TEST_F(DownloadStatsTest, ReportsAverageTheJobSinceItStarted) {
-  manager_.ResetSpeedStats();
-  manager_.SetJob(0);
-  manager_.ReportDownloadSpeed("done");
+TEST_F(JobStatisticsTest, PausedTheHostSeesEveryByteTheTimeLeftAsShownAndNoSpeed) {
+  stats_.SetJob(100'000, now_);
+  stats_.AddSample(now_, false);
+  Second(2000);
+  const auto shown = Speeds().back();
+  stats_.AddReceived(500);
+  stats_.AddDownloaded(500, now_ + 10, false);  // within the second: held back
+  const size_t before = host_.Messages().size();
+  stats_.ShowPaused(now_ + 20);
+  auto messages = host_.Messages();
+  ASSERT_EQ(messages.size(), before + 2);
+  EXPECT_EQ(messages[before], std::make_tuple(uint32_t{RecordingHost::kProgress},
+                                              int64_t{100'000}, int64_t{2500}));
+  EXPECT_EQ(messages[before + 1],
+            std::make_tuple(uint32_t{RecordingHost::kSpeed}, shown.first, int64_t{0}));
+  // Nothing is sampled while paused.
+  now_ += 5000;
+  stats_.AddSample(now_, true);
+  EXPECT_EQ(host_.Messages().size(), before + 2);
+}
+
+TEST_F(JobStatisticsTest, ReportsAverageTheJobSinceItStarted) {
+  stats_.ResetSpeeds(now_);
+  stats_.SetJob(0, now_);
+  stats_.ReportSpeed("done", now_);
   EXPECT_TRUE(host_.events.empty());  // no speed yet: nothing to report
 
   host_.loggedSize = 1 << 20;  // present when the job was queued
-  manager_.AddSpeedSample(4 << 20);
-  now_ += 4000;
-  manager_.ReportDownloadStats("22", "update_game_finish", true);
+  stats_.AddSample(now_, false);
+  Second(4 << 20);
+  now_ += 3000;
+  stats_.ReportStats("22", "update_game_finish", true, now_);
   ASSERT_EQ(host_.events.size(), 2u);
   EXPECT_EQ(host_.events[0].kind, "detail");
   EXPECT_EQ(host_.events[0].a, "22");
@@ -111,14 +153,15 @@ TEST_F(DownloadStatsTest, ReportsAverageTheJobSinceItStarted) {
   EXPECT_EQ(host_.events[1].kind, "attribution");
   EXPECT_EQ(host_.events[1].a, "update_game_finish");
   EXPECT_EQ(host_.recordedSeconds, 4);
+  EXPECT_EQ(host_.recordedSize, 4 << 20);
 
   host_.events.clear();
-  manager_.ReportDownloadSpeed("pause");
+  stats_.ReportSpeed("pause", now_);
   ASSERT_EQ(host_.events.size(), 1u);
   EXPECT_EQ(host_.events[0].c, "pause");
   // Time is 64-bit: weeks of uptime do not wrap.
   now_ += 60LL * 24 * 3600 * 1000;
-  manager_.ReportDownloadStats("23", "x", false);
+  stats_.ReportStats("23", "x", false, now_);
   EXPECT_EQ(host_.recordedSeconds, 4 + 60LL * 24 * 3600);
 }
 

@@ -47,6 +47,7 @@ class RecordingHost : public DownloadHost {
     {
       std::lock_guard<std::mutex> lock(mutex_);
       messages_.emplace_back(event, w, l);
+      times_.push_back(std::chrono::steady_clock::now());
     }
     posted_.notify_all();
   }
@@ -67,6 +68,11 @@ class RecordingHost : public DownloadHost {
     std::lock_guard<std::mutex> lock(mutex_);
     return messages_;
   }
+  // When each of Messages() was recorded.
+  std::vector<std::chrono::steady_clock::time_point> Times() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return times_;
+  }
   bool HasMessage(uint32_t msg, int64_t w, int64_t l) {
     std::lock_guard<std::mutex> lock(mutex_);
     for (const auto& m : messages_)
@@ -78,6 +84,7 @@ class RecordingHost : public DownloadHost {
   std::mutex mutex_;
   std::condition_variable posted_;
   std::vector<std::tuple<uint32_t, int64_t, int64_t>> messages_;
+  std::vector<std::chrono::steady_clock::time_point> times_;
 };
 
 struct FileOutcome {

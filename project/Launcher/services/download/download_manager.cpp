@@ -659,14 +659,7 @@ void DownloadManager::ApplySpeedLimit(int32_t mode) {
   driver_.Wake();  // held transfers see the new limit
 }
 
-void DownloadManager::AddSpeedSample(double bytesPerSecond) {
-  size_t transfers;
-  {
-    std::lock_guard<std::mutex> guard(lock_);
-    transfers = active_.size();
-  }
-  stats_.AddSample(bytesPerSecond, Now(), paused_, transfers);
-}
+void DownloadManager::SampleSpeed() { stats_.AddSample(Now(), paused_); }
 
 // --- the transfers' callbacks ---
 
@@ -696,11 +689,8 @@ int DownloadManager::OnTransferProgress(void* taskp, curl_off_t, curl_off_t, cur
   DownloadManager* self = task->owner;
   if (!self->running_) return 1;  // abort: the manager is stopping
   if (!self->IsTaskRunning(task)) return 0;
-  // Each transfer's speed is a sample of the job's statistics.
-  curl_off_t speed = 0;
-  if (curl_easy_getinfo(task->easy, CURLINFO_SPEED_DOWNLOAD_T, &speed) != CURLE_OK) return 0;
   self->stats_.SetCurrentFile(task->file->request().localFile);
-  self->AddSpeedSample(static_cast<double>(speed));
+  self->SampleSpeed();
   return 0;
 }
 
@@ -751,6 +741,7 @@ size_t DownloadManager::WriteTaskData(DownloadTask& task, const char* data, size
   task.begin += static_cast<int64_t>(take);
   if (budget_.limited()) budget_.Consume(static_cast<int64_t>(take));
   NoteProgress(task);
+  stats_.AddReceived(static_cast<int64_t>(take));
   AddDownloaded(static_cast<int64_t>(take));
   // The record claims only bytes already handed to the system, so a crash
   // of this process loses nothing of them; the writer syncs it on its own

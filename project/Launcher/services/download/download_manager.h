@@ -131,9 +131,9 @@ class DownloadManager final : public DownloadService {
   bool loop_driven() const { return driver_.loop_driven(); }
   // Times the transfers were looked at (the service ran) so far.
   int64_t service_runs() const { return service_runs_; }
-  // A speed sample of the job's statistics; every running transfer adds its
-  // own as libcurl reports its progress.
-  void AddSpeedSample(double bytesPerSecond);
+  // The job's statistics look at the bytes received; every running transfer
+  // asks as libcurl reports its progress (about once a second at least).
+  void SampleSpeed();
   void ResetSpeedStats() override { stats_.ResetSpeeds(Now()); }
   // Any thread; takes effect on the worker.
   void ApplySpeedLimit(int32_t mode);

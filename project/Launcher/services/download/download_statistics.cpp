@@ -11,9 +11,8 @@ std::string Format3(double value) {
   return text;
 }
 
-constexpr size_t kMaxSamples = 60;
-// The minimum speed is only trusted once this many samples are held.
-constexpr size_t kSamplesForMinimum = 30;
+// The minimum speed is only trusted once the window is full.
+constexpr size_t kSamplesForMinimum = DownloadStatistics::kSpeedWindowMs / 1000;
 
 }  // namespace
 
@@ -69,21 +68,29 @@ void DownloadStatistics::ShowPaused(int64_t tick) {
   if (host_) host_->OnDownloadSpeed(shown_remaining_, 0);
 }
 
-void DownloadStatistics::AddSample(double bytesPerSecond, int64_t now, bool paused,
-                                   size_t transfers) {
-  // A paused transfer's figure only falls (libcurl averages over the pause
-  // too): it would make the time left grow after the pause.
+int64_t DownloadStatistics::WindowSpeed(int64_t now) const {
+  if (samples_.empty() || now - samples_.front().tick < 1000) return -1;
+  const Point& base = samples_.front();
+  return (received_bytes_ - base.received) * 1000 / (now - base.tick);
+}
+
+void DownloadStatistics::AddSample(int64_t now, bool paused) {
+  // Nothing arrives while paused; the window starts over on resume.
   if (paused) return;
-  samples_.push_back(bytesPerSecond);
-  while (samples_.size() > kMaxSamples) samples_.pop_front();
+  if (samples_.empty()) {
+    samples_.push_back({now, received_bytes_});
+    last_speed_tick_ = now;
+    return;
+  }
   if (now - last_speed_tick_ < 1000) return;
   last_speed_tick_ = now;
-  int64_t sum = 0;
-  for (double s : samples_) sum += static_cast<int64_t>(s);
-  const int64_t average = sum / static_cast<int64_t>(samples_.size());
-  const int64_t s = average * static_cast<int64_t>(std::max<size_t>(transfers, 1));
-  const int64_t remaining =
-      (total_bytes_ >= downloaded_bytes_ && s > 0) ? (total_bytes_ - downloaded_bytes_) / s : 0;
+  samples_.push_back({now, received_bytes_});
+  // The newest point at or before the window's start stays as its base.
+  while (samples_.size() > 2 && now - samples_[1].tick >= kSpeedWindowMs) samples_.pop_front();
+  const int64_t s = std::max<int64_t>(WindowSpeed(now), 0);
+  const int64_t left = total_bytes_ - downloaded_bytes_;
+  // Without a speed the time left stays as it was last shown.
+  const int64_t remaining = s > 0 ? (left > 0 ? left / s : 0) : shown_remaining_;
   speed_ = s;
   if (s < min_speed_ && samples_.size() > kSamplesForMinimum) {
     min_speed_ = s;

@@ -1,6 +1,7 @@
 // The figures of one download job: its size and the bytes downloaded, the
-// speed samples of the transfers with their average, minimum and maximum,
-// and the usage reports built from them. The host hears of progress and
+// bytes the transfers received sampled once a second, the speed over the
+// last seconds with its minimum and maximum, and the usage reports built
+// from them. The host hears of progress and
 // speed as events, at most about once a second each.
 #pragma once
 
@@ -13,6 +14,7 @@
 class DownloadStatistics {
  public:
   static constexpr int64_t kNoMinSpeed = 100000000000LL;
+  static constexpr int64_t kSpeedWindowMs = 5000;
 
   void Bind(DownloadHost* host) { host_ = host; }
 
@@ -38,9 +40,15 @@ class DownloadStatistics {
   // The downloads pause: the host sees every byte that arrived, the time
   // left as it was last shown and a speed of 0.
   void ShowPaused(int64_t tick);
-  // A transfer's speed; once a second the average times the number of
-  // |transfers| becomes the speed the host hears of.
-  void AddSample(double bytesPerSecond, int64_t now, bool paused, size_t transfers);
+  // Bytes the transfers received and wrote (never bytes a resume or a check
+  // found present, nor a file fetched again).
+  void AddReceived(int64_t bytes) { received_bytes_ += bytes; }
+  // A transfer moved (or libcurl looked at a quiet one). Once a second the
+  // speed becomes the bytes received over the last kSpeedWindowMs divided by
+  // that time, and the host hears it with the time left at that speed: a
+  // steady transfer shows a steady speed however its bytes arrive in bursts,
+  // and one that stops receiving falls to 0 within the window.
+  void AddSample(int64_t now, bool paused);
   void SetCurrentFile(const std::string& file) { current_file_ = file; }
 
   void ReportSpeed(const std::string& actionType, int64_t now) const;
@@ -56,6 +64,12 @@ class DownloadStatistics {
   size_t sample_count() const { return samples_.size(); }
 
  private:
+  struct Point {
+    int64_t tick;
+    int64_t received;
+  };
+  // The speed over the window ending at |now|; -1 before a second of it.
+  int64_t WindowSpeed(int64_t now) const;
   struct Averages {
     int64_t seconds;
     int64_t bytes;
@@ -76,7 +90,9 @@ class DownloadStatistics {
   int64_t last_progress_tick_ = 0;
   int64_t shown_bytes_ = 0;      // downloaded_bytes_ as the host last heard it
   int64_t shown_remaining_ = 0;  // seconds left as the host last heard them
-  std::deque<double> samples_;
+  int64_t received_bytes_ = 0;
+  // The received count once a second, the oldest at or before the window.
+  std::deque<Point> samples_;
   int64_t last_speed_tick_ = 0;
   int64_t start_tick_ = 0;
 };
