@@ -75,6 +75,7 @@ struct State {
   FaceProbe system_faces;
   FaceProbe button_faces;
   std::map<std::u16string, std::unique_ptr<FontInfo>> fonts;
+  std::map<std::u16string, int> font_sizes;  // as given, before DPI scaling
   std::u16string default_font_id;
   std::map<std::u16string, ARGB> colors;
   std::map<std::u16string, std::u16string> classes;
@@ -383,6 +384,7 @@ HFONT GlobalManager::AddFont(const std::u16string& font_id, const std::u16string
     info->bItalic = italic;
     result = info->hFont;
     g.fonts.emplace(id, std::move(info));
+    g.font_sizes[id] = size;
   }
   if (is_default) g.default_font_id = id;
   return result;
@@ -396,7 +398,20 @@ FontInfo* GlobalManager::GetFont(const std::u16string& font_id) {
 
 const std::u16string& GlobalManager::GetDefaultFontId() { return Global().default_font_id; }
 
-void GlobalManager::RemoveAllFonts() { Global().fonts.clear(); }
+void GlobalManager::RemoveAllFonts() {
+  Global().fonts.clear();
+  Global().font_sizes.clear();
+}
+
+void GlobalManager::RescaleFonts() {
+  State& g = Global();
+  for (auto& [id, info] : g.fonts) {
+    const int pixels = DpiManager::GetInstance()->ScaleInt(g.font_sizes[id]);
+    pango_font_description_set_absolute_size(info->hFont, static_cast<double>(pixels) * PANGO_SCALE);
+    info->iSize = pixels;
+    info->tm = TextMetrics{};
+  }
+}
 
 ARGB GlobalManager::GetTextColor(const std::u16string& name) {
   const auto& colors = Global().colors;

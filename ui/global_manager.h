@@ -102,6 +102,9 @@ class GlobalManager {
   static FontInfo* GetFont(const std::u16string& font_id);
   static const std::u16string& GetDefaultFontId();
   static void RemoveAllFonts();
+  // Gives every font the pixel size of its size at the DPI scale now (after
+  // the scale changed), its text metrics cleared.
+  static void RescaleFonts();
 
   // Colours: a name that is not held gives 0.
   static ARGB GetTextColor(const std::u16string& name);

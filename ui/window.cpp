@@ -21,7 +21,16 @@
 #include "ui/window_message_handler.h"
 
 namespace ui {
+
 namespace {
+
+// Where a |length| starting at |start| begins to lie within [low, high):
+// moved in from either side, the low edge kept in when it cannot fit.
+int StartWithin(int start, int length, int low, int high) {
+  if (start < low) return low;
+  if (start + length > high) return std::max(low, high - length);
+  return start;
+}
 
 // Puts the picture a window drew last on the screen again with the
 // window's current alpha: a fade step, which changes no pixel. A window not
@@ -543,19 +552,25 @@ void Window::CenterWindow() {
   int x = (center.left + center.right) / 2 - width / 2;
   int y = (center.top + center.bottom) / 2 - height / 2;
   if (owner == nullptr) {
-    if (x < work.left) {
-      x = work.left;
-    } else if (x + width > work.right) {
-      x = work.right - width;
-    }
-    if (y < work.top) {
-      y = work.top;
-    } else if (y + height > work.bottom) {
-      y = work.bottom - height;
-    }
+    x = StartWithin(x, width, work.left, work.right);
+    y = StartWithin(y, height, work.top, work.bottom);
   }
   platform::SetWindowPos(hwnd_, nullptr, x, y, -1, -1,
                          platform::SWP_NOSIZE | platform::SWP_NOZORDER | platform::SWP_NOACTIVATE);
+}
+
+void Window::ResizeAboutCentre(UiSize size) {
+  UiRect rect;
+  if (hwnd_ == nullptr || size.cx <= 0 || size.cy <= 0 || !platform::GetWindowRect(hwnd_, &rect)) return;
+  int x = rect.left + (rect.Width() - size.cx) / 2;
+  int y = rect.top + (rect.Height() - size.cy) / 2;
+  std::optional<platform::MonitorInfo> monitor = platform::MonitorFromWindow(hwnd_);
+  if (!monitor) monitor = platform::PrimaryMonitor();
+  if (monitor) {
+    x = StartWithin(x, size.cx, monitor->work.left, monitor->work.right);
+    y = StartWithin(y, size.cy, monitor->work.top, monitor->work.bottom);
+  }
+  platform::SetWindowPos(hwnd_, nullptr, x, y, size.cx, size.cy, platform::SWP_NOZORDER | platform::SWP_NOACTIVATE);
 }
 
 void Window::SetInitSize(int cx, int cy, bool scale_by_dpi) {

@@ -169,6 +169,9 @@ class Window : public virtual kbase::SupportWeakCallback {
   // render context and puts the picture on the screen.
   void Paint();
   void CenterWindow();
+  // Gives the window |size| about its present centre, moved into the work
+  // area of its monitor as far as it fits (its top-left corner first).
+  void ResizeAboutCentre(UiSize size);
   // The size the window opens at; the shadow's corners are added to it.
   void SetInitSize(int cx, int cy, bool scale_by_dpi = true);
   UiSize GetInitSize() const { return init_size_; }
@@ -204,6 +207,11 @@ class Window : public virtual kbase::SupportWeakCallback {
   void SetHeightPercent(double percent) { height_percent_ = percent; }
 
  protected:
+  // The size kept by the last StoreInitSize but one, and for a layout read
+  // anew (whose size replaces the one before, not a change of it) the one
+  // to keep.
+  UiSize GetPreviousInitSize() const { return previous_init_size_; }
+  void SetPreviousInitSize(UiSize size) { previous_init_size_ = size; }
   // Posts the deletion of the delayed-destroy list to the thread's loop.
   void PostDelayedDestroy();
   void ClearInputTargets();

@@ -11,6 +11,7 @@
 #include "ui/box.h"
 #include "ui/control.h"
 #include "ui/dpi_manager.h"
+#include "ui/global_manager.h"
 #include "ui/event_args.h"
 #include "ui/layout.h"
 #include "ui/layout_builder.h"
@@ -152,13 +153,10 @@ platform::LRESULT WindowImplBase::OnCreate(platform::UINT, platform::WPARAM, pla
   platform::SetWindowLongPtr(hwnd_, platform::GWL_STYLE, GetStyle());
   AttachWindowHandle(hwnd_);
   SetResourcePath(GetSkinFolder());
-  const std::u16string source = GetResourcePath() + GetSkinFile();
-  LayoutBuilder builder;
-  Control* root = builder.Create(
-      source, WrapWeak([this](const std::u16string& tag) { return CreateControl(tag); }), this);
+  Control* root = BuildLayout();
   if (root == nullptr) {
     // The whole source goes into the message, however long the path is.
-    ShowErrorBox(kErrorCaption, u"Failed to load xml file " + source);
+    ShowErrorBox(kErrorCaption, u"Failed to load xml file " + GetResourcePath() + GetSkinFile());
     return -1;
   }
   AttachRoot(shadow_.AttachShadow(root));
@@ -166,6 +164,28 @@ platform::LRESULT WindowImplBase::OnCreate(platform::UINT, platform::WPARAM, pla
   SizeWindowToContent();
   BindSystemButtons();
   return 0;
+}
+
+Control* WindowImplBase::BuildLayout() {
+  layout_scale_ = DpiManager::GetInstance()->GetScale();
+  LayoutBuilder builder;
+  return builder.Create(GetResourcePath() + GetSkinFile(),
+                        WrapWeak([this](const std::u16string& tag) { return CreateControl(tag); }), this);
+}
+
+bool WindowImplBase::RebuildLayout() {
+  const int previous_scale = layout_scale_;
+  const UiSize previous_init_size = GetPreviousInitSize();
+  Control* root = BuildLayout();
+  if (root == nullptr) {
+    layout_scale_ = previous_scale;
+    return false;
+  }
+  SetPreviousInitSize(previous_init_size);
+  AttachRoot(shadow_.AttachShadow(root));
+  BindSystemButtons();
+  ResizeAboutCentre(GetInitSize());
+  return true;
 }
 
 void WindowImplBase::BindSystemButtons() {
@@ -303,18 +323,22 @@ platform::LRESULT WindowImplBase::OnMouseHover(platform::UINT, platform::WPARAM,
   return DefaultHandler(handled);
 }
 
-// X11 sends no per-monitor DPI change: the scale is fixed at start-up, so
-// this runs only when a message is posted to the window by hand.
+// The back-end sends this when the desktop's Xft.dpi changes. The scale is
+// the process's: the first window told changes it, and each window compares
+// it with the scale its own layout was built at.
 platform::LRESULT WindowImplBase::OnDpiChanged(platform::UINT, platform::WPARAM wparam,
-                                               platform::LPARAM, bool& handled) {
+                                               platform::LPARAM lparam, bool& handled) {
   handled = false;
   DpiManager* dpi = DpiManager::GetInstance();
+  const int previous_scale = dpi->GetScale();
   if (dpi->IsAdaptDpi()) dpi->SetScaleFromDpi(platform::LoWord(wparam));
+  if (dpi->GetScale() != previous_scale) GlobalManager::RescaleFonts();
   if (IsShadowAttached() && shadow_.GetShadowBox() != nullptr) {
     const UiRect unscaled = shadow_.GetUnscaledShadowCorner();
     shadow_.SetShadowCorner(unscaled);
     shadow_.GetShadowBox()->GetLayout()->SetPadding(unscaled, true);
   }
+  if (dpi->GetScale() != layout_scale_) OnScaleChanged(reinterpret_cast<const platform::Rect*>(lparam));
   return 0;
 }
 

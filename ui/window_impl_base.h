@@ -116,14 +116,31 @@ class WindowImplBase : public Window, public IUIMessageFilter {
   platform::LRESULT OnCreate(platform::UINT message, platform::WPARAM wparam,
                              platform::LPARAM lparam, bool& handled);
 
+  // The DPI scale changed since the layout was built (WM_DPICHANGED, with
+  // the rectangle the system suggests, or null). Sizes were scaled as the
+  // layout was read, so only a new layout shows the new scale; by default a
+  // window keeps the one it has, and the windows that open later are built
+  // at the new scale.
+  virtual void OnScaleChanged(const platform::Rect* /*suggested*/) {}
+  // Builds the layout anew from the skin at the current scale in place of
+  // the one shown (which goes with every control of it), binds the system
+  // buttons and gives the window the size the new layout asks for, about
+  // its present centre. The window binds its own controls again after it.
+  // False, the old layout staying, when the skin cannot be read.
+  bool RebuildLayout();
+
  private:
   static platform::LRESULT DefaultHandler(bool& handled);
+  // The tree of the skin file, unwrapped; null when it cannot be read.
+  Control* BuildLayout();
   bool RouteToHandler(platform::UINT message, platform::WPARAM wparam, platform::LPARAM lparam,
                       platform::LRESULT* result);
   void SizeToAutoRoot();
   void BindSystemButtons();
   bool OnButtonClick(EventArgs* event);
   void SwapMaxRestore(bool maximized);
+
+  int layout_scale_ = 100;  // the DPI scale the layout was built at
 };
 
 }  // namespace ui

@@ -15,6 +15,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "platform/text/utf_conversion.h"
 #include "platform/window/window_region.h"
@@ -54,6 +56,25 @@ long MoveResizeDirection(LRESULT hit) {
     case HTLEFT: return 7;
     default: return kMoveResizeMove;
   }
+}
+
+// The Xft.dpi of a resource text ("name:\tvalue" lines), rounded; 96 when
+// it is absent or out of any screen's range.
+int DpiOfResources(const char* resources) {
+  if (resources == nullptr) return 96;
+  const char* found = std::strstr(resources, "Xft.dpi:");
+  if (found == nullptr) return 96;
+  const double dpi = std::strtod(found + std::strlen("Xft.dpi:"), nullptr);
+  return dpi >= 48 && dpi <= 960 ? static_cast<int>(std::lround(dpi)) : 96;
+}
+
+// |rect| grown or shrunk by |to| / |from| about its centre.
+Rect ScaledAboutCentre(const Rect& rect, int to, int from) {
+  const int width = static_cast<int>(int64_t{rect.Width()} * to / from);
+  const int height = static_cast<int>(int64_t{rect.Height()} * to / from);
+  const int left = rect.left + (rect.Width() - width) / 2;
+  const int top = rect.top + (rect.Height() - height) / 2;
+  return Rect{left, top, left + width, top + height};
 }
 
 }  // namespace
@@ -96,6 +117,9 @@ bool X11Backend::Init() {
   WatchCompositor();
   StartXi2();
   dpi_ = options_.dpi_override > 0 ? options_.dpi_override : ReadDpi();
+  // A desktop that changes its scale says so in the root's resources.
+  resource_manager_ = AtomFor("RESOURCE_MANAGER");
+  XSelectInput(display_, root_, PropertyChangeMask);
   return true;
 }
 
@@ -127,16 +151,31 @@ int64_t X11Backend::NowMs() const {
   return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start_).count();
 }
 
-int X11Backend::ReadDpi() const {
-  const char* resources = XResourceManagerString(display_);
-  if (resources) {
-    const char* found = std::strstr(resources, "Xft.dpi:");
-    if (found) {
-      const double dpi = std::strtod(found + std::strlen("Xft.dpi:"), nullptr);
-      if (dpi >= 48 && dpi <= 960) return static_cast<int>(std::lround(dpi));
-    }
+int X11Backend::ReadDpi() const { return DpiOfResources(XResourceManagerString(display_)); }
+
+void X11Backend::OnResourcesChanged() {
+  if (options_.dpi_override > 0) return;
+  // Xlib's copy of the resources is the one it read when the display opened.
+  constexpr long kMostResourceWords = 64 * 1024;
+  const x11::X11Property resources(display_, root_, resource_manager_, XA_STRING, kMostResourceWords);
+  const std::string text = resources.Holds(XA_STRING, 8)
+                               ? std::string(reinterpret_cast<const char*>(resources.data()), resources.count())
+                               : std::string();
+  const int dpi = DpiOfResources(text.c_str());
+  if (dpi == dpi_) return;
+  const int old_dpi = dpi_;
+  dpi_ = dpi;
+  std::vector<Window> told;
+  for (const auto& [window, record] : windows_) {
+    if (!record.params.popup) told.push_back(window);
   }
-  return 96;
+  for (Window window : told) {
+    const NativeRecord* record = Find(window);
+    if (record == nullptr) continue;  // gone while an earlier one was told
+    Rect suggested = ScaledAboutCentre(record->rect, dpi, old_dpi);
+    Send(window, WM_DPICHANGED, MakeWParam(static_cast<unsigned>(dpi), static_cast<unsigned>(dpi)),
+         reinterpret_cast<LPARAM>(&suggested));
+  }
 }
 
 NativeWindow X11Backend::CreateNativeWindow(const NativeWindowParams& params) {

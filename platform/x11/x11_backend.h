@@ -198,6 +198,11 @@ class X11Backend : public WindowBackend {
   void SendNetWmState(Window window, bool add, const char* first, const char* second);
   bool WindowManagerSupports(const char* atom_name) const;
   int ReadDpi() const;
+  // The desktop's resources changed (the root's RESOURCE_MANAGER): a new
+  // Xft.dpi is taken and told to every window that is not a pop-up as
+  // WM_DPICHANGED, the DPI twice in wParam and in lParam a Rect* with the
+  // window's rectangle at the new scale about the same centre.
+  void OnResourcesChanged();
   void UpdateDrag(Point pointer);
   void ApplySizeHints(Window window, const NativeRecord& record);
   // WM_CLASS and, for a window that is not a pop-up, _NET_WM_ICON.
@@ -232,6 +237,7 @@ class X11Backend : public WindowBackend {
   bool xi22_ = false;
   Xi2Input xi2_;
   int dpi_ = 96;
+  Atom resource_manager_ = None;  // the root's property that holds Xft.dpi
   BackendClient* client_ = nullptr;
   std::map<Window, NativeRecord> windows_;
   std::deque<Synthetic> synthetic_;

@@ -116,6 +116,11 @@ void X11EventTranslator::Translate(XEvent& event) {
     case GenericEvent:
       OnGenericEvent(event.xcookie);
       break;
+    case PropertyNotify:
+      if (window == backend_.root_ && event.xproperty.atom == backend_.resource_manager_) {
+        backend_.OnResourcesChanged();
+      }
+      break;
     default:
       if (backend_.xfixes_ && event.type == backend_.xfixes_event_base_ + XFixesSelectionNotify) {
         backend_.OnCompositorChange();

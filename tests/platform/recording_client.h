@@ -17,17 +17,19 @@ struct RecordedMessage {
   LPARAM lparam = 0;
   std::string payload;  // WM_COPYDATA data
   uint64_t data_kind = 0;
+  Rect suggested;  // WM_DPICHANGED: the rectangle it suggests
 };
 
 class RecordingClient : public BackendClient {
  public:
   LRESULT OnBackendMessage(NativeWindow window, uint32_t message, WPARAM wparam, LPARAM lparam) override {
-    RecordedMessage m{window, message, wparam, lparam, {}, 0};
+    RecordedMessage m{window, message, wparam, lparam, {}, 0, {}};
     if (message == WM_COPYDATA) {
       const auto* copy = reinterpret_cast<const CopyDataStruct*>(lparam);
       m.data_kind = copy->dwData;
       if (copy->lpData) m.payload.assign(static_cast<const char*>(copy->lpData), copy->cbData);
     }
+    if (message == WM_DPICHANGED && lparam != 0) m.suggested = *reinterpret_cast<const Rect*>(lparam);
     messages.push_back(m);
     if (message == WM_GETMINMAXINFO) {
       auto* info = reinterpret_cast<MINMAXINFO*>(lparam);

@@ -791,6 +791,43 @@ TEST_F(X11BackendTest, MonitorsAndDpi) {
   EXPECT_EQ(from_resources->GetDpi(), 120);
 }
 
+TEST_F(X11BackendTest, ANewXftDpiOfTheDesktopReachesEveryWindowButThePopUps) {
+  const NativeWindow window = ShowWindow(Rect{100, 100, 500, 400});
+  NativeWindowParams popup_params;
+  popup_params.class_name = "PlatformTestPopup";
+  popup_params.rect = Rect{0, 0, 50, 50};
+  popup_params.popup = true;
+  const NativeWindow popup = backend_->CreateNativeWindow(popup_params);
+  ASSERT_NE(popup, 0u);
+  Display* display = backend_->display();
+  const Window root = DefaultRootWindow(display);
+  const Atom resources = XInternAtom(display, "RESOURCE_MANAGER", False);
+  auto set_resources = [&](const std::string& text) {
+    XChangeProperty(display, root, resources, XA_STRING, 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
+    XFlush(display);
+  };
+  auto told = [&] { return client_.Only({WM_DPICHANGED}); };
+
+  set_resources("Xft.antialias:\t1\nXft.dpi:\t192\n");
+  ASSERT_TRUE(PumpUntil(*backend_, [&] { return !told().empty(); }));
+  EXPECT_EQ(backend_->GetDpi(), 192);
+  std::vector<RecordedMessage> messages = told();
+  ASSERT_EQ(messages.size(), 1u) << "the pop-up is not told";
+  EXPECT_EQ(messages[0].window, window);
+  EXPECT_EQ(messages[0].wparam, MakeWParam(192, 192));
+  EXPECT_EQ(messages[0].suggested, (Rect{-100, -50, 700, 550})) << "twice the size about the same centre";
+
+  // Other resources change: the scale stays, nobody is told.
+  set_resources("Xft.antialias:\t0\nXft.dpi:\t192\n");
+  // The desktop goes back to no Xft.dpi at all: 96.
+  XDeleteProperty(display, root, resources);
+  XFlush(display);
+  ASSERT_TRUE(PumpUntil(*backend_, [&] { return told().size() == 2; }));
+  EXPECT_EQ(backend_->GetDpi(), 96);
+  EXPECT_EQ(told()[1].wparam, MakeWParam(96, 96));
+}
+
 TEST_F(X11BackendTest, AnXErrorDoesNotEndTheProgram) {
   // Drawing into a window that does not exist.
   const NativeWindow window = ShowWindow(Rect{0, 0, 10, 10});

@@ -17,6 +17,7 @@
 #include "project/Launcher/services/system/font_installer.h"
 #include "project/Launcher/windows/main_form/cef_dummy_control.h"
 #include "ui/box.h"
+#include "ui/dpi_manager.h"
 #include "ui/controls/button.h"
 #include "ui/controls/label.h"
 #include "ui/event_args.h"
@@ -108,6 +109,23 @@ ui::Control* MainForm::CreateControl(const std::u16string& className) {
 }
 
 void MainForm::InitWindow() {
+  BindLayout();
+  store_.relay().RegisterMainWindow(reinterpret_cast<WindowHandle>(GetHWND()));
+  CreateTrayIcon();
+}
+
+void MainForm::OnScaleChanged(const platform::Rect*) {
+  UnbindLayout();
+  // Without the skin the old layout stays, and the parts join it again.
+  RebuildLayout();
+  BindLayout();
+  // What the worker told the old layout, the new one learns again.
+  HandleLauncherMessage(kMsgRefreshState, 0, 0);
+  for (const auto& part : parts_) part->OnShownChanged(shown_);
+  Record("layout_rebuilt scale=" + std::to_string(ui::DpiManager::GetInstance()->GetScale()));
+}
+
+void MainForm::BindLayout() {
   if (auto* root = dynamic_cast<ui::Box*>(GetRoot())) {
     root->AttachBubbledEvent(ui::kEventClick, WrapWeak([this](ui::EventArgs* event) { return OnClick(event); }));
   }
@@ -132,9 +150,6 @@ void MainForm::InitWindow() {
   debugWebView_ = FindControl(u"webview_debug");
   linkBar_ = dynamic_cast<ui::HBox*>(FindControl(u"jump_links"));
   for (const auto& part : parts_) part->Attach(*this);
-
-  store_.relay().RegisterMainWindow(reinterpret_cast<WindowHandle>(GetHWND()));
-  CreateTrayIcon();
 }
 
 void MainForm::InitTitleBar() {
@@ -414,6 +429,18 @@ platform::LRESULT MainForm::OnPaint(platform::UINT message, platform::WPARAM wPa
 }
 
 platform::LRESULT MainForm::OnClose(platform::UINT, platform::WPARAM, platform::LPARAM, bool& handled) {
+  UnbindLayout();
+  RemoveTrayIcon();
+  Record("tray_removed");
+  // From here on the worker's messages for the main window are dropped.
+  store_.relay().RegisterMainWindow(0);
+  Record("main_window_unregistered");
+  EndUiLoopWhenReady();
+  handled = false;  // the window is destroyed by the default processing
+  return 0;
+}
+
+void MainForm::UnbindLayout() {
   closeButton_ = nullptr;
   windowTitle_ = versionLabel_ = mainTitle_ = subTitle_ = nullptr;
   // The parts take down what they put into the window (carousel, news,
@@ -431,14 +458,6 @@ platform::LRESULT MainForm::OnClose(platform::UINT, platform::WPARAM, platform::
   webView_ = debugWebView_ = nullptr;
   if (linkBar_ != nullptr) linkBar_->RemoveAll();
   linkBar_ = nullptr;
-  RemoveTrayIcon();
-  Record("tray_removed");
-  // From here on the worker's messages for the main window are dropped.
-  store_.relay().RegisterMainWindow(0);
-  Record("main_window_unregistered");
-  EndUiLoopWhenReady();
-  handled = false;  // the window is destroyed by the default processing
-  return 0;
 }
 
 void MainForm::EndUiLoopWhenReady() {

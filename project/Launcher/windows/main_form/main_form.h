@@ -94,6 +94,9 @@ class MainForm : public ui::WindowImplBase {
                             bool& handled) override;
   platform::LRESULT OnSysCommand(platform::UINT message, platform::WPARAM wParam,
                                  platform::LPARAM lParam, bool& handled) override;
+  // The desktop's scale changed: the layout is built again at the new scale
+  // and the parts join it as they joined the first.
+  void OnScaleChanged(const platform::Rect* suggested) override;
 
   // What the parts reach: the store, the bound controls (null when the
   // layout lacks them), any control by name, and the tray icon.
@@ -119,6 +122,10 @@ class MainForm : public ui::WindowImplBase {
   void RefreshGameButton();
 
  private:
+  // Binds the controls of the layout and lets the parts join it.
+  void BindLayout();
+  // The parts take down what they put into the layout, which lets go of it.
+  void UnbindLayout();
   bool HandleLauncherMessage(platform::UINT message, platform::WPARAM wParam, platform::LPARAM lParam);
   void Record(const std::string& line) const;
   void InitTitleBar();
