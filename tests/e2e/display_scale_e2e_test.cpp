@@ -109,15 +109,15 @@ class DisplayScaleE2eTest : public window_driver::LauncherWindowTest {
     return first < 0 ? 0 : last - first + 1;
   }
 
-  // The title's text height once the screen shows the title at |expected|
-  // (within a pixel of rounding), or the last height seen.
+  // The title's text height once the screen shows it at |expected| (within
+  // a pixel of rounding; 0: at any height), or the last height seen.
   int TitleTextHeightNear(const LauncherProcess& launcher, int expected) {
     const auto deadline = std::chrono::steady_clock::now() + kStartTimeout;
     int seen = 0;
     do {
       const auto title = ui_driver::FindControl(Dump(launcher), "wnd_title");
       if (title) seen = TitleTextHeight(*title);
-      if (std::abs(seen - expected) <= 1) break;
+      if (expected == 0 ? seen > 0 : std::abs(seen - expected) <= 1) break;
     } while (std::chrono::steady_clock::now() < deadline);
     return seen;
   }
@@ -145,13 +145,7 @@ TEST_F(DisplayScaleE2eTest, TheLauncherStartsAtTheDesktopsScale) {
     EXPECT_TRUE(launcher.WaitForLine(IsRegistered, kStartTimeout));
     const int width = base == nullptr ? 0 : base->window.width * dpi / 96;
     if (const auto root = MainWindowAt(launcher, width)) measure.window = SizeOf(*root);
-    const int text = base == nullptr ? 0 : base->text * dpi / 96;
-    if (base == nullptr) {
-      const auto title = ui_driver::FindControl(Dump(launcher), "wnd_title");
-      if (title) measure.text = TitleTextHeight(*title);
-    } else {
-      measure.text = TitleTextHeightNear(launcher, text);
-    }
+    measure.text = TitleTextHeightNear(launcher, base == nullptr ? 0 : base->text * dpi / 96);
     Exit(launcher);
     return measure;
   };
@@ -176,9 +170,7 @@ TEST_F(DisplayScaleE2eTest, TheRunningLauncherFollowsAChangeOfTheDesktopsScale) 
   const auto first = MainWindowAt(launcher, 0);
   ASSERT_TRUE(first);
   const Size at96 = SizeOf(*first);
-  const auto title = ui_driver::FindControl(Dump(launcher), "wnd_title");
-  ASSERT_TRUE(title);
-  const int text96 = TitleTextHeight(*title);
+  const int text96 = TitleTextHeightNear(launcher, 0);
   ASSERT_GT(text96, 4);
 
   for (const int dpi : {192, 144, 96}) {

@@ -105,6 +105,18 @@ class X11BackendTest : public ::testing::Test {
     backend_->SetClient(&client_);
   }
 
+  // A pop-up window of |owner| (0: none), not shown yet.
+  NativeWindow MakePopup(const Rect& rect, NativeWindow owner = 0) {
+    NativeWindowParams params;
+    params.class_name = "PlatformTestPopup";
+    params.rect = rect;
+    params.owner = owner;
+    params.popup = true;
+    const NativeWindow popup = backend_->CreateNativeWindow(params);
+    EXPECT_NE(popup, 0u);
+    return popup;
+  }
+
   NativeWindow ShowWindow(const Rect& rect, const std::string& class_name = "PlatformTestWindow") {
     NativeWindowParams params;
     params.class_name = class_name;
@@ -486,12 +498,7 @@ std::vector<size_t> IndexesOf(const RecordingClient& client, NativeWindow window
 
 TEST_F(X11BackendTest, PopUpLosesTheFocusToAPressOutsideItButNotInside) {
   const NativeWindow owner = ShowWindow(Rect{300, 300, 500, 450});
-  NativeWindowParams params;
-  params.class_name = "PlatformTestPopup";
-  params.rect = Rect{320, 460, 420, 520};
-  params.owner = owner;
-  params.popup = true;
-  const NativeWindow popup = backend_->CreateNativeWindow(params);
+  const NativeWindow popup = MakePopup(Rect{320, 460, 420, 520}, owner);
   ASSERT_NE(popup, 0u);
   XWindowAttributes attributes{};
   ASSERT_TRUE(XGetWindowAttributes(backend_->display(), static_cast<Window>(popup), &attributes));
@@ -793,12 +800,7 @@ TEST_F(X11BackendTest, MonitorsAndDpi) {
 
 TEST_F(X11BackendTest, ANewXftDpiOfTheDesktopReachesEveryWindowButThePopUps) {
   const NativeWindow window = ShowWindow(Rect{100, 100, 500, 400});
-  NativeWindowParams popup_params;
-  popup_params.class_name = "PlatformTestPopup";
-  popup_params.rect = Rect{0, 0, 50, 50};
-  popup_params.popup = true;
-  const NativeWindow popup = backend_->CreateNativeWindow(popup_params);
-  ASSERT_NE(popup, 0u);
+  ASSERT_NE(MakePopup(Rect{0, 0, 50, 50}), 0u);
   Display* display = backend_->display();
   const Window root = DefaultRootWindow(display);
   const Atom resources = XInternAtom(display, "RESOURCE_MANAGER", False);
