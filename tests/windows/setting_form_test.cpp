@@ -25,6 +25,7 @@
 #include "project/Launcher/core/dialog_host.h"
 #include "project/Launcher/framework_ui.h"
 #include "project/Launcher/core/game_launch.h"
+#include "project/Launcher/core/launcher_languages.h"
 #include "project/Launcher/core/launcher_messages.h"
 #include "project/Launcher/skin_package.h"
 #include "project/Launcher/windows/panels/folder_dialog.h"
@@ -41,6 +42,7 @@
 #include "tests/support/fifo_record.h"
 #include "tests/support/read_file.h"
 #include "tests/support/scoped_env.h"
+#include "tests/windows/text_room.h"
 #include "ui/controls/button.h"
 #include "ui/controls/check_box.h"
 #include "ui/controls/combo.h"
@@ -254,6 +256,21 @@ TEST_F(SettingFormTest, OpensOnTheGeneralPageWithTheFirstTabMarked) {
     EXPECT_EQ(SettingForm::FindOpen(), form_);
   });
   EXPECT_EQ(MarkedTabs(), std::vector<int>{0});
+}
+
+// In every language each text of the window fits its control, none sits at
+// the top of a taller box, and the buttons leave room beside their texts.
+TEST_F(SettingFormTest, EveryTextHasRoomInEveryLanguage) {
+  for (const char* code : kLanguageCodes) {
+    Ui([&] { ASSERT_TRUE(LoadSkinLanguage(code)); });
+    Open();
+    Ui([&] {
+      const std::vector<std::string> problems = windows_test::TextRoomProblems(*form_, 8);
+      EXPECT_EQ(problems, std::vector<std::string>()) << code;
+      platform::DestroyWindow(form_hwnd_);
+    });
+    Settle();
+  }
 }
 
 TEST_F(SettingFormTest, ATabScrollsItsPageToTheTopAndTheMarkingMovesOnce) {

@@ -21,6 +21,7 @@
 #include "tests/windows/skin_fixture.h"
 #include "tests/windows/stub_program.h"
 #include "tests/windows/test_window.h"
+#include "tests/windows/text_room.h"
 #include "ui/controls/label.h"
 #include "ui/language_table.h"
 #include "ui/render/i_render_context.h"
@@ -222,6 +223,7 @@ TEST_F(SetupPathFormTest, TheButtonAndThePathHaveTheRoomTheirTextsNeedInEveryLan
       auto* button = dynamic_cast<ui::Label*>(form->FindControlByName(u"btn_change"));
       auto* path = dynamic_cast<ui::Label*>(form->FindControlByName(u"text_set_path"));
       ASSERT_TRUE(button != nullptr && path != nullptr);
+      EXPECT_EQ(TextRoomProblems(*form, kSideRoom), std::vector<std::string>()) << code;
       ui::IRenderContext* render = form->GetRenderContext();
       const ui::UiRect text = render->MeasureText(button->GetText(), button->GetFont(), 0, -1);
       const ui::UiRect buttonRect = button->GetPos(true);
