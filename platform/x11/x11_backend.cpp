@@ -990,7 +990,7 @@ void X11Backend::ShowTooltip(NativeWindow owner, const std::u16string& text, Poi
   std::unique_ptr<X11Tooltip>& tooltip = tooltips_[window];
   if (!tooltip) tooltip = std::make_unique<X11Tooltip>(display_, root_, screen_);
   const std::optional<MonitorInfo> monitor = MonitorNearestPoint(GetMonitors(), screen_point);
-  tooltip->Show(text, screen_point, max_width, monitor ? monitor->monitor : Rect{});
+  tooltip->Show(text, screen_point, max_width, monitor ? monitor->monitor : Rect{}, dpi_);
 }
 
 void X11Backend::HideTooltip(NativeWindow owner) {

@@ -7,23 +7,28 @@
 #include <pango/pangocairo.h>
 
 #include <algorithm>
+#include <cstdint>
 
 #include "platform/text/utf_conversion.h"
 
 namespace platform::x11 {
 namespace {
 
+// At 96 DPI; the text, its margin and the border grow with the screen's DPI.
 constexpr int kPadding = 4;
 constexpr double kFontSizePt = 9.0;
 
-PangoLayout* MakeLayout(cairo_t* cr, const std::string& text, int max_width) {
+int Scaled(int value, int dpi) { return static_cast<int>((int64_t{value} * dpi + 48) / 96); }
+
+PangoLayout* MakeLayout(cairo_t* cr, const std::string& text, int max_width, int dpi) {
   PangoLayout* layout = pango_cairo_create_layout(cr);
   PangoFontDescription* font = pango_font_description_from_string("sans");
-  pango_font_description_set_size(font, static_cast<int>(kFontSizePt * PANGO_SCALE));
+  pango_font_description_set_absolute_size(font, kFontSizePt * dpi / 72.0 * PANGO_SCALE);
   pango_layout_set_font_description(layout, font);
   pango_font_description_free(font);
-  if (max_width > 2 * kPadding) {
-    pango_layout_set_width(layout, (max_width - 2 * kPadding) * PANGO_SCALE);
+  const int padding = Scaled(kPadding, dpi);
+  if (max_width > 2 * padding) {
+    pango_layout_set_width(layout, (max_width - 2 * padding) * PANGO_SCALE);
     pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
   }
   pango_layout_set_text(layout, text.c_str(), static_cast<int>(text.size()));
@@ -66,12 +71,14 @@ X11Tooltip::~X11Tooltip() {
   XFlush(display_);
 }
 
-void X11Tooltip::Show(const std::u16string& text, Point at, int max_width, const Rect& screen_area) {
+void X11Tooltip::Show(const std::u16string& text, Point at, int max_width, const Rect& screen_area, int dpi) {
   const std::string utf8 = UTF16ToUTF8(text);
+  const int padding = Scaled(kPadding, dpi);
+  const double border = std::max(1, Scaled(1, dpi));
   // Measure on a scratch surface, then draw into a pixmap of that size.
   cairo_surface_t* scratch = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1);
   cairo_t* measure = cairo_create(scratch);
-  PangoLayout* layout = MakeLayout(measure, utf8, max_width);
+  PangoLayout* layout = MakeLayout(measure, utf8, max_width, dpi);
   int text_width = 0;
   int text_height = 0;
   pango_layout_get_pixel_size(layout, &text_width, &text_height);
@@ -79,19 +86,19 @@ void X11Tooltip::Show(const std::u16string& text, Point at, int max_width, const
   cairo_destroy(measure);
   cairo_surface_destroy(scratch);
 
-  const int width = std::max(1, text_width + 2 * kPadding);
-  const int height = std::max(1, text_height + 2 * kPadding);
+  const int width = std::max(1, text_width + 2 * padding);
+  const int height = std::max(1, text_height + 2 * padding);
   cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
   cairo_t* cr = cairo_create(surface);
   cairo_set_source_rgb(cr, 1.0, 1.0, 225.0 / 255.0);  // #FFFFE1, the usual tooltip ground
   cairo_paint(cr);
   cairo_set_source_rgb(cr, 0.46, 0.46, 0.46);
-  cairo_set_line_width(cr, 1.0);
-  cairo_rectangle(cr, 0.5, 0.5, width - 1.0, height - 1.0);
+  cairo_set_line_width(cr, border);
+  cairo_rectangle(cr, border / 2, border / 2, width - border, height - border);
   cairo_stroke(cr);
   cairo_set_source_rgb(cr, 0.0, 0.0, 0.0);
-  cairo_move_to(cr, kPadding, kPadding);
-  layout = MakeLayout(cr, utf8, max_width);
+  cairo_move_to(cr, padding, padding);
+  layout = MakeLayout(cr, utf8, max_width, dpi);
   pango_cairo_show_layout(cr, layout);
   g_object_unref(layout);
   cairo_destroy(cr);

@@ -20,8 +20,9 @@ class X11Tooltip {
   X11Tooltip(const X11Tooltip&) = delete;
   X11Tooltip& operator=(const X11Tooltip&) = delete;
 
-  // Shows the text with its top-left at a screen point, kept inside `screen_area`.
-  void Show(const std::u16string& text, Point at, int max_width, const Rect& screen_area);
+  // Shows the text with its top-left at a screen point, kept inside
+  // `screen_area`, at the screen's `dpi`.
+  void Show(const std::u16string& text, Point at, int max_width, const Rect& screen_area, int dpi);
   void Hide();
   Window window() const { return window_; }
   bool IsShown() const { return shown_; }

@@ -830,6 +830,28 @@ TEST_F(X11BackendTest, ANewXftDpiOfTheDesktopReachesEveryWindowButThePopUps) {
   EXPECT_EQ(told()[1].wparam, MakeWParam(96, 96));
 }
 
+TEST_F(X11BackendTest, TheTooltipTextGrowsWithTheScreensDpi) {
+  // The tip's size on a back-end of the DPI (0: the desktop's, 96 here).
+  auto tip_size = [](int dpi) {
+    X11Backend::Options options;
+    options.dpi_override = dpi;
+    auto backend = X11Backend::Open(options);
+    NativeWindowParams params;
+    params.class_name = "PlatformTestWindow";
+    params.rect = Rect{0, 0, 100, 100};
+    const NativeWindow owner = backend->CreateNativeWindow(params);
+    backend->ShowTooltip(owner, u"Limits the speed of downloads", Point{10, 10}, 0);
+    XWindowAttributes attributes{};
+    XGetWindowAttributes(backend->display(), backend->ShownTooltipWindow(owner), &attributes);
+    return Size{attributes.width, attributes.height};
+  };
+  const Size at96 = tip_size(0);
+  const Size at192 = tip_size(192);
+  ASSERT_GT(at96.cy, 8);
+  EXPECT_NEAR(at192.cy, 2 * at96.cy, 2);
+  EXPECT_NEAR(at192.cx, 2 * at96.cx, at96.cx / 10) << "glyph widths round apart at each size";
+}
+
 TEST_F(X11BackendTest, AnXErrorDoesNotEndTheProgram) {
   // Drawing into a window that does not exist.
   const NativeWindow window = ShowWindow(Rect{0, 0, 10, 10});
