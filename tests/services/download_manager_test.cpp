@@ -442,8 +442,8 @@ TEST_F(DownloadManagerTest, PresentFilesAreCheckedOnTheHashingThreadWithProgress
                            .onDone = outcomes[i].Callback(),
                            .user = 1});
   }
-  // Nothing was hashed on this thread: every check waits for the pump.
-  EXPECT_EQ(manager_.checking_count(), 3u);
+  // Nothing was hashed on this thread: every file waits for the pump.
+  EXPECT_EQ(manager_.pending_count(), 3u);
   for (const auto& o : outcomes) EXPECT_FALSE(o.called);
   ASSERT_TRUE(PumpUntil(manager_, [&] {
     return std::all_of(outcomes.begin(), outcomes.end(),
@@ -566,6 +566,7 @@ TEST_F(DownloadManagerTest, ImmediateOutcomesWithoutTransfers) {
                          .mirrors = mirrors_,
                          .onDone = zero.Callback(),
                          .user = 1});
+  manager_.PumpTransfers();  // the first look at the transfers takes it
   EXPECT_EQ(zero.result, kDownloadOk);
   EXPECT_EQ(std::filesystem::file_size(empty), 0u);
   FileOutcome fresh;
@@ -576,6 +577,7 @@ TEST_F(DownloadManagerTest, ImmediateOutcomesWithoutTransfers) {
                          .mirrors = mirrors_,
                          .onDone = fresh.Callback(),
                          .user = 1});
+  manager_.PumpTransfers();
   EXPECT_EQ(fresh.result, kDownloadOk);
   EXPECT_TRUE(std::filesystem::exists(dir_.Join("new/folder/e.bin")));
 
@@ -593,6 +595,8 @@ TEST_F(DownloadManagerTest, ImmediateOutcomesWithoutTransfers) {
                          .mirrors = mirrors_,
                          .onDone = present.Callback(),
                          .user = 1});
+  EXPECT_EQ(manager_.checking_count(), 0u);  // nothing is read while it waits
+  manager_.PumpTransfers();
   EXPECT_EQ(manager_.checking_count(), 1u);
   ASSERT_TRUE(PumpUntil(manager_, [&] { return present.called; }));
   EXPECT_EQ(present.result, kDownloadOk);
@@ -648,6 +652,7 @@ TEST_F(DownloadManagerTest, PartsBeyondTwoGibibytesLandAtTheirOffsets) {
                          .mirrors = mirrors_,
                          .onDone = outcome.Callback(),
                          .user = 1});
+  manager_.PumpTransfers();  // taken in: its record counts what it holds
   EXPECT_EQ(manager_.downloaded_bytes(), size - 1000);
   ASSERT_TRUE(PumpUntil(manager_, [&] { return manager_.verifying_count() == 1; }));
   auto requests = RequestsFor("/a/huge.bin");

@@ -289,7 +289,8 @@ TEST(DownloadRecordsTest, CheckedFilesAreNotHashedAgainUnlessTheyChanged) {
     manager.SetJob(files[0].size + files[1].size);
     std::vector<FileOutcome> outcomes(files.size());
     downloadAll(manager, outcomes);
-    // Taken at once: no hash, no request.
+    // Taken at the first look: no hash, no request.
+    manager.PumpTransfers();
     for (const auto& o : outcomes) {
       EXPECT_TRUE(o.called);
       EXPECT_EQ(o.result, kDownloadOk);
@@ -310,6 +311,7 @@ TEST(DownloadRecordsTest, CheckedFilesAreNotHashedAgainUnlessTheyChanged) {
   manager.Init(&host);
   std::vector<FileOutcome> outcomes(files.size());
   downloadAll(manager, outcomes);
+  manager.PumpTransfers();
   EXPECT_TRUE(outcomes[0].called);
   EXPECT_FALSE(outcomes[1].called);
   EXPECT_EQ(manager.checking_count(), 1u);

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 
 #include <algorithm>
@@ -18,29 +17,9 @@
 #include "tests/support/temp_folder.h"
 #include "tools/test_server/test_server.h"
 
-extern char** environ;
-
 namespace {
 
 constexpr int64_t kMiB = 1 << 20;
-
-pid_t SpawnChild(const std::vector<std::string>& args) {
-  std::vector<char*> argv;
-  argv.push_back(const_cast<char*>(DOWNLOAD_CHILD_PATH));
-  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  pid_t pid = -1;
-  if (posix_spawn(&pid, DOWNLOAD_CHILD_PATH, nullptr, nullptr, argv.data(), environ) != 0)
-    return -1;
-  return pid;
-}
-
-int WaitChild(pid_t pid) {
-  int status = 0;
-  while (waitpid(pid, &status, 0) < 0)
-    if (errno != EINTR) return -1;
-  return status;
-}
 
 int64_t Remaining(const std::vector<PartInfo>& parts) {
   int64_t n = 0;

@@ -223,6 +223,7 @@ TEST(DownloadCancelTest, LocalFileThatCannotBeMadeFailsAtOnce) {
                         .mirrors = mirrors,
                         .onDone = outcome.Callback(),
                         .user = 1});
+  manager.PumpTransfers();  // fails at the first look, before any request
   EXPECT_EQ(outcome.result, kDownloadStartFailed);
   EXPECT_EQ(outcome.message.rfind("open:(" + blocker + "/sub/x.bin) failed,errno:", 0), 0u)
       << outcome.message;

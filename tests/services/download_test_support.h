@@ -2,6 +2,10 @@
 // manager tells it, and pumping until a callback has arrived.
 #pragma once
 
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -16,6 +20,8 @@
 #include "project/Launcher/services/download/download_manager.h"
 #include "tests/support/temp_folder.h"
 #include "tools/test_server/test_server.h"
+
+extern char** environ;
 
 class RecordingHost : public DownloadHost {
  public:
@@ -138,4 +144,39 @@ inline void ServeFiles(testsrv::TestServer& server, const TempFolder& dir,
     server.AddFile("/m/" + f.name, content);
     if (fault != nullptr) server.SetFault("/m/" + f.name, *fault);
   }
+}
+
+#ifdef DOWNLOAD_CHILD_PATH
+// Starts the download child (see download_child.cpp) with |args|, in this
+// process's environment plus |env| ("NAME=value" each, in place of a variable
+// of that name); -1 when it could not be started.
+inline pid_t SpawnChild(const std::vector<std::string>& args,
+                        const std::vector<std::string>& env = {}) {
+  std::vector<char*> argv;
+  argv.push_back(const_cast<char*>(DOWNLOAD_CHILD_PATH));
+  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  std::vector<char*> envp;
+  for (char** e = environ; *e != nullptr; ++e) {
+    const std::string entry = *e;
+    const bool replaced = std::any_of(env.begin(), env.end(), [&](const std::string& v) {
+      return entry.compare(0, v.find('=') + 1, v, 0, v.find('=') + 1) == 0;
+    });
+    if (!replaced) envp.push_back(*e);
+  }
+  for (const auto& v : env) envp.push_back(const_cast<char*>(v.c_str()));
+  envp.push_back(nullptr);
+  pid_t pid = -1;
+  if (posix_spawn(&pid, DOWNLOAD_CHILD_PATH, nullptr, nullptr, argv.data(), envp.data()) != 0)
+    return -1;
+  return pid;
+}
+#endif
+
+// The child's wait status once it has ended; -1 when it cannot be waited for.
+inline int WaitChild(pid_t pid) {
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0)
+    if (errno != EINTR) return -1;
+  return status;
 }

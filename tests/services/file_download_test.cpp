@@ -10,6 +10,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "tests/support/temp_folder.h"
@@ -73,7 +74,8 @@ TEST(FileDownloadTest, RecordHoldsThePartsAndOnlyAFileWithADigestHasOne) {
   unchecked.SaveRecord(true);
   records.Flush();
   EXPECT_FALSE(std::filesystem::exists(ResumeInfoPath(dir.Join("b.pak"))));
-  unchecked.EnsureHasher();
+  std::string error;
+  unchecked.EnsureHasher(&error);
   EXPECT_EQ(unchecked.hasher(), nullptr);  // nothing to judge it against
 }
 
@@ -82,17 +84,34 @@ TEST(FileDownloadTest, RestartedHasherDigestsTheWholeFileAgain) {
   const std::string path = dir.Join("abc.bin");
   std::ofstream(path, std::ios::binary) << "abc";
   ResumeRecordWriter records;
-  FileDownload file(Request(path, kAbcMd5, 3), records);
-  FileHasher& first = file.RestartHasher();
-  first.Advance(1);
-  FileHasher& hasher = file.RestartHasher();
+  const ThreadStarter threads;
+  FileDownload file(Request(path, kAbcMd5, 3), records, &threads);
+  std::string error;
+  FileHasher* first = file.RestartHasher(&error);
+  ASSERT_NE(first, nullptr) << error;
+  first->Advance(1);
+  FileHasher* hasher = file.RestartHasher(&error);
+  ASSERT_NE(hasher, nullptr) << error;
   file.AdvanceHasher();  // no parts left: the whole file is final
-  hasher.Wait();
+  hasher->Wait();
   std::string md5;
-  ASSERT_TRUE(hasher.Finished(&md5));
+  ASSERT_TRUE(hasher->Finished(&md5));
   EXPECT_EQ(md5, kAbcMd5);
-  EXPECT_EQ(&file.EnsureHasher(), &hasher);
+  EXPECT_EQ(file.EnsureHasher(&error), hasher);
   file.DropHasher();
+  EXPECT_EQ(file.hasher(), nullptr);
+}
+
+TEST(FileDownloadTest, AHasherWhoseThreadIsRefusedIsNone) {
+  TempFolder dir;
+  ResumeRecordWriter records;
+  const ThreadStarter refusing([](std::function<void()>) -> std::thread {
+    throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+  });
+  FileDownload file(Request(dir.Join("big.pak"), kAbcMd5, 300), records, &refusing);
+  std::string error;
+  EXPECT_EQ(file.RestartHasher(&error), nullptr);
+  EXPECT_FALSE(error.empty());
   EXPECT_EQ(file.hasher(), nullptr);
 }
 

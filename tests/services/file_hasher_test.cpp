@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "tests/support/temp_folder.h"
@@ -42,6 +43,12 @@ class FileInDownload {
   std::string path_;
 };
 
+// The hasher works on a thread of its own, as a large file's does.
+void GiveThread(FileHasher& hasher) {
+  std::string error;
+  ASSERT_TRUE(hasher.Start(ThreadStarter(), &error)) << error;
+}
+
 std::string Digest(FileHasher& hasher) {
   hasher.Wait();
   std::string md5;
@@ -56,6 +63,7 @@ TEST(FileHasherTest, FollowsTheFinalPrefixAndReportsUnreadableFiles) {
   const std::string path = dir.Join("h.bin");
   ASSERT_TRUE(testsrv::WriteContentToFile(*content, path));
   FileHasher hasher(path, size);
+  GiveThread(hasher);
   std::string md5;
   hasher.Advance(1'000'000);
   hasher.Advance(500);  // never backwards
@@ -93,6 +101,7 @@ TEST(FileHasherTest, PartsInAnyOrderGiveTheFilesDigest) {
     const std::string path = dir.Join("f.bin");
     FileInDownload file(path, size);
     FileHasher hasher(path, size);
+    GiveThread(hasher);
     // The final prefix: the first byte of the lowest part not written yet.
     std::vector<int64_t> next = {0, part, 2 * part};
     auto prefix = [&] {
@@ -136,6 +145,7 @@ TEST(FileHasherTest, BytesHandedOverAgainNeverEnterTwice) {
   const std::string path = dir.Join("r.bin");
   FileInDownload file(path, size);
   FileHasher hasher(path, size);
+  GiveThread(hasher);
   auto write = [&](int64_t offset, int64_t n) {
     const std::string bytes = Bytes(*content, offset, n);
     file.Write(offset, bytes);
@@ -166,6 +176,7 @@ TEST(FileHasherTest, DamagedByteInAnOutOfOrderPartIsCaught) {
   const std::string path = dir.Join("d.bin");
   FileInDownload file(path, size);
   FileHasher hasher(path, size);
+  GiveThread(hasher);
   std::string second = Bytes(*content, part, part);
   second[777] = static_cast<char>(second[777] ^ 0x20);
   file.Write(part, second);  // the second part first: out of order
@@ -190,6 +201,7 @@ TEST(FileHasherTest, ResumedFileReadsBackOnlyWhatWasOnDisk) {
   FileInDownload file(path, size);
   file.Write(0, Bytes(*content, 0, onDisk));
   FileHasher hasher(path, size);
+  GiveThread(hasher);
   hasher.StartAfterPresentBytes(onDisk);
   for (int64_t at = onDisk; at < size;) {
     const int64_t n = std::min<int64_t>(100 * kKiB, size - at);
@@ -217,6 +229,7 @@ TEST(FileHasherTest, PartsBeyondThePrefixAreHashedFromMemory) {
     const std::string path = dir.Join("m.bin");
     FileInDownload file(path, size);
     FileHasher hasher(path, size);
+    GiveThread(hasher);
     std::vector<int64_t> next = {0, part, 2 * part};
     auto prefix = [&] {
       for (int p = 0; p < 3; ++p)
@@ -258,6 +271,7 @@ TEST(FileHasherTest, KeptBytesBeyondTheBoundAreReadBack) {
   const std::string path = dir.Join("b.bin");
   FileInDownload file(path, size);
   FileHasher hasher(path, size);
+  GiveThread(hasher);
   for (int64_t at = first; at < size; at += kMiB) {
     const std::string bytes = Bytes(*content, at, std::min<int64_t>(kMiB, size - at));
     file.Write(at, bytes);
@@ -270,6 +284,52 @@ TEST(FileHasherTest, KeptBytesBeyondTheBoundAreReadBack) {
   hasher.Advance(INT64_MAX);
   EXPECT_EQ(Digest(hasher), testsrv::ContentMd5(*content));
   EXPECT_EQ(hasher.read_back(), beyond - FileHasher::kStashBytes);
+}
+
+// Without a thread of its own, the hasher takes the bytes that come in order
+// straight from the receive buffer on the caller's thread; a gap before them
+// and a part written out of order are taken in too, so the digest is the
+// file's as soon as its last byte is handed over.
+TEST(FileHasherTest, WithoutAThreadHashesOnTheCallersThreadAsBytesCome) {
+  const int64_t size = 300 * kKiB + 7;
+  auto content = testsrv::MakePatternContent(size, 83);
+  TempFolder dir;
+  const std::string path = dir.Join("s.bin");
+  FileInDownload file(path, size);
+  FileHasher hasher(path, size);
+  const int64_t gap = 10 * kKiB;  // written, but never handed over
+  const int64_t tail = 200 * kKiB;  // written first, beyond the prefix
+  file.Write(0, Bytes(*content, 0, gap));
+  const std::string late = Bytes(*content, tail, size - tail);
+  file.Write(tail, late);
+  hasher.Stash(tail, late.data(), late.size());
+  for (int64_t at = gap; at < tail; at += 16 * kKiB) {
+    const std::string bytes = Bytes(*content, at, std::min<int64_t>(16 * kKiB, tail - at));
+    file.Write(at, bytes);
+    hasher.Feed(at, bytes.data(), bytes.size());
+    EXPECT_EQ(hasher.hashed(), at + static_cast<int64_t>(bytes.size()));
+  }
+  hasher.Advance(INT64_MAX);
+  std::string md5;
+  ASSERT_TRUE(hasher.Finished(&md5));  // no waiting: it is done already
+  EXPECT_EQ(md5, testsrv::ContentMd5(*content));
+  EXPECT_EQ(hasher.read_back(), gap);
+  EXPECT_FALSE(hasher.Holds(true));
+}
+
+TEST(FileHasherTest, AThreadRefusedLeavesTheHasherOnTheCallersThread) {
+  TempFolder dir;
+  const std::string path = dir.Join("r.bin");
+  std::ofstream(path, std::ios::binary) << "abc";
+  FileHasher hasher(path, 3);
+  const ThreadStarter refusing([](std::function<void()>) -> std::thread {
+    throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+  });
+  std::string error;
+  EXPECT_FALSE(hasher.Start(refusing, &error));
+  EXPECT_EQ(error, std::make_error_code(std::errc::resource_unavailable_try_again).message());
+  hasher.Advance(INT64_MAX);
+  EXPECT_EQ(Digest(hasher), "900150983cd24fb0d6963f7d28e17f72");  // MD5("abc")
 }
 
 }  // namespace

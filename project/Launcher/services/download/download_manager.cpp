@@ -22,6 +22,13 @@ constexpr const char* kGlobalGate = "https://gate-global.valdrenth-game.com/";
 // A part's record is handed to the writer at most this often (ms).
 constexpr int64_t kHandOverMs = 200;
 
+// Waiting files taken in at one look at the transfers at most: files that
+// need no transfer (present and checked) do not keep the worker from the
+// running ones for long.
+constexpr int kAdmitsPerService = 256;
+// Files whose presence is being checked, at most at once.
+constexpr size_t kMaxQueuedChecks = 64;
+
 int64_t SteadyMs() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(
              std::chrono::steady_clock::now().time_since_epoch())
@@ -167,9 +174,64 @@ bool DownloadManager::PrepareFreshFile(const std::string& localFile, int64_t siz
 }
 
 void DownloadManager::DownloadFile(FileRequest request) {
-  Queue(std::make_shared<FileDownload>(std::make_shared<const FileRequest>(std::move(request)),
-                                       records_),
-        0, 0);
+  // A request that can never be served is told at once.
+  const char* refusal = request.mirrors.empty() ? "DownloadFile URL is empty"
+                        : request.size < 0      ? "invalid size"
+                                                : nullptr;
+  if (refusal != nullptr) {
+    if (request.onDone) request.onDone(request.user, kDownloadNoMirror, request.urlPath, refusal);
+    return;
+  }
+  try {
+    waiting_.push_back(std::move(request));
+  } catch (const std::bad_alloc&) {
+    if (request.onDone) request.onDone(request.user, kDownloadStartFailed, request.urlPath,
+                                       "out of memory");
+    return;
+  }
+  driver_.Wake();  // a look at the transfers follows this call
+}
+
+bool DownloadManager::AdmitNextFile() {
+  // Room for one more file: its transfer can start now (no part waits for
+  // one), and the files still being hashed or checked stay few.
+  if (waiting_.empty() || admits_left_ <= 0 || !pending_.empty() ||
+      verifying_.size() >= static_cast<size_t>(tuning_.maxActive) ||
+      checks_.size() >= kMaxQueuedChecks)
+    return false;
+  --admits_left_;
+  AdmitFile(waiting_.front());
+  waiting_.pop_front();
+  return true;
+}
+
+void DownloadManager::AdmitFile(FileRequest& request) {
+  std::shared_ptr<FileDownload> download;
+  try {
+    const ThreadStarter* hashThreads = request.size > tuning_.inlineHashBytes ? &threads_ : nullptr;
+    auto shared = std::make_shared<const FileRequest>(request);
+    download = std::make_shared<FileDownload>(std::move(shared), records_, hashThreads);
+    Queue(download, 0, 0);
+  } catch (const std::bad_alloc&) {
+    // The file fails alone; whatever of it was queued goes with it.
+    if (download) AbandonFile(*download);
+    AppendTrace("out of memory:" + request.urlPath + "\n");
+    if (request.onDone) request.onDone(request.user, kDownloadStartFailed, request.urlPath,
+                                       "out of memory");
+  }
+}
+
+FileHasher* DownloadManager::StartFileHasher(FileDownload& file, bool restart) {
+  std::string error;
+  FileHasher* hasher = restart ? file.RestartHasher(&error) : file.EnsureHasher(&error);
+  if (hasher == nullptr) {
+    const FileRequest& request = file.request();
+    AppendTrace("no hashing thread:" + request.urlPath + ":" + error + "\n");
+    if (request.onDone)
+      request.onDone(request.user, kDownloadStartFailed, request.urlPath,
+                     "no thread to hash " + request.urlPath + ": " + error);
+  }
+  return hasher;
 }
 
 void DownloadManager::Queue(const FilePtr& download, int32_t retry, int32_t mirror) {
@@ -177,15 +239,6 @@ void DownloadManager::Queue(const FilePtr& download, int32_t retry, int32_t mirr
   auto tell = [&file](int32_t result, const std::string& message) {
     if (file.onDone) file.onDone(file.user, result, file.urlPath, message);
   };
-  if (file.mirrors.empty()) {
-    tell(kDownloadNoMirror, "DownloadFile URL is empty");
-    return;
-  }
-  if (file.size < 0) {
-    tell(kDownloadNoMirror, "invalid size");
-    return;
-  }
-  driver_.Wake();  // a look at the transfers follows this call
   std::string error;
   if (file.size == 0) {
     const bool made = PrepareFreshFile(file.localFile, 0, &error);
@@ -214,9 +267,10 @@ void DownloadManager::Queue(const FilePtr& download, int32_t retry, int32_t mirr
     for (const auto& p : parts) missing += p.end - p.begin + 1;
     AddDownloaded(file.size - missing);
     host_->SetLoggedDownloadSize(stats_.downloaded_bytes());
-    FileHasher& hasher = download->RestartHasher();
+    FileHasher* hasher = StartFileHasher(*download, true);
+    if (hasher == nullptr) return;
     QueueParts(parts, download, retry, mirror);
-    hasher.StartAfterPresentBytes(download->WrittenPrefix());
+    hasher->StartAfterPresentBytes(download->WrittenPrefix());
     return;
   }
   // A file checked before and unchanged since is complete as it is.
@@ -238,15 +292,21 @@ void DownloadManager::Queue(const FilePtr& download, int32_t retry, int32_t mirr
 
 void DownloadManager::StartFreshFile(const FilePtr& download, int32_t retry, int32_t mirror) {
   const FileRequest& file = download->request();
+  if (StartFileHasher(*download, true) == nullptr) return;
   std::string error;
   if (!PrepareFreshFile(file.localFile, file.size, &error)) {
+    download->DropHasher();
     if (file.onDone) file.onDone(file.user, kDownloadStartFailed, file.urlPath, error);
     return;
   }
   download->ForgetParts();
   QueueParts(DivideIntoParts(file.size, tuning_.partSize), download, retry, mirror);
-  download->SaveRecord(true);
-  download->RestartHasher();
+  // A large file's first record is written at once, so a crash soon after
+  // resumes it instead of hashing its sized-up copy. A small one gets its
+  // record only once its transfer has run a while: most end before that, and
+  // a crash before it leaves a copy that the next run checks and fetches
+  // again, its digest deciding.
+  if (file.size > tuning_.inlineHashBytes) download->SaveRecord(true);
   download->AdvanceHasher();
 }
 
@@ -277,11 +337,17 @@ void DownloadManager::CreateTask(const PartInfo& part, const FilePtr& download, 
 void DownloadManager::CheckPresentFiles() {
   PresentFileChecks::Check check;
   std::string computed;
+  std::string error;
   // Each check leaves the queue before its callback: that may queue or
   // cancel downloads.
-  while (running_ && checks_.TakeFinished(&check, &computed)) {
+  while (running_ && checks_.TakeFinished(&check, &computed, &error)) {
     const FileRequest& file = check.file->request();
-    if (!computed.empty() && computed == file.md5) {
+    if (!error.empty()) {
+      AppendTrace("no hashing thread:" + file.urlPath + ":" + error + "\n");
+      if (file.onDone)
+        file.onDone(file.user, kDownloadStartFailed, file.urlPath,
+                    "no thread to check " + file.urlPath + ": " + error);
+    } else if (!computed.empty() && computed == file.md5) {
       check.file->RemoveRecord();
       MarkFileChecked(file.localFile, file.md5);
       AddDownloaded(file.size);
@@ -422,6 +488,7 @@ void DownloadManager::CancelAllTasks(int32_t mode) {
   cancelled.clear();
   for (auto& task : pending_) ReleaseTaskHandles(*task);
   pending_.clear();
+  std::deque<FileRequest>().swap(waiting_);  // its memory goes too
   verifying_.clear();
   checks_.Clear();
   paused_ = false;
@@ -474,7 +541,8 @@ bool DownloadManager::IsTaskRunning(const DownloadTask* task) const {
 // --- the pump ---
 
 bool DownloadManager::HasTransferWork() const {
-  return !pending_.empty() || !active_.empty() || !verifying_.empty() || !checks_.empty();
+  return !waiting_.empty() || !pending_.empty() || !active_.empty() || !verifying_.empty() ||
+         !checks_.empty();
 }
 
 bool DownloadManager::HasWork() const {
@@ -594,9 +662,14 @@ std::list<DownloadManager::TaskPtr>::iterator DownloadManager::NextTaskToStart()
 }
 
 void DownloadManager::StartPendingTasks() {
-  if (!pending_.empty() && !paused_) budget_.SetLimit(ReceiveLimit(limit_mode_));
-  while (running_ && !paused_ && !pending_.empty() &&
-         active_.size() < static_cast<size_t>(tuning_.maxActive)) {
+  if ((!pending_.empty() || !waiting_.empty()) && !paused_)
+    budget_.SetLimit(ReceiveLimit(limit_mode_));
+  admits_left_ = kAdmitsPerService;
+  while (running_ && !paused_ && active_.size() < static_cast<size_t>(tuning_.maxActive)) {
+    // A waiting file is taken in once no part waits: files queue as plain
+    // requests until a transfer is free for them.
+    if (pending_.empty() && !AdmitNextFile()) break;
+    if (pending_.empty()) continue;  // it needed no transfer, or failed
     auto next = NextTaskToStart();
     TaskPtr task = std::move(*next);
     pending_.erase(next);
@@ -611,6 +684,8 @@ void DownloadManager::StartPendingTasks() {
       FinishTask(std::move(task), kDownloadStartFailed, error, true);
     }
   }
+  // The rest of the waiting files are taken in at the next look.
+  if (admits_left_ <= 0 && !waiting_.empty()) driver_.Wake();
 }
 
 // --- speed limit and statistics ---
@@ -748,7 +823,11 @@ size_t DownloadManager::WriteTaskData(DownloadTask& task, const char* data, size
   // thread. Should the system itself crash before the data lands, the file's
   // MD5 check catches it and the file is fetched again.
   task.recordBehind = true;
-  if (task.finished()) SaveTaskRecord(task);
+  // A part that ends is recorded at once, unless it was the file's only one
+  // and the file never had a record: its digest alone then judges it, also
+  // after a crash (no record and no sync for a small file that came quickly).
+  if (task.finished() && (task.file->parts().size() > 1 || task.file->record_handed_over()))
+    SaveTaskRecord(task);
   return take;  // less than n past the part's end: libcurl ends the transfer
 }
 
@@ -768,8 +847,12 @@ void DownloadManager::TakeWholeFile(DownloadTask& task) {
   task.end = file.request().size - 1;
   task.beginAtStart = 0;
   file.ResetParts({PartInfo{task.partIndex, 0, task.end}});
-  // The old hasher may have hashed bytes that are written again now.
-  if (file.has_digest()) file.RestartHasher();
+  // The old hasher may have hashed bytes that are written again now. Should
+  // no thread be had for the new one, the file is hashed from the disk once
+  // it has arrived (or fails then).
+  std::string noThread;
+  if (file.has_digest() && file.RestartHasher(&noThread) == nullptr)
+    AppendTrace("no hashing thread:" + file.request().urlPath + ":" + noThread + "\n");
   SaveTaskRecord(task);
 }
 
@@ -876,7 +959,15 @@ void DownloadManager::OnTransferDone(CURLMsg* message) {
   }
   // The last part: the whole file is final; judge it once its hash is done.
   file.ForgetParts();
-  file.EnsureHasher().Advance(INT64_MAX);
+  FileHasher* hasher = file.hasher();
+  if (hasher == nullptr) {
+    hasher = StartFileHasher(file, false);
+    if (hasher == nullptr) {  // told already
+      FinishTask(std::move(task), kDownloadStartFailed, "", false);
+      return;
+    }
+  }
+  hasher->Advance(INT64_MAX);
   verifying_.push_back(std::move(task));
 }
 

@@ -1,9 +1,12 @@
 // The download service of the launcher: whole files fetched from a list of
 // mirrors as ranged HTTP(S) transfers in parts, several at once on one libcurl
-// multi handle. Each file in download is a FileDownload: its request (the
-// file and its mirrors), its unfinished parts with their resume record, and
-// the MD5 check that judges the finished file; each part's transfer (its
-// attempt and its writer) points to it. Around it: the speed limit's budget,
+// multi handle. A queued file waits as its plain request; it becomes a
+// FileDownload only when a transfer is free for it: its request (the file
+// and its mirrors), its unfinished parts with their resume record, and the
+// MD5 check that judges the finished file; each part's transfer (its
+// attempt and its writer) points to it. So a job of 100,000 files costs the
+// threads, open files and objects of the few that run, and its disk work
+// (the file made and sized, its record) happens when its transfer starts. Around it: the speed limit's budget,
 // the job's statistics, the synchronous requests and the usage-event queue,
 // each a class of its own.
 //
@@ -22,6 +25,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <list>
 #include <map>
@@ -42,6 +46,7 @@
 #include "project/Launcher/services/download/request_client.h"
 #include "project/Launcher/services/download/resume_info.h"
 #include "project/Launcher/services/download/resume_record_writer.h"
+#include "project/Launcher/services/download/thread_starter.h"
 #include "project/Launcher/services/download/transfer_budget.h"
 #include "project/Launcher/services/download/transfer_driver.h"
 #include "project/Launcher/services/events/usage_event_queue.h"
@@ -58,6 +63,9 @@ struct DownloadTuning {
   int pumpBudgetMs = 10;               // longest a pump call runs
   int64_t maxAnswerBytes = 64 << 20;   // bound of a request's answer in memory
   long receiveBufferBytes = 500000;
+  // A file up to this size is hashed on the worker straight from the receive
+  // buffer; a larger one gets a hashing thread while it downloads.
+  int64_t inlineHashBytes = int64_t{4} << 20;
 };
 
 class DownloadManager final : public DownloadService {
@@ -89,6 +97,11 @@ class DownloadManager final : public DownloadService {
   // of writing (0: it writes). Kept across Init.
   using WriteFault = std::function<int(const std::string& localFile, int64_t offset)>;
   void SetWriteFault(WriteFault fault) { write_fault_ = std::move(fault); }
+  // Tests: how the hashing threads are made (one that throws refuses them).
+  // Worker thread, while nothing is queued.
+  void SetThreadFactory(ThreadStarter::Factory factory) {
+    threads_ = ThreadStarter(std::move(factory));
+  }
 
   // --- servers ---
   // The download servers: |urls| unless the gate configuration names its own.
@@ -98,9 +111,10 @@ class DownloadManager final : public DownloadService {
   const std::vector<std::string>& dlc_urls() const override { return dlc_urls_; }
 
   // --- downloads ---
-  // A file already present at its size without a resume record is checked
-  // against its MD5 on the hashing thread first (the host hears of the
-  // check's progress); it is fetched only when it differs.
+  // Queues the file; its work starts when a transfer is free for it. A file
+  // already present at its size without a resume record is checked against
+  // its MD5 on a hashing thread first (the host hears of the check's
+  // progress); it is fetched only when it differs.
   void DownloadFile(FileRequest request) override;
   void CancelAllTasks(int32_t mode) override;
   // Pauses every transfer (the pause toggle); ResumeTransfers undoes it.
@@ -108,7 +122,8 @@ class DownloadManager final : public DownloadService {
   void ResumeTransfers();
   bool paused() const { return paused_; }
   int32_t limit_mode() const { return limit_mode_; }
-  size_t pending_count() const { return pending_.size(); }
+  // Files waiting for a transfer and parts waiting to start again.
+  size_t pending_count() const { return waiting_.size() + pending_.size(); }
   size_t active_count() const { return active_.size(); }
   size_t verifying_count() const { return verifying_.size(); }
   size_t checking_count() const { return checks_.size(); }
@@ -202,6 +217,13 @@ class DownloadManager final : public DownloadService {
   bool EnsureMulti();
   void ConfigureHandle(CURL* easy) const;
 
+  // Takes the next waiting file into the transfers' lists when there is room
+  // for it; false when none was taken.
+  bool AdmitNextFile();
+  // The waiting file at the front as a FileDownload, queued; a failure to
+  // allocate fails that file only.
+  void AdmitFile(FileRequest& request);
+
   // Queues the request from the attempt |retry| on |mirror|: resumed from
   // its record, taken as it is, checked first, or fetched afresh.
   void Queue(const FilePtr& download, int32_t retry, int32_t mirror);
@@ -221,6 +243,9 @@ class DownloadManager final : public DownloadService {
   // Advances retry and mirror; true while a mirror is left.
   bool RotateAttempt(DownloadTask& task) const;
   void Requeue(TaskPtr task) { pending_.push_back(std::move(task)); }
+  // The file's hasher (a new one when |restart|); null after telling the
+  // file's failure when no thread could be made for it.
+  FileHasher* StartFileHasher(FileDownload& file, bool restart);
   // Ends the transfers whose file another transfer now takes whole.
   void DropSupersededTasks();
 
@@ -287,9 +312,14 @@ class DownloadManager final : public DownloadService {
   int32_t limit_mode_ = 0;
   std::vector<std::string> gate_urls_;
   std::vector<std::string> dlc_urls_;
-  // Outlives the files in download (declared before the lists that hold
-  // them): they hand it their records.
+  // Outlive the files in download (declared before the lists that hold
+  // them): they hand the writer their records and take their hashing threads
+  // from the starter.
   ResumeRecordWriter records_;
+  ThreadStarter threads_;
+  // Files queued and not yet started, as their requests.
+  std::deque<FileRequest> waiting_;
+  int admits_left_ = 0;  // in this look at the transfers
   // The parts waiting for a transfer and the ones transferring; each points
   // to its file's FileDownload.
   std::list<TaskPtr> pending_;
@@ -297,7 +327,7 @@ class DownloadManager final : public DownloadService {
   std::list<CURL*> idle_handles_;
   mutable std::mutex lock_;  // guards active_
   std::list<TaskPtr> verifying_;  // last parts whose file is being hashed
-  PresentFileChecks checks_;
+  PresentFileChecks checks_{threads_};
   TransferBudget budget_;
   DownloadStatistics stats_;
   DownloadTrace trace_;

@@ -3,8 +3,8 @@
 #include <algorithm>
 
 FileDownload::FileDownload(std::shared_ptr<const FileRequest> request,
-                           ResumeRecordWriter& records)
-    : request_(std::move(request)), records_(records) {}
+                           ResumeRecordWriter& records, const ThreadStarter* hashThreads)
+    : request_(std::move(request)), records_(records), hash_threads_(hashThreads) {}
 
 int32_t FileDownload::RemovePart(int32_t index) {
   auto part = std::find_if(parts_.begin(), parts_.end(),
@@ -37,18 +37,25 @@ int64_t FileDownload::Missing() const {
 }
 
 void FileDownload::SaveRecord(bool now) {
-  if (has_digest()) records_.Save(local_file(), request_->md5, parts_, now);
+  if (!has_digest()) return;
+  records_.Save(local_file(), request_->md5, parts_, now);
+  record_handed_over_ = true;
 }
 
-FileHasher& FileDownload::RestartHasher() {
+FileHasher* FileDownload::StartHasher(std::string* error) {
+  auto hasher = std::make_unique<FileHasher>(local_file(), request_->size);
+  if (hash_threads_ != nullptr && !hasher->Start(*hash_threads_, error)) return nullptr;
+  hasher_ = std::move(hasher);
+  return hasher_.get();
+}
+
+FileHasher* FileDownload::RestartHasher(std::string* error) {
   hasher_.reset();  // the older hasher's thread ends before the new one starts
-  hasher_ = std::make_unique<FileHasher>(local_file(), request_->size);
-  return *hasher_;
+  return StartHasher(error);
 }
 
-FileHasher& FileDownload::EnsureHasher() {
-  if (!hasher_) hasher_ = std::make_unique<FileHasher>(local_file(), request_->size);
-  return *hasher_;
+FileHasher* FileDownload::EnsureHasher(std::string* error) {
+  return hasher_ ? hasher_.get() : StartHasher(error);
 }
 
 void FileDownload::AdvanceHasher() {

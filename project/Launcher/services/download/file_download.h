@@ -5,7 +5,7 @@
 // lives from the request to the file's outcome, across the fresh starts a
 // size or MD5 mismatch causes, so what one attempt learnt reaches the next.
 //
-// Only the worker thread touches it (the hasher works on its own thread
+// Only the worker thread touches it (a hasher given a thread works on it
 // behind its own interface).
 #pragma once
 
@@ -22,7 +22,11 @@
 class FileDownload {
  public:
   // |records| writes the file's resume record and outlives the download.
-  FileDownload(std::shared_ptr<const FileRequest> request, ResumeRecordWriter& records);
+  // Its hash runs on a thread from |hashThreads| when given (a large file,
+  // whose hash must not hold up the transfers), else on the worker as the
+  // bytes arrive; |hashThreads| outlives the download too.
+  FileDownload(std::shared_ptr<const FileRequest> request, ResumeRecordWriter& records,
+               const ThreadStarter* hashThreads = nullptr);
   FileDownload(const FileDownload&) = delete;
   FileDownload& operator=(const FileDownload&) = delete;
 
@@ -51,6 +55,8 @@ class FileDownload {
   // The record is to hold the parts as they are now: within the second, or
   // at once with |now|.
   void SaveRecord(bool now);
+  // True once a record was handed to the writer for this download.
+  bool record_handed_over() const { return record_handed_over_; }
   // The record on disk is the latest state handed over.
   void SettleRecord() { records_.Settle(local_file()); }
   void RemoveRecord() { records_.Remove(local_file()); }
@@ -60,9 +66,10 @@ class FileDownload {
   // digest.
   FileHasher* hasher() const { return has_digest() ? hasher_.get() : nullptr; }
   // A new hasher from the file's first byte; an older one stops first.
-  FileHasher& RestartHasher();
-  // The running hasher, or a new one when none runs.
-  FileHasher& EnsureHasher();
+  // Null, with the reason in |error|, when its thread could not be made.
+  FileHasher* RestartHasher(std::string* error);
+  // The running hasher, or a new one when none runs (null as above).
+  FileHasher* EnsureHasher(std::string* error);
   void DropHasher() { hasher_.reset(); }
   // The hasher follows the written prefix.
   void AdvanceHasher();
@@ -76,9 +83,13 @@ class FileDownload {
   void ForgetServedSizes() { served_sizes_.clear(); }
 
  private:
+  FileHasher* StartHasher(std::string* error);
+
   const std::shared_ptr<const FileRequest> request_;
   ResumeRecordWriter& records_;
+  const ThreadStarter* const hash_threads_;
   std::vector<PartInfo> parts_;
   std::unique_ptr<FileHasher> hasher_;
   std::vector<int64_t> served_sizes_;
+  bool record_handed_over_ = false;
 };

@@ -8,7 +8,6 @@
 #include <iterator>
 
 #include "project/Launcher/services/download/file_md5.h"
-#include "project/Launcher/services/download/md5_context.h"
 
 namespace {
 constexpr int64_t kBlockBytes = int64_t{1} << 20;
@@ -19,7 +18,9 @@ constexpr int64_t kReadBackStep = int64_t{1} << 20;
 }  // namespace
 
 FileHasher::FileHasher(std::string path, int64_t size)
-    : path_(std::move(path)), size_(size), thread_([this] { Run(); }) {}
+    : path_(std::move(path)), size_(size) {
+  if (size_ <= 0) FinishHash();  // nothing to wait for
+}
 
 FileHasher::~FileHasher() {
   {
@@ -29,12 +30,25 @@ FileHasher::~FileHasher() {
   stopping_.store(true, std::memory_order_relaxed);
   work_.notify_all();
   changed_.notify_all();
-  thread_.join();
+  if (thread_.joinable()) {
+    thread_.join();
+  } else if (state_.fd >= 0) {
+    close(state_.fd);
+  }
+}
+
+bool FileHasher::Start(const ThreadStarter& threads, std::string* error) {
+  if (thread_.joinable() || done_.load(std::memory_order_acquire)) return true;
+  return threads.Start([this] { Run(); }, &thread_, error);
 }
 
 // --- the worker's side ---
 
 void FileHasher::Push(Segment segment) {
+  if (!thread_.joinable()) {
+    HashInline(std::move(segment));
+    return;
+  }
   {
     std::lock_guard<std::mutex> lock(mutex_);
     queue_.push_back(std::move(segment));
@@ -127,6 +141,18 @@ void FileHasher::Feed(int64_t offset, const char* data, size_t n) {
   // Everything before |offset| is final: a gap is handed over first.
   if (offset > given_) GiveUpTo(offset);
   data += given_ - offset;
+  if (!thread_.joinable()) {
+    // On the caller's thread every byte handed over is hashed already: these
+    // are hashed from the receive buffer itself.
+    if (done_.load(std::memory_order_relaxed)) return;
+    const int64_t take = end - given_;
+    state_.context.Update(data, static_cast<uint64_t>(take));
+    given_ = end;
+    state_.hashed = end;
+    hashed_.store(end, std::memory_order_release);
+    if (end == size_) FinishHash();
+    return;
+  }
   while (given_ < end) {
     const int64_t room = kMemoryBytes - memory_backlog();
     if (room <= 0) return;  // the rest is read back later
@@ -231,15 +257,71 @@ void FileHasher::Wait() {
   changed_.wait(lock, [this] { return finished_ || stop_; });
 }
 
-// --- the hashing thread ---
+// --- the hashing side ---
+
+bool FileHasher::HashSegment(Segment& segment) {
+  HashState& st = state_;
+  if (segment.offset != st.hashed) {  // never a byte twice or out of order
+    st.failed = true;
+    return true;
+  }
+  if (segment.block) {
+    st.context.Update(segment.block.get(), static_cast<uint64_t>(segment.length));
+    memory_hashed_.fetch_add(segment.length, std::memory_order_release);
+    st.hashed += segment.length;
+    hashed_.store(st.hashed, std::memory_order_release);
+    std::lock_guard<std::mutex> lock(mutex_);
+    free_blocks_.push_back(std::move(segment.block));
+    return true;
+  }
+  // Read back a MiB at a time; progress shows after each read, and a
+  // stopping hasher ends a long read early.
+  if (st.fd < 0) st.fd = open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+  if (!st.readBuffer) st.readBuffer.reset(new char[kBlockBytes]);
+  const int64_t end = segment.offset + segment.length;
+  while (st.hashed < end && !stopping_.load(std::memory_order_relaxed)) {
+    const size_t want = static_cast<size_t>(std::min(kBlockBytes, end - st.hashed));
+    const ssize_t n = st.fd < 0 ? -1 : pread(st.fd, st.readBuffer.get(), want, st.hashed);
+    if (n <= 0) {
+      st.failed = true;
+      return true;
+    }
+    st.context.Update(st.readBuffer.get(), static_cast<uint64_t>(n));
+    st.hashed += n;
+    read_back_.fetch_add(n, std::memory_order_release);
+    CountHashedFileBytes(n);
+    hashed_.store(st.hashed, std::memory_order_release);
+  }
+  return st.hashed >= end;
+}
+
+void FileHasher::HashInline(Segment segment) {
+  if (done_.load(std::memory_order_relaxed)) return;
+  const bool whole = HashSegment(segment);
+  if (!whole || state_.failed || state_.hashed >= size_) FinishHash();
+}
+
+void FileHasher::FinishHash() {
+  HashState& st = state_;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!st.failed && st.hashed == size_) {
+      st.context.finished = true;
+      st.context.Final();
+      md5_ = Md5DigestToHex(st.context.digest);
+    }
+    // A stopped hasher never reports a digest; one that failed reports none.
+    finished_ = st.failed || st.hashed == size_;
+  }
+  done_.store(true, std::memory_order_release);
+  if (st.fd >= 0) close(st.fd);
+  st.fd = -1;
+  changed_.notify_all();
+  TellProgress();
+}
 
 void FileHasher::Run() {
-  Md5Context context;
-  std::unique_ptr<char[]> readBuffer;
-  int fd = -1;
-  int64_t hashed = 0;
-  bool failed = false;
-  while (!failed && hashed < size_) {
+  while (!state_.failed && state_.hashed < size_) {
     Segment segment;
     {
       std::unique_lock<std::mutex> lock(mutex_);
@@ -248,55 +330,8 @@ void FileHasher::Run() {
       segment = std::move(queue_.front());
       queue_.pop_front();
     }
-    if (segment.offset != hashed) {  // never a byte twice or out of order
-      failed = true;
-      break;
-    }
-    if (segment.block) {
-      context.Update(segment.block.get(), static_cast<uint64_t>(segment.length));
-      memory_hashed_.fetch_add(segment.length, std::memory_order_release);
-      hashed += segment.length;
-      hashed_.store(hashed, std::memory_order_release);
-      {
-        std::lock_guard<std::mutex> lock(mutex_);
-        free_blocks_.push_back(std::move(segment.block));
-      }
-      TellProgress();
-      continue;
-    }
-    // Read back a MiB at a time; progress shows after each read, and a
-    // stopping hasher ends a long read early.
-    if (fd < 0) fd = open(path_.c_str(), O_RDONLY | O_CLOEXEC);
-    if (!readBuffer) readBuffer.reset(new char[kBlockBytes]);
-    const int64_t end = segment.offset + segment.length;
-    while (hashed < end && !stopping_.load(std::memory_order_relaxed)) {
-      const size_t want = static_cast<size_t>(std::min(kBlockBytes, end - hashed));
-      const ssize_t n = fd < 0 ? -1 : pread(fd, readBuffer.get(), want, hashed);
-      if (n <= 0) {
-        failed = true;
-        break;
-      }
-      context.Update(readBuffer.get(), static_cast<uint64_t>(n));
-      hashed += n;
-      read_back_.fetch_add(n, std::memory_order_release);
-      CountHashedFileBytes(n);
-      hashed_.store(hashed, std::memory_order_release);
-    }
-    if (hashed < end && !failed) break;  // stopped
-    TellProgress();
+    if (!HashSegment(segment)) break;  // stopped
+    if (!state_.failed) TellProgress();
   }
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (!failed && hashed == size_) {
-      context.finished = true;
-      context.Final();
-      md5_ = Md5DigestToHex(context.digest);
-    }
-    // A stopped hasher never reports a digest; one that failed reports none.
-    finished_ = failed || hashed == size_;
-  }
-  done_.store(true, std::memory_order_release);
-  if (fd >= 0) close(fd);
-  changed_.notify_all();
-  TellProgress();
+  FinishHash();
 }

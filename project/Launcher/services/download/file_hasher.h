@@ -1,6 +1,10 @@
-// The MD5 of a file in download, computed on a thread of its own while the
-// file arrives, so the check at the end costs only the tail and never blocks
-// the transfers.
+// The MD5 of a file in download, computed while the file arrives, so the
+// check at the end costs only the tail.
+//
+// A hasher works on the caller's thread until Start gives it a thread of its
+// own: a small file is hashed straight from the receive buffer as its bytes
+// come in order, with no thread and no copy; a large one gets a thread so
+// its hash never holds up the transfers (its bytes are then copied to it).
 //
 // The worker (the thread that writes the file) hands the hasher the file in
 // order, from its start. Bytes written where the file's final prefix ends
@@ -24,6 +28,9 @@
 #include <thread>
 #include <vector>
 
+#include "project/Launcher/services/download/md5_context.h"
+#include "project/Launcher/services/download/thread_starter.h"
+
 class FileHasher {
  public:
   // Bytes the hasher keeps in memory at most (received bytes not hashed yet);
@@ -33,10 +40,16 @@ class FileHasher {
   // they are read back once the prefix reaches them.
   static constexpr int64_t kStashBytes = int64_t{64} << 20;
 
+  // Hashes on the caller's thread until started.
   FileHasher(std::string path, int64_t size);
-  ~FileHasher();  // stops the thread and waits for it
+  ~FileHasher();  // stops the thread, if any, and waits for it
   FileHasher(const FileHasher&) = delete;
   FileHasher& operator=(const FileHasher&) = delete;
+
+  // Gives the hasher a thread of its own, before anything is handed over.
+  // False, with the reason in |error|, when no thread could be made: the
+  // hasher then stays on the caller's thread.
+  bool Start(const ThreadStarter& threads, std::string* error);
 
   // --- the worker's side ---
   // The |n| bytes at |offset| have just been written, and every byte before
@@ -95,7 +108,23 @@ class FileHasher {
     std::unique_ptr<char[]> block;
   };
 
+  // What the hashing side owns: the hashing thread once started, else the
+  // worker.
+  struct HashState {
+    Md5Context context;
+    std::unique_ptr<char[]> readBuffer;
+    int fd = -1;
+    int64_t hashed = 0;
+    bool failed = false;
+  };
+
   void Run();
+  // Takes one segment into the digest; false when a stop ended a read early.
+  bool HashSegment(Segment& segment);
+  // The segment hashed on the caller's thread (no thread was started).
+  void HashInline(Segment segment);
+  // Publishes the outcome once no byte is left, a read failed or a stop came.
+  void FinishHash();
   // Calls the notification asked for, if any (hashing thread, no lock held).
   void TellProgress();
   // Queues the bytes [given_, until) to be read back from the file.
@@ -137,5 +166,6 @@ class FileHasher {
   std::atomic<int64_t> hashed_{0};
   std::atomic<int64_t> memory_hashed_{0};
   std::atomic<int64_t> read_back_{0};
+  HashState state_;
   std::thread thread_;
 };

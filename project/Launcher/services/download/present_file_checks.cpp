@@ -5,16 +5,18 @@ void PresentFileChecks::Add(Check check) {
   entries_.push_back(Entry{std::move(check), nullptr});
 }
 
-bool PresentFileChecks::TakeFinished(Check* check, std::string* md5) {
+bool PresentFileChecks::TakeFinished(Check* check, std::string* md5, std::string* error) {
   if (entries_.empty()) return false;
   Entry& front = entries_.front();
+  md5->clear();
+  error->clear();
   if (!front.hasher) {
     const FileRequest& request = front.check.file->request();
     front.hasher = std::make_unique<FileHasher>(request.localFile, request.size);
-    front.hasher->Advance(request.size);  // the whole file is final
+    if (!front.hasher->Start(threads_, error)) front.hasher.reset();
+    if (front.hasher) front.hasher->Advance(request.size);  // the whole file is final
   }
-  md5->clear();
-  if (!front.hasher->Finished(md5)) return false;
+  if (front.hasher && !front.hasher->Finished(md5)) return false;
   *check = std::move(front.check);
   done_bytes_ += check->file->request().size;
   entries_.pop_front();

@@ -21,11 +21,15 @@ class PresentFileChecks {
     int32_t mirror = 0;
   };
 
+  // |threads| makes the hashing threads and outlives the checks.
+  explicit PresentFileChecks(const ThreadStarter& threads) : threads_(threads) {}
+
   void Add(Check check);
   // Starts the next hash when none runs. True with the first check whose
   // hash is done and the digest found (empty when the file could not be
-  // read); it leaves the queue.
-  bool TakeFinished(Check* check, std::string* md5);
+  // read, or with the reason in |error| when no thread could hash it); it
+  // leaves the queue.
+  bool TakeFinished(Check* check, std::string* md5, std::string* error);
   // True with the percentage checked when it changed since the last call;
   // after the last check of a run 100 is reported once and the run ends.
   bool TakeProgress(int* percent);
@@ -38,6 +42,7 @@ class PresentFileChecks {
     Check check;
     std::unique_ptr<FileHasher> hasher;
   };
+  const ThreadStarter& threads_;
   std::list<Entry> entries_;
   int64_t total_bytes_ = 0;  // of the checks queued in this run
   int64_t done_bytes_ = 0;

@@ -1,0 +1,250 @@
+// A game of many files: the download's threads and memory follow the
+// transfers that run, not the number of files queued, and a file that fails
+// (no thread for its hash, no way to make it, no room on the disk) fails
+// alone, with its reason, while the others complete.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include <openssl/evp.h>
+
+#include "project/Launcher/services/download/file_md5.h"
+#include "tests/services/download_test_support.h"
+#include "tests/support/temp_folder.h"
+#include "tools/test_server/test_server.h"
+
+namespace {
+
+// |count| files of 1 to 2,000 bytes spread over a hundred folders, as a
+// game's data lies.
+std::vector<ServedFile> TinyFiles(int count) {
+  std::vector<ServedFile> files;
+  files.reserve(static_cast<size_t>(count));
+  for (int i = 0; i < count; ++i)
+    files.push_back({"d" + std::to_string(i % 100) + "/f" + std::to_string(i) + ".bin",
+                     1 + (static_cast<int64_t>(i) * 7919) % 2000});
+  return files;
+}
+
+// Serves each file under "/m/" with bytes of its own (a small string each:
+// a game's many tiny files cost the server little), to be downloaded into
+// |dir|'s "game/".
+void ServeTinyFiles(testsrv::TestServer& server, const TempFolder& dir,
+                    std::vector<ServedFile>& files) {
+  for (ServedFile& f : files) {
+    std::string bytes(static_cast<size_t>(f.size), '\0');
+    for (size_t i = 0; i < bytes.size(); ++i)
+      bytes[i] = static_cast<char>((i * 31 + f.name.size() * 7 + f.name.back()) & 0xff);
+    bytes.replace(0, std::min(bytes.size(), f.name.size()), f.name, 0,
+                  std::min(bytes.size(), f.name.size()));
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_md5(), nullptr);
+    static const char kHex[] = "0123456789abcdef";
+    f.md5.clear();
+    for (unsigned int i = 0; i < length; ++i) {
+      f.md5 += kHex[digest[i] >> 4];
+      f.md5 += kHex[digest[i] & 15];
+    }
+    f.local = dir.Join("game/" + f.name);
+    server.AddFile("/m/" + f.name, testsrv::MakeStringContent(std::move(bytes)));
+  }
+}
+
+std::string WriteList(const TempFolder& dir, const std::string& name,
+                      const std::vector<ServedFile>& files) {
+  const std::string path = dir.Join(name);
+  std::ofstream out(path);
+  for (const ServedFile& f : files)
+    out << f.name << ' ' << f.local << ' ' << f.md5 << ' ' << f.size << '\n';
+  return path;
+}
+
+// A figure of a /proc status text ("Threads:", "VmHWM:" in kB); -1 when
+// absent.
+int64_t StatusFigure(const std::string& status, const std::string& key) {
+  std::istringstream lines(status);
+  std::string line;
+  while (std::getline(lines, line))
+    if (line.rfind(key, 0) == 0) return std::strtoll(line.c_str() + key.size(), nullptr, 10);
+  return -1;
+}
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+struct ChildRun {
+  int status = -1;
+  int64_t peakThreads = 0;  // the most threads seen while it ran
+  int64_t peakKb = 0;       // its resident memory's high-water mark at the end
+};
+
+// Downloads |files| in a child process, looking at its thread count all the
+// while it runs.
+ChildRun RunChild(const TempFolder& dir, const std::string& mirror,
+                  const std::vector<ServedFile>& files, const std::string& tag) {
+  ChildRun run;
+  const std::string list = WriteList(dir, tag + ".list", files);
+  const std::string statusOut = dir.Join(tag + ".status");
+  // AddressSanitizer keeps freed memory aside (256 MB by default), which would
+  // hide what the process holds; a small quarantine shows it.
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  const std::string asanOptions = std::string("ASAN_OPTIONS=") + (asan ? asan : "") +
+                                  ":quarantine_size_mb=1:thread_local_quarantine_size_kb=64";
+  const pid_t child =
+      SpawnChild({mirror, "--list", list, "--status", statusOut}, {asanOptions});
+  if (child <= 0) return run;
+  const std::string procStatus = "/proc/" + std::to_string(child) + "/status";
+  int status = 0;
+  while (waitpid(child, &status, WNOHANG) == 0) {
+    run.peakThreads =
+        std::max(run.peakThreads, StatusFigure(ReadAll(procStatus), "Threads:"));
+    usleep(2000);  // a sample every 2 ms: a thread per file would be seen at once
+  }
+  run.status = status;
+  run.peakKb = StatusFigure(ReadAll(statusOut), "VmHWM:");
+  return run;
+}
+
+bool Complete(const ServedFile& f) {
+  std::string digest;
+  int64_t size = 0;
+  return CheckFileMd5(f.local, f.md5, digest, size) && !std::filesystem::exists(f.local + ".cfg");
+}
+
+TEST(DownloadManyFilesTest, TwentyThousandFilesCostTheThreadsAndMemoryOfAFew) {
+  TempFolder dir;
+  testsrv::TestServer server;
+  ASSERT_TRUE(server.Start());
+  std::vector<ServedFile> few = TinyFiles(200);
+  for (ServedFile& f : few) f.name = "few/" + f.name;
+  std::vector<ServedFile> many = TinyFiles(20000);
+  ServeTinyFiles(server, dir, few);
+  ServeTinyFiles(server, dir, many);
+  const std::string mirror = server.BaseUrl() + "/m/";
+
+  const ChildRun small = RunChild(dir, mirror, few, "few");
+
+  ASSERT_TRUE(WIFEXITED(small.status) && WEXITSTATUS(small.status) == 0);
+  server.ClearRequests();
+  const ChildRun large = RunChild(dir, mirror, many, "many");
+
+  ASSERT_TRUE(WIFEXITED(large.status)) << large.status;
+  EXPECT_EQ(WEXITSTATUS(large.status), 0);
+  std::printf("200 files: %lld threads, %lld kB; 20,000 files: %lld threads, %lld kB\n",
+              static_cast<long long>(small.peakThreads), static_cast<long long>(small.peakKb),
+              static_cast<long long>(large.peakThreads), static_cast<long long>(large.peakKb));
+
+  // A fixed few threads whatever the count: the process's own, the record
+  // writer, libcurl's.
+  EXPECT_GT(large.peakThreads, 0);
+  EXPECT_LE(large.peakThreads, 16);
+  // A hundred times the files: the waiting requests' memory at most (a few
+  // hundred bytes each, the sanitizer's guards around them included),
+  // nothing per file beyond it.
+  ASSERT_GT(small.peakKb, 0);
+  EXPECT_LT(large.peakKb - small.peakKb, 24 * 1024);
+
+  size_t incomplete = 0;
+  for (const ServedFile& f : many)
+    if (!Complete(f)) ++incomplete;
+  EXPECT_EQ(incomplete, 0u);
+
+  // Connections are kept across files.
+  std::set<uint64_t> connections;
+  for (const auto& r : server.Requests()) connections.insert(r.connection);
+  EXPECT_EQ(server.Requests().size(), many.size());
+  EXPECT_LE(connections.size(), 50u);
+}
+
+// One file fails in each way a system can refuse it; the job's other files
+// complete, and the failed one says why.
+TEST(DownloadManyFilesTest, AFileThatFailsFailsAloneWithItsReason) {
+  struct Case {
+    const char* what;
+    int32_t result;
+    std::string (*expected)(const std::string& local);
+  };
+  const Case cases[] = {
+      {"no thread for its hash", kDownloadStartFailed,
+       [](const std::string&) {
+         return "no thread to hash odd.bin: " +
+                std::make_error_code(std::errc::resource_unavailable_try_again).message();
+       }},
+      {"cannot be made", kDownloadStartFailed,
+       [](const std::string& local) { return "open:(" + local + ") failed,errno:2"; }},
+      {"full disk", kDownloadDiskFull,
+       [](const std::string& local) {
+         return std::filesystem::path(local).parent_path().string() + "/";
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempFolder dir;
+    testsrv::TestServer server;
+    ASSERT_TRUE(server.Start());
+    std::vector<ServedFile> files = TinyFiles(300);
+    ServeTinyFiles(server, dir, files);
+    std::vector<ServedFile> odd1 = {{"odd.bin", 300000}};  // above the inline hash bound below
+    ServeFiles(server, dir, odd1, 7);
+    files.push_back(odd1[0]);
+    ServedFile& odd = files.back();
+    const std::string what = c.what;
+    if (what == "cannot be made") {
+      const std::string blocker = dir.Write("blocker", "a file, not a folder");
+      odd.local = blocker + "/odd.bin";
+    }
+
+    RecordingHost host;
+    DownloadManager manager;
+    DownloadTuning tuning;
+    tuning.inlineHashBytes = 100000;
+    manager.Init(&host, tuning);
+    if (what == "no thread for its hash") {
+      manager.SetThreadFactory([](std::function<void()>) -> std::thread {
+        throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+      });
+    }
+    if (what == "full disk") {
+      const std::string full = odd.local;
+      manager.SetWriteFault([full](const std::string& local, int64_t) {
+        return local == full ? ENOSPC : 0;
+      });
+    }
+    std::vector<FileOutcome> outcomes(files.size());
+    for (size_t i = 0; i < files.size(); ++i)
+      manager.DownloadFile({.urlPath = files[i].name,
+                            .localFile = files[i].local,
+                            .md5 = files[i].md5,
+                            .size = files[i].size,
+                            .mirrors = {server.BaseUrl() + "/m/"},
+                            .onDone = outcomes[i].Callback(),
+                            .user = static_cast<int32_t>(i)});
+    ASSERT_TRUE(PumpUntil(manager, [&] {
+      return std::all_of(outcomes.begin(), outcomes.end(),
+                         [](const FileOutcome& o) { return o.called; });
+    }));
+    EXPECT_EQ(outcomes.back().result, c.result);
+    EXPECT_EQ(outcomes.back().message, c.expected(odd.local));
+    EXPECT_EQ(outcomes.back().calls, 1);
+    for (size_t i = 0; i + 1 < files.size(); ++i) {
+      ASSERT_EQ(outcomes[i].result, kDownloadOk) << files[i].name << ": " << outcomes[i].message;
+      ASSERT_TRUE(Complete(files[i])) << files[i].name;
+    }
+  }
+}
+
+}  // namespace
