@@ -24,6 +24,17 @@
 
 namespace {
 
+#ifdef __SANITIZE_THREAD__
+// ThreadSanitizer's shadow of every allocation made along the way stays
+// resident: the memory of the run says nothing of what it holds, and the run
+// is several times slower. Its point there is the threads.
+constexpr bool kMeasuresMemory = false;
+constexpr int kManyFiles = 5000;
+#else
+constexpr bool kMeasuresMemory = true;
+constexpr int kManyFiles = 20000;
+#endif
+
 // |count| files of 1 to 2,000 bytes spread over a hundred folders, as a
 // game's data lies.
 std::vector<ServedFile> TinyFiles(int count) {
@@ -125,13 +136,13 @@ bool Complete(const ServedFile& f) {
   return CheckFileMd5(f.local, f.md5, digest, size) && !std::filesystem::exists(f.local + ".cfg");
 }
 
-TEST(DownloadManyFilesTest, TwentyThousandFilesCostTheThreadsAndMemoryOfAFew) {
+TEST(DownloadManyFilesTest, ThousandsOfFilesCostTheThreadsAndMemoryOfAFew) {
   TempFolder dir;
   testsrv::TestServer server;
   ASSERT_TRUE(server.Start());
   std::vector<ServedFile> few = TinyFiles(200);
   for (ServedFile& f : few) f.name = "few/" + f.name;
-  std::vector<ServedFile> many = TinyFiles(20000);
+  std::vector<ServedFile> many = TinyFiles(kManyFiles);
   ServeTinyFiles(server, dir, few);
   ServeTinyFiles(server, dir, many);
   const std::string mirror = server.BaseUrl() + "/m/";
@@ -144,9 +155,10 @@ TEST(DownloadManyFilesTest, TwentyThousandFilesCostTheThreadsAndMemoryOfAFew) {
 
   ASSERT_TRUE(WIFEXITED(large.status)) << large.status;
   EXPECT_EQ(WEXITSTATUS(large.status), 0);
-  std::printf("200 files: %lld threads, %lld kB; 20,000 files: %lld threads, %lld kB\n",
+  std::printf("200 files: %lld threads, %lld kB; %d files: %lld threads, %lld kB\n",
               static_cast<long long>(small.peakThreads), static_cast<long long>(small.peakKb),
-              static_cast<long long>(large.peakThreads), static_cast<long long>(large.peakKb));
+              kManyFiles, static_cast<long long>(large.peakThreads),
+              static_cast<long long>(large.peakKb));
 
   // A fixed few threads whatever the count: the process's own, the record
   // writer, libcurl's.
@@ -156,7 +168,9 @@ TEST(DownloadManyFilesTest, TwentyThousandFilesCostTheThreadsAndMemoryOfAFew) {
   // hundred bytes each, the sanitizer's guards around them included),
   // nothing per file beyond it.
   ASSERT_GT(small.peakKb, 0);
-  EXPECT_LT(large.peakKb - small.peakKb, 24 * 1024);
+  if (kMeasuresMemory) {
+    EXPECT_LT(large.peakKb - small.peakKb, 24 * 1024);
+  }
 
   size_t incomplete = 0;
   for (const ServedFile& f : many)
