@@ -11,10 +11,10 @@ namespace {
 
 constexpr double kFontSizePt = 9.0;
 
-PangoLayout* MakeLayout(cairo_t* cr, const std::string& text) {
+PangoLayout* MakeLayout(cairo_t* cr, const std::string& text, int dpi) {
   PangoLayout* layout = pango_cairo_create_layout(cr);
   PangoFontDescription* font = pango_font_description_from_string("sans");
-  pango_font_description_set_size(font, static_cast<int>(kFontSizePt * PANGO_SCALE));
+  pango_font_description_set_absolute_size(font, kFontSizePt * dpi / 72.0 * PANGO_SCALE);
   pango_layout_set_font_description(layout, font);
   pango_font_description_free(font);
   pango_layout_set_text(layout, text.c_str(), static_cast<int>(text.size()));
@@ -26,14 +26,15 @@ PangoLayout* MakeLayout(cairo_t* cr, const std::string& text) {
 MenuPicture::MenuPicture() = default;
 MenuPicture::~MenuPicture() = default;
 
-void MenuPicture::SetItems(const std::vector<std::u16string>& texts) {
+void MenuPicture::SetItems(const std::vector<std::u16string>& texts, int dpi) {
   texts_.clear();
+  dpi_ = dpi > 0 ? dpi : 96;
   cairo_surface_t* scratch = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1);
   cairo_t* measure = cairo_create(scratch);
   int widest = 0;
   for (const std::u16string& text : texts) {
     texts_.push_back(UTF16ToUTF8(text));
-    PangoLayout* layout = MakeLayout(measure, texts_.back());
+    PangoLayout* layout = MakeLayout(measure, texts_.back(), dpi_);
     int width = 0;
     int height = 0;
     pango_layout_get_pixel_size(layout, &width, &height);
@@ -42,15 +43,16 @@ void MenuPicture::SetItems(const std::vector<std::u16string>& texts) {
   }
   cairo_destroy(measure);
   cairo_surface_destroy(scratch);
-  width_ = std::max(kMinWidth, widest + 2 * kTextPadding + 2 * kBorder);
-  height_ = static_cast<int>(texts_.size()) * kItemHeight + 2 * kBorder;
+  width_ = std::max(Scaled(kMinWidth), widest + 2 * Scaled(kTextPadding) + 2 * Scaled(kBorder));
+  height_ = static_cast<int>(texts_.size()) * Scaled(kItemHeight) + 2 * Scaled(kBorder);
   surface_.reset(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width_, height_));
 }
 
 Rect MenuPicture::ItemRect(int index) const {
   if (index < 0 || index >= static_cast<int>(texts_.size())) return Rect{};
-  const int top = kBorder + index * kItemHeight;
-  return Rect{kBorder, top, width_ - kBorder, top + kItemHeight};
+  const int border = Scaled(kBorder);
+  const int top = border + index * Scaled(kItemHeight);
+  return Rect{border, top, width_ - border, top + Scaled(kItemHeight)};
 }
 
 int MenuPicture::ItemAt(Point client) const {
@@ -68,7 +70,7 @@ PresentBuffer MenuPicture::Draw(int hot) {
   cairo_set_source_rgb(cr, 0.45, 0.45, 0.45);  // the border
   cairo_paint(cr);
   cairo_set_source_rgb(cr, 0.97, 0.97, 0.97);
-  cairo_rectangle(cr, kBorder, kBorder, width_ - 2 * kBorder, height_ - 2 * kBorder);
+  cairo_rectangle(cr, Scaled(kBorder), Scaled(kBorder), width_ - 2 * Scaled(kBorder), height_ - 2 * Scaled(kBorder));
   cairo_fill(cr);
   for (int i = 0; i < static_cast<int>(texts_.size()); ++i) {
     const Rect row = ItemRect(i);
@@ -80,11 +82,11 @@ PresentBuffer MenuPicture::Draw(int hot) {
     } else {
       cairo_set_source_rgb(cr, 0.1, 0.1, 0.1);
     }
-    PangoLayout* layout = MakeLayout(cr, texts_[static_cast<size_t>(i)]);
+    PangoLayout* layout = MakeLayout(cr, texts_[static_cast<size_t>(i)], dpi_);
     int text_width = 0;
     int text_height = 0;
     pango_layout_get_pixel_size(layout, &text_width, &text_height);
-    cairo_move_to(cr, row.left + kTextPadding, row.top + (row.Height() - text_height) / 2);
+    cairo_move_to(cr, row.left + Scaled(kTextPadding), row.top + (row.Height() - text_height) / 2);
     pango_cairo_show_layout(cr, layout);
     g_object_unref(layout);
   }

@@ -16,6 +16,7 @@ namespace platform {
 
 class MenuPicture {
  public:
+  // At 96 DPI; every length and the text grow with the screen's DPI.
   static constexpr int kItemHeight = 26;
   static constexpr int kTextPadding = 16;
   static constexpr int kBorder = 1;
@@ -26,8 +27,8 @@ class MenuPicture {
   MenuPicture(const MenuPicture&) = delete;
   MenuPicture& operator=(const MenuPicture&) = delete;
 
-  // Lays the texts out; the menu's size follows from them.
-  void SetItems(const std::vector<std::u16string>& texts);
+  // Lays the texts out at the screen's |dpi|; the menu's size follows.
+  void SetItems(const std::vector<std::u16string>& texts, int dpi = 96);
   Size size() const { return Size{width_, height_}; }
   // The row of an item (client coordinates); empty for no such item.
   Rect ItemRect(int index) const;
@@ -42,7 +43,10 @@ class MenuPicture {
     void operator()(cairo_surface_t* surface) const { cairo_surface_destroy(surface); }
   };
 
+  int Scaled(int value) const { return ScaleToDpi(value, dpi_); }
+
   std::vector<std::string> texts_;  // UTF-8
+  int dpi_ = 96;
   int width_ = 0;
   int height_ = 0;
   std::unique_ptr<cairo_surface_t, SurfaceDeleter> surface_;

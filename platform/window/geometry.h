@@ -30,6 +30,9 @@ struct Rect {
   friend bool operator==(const Rect&, const Rect&) = default;
 };
 
+// A length given at 96 DPI as the screen's |dpi| has it, rounded.
+inline int ScaleToDpi(int value, int dpi) { return static_cast<int>((static_cast<long long>(value) * dpi + 48) / 96); }
+
 inline Rect Intersect(const Rect& a, const Rect& b) {
   Rect r{a.left > b.left ? a.left : b.left, a.top > b.top ? a.top : b.top,
          a.right < b.right ? a.right : b.right, a.bottom < b.bottom ? a.bottom : b.bottom};

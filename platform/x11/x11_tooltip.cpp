@@ -7,7 +7,6 @@
 #include <pango/pangocairo.h>
 
 #include <algorithm>
-#include <cstdint>
 
 #include "platform/text/utf_conversion.h"
 
@@ -18,15 +17,13 @@ namespace {
 constexpr int kPadding = 4;
 constexpr double kFontSizePt = 9.0;
 
-int Scaled(int value, int dpi) { return static_cast<int>((int64_t{value} * dpi + 48) / 96); }
-
 PangoLayout* MakeLayout(cairo_t* cr, const std::string& text, int max_width, int dpi) {
   PangoLayout* layout = pango_cairo_create_layout(cr);
   PangoFontDescription* font = pango_font_description_from_string("sans");
   pango_font_description_set_absolute_size(font, kFontSizePt * dpi / 72.0 * PANGO_SCALE);
   pango_layout_set_font_description(layout, font);
   pango_font_description_free(font);
-  const int padding = Scaled(kPadding, dpi);
+  const int padding = ScaleToDpi(kPadding, dpi);
   if (max_width > 2 * padding) {
     pango_layout_set_width(layout, (max_width - 2 * padding) * PANGO_SCALE);
     pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
@@ -73,8 +70,8 @@ X11Tooltip::~X11Tooltip() {
 
 void X11Tooltip::Show(const std::u16string& text, Point at, int max_width, const Rect& screen_area, int dpi) {
   const std::string utf8 = UTF16ToUTF8(text);
-  const int padding = Scaled(kPadding, dpi);
-  const double border = std::max(1, Scaled(1, dpi));
+  const int padding = ScaleToDpi(kPadding, dpi);
+  const double border = std::max(1, ScaleToDpi(1, dpi));
   // Measure on a scratch surface, then draw into a pixmap of that size.
   cairo_surface_t* scratch = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1);
   cairo_t* measure = cairo_create(scratch);

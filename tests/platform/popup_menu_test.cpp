@@ -96,6 +96,23 @@ TEST_F(PopupMenuTest, OpensWithTheNamedCornerAtThePointInsideTheWorkArea) {
   EXPECT_EQ(rect.top, 0);
 }
 
+TEST_F(PopupMenuTest, RowsAndTextGrowWithTheScreensDpi) {
+  ASSERT_TRUE(menu_->Track(TPM_BOTTOMALIGN, Point{600, 700}, owner_));
+  const Rect at96 = MenuRect();
+  const Rect exit96 = menu_->ItemScreenRect(1);
+  backend_.SetDpi(192);
+  ASSERT_TRUE(menu_->Track(TPM_BOTTOMALIGN, Point{600, 700}, owner_));
+  const Rect at192 = MenuRect();
+  EXPECT_EQ(at192.Height(), 2 * at96.Height());
+  EXPECT_GE(at192.Width(), 2 * MenuPicture::kMinWidth);
+  EXPECT_EQ(menu_->ItemScreenRect(1).Height(), 2 * exit96.Height());
+  // The rows answer the pointer where they are drawn.
+  Drain();
+  ClickAt(Centre(menu_->ItemScreenRect(1)));
+  ASSERT_EQ(g_commands.size(), 1u);
+  EXPECT_EQ(LoWord(g_commands[0]), 2028);
+}
+
 TEST_F(PopupMenuTest, ShownMenusListsTheMenusOnTheScreenWithTheirItems) {
   PopupMenu other;
   ASSERT_TRUE(other.AppendItem(7, u"Other"));
