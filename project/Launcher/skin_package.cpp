@@ -20,6 +20,8 @@ namespace {
 constexpr char kThemeFolder[] = "resources/themes/default/";
 constexpr char kLanguageFolder[] = "resources/lang/";
 constexpr char kPackageBesideProgram[] = "resources.zip";
+// The largest package checked (the built one is a few hundred KiB).
+constexpr uint64_t kMaxPackageSize = 64ull << 20;
 
 const void* embeddedData = nullptr;
 size_t embeddedSize = 0;
@@ -83,10 +85,14 @@ std::string MemberProblem(ui::ZipReader& package, const std::u16string& name) {
 }  // namespace
 
 bool SkinPackageIsUsable(const std::string& path, std::string* reason) {
+  // Read whole and opened from memory: the archive's directory is walked in
+  // many small reads, each a system call on a file.
+  std::string bytes;
   ui::ZipReader package;
-  const std::u16string name = kbase::UTF8ToUTF16(path);
   std::string problem;
-  if (package.Open(name.c_str(), 0, ui::kZipFromFileName, "") != ui::kZipOk) {
+  if (!platform::ReadFileToString(path, bytes, kMaxPackageSize)) {
+    problem = "unreadable or larger than " + std::to_string(kMaxPackageSize) + " bytes";
+  } else if (package.Open(bytes.data(), bytes.size(), ui::kZipFromMemory, "") != ui::kZipOk) {
     problem = "not a zip archive";
   } else {
     for (const std::u16string& member : NeededMembers()) {
