@@ -4,6 +4,7 @@
 // the store's lists and are rebuilt when the pages are refreshed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,6 +20,8 @@
 #include "project/Launcher/windows/main_form/main_form.h"
 #include "project/Launcher/windows/main_form/main_pages_part.h"
 #include "project/Launcher/windows/main_form/tray_menu_part.h"
+#include "project/Launcher/windows/panels_part/main_panels_part.h"
+#include "ui/dpi_manager.h"
 #include "skin/embedded_resources.h"
 #include "tests/core/store_fixture.h"
 #include "tests/windows/main_skin_window.h"
@@ -39,7 +42,7 @@ class MainFormPartsTest : public windows_test::MainSkinWindowTest {
 
   LauncherStore& store() { return store_folder_.store; }
 
-  MainForm* Open() {
+  MainForm* Open(bool withPanels = false) {
     MainForm::Environment environment;
     environment.makeTrayIcon = [this]() -> std::unique_ptr<platform::TrayIcon> {
       auto tray = std::make_unique<platform::MemoryTrayIcon>(true);
@@ -56,6 +59,7 @@ class MainFormPartsTest : public windows_test::MainSkinWindowTest {
     auto pages = std::make_unique<MainPagesPart>();
     pages_ = pages.get();
     form->AddPart(std::move(pages));
+    if (withPanels) form->AddPart(std::make_unique<MainPanelsPart>());
     if (!form->CreateAndShow()) return nullptr;
     hwnd_ = form->GetHWND();
     Drain();
@@ -135,6 +139,52 @@ TEST_F(MainFormPartsTest, CarouselAndNewsComeFromTheStoreAndFollowARefresh) {
   store().ui.posters.clear();
   platform::SendMessage(hwnd_, kMsgConfigReloaded, 0, 0);
   EXPECT_EQ(pages->GetCount(), 0);
+}
+
+TEST_F(MainFormPartsTest, ANewScaleBuildsTheLayoutAgainWithThePartsAndThePreDownloadPageInIt) {
+  ui::DpiManager::GetInstance()->SetAdaptDPI(true);
+  ui::DpiManager::GetInstance()->SetScaleFromDpi(96);
+  store().ui.posters = {PosterEntry{"a.png", "Forum"}};
+  MainForm* form = Open(true);
+  ASSERT_NE(form, nullptr);
+  platform::SendMessage(hwnd_, kMsgPreDownloadStatus, 2, 1);
+  ui::Control* webView = form->FindControl(u"webview");
+  ASSERT_NE(webView, nullptr);
+  platform::Rect before;
+  platform::GetWindowRect(hwnd_, &before);
+  const ui::UiSize webViewBefore{webView->GetFixedWidth(), webView->GetFixedHeight()};
+  ASSERT_GT(webViewBefore.cx, 0);
+
+  platform::Rect suggested{};
+  platform::SendMessage(hwnd_, platform::WM_DPICHANGED, platform::MakeWParam(144, 144),
+                        reinterpret_cast<platform::LPARAM>(&suggested));
+  Drain();
+  EXPECT_EQ(ui::DpiManager::GetInstance()->GetScale(), 150);
+  platform::Rect after;
+  platform::GetWindowRect(hwnd_, &after);
+  EXPECT_EQ(after.Width(), before.Width() * 3 / 2);
+  EXPECT_EQ(after.Height(), before.Height() * 3 / 2);
+  // The parts joined the new layout: its button, the carousel's page, and
+  // the pre-download page the worker named last.
+  EXPECT_EQ(form->mainButton(), form->FindControl(u"btn_game"));
+  ASSERT_NE(form->mainButton(), nullptr);
+  webView = form->FindControl(u"webview");
+  ASSERT_NE(webView, nullptr);
+  EXPECT_EQ(webView->GetFixedWidth(), ui::MulDiv(webViewBefore.cx, 3, 2));
+  EXPECT_EQ(webView->GetFixedHeight(), ui::MulDiv(webViewBefore.cy, 3, 2));
+  auto* pages = dynamic_cast<ui::ListBox*>(form->FindControl(u"scroll_pages"));
+  ASSERT_NE(pages, nullptr);
+  EXPECT_EQ(pages->GetCount(), 1);
+  ASSERT_NE(form->preDownloadPanels(), nullptr);
+  EXPECT_EQ(form->preDownloadPanels()->GetCurSel(), 2);
+  EXPECT_EQ(std::count(journal_.begin(), journal_.end(), "layout_rebuilt scale=150"), 1);
+
+  // The same scale told again builds nothing.
+  platform::SendMessage(hwnd_, platform::WM_DPICHANGED, platform::MakeWParam(144, 144), 0);
+  EXPECT_EQ(std::count(journal_.begin(), journal_.end(), "layout_rebuilt scale=150"), 1);
+  ui::DpiManager::GetInstance()->SetScaleFromDpi(96);
+  ui::DpiManager::GetInstance()->SetAdaptDPI(false);
+  ui::GlobalManager::RescaleFonts();
 }
 
 }  // namespace

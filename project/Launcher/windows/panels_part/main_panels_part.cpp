@@ -5,4 +5,5 @@
 void MainPanelsPart::Attach(MainForm& form) {
   panels_ = std::make_unique<MainComponents::MainPanels>(form.store(), form);
   panels_->Attach();
+  if (preDownloadStatus_) panels_->SelectPreDlcPanel(preDownloadStatus_->first, preDownloadStatus_->second);
 }

@@ -3,7 +3,9 @@
 // main window.
 
 #include <memory>
+#include <cstdint>
 #include <optional>
+#include <utility>
 
 #include "project/Launcher/windows/main_form/main_form_part.h"
 #include "project/Launcher/windows/panels/main_panels.h"
@@ -27,7 +29,8 @@ class MainPanelsPart : public MainFormPart {
     if (panels_) panels_->OnDownloadPaused(paused);
   }
   void OnPreDownloadStatus(platform::WPARAM index, platform::LPARAM value) override {
-    if (panels_) panels_->SelectPreDlcPanel(static_cast<int64_t>(index), value);
+    preDownloadStatus_ = {static_cast<int64_t>(index), value};
+    if (panels_) panels_->SelectPreDlcPanel(preDownloadStatus_->first, preDownloadStatus_->second);
   }
   void OnUiTick() override { Call(&MainComponents::MainPanels::OnUiTick); }
   void OnShownChanged(bool shown) override {
@@ -50,4 +53,7 @@ class MainPanelsPart : public MainFormPart {
     if (panels_) ((*panels_).*operation)();
   }
   std::unique_ptr<MainComponents::MainPanels> panels_;
+  // The worker's last pre-download report: a layout built again (at a new
+  // scale) shows the page it named without waiting for the next one.
+  std::optional<std::pair<int64_t, int64_t>> preDownloadStatus_;
 };
