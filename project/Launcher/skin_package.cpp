@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -82,35 +83,55 @@ std::string MemberProblem(ui::ZipReader& package, const std::u16string& name) {
   return std::string();
 }
 
+// Reads the package at |path| whole into |bytes| and checks it there (the
+// archive's directory is walked in many small reads, each a system call on
+// a file); what is wrong goes to |problem|, empty when nothing.
+bool ReadUsablePackage(const std::string& path, std::string* bytes, std::string* problem) {
+  ui::ZipReader package;
+  problem->clear();
+  if (!platform::ReadFileToString(path, *bytes, kMaxPackageSize)) {
+    *problem = "unreadable or larger than " + std::to_string(kMaxPackageSize) + " bytes";
+  } else if (package.Open(bytes->data(), bytes->size(), ui::kZipFromMemory, "") != ui::kZipOk) {
+    *problem = "not a zip archive";
+  } else {
+    for (const std::u16string& member : NeededMembers()) {
+      *problem = MemberProblem(package, member);
+      if (!problem->empty()) break;
+    }
+  }
+  return problem->empty();
+}
+
+void SetAside(const std::string& path, const std::string& problem) {
+  const std::string aside = path + ".refused";
+  const bool moved = platform::MoveFileReplacing(path, aside);
+  Trace("skin package " + path + " refused (" + problem + ")" +
+        (moved ? ", set aside as " + aside : ", and it cannot be set aside"));
+}
+
+// The bytes of the package opened from memory as the skin archive; they live
+// until another package is open. Never destroyed: the archive may outlive
+// the other statics at exit.
+std::unique_ptr<std::string>& OpenPackageBytes() {
+  static auto* bytes = new std::unique_ptr<std::string>();
+  return *bytes;
+}
+
 }  // namespace
 
 bool SkinPackageIsUsable(const std::string& path, std::string* reason) {
-  // Read whole and opened from memory: the archive's directory is walked in
-  // many small reads, each a system call on a file.
   std::string bytes;
-  ui::ZipReader package;
   std::string problem;
-  if (!platform::ReadFileToString(path, bytes, kMaxPackageSize)) {
-    problem = "unreadable or larger than " + std::to_string(kMaxPackageSize) + " bytes";
-  } else if (package.Open(bytes.data(), bytes.size(), ui::kZipFromMemory, "") != ui::kZipOk) {
-    problem = "not a zip archive";
-  } else {
-    for (const std::u16string& member : NeededMembers()) {
-      problem = MemberProblem(package, member);
-      if (!problem.empty()) break;
-    }
-  }
+  const bool usable = ReadUsablePackage(path, &bytes, &problem);
   if (reason) *reason = problem;
-  return problem.empty();
+  return usable;
 }
 
 bool KeepUsableSkinPackage(const std::string& path) {
-  std::string reason;
-  if (SkinPackageIsUsable(path, &reason)) return true;
-  const std::string aside = path + ".refused";
-  const bool moved = platform::MoveFileReplacing(path, aside);
-  Trace("skin package " + path + " refused (" + reason + ")" +
-        (moved ? ", set aside as " + aside : ", and it cannot be set aside"));
+  std::string bytes;
+  std::string problem;
+  if (ReadUsablePackage(path, &bytes, &problem)) return true;
+  SetAside(path, problem);
   return false;
 }
 
@@ -125,23 +146,30 @@ void SetEmbeddedSkinPackage(const void* data, size_t size) {
 }
 
 bool PrepareSkinPackage() {
-  const std::filesystem::path package = kPackageBesideProgram;
   std::error_code error;
-  if (std::filesystem::is_regular_file(package, error) &&
-      KeepUsableSkinPackage(kPackageBesideProgram)) {
-    ui::SkinArchive::Close();
-    // On a first start the worker's check, which makes the update folder,
-    // may not have run yet: the package beside the program wins all the same.
-    if (!platform::IsFolder(UpdateFolderW())) platform::CreateFolders(UpdateFolderW());
-    std::u16string copy = NormalizePathW(UpdateFolderW(), true) + u"tmp_resources.zip";
-    if (platform::CopyFileAtomically(package, kbase::UTF16ToUTF8(copy))) {
+  if (std::filesystem::is_regular_file(kPackageBesideProgram, error)) {
+    auto bytes = std::make_unique<std::string>();
+    std::string problem;
+    if (!ReadUsablePackage(kPackageBesideProgram, bytes.get(), &problem)) {
+      SetAside(kPackageBesideProgram, problem);
+    } else {
       ui::SkinArchive::Close();
-      auto handle = ui::OpenZipArchive(copy.c_str(), 0, ui::kZipFromFileName, "");
-      if (handle) ui::SkinArchive::Set(std::move(handle));
-      return true;
+      // On a first start the worker's check, which makes the update folder,
+      // may not have run yet: the package beside the program wins all the
+      // same. The copy holds the bytes that were checked and are opened.
+      if (!platform::IsFolder(UpdateFolderW())) platform::CreateFolders(UpdateFolderW());
+      const std::u16string copy = NormalizePathW(UpdateFolderW(), true) + u"tmp_resources.zip";
+      if (platform::WriteFileAtomically(copy, *bytes)) {
+        auto handle = ui::OpenZipArchive(bytes->data(), bytes->size(), ui::kZipFromMemory, "");
+        if (handle) ui::SkinArchive::Set(std::move(handle));
+        // Only now: the archive that read the older bytes is closed.
+        OpenPackageBytes() = std::move(bytes);
+        return true;
+      }
     }
   }
   ui::SkinArchive::Close();
+  OpenPackageBytes().reset();
   if (embeddedData && embeddedSize) {
     auto handle = ui::OpenZipArchive(embeddedData, embeddedSize, ui::kZipFromMemory, "");
     if (handle) ui::SkinArchive::Set(std::move(handle));

@@ -5,9 +5,9 @@
 // SkinPackageIsUsable); a package that does not is set aside as
 // "resources.zip.refused" with a line in the trace, and the carried package
 // serves, so one bad file never keeps the launcher from showing its windows.
-// The file is never opened in place: it is copied to
-// "update/tmp_resources.zip" and the copy is opened, so an update may replace
-// the original while the launcher runs.
+// The file is never opened in place: it is read whole, checked, copied to
+// "update/tmp_resources.zip" and opened from the bytes read, so an update
+// may replace the original while the launcher runs.
 
 #include <cstddef>
 #include <functional>
