@@ -98,8 +98,7 @@ class InstallKillTest : public ::testing::Test {
     EXPECT_TRUE(h_->WaitForFlowEnd(&r.end));  // the launcher's own check
     const size_t mark = h_->RequestCount();
     const int64_t hashedBefore = HashedFileBytes();
-    h_->StartGameCheck();
-    EXPECT_TRUE(h_->WaitForFlowEnd(&r.end));
+    r.end = h_->CheckGame();
     r.hashed = HashedFileBytes() - hashedBefore;
     const auto requests = h_->publisher().Requests();
     for (size_t i = mark; i < requests.size(); ++i) {
@@ -141,6 +140,8 @@ struct KillCase {
   const char* phase;
   bool fetchesPart;  // a download was cut: the rest of it is fetched
 };
+
+void PrintTo(const KillCase& c, std::ostream* out) { *out << c.phase; }
 
 class InstallKillPhaseTest : public InstallKillTest,
                              public ::testing::WithParamInterface<KillCase> {};

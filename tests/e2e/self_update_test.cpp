@@ -248,4 +248,24 @@ TEST(SelfUpdateArguments, FiveArgumentsWhateverIsEmpty) {
   EXPECT_TRUE(IsAcceptedReplaceCommand("", "", "launcher.exe"));
 }
 
+// A refused command says which of its values is wrong.
+TEST(SelfUpdateArguments, RefusalsSayWhichValueIsWrong) {
+  struct Case {
+    std::vector<std::string> values;  // source, target, program
+    const char* says;
+  };
+  const Case cases[] = {
+      {{"a", "launcher.exe", ""}, "the file to copy must be update/launcher.exe"},
+      {{"", "launcher.exe", ""}, "the file to copy must be update/launcher.exe"},
+      {{"update/launcher.exe", "b", ""}, "the file to replace must be launcher.exe"},
+      {{"", "", "/bin/sh"}, "the program to start must be launcher.exe"},
+      {{"update/launcher.exe", "launcher.exe", "launcher.exe"}, ""},
+  };
+  for (const Case& c : cases) {
+    const std::string said = ReplaceRefusal(c.values[0], c.values[1], c.values[2]);
+    EXPECT_EQ(said.substr(0, std::string(c.says).size()), c.says) << said;
+    EXPECT_EQ(said.empty(), std::string(c.says).empty());
+  }
+}
+
 }  // namespace

@@ -254,12 +254,17 @@ TEST_F(UpdateFlowTest, FailuresShowTheirReasonStatusAndFile) {
     const char* path;
     int status;
     const char* body;
-    const char* text;
+    std::string text;
+    std::string detail;
+    std::string reasonKey;
   };
+  const std::string mirror = ServerName(h_.publisher().MirrorUrl());
   const Case cases[] = {
-      {"empty gate answer", "/get/urls", 200, "", "Parse Failed:empty text"},
-      {"file not found", "/dlc/Data/dlc_2.assets", 404, "gone", "HTTP 404 for Data/dlc_2.assets"},
-      {"mirror error", "/dlc/Data/dlc_2.assets", 500, "oops", "HTTP 500 for Data/dlc_2.assets"},
+      {"empty gate answer", "/get/urls", 200, "", "Parse Failed:empty text", "", ""},
+      {"file not found", "/dlc/Data/dlc_2.assets", 404, "gone", "HTTP 404 from " + mirror,
+       "Data/dlc_2.assets", "STRING_ERROR_FILE_MISSING"},
+      {"mirror error", "/dlc/Data/dlc_2.assets", 500, "oops", "HTTP 500 from " + mirror,
+       "Data/dlc_2.assets", "STRING_ERROR_SERVER_FAILED"},
   };
   StartWithCurrentLauncher();
   for (const auto& c : cases) {
@@ -272,6 +277,10 @@ TEST_F(UpdateFlowTest, FailuresShowTheirReasonStatusAndFile) {
     const FlowEnd end = RunGameFlow();
     EXPECT_EQ(end.typeId, kExceptionStateId);
     EXPECT_EQ(end.errorText, c.text);
+    if (!c.detail.empty()) {
+      EXPECT_EQ(end.detail, c.detail);
+    }
+    EXPECT_EQ(end.reasonKey, c.reasonKey);
   }
 }
 
@@ -314,9 +323,10 @@ TEST_F(UpdateFlowTest, CorruptByteOnEveryAttemptEndsInMd5ErrorAndLeavesNoTransfe
   EXPECT_EQ(transfers, 0u);
 }
 
-// A version map that is not one, 64 KiB of random bytes: the box's detail
-// is a bounded printable line marked as cut, not the answer. A failed
-// request's detail is its URL as asked for, without a "/" after it.
+// A version map that is not one, 64 KiB of random bytes: the box says the
+// list cannot be read and its detail names the map and the mirror, never
+// the answer's bytes. A failed request's detail is its URL as asked for,
+// without a "/" after it.
 TEST_F(UpdateFlowTest, GarbageMapGivesABoundedDetail) {
   std::string noise;
   uint32_t x = 7;
@@ -332,11 +342,13 @@ TEST_F(UpdateFlowTest, GarbageMapGivesABoundedDetail) {
   FlowEnd end = RunGameFlow();
   EXPECT_EQ(end.typeId, kExceptionStateId);
   EXPECT_EQ(end.errorText.rfind("Load Failed:", 0), 0u) << end.errorText;
-  ASSERT_GT(end.detail.size(), 3u);
-  EXPECT_EQ(end.detail.substr(end.detail.size() - 3), "...");
-  EXPECT_LE(end.detail.size(), 200u * 4 + 3);
+  EXPECT_EQ(end.detail, "version_map.txt from " + ServerName(h_.publisher().MirrorUrl()));
+  EXPECT_EQ(end.reasonKey, "STRING_ERROR_BAD_VERSION_LIST");
+  EXPECT_LE(end.errorText.size(), 200u * 4 + 3);
   for (unsigned char c : end.detail + end.errorText)
     EXPECT_TRUE(c >= 0x20 && c != 0x7f) << static_cast<int>(c);
+  // Nothing of the answer reaches the box.
+  EXPECT_EQ(end.errorText.find(noise.substr(0, 8)), std::string::npos);
 
   testsrv::Fault missing;
   missing.status = 404;

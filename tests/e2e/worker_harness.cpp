@@ -75,6 +75,7 @@ class RecordedExceptionState : public ExceptionState {
       : ExceptionState(failed.errorCode, failed.errorText, failed.detail, offerRetry),
         flow_(failed.mode) {
     noticeText = failed.noticeText;
+    reasonKey = failed.reasonKey;
   }
   void Enter(State* previous) override {
     ExceptionState::Enter(previous);
@@ -86,6 +87,7 @@ class RecordedExceptionState : public ExceptionState {
     end.detail = detail;
     end.detailText = ErrorDetailText();
     end.noticeText = noticeText;
+    end.reasonKey = reasonKey;
     end.offerRetry = offerRetry != 0;
     if (g_harness) g_harness->RecordFlowEnd(end);
   }
@@ -278,6 +280,7 @@ void WorkerHarness::Start() {
     end.detail = failed.detail;
     end.detailText = failed.ErrorDetailText();
     end.noticeText = failed.noticeText;
+    end.reasonKey = failed.reasonKey;
     end.offerRetry = offerRetry;
     return std::make_unique<FlowEndState>(kExceptionStateId, kGameFlow, end);
   };
@@ -326,6 +329,13 @@ void WorkerHarness::RunOnUi(std::function<void()> task) { RunOn(kThreadUI, std::
 
 void WorkerHarness::StartGameCheck() {
   RunOn(kThreadUI, [this] { store().relay().StartGameCheck(false, false); });
+}
+
+FlowEnd WorkerHarness::CheckGame() {
+  StartGameCheck();
+  FlowEnd end;
+  if (!WaitForFlowEnd(&end)) ADD_FAILURE() << "the game check did not end";
+  return end;
 }
 
 bool WorkerHarness::WaitForFlowEnd(FlowEnd* end, std::chrono::seconds timeout) {

@@ -42,6 +42,7 @@ struct FlowEnd {
   std::string detail;
   std::u16string detailText;  // as the error box would show it
   std::u16string noticeText;  // the box's text in place of the update error's
+  std::string reasonKey;      // else the language key of the box's text
   bool offerRetry = false;
 };
 
@@ -97,6 +98,8 @@ class WorkerHarness {
   bool WaitForFlowEnd(FlowEnd* end, std::chrono::seconds timeout = std::chrono::seconds(30));
   // Asks for the game check as the main button does (on the UI thread).
   void StartGameCheck();
+  // The same, then waits for the flow's end (a type of -1 on time-out).
+  FlowEnd CheckGame();
 
   // The messages the main window received, once those the worker relayed
   // before the call have arrived.

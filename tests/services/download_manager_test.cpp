@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
+#include <tuple>
 #include <fstream>
 #include <set>
 
@@ -133,28 +134,32 @@ TEST_F(DownloadManagerTest, MirrorAnsweringErrorsLeavesTheOtherToServeEverything
 }
 
 // Answers that are not the asked-for bytes never reach the file: the part
-// stays as the fresh division left it (zeros) and the result is -3, with a
-// text that names the status and the file.
+// stays as the fresh division left it (zeros) and the result tells the
+// failure apart, with a text that names the status and the mirror.
 TEST_F(DownloadManagerTest, WrongAnswersNeverReachTheFile) {
   DownloadTuning tuning;
   tuning.partSize = 64 * 1024;
   struct Case {
     const char* name;
     testsrv::Fault fault;
+    DownloadResult result;
     const char* text;
   };
   std::vector<Case> cases(3);
   cases[0].name = "error status with a body";
   cases[0].fault.status = 500;
   cases[0].fault.body = std::string(300000, 'E');
-  cases[0].text = "HTTP 500 for w.bin";
+  cases[0].result = kDownloadServerError;
+  cases[0].text = "HTTP 500 from ";
   cases[1].name = "not found with a body";
   cases[1].fault.status = 404;
   cases[1].fault.body = std::string(1000, 'N');
-  cases[1].text = "HTTP 404 for w.bin";
+  cases[1].result = kDownloadFileMissing;
+  cases[1].text = "HTTP 404 from ";
   cases[2].name = "range shifted";
   cases[2].fault.rangeShift = 4096;
-  cases[2].text = "HTTP 206 with other bytes than asked for w.bin";
+  cases[2].result = kDownloadNotAFile;
+  cases[2].text = "HTTP 206 with other bytes than asked for from ";
   Init(tuning);
   mirrors_ = {Mirror("a")};
   const int64_t size = 128 * 1024;
@@ -171,8 +176,8 @@ TEST_F(DownloadManagerTest, WrongAnswersNeverReachTheFile) {
     }
     FileOutcome outcome;
     ASSERT_TRUE(Download("w.bin", local, md5, size, &outcome));
-    EXPECT_EQ(outcome.result, kDownloadTransferFailed);
-    EXPECT_EQ(outcome.message, c.text);
+    EXPECT_EQ(outcome.result, c.result);
+    EXPECT_EQ(outcome.message, c.text + ServerName(mirrors_[0]));
     // The other part may still be running; let it end (silently).
     ASSERT_TRUE(PumpUntil(manager_, [&] {
       return manager_.active_count() + manager_.pending_count() == 0;
@@ -184,20 +189,23 @@ TEST_F(DownloadManagerTest, WrongAnswersNeverReachTheFile) {
   }
 }
 
-// A mirror's failure is told by its status and the file it concerns, not by
-// what libcurl says of the refused body.
-TEST_F(DownloadManagerTest, FailedAnswersNameTheStatusAndTheFile) {
+// A mirror's failure is told by its status and the mirror (the file is the
+// failure's own), not by what libcurl says of the refused body; a missing
+// file is told apart from a mirror's other errors.
+TEST_F(DownloadManagerTest, FailedAnswersNameTheStatusAndTheMirror) {
   Init();
   mirrors_ = {Mirror("a")};
   const int64_t size = 4096;
   const std::string md5 = Serve("Data/level0.assets", testsrv::MakePatternContent(size, 8));
-  const std::vector<std::pair<int, std::string>> cases = {
-      {404, "HTTP 404 for Data/level0.assets"},
-      {500, "HTTP 500 for Data/level0.assets"},
-      {503, "HTTP 503 for Data/level0.assets"},
-      {403, "HTTP 403 for Data/level0.assets"},
+  const std::string from = " from " + ServerName(mirrors_[0]);
+  const std::vector<std::tuple<int, DownloadResult, std::string>> cases = {
+      {404, kDownloadFileMissing, "HTTP 404" + from},
+      {410, kDownloadFileMissing, "HTTP 410" + from},
+      {500, kDownloadServerError, "HTTP 500" + from},
+      {503, kDownloadServerError, "HTTP 503" + from},
+      {403, kDownloadServerError, "HTTP 403" + from},
   };
-  for (const auto& [status, text] : cases) {
+  for (const auto& [status, result, text] : cases) {
     SCOPED_TRACE(status);
     testsrv::Fault fault;
     fault.status = status;
@@ -206,7 +214,7 @@ TEST_F(DownloadManagerTest, FailedAnswersNameTheStatusAndTheFile) {
     FileOutcome outcome;
     ASSERT_TRUE(Download("Data/level0.assets", dir_.Join("s" + std::to_string(status)), md5,
                          size, &outcome));
-    EXPECT_EQ(outcome.result, kDownloadTransferFailed);
+    EXPECT_EQ(outcome.result, result);
     EXPECT_EQ(outcome.message, text);
   }
 }

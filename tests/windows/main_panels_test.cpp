@@ -166,7 +166,11 @@ TEST_F(MainPanelsTest, TheDownloadPageShowsSizesSpeedAndTime) {
   } cases[] = {
       {1572864, 3723, u"Download speed:  1.50M/S", u"Time remaining: 01:02:03"},
       {int64_t{5} << 31, 90061, u"Download speed: 10.00G/S", u"Time remaining: 25:01:01"},  // loopback
-      {-1, static_cast<uint64_t>(-7), u"Download speed:  0.00KB/S", u"Time remaining: 00:00:00"},
+      // Nothing arrives while the download runs: the time line says it
+      // waits for the server.
+      {-1, static_cast<uint64_t>(-7), u"Download speed:  0.00KB/S", u"Waiting for the server..."},
+      {0, 120, u"Download speed:  0.00KB/S", u"Waiting for the server..."},
+      {2048, 120, u"Download speed:  2.00KB/S", u"Time remaining: 00:02:00"},
   };
   for (const Case& c : cases) {
     OnUi([&] { panels_->OnDownloadSpeed(c.seconds, c.bytesPerSecond); });

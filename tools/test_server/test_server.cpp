@@ -622,6 +622,11 @@ bool TestServer::HandleRequest(Connection& conn, RequestRecord& rec, bool* keepA
   Fault fault;
   const bool faulty = TakeFault(rec.path, &fault);
   const bool head_only = rec.method == "HEAD";
+  if (faulty && !fault.raw.empty()) {
+    UpdateLog(logSeq, 0, static_cast<int64_t>(fault.raw.size()));
+    conn.WriteAll(fault.raw.data(), fault.raw.size());
+    return false;  // the connection closes
+  }
   if (faulty && fault.status != 0) {
     const std::string extra =
         fault.location.empty() ? "" : "Location: " + fault.location + "\r\n";

@@ -50,6 +50,7 @@ struct Fault {
   bool corrupt = false;       // flip the bytes of the body
   int64_t corruptAt = -1;     // flip the one byte at this offset of the file
   int64_t rangeShift = 0;     // a 206 whose Content-Range starts elsewhere
+  std::string raw;            // when set: these bytes and a close, no HTTP answer at all
 };
 
 struct RequestRecord {

@@ -103,7 +103,7 @@ std::string NormalizeMapPath(std::string_view path) {
   return normalized;
 }
 
-bool VersionMapFromJson(const Json::Value& root, VersionMap* map) {
+bool VersionMapFromJson(const Json::Value& root, VersionMap* map, std::string* refused) {
   map->clear();
   if (!root.isObject()) return false;
   VersionMap result;
@@ -123,10 +123,12 @@ bool VersionMapFromJson(const Json::Value& root, VersionMap* map) {
       // form this member is the version.
       ok = !listForm && ReadVersionMember(*it, &version);
       hasVersion = ok;
+      if (!ok && refused != nullptr) *refused = name;
       continue;
     }
     if (!listForm && name == "list") continue;  // "list": null
     ok = AddFile(name, *it, &result);
+    if (!ok && refused != nullptr) *refused = name;
   }
   if (!ok) return false;
   if (listForm) {
@@ -147,8 +149,10 @@ bool ParseVersionMap(const std::string& text, VersionMap* map, std::string* erro
     return false;
   }
   VersionMap parsed;
-  if (!VersionMapFromJson(root, &parsed)) {
-    if (error != nullptr) *error = "malformed version map";
+  std::string refused;
+  if (!VersionMapFromJson(root, &parsed, &refused)) {
+    if (error != nullptr)
+      *error = refused.empty() ? "malformed version map" : "refused entry \"" + refused + "\"";
     return false;
   }
   *map = std::move(parsed);

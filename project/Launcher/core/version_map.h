@@ -72,8 +72,9 @@ bool ParseVersionMap(const std::string& text, VersionMap* map, std::string* erro
 // object, a "list" that is not an object, an entry that is not an object, a
 // name that is not a safe relative path, a digest that is not 32 hexadecimal
 // digits, a size that is not an integer from 0 to 2^63-1, a size of 0 with any
-// digest but the empty file's, and two names for one path.
-bool VersionMapFromJson(const Json::Value& root, VersionMap* map);
+// digest but the empty file's, and two names for one path; |refused| (when
+// given) gets the name of the entry refused, if one was.
+bool VersionMapFromJson(const Json::Value& root, VersionMap* map, std::string* refused = nullptr);
 
 // Empties |map|, reads the file and parses it.
 bool LoadVersionMapFile(const std::string& path, VersionMap* map, std::string* error);

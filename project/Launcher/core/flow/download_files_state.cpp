@@ -218,7 +218,7 @@ void DownloadFilesState::OnFileDone(int32_t code, std::string url, std::string e
     return;
   }
   if (code < 0) {
-    Fail(code, errorText, url);
+    Fail(code, errorText, url, ReasonKeyOf(code));
     return;
   }
   ++doneFiles_;

@@ -8,6 +8,7 @@
 #include "platform/files/folder_operations.h"
 #include "project/Launcher/core/flow/state.h"
 #include "project/Launcher/core/launcher_store.h"
+#include "project/Launcher/services/download/request_client.h"
 #include "project/Launcher/services/system/launcher_paths.h"
 #include "project/Launcher/services/events/usage_events.h"
 
@@ -46,6 +47,28 @@ std::string AddressEchoUrl() {
 
 std::string ProgramFolderPath(const LauncherStore& store) {
   return NormalizePath(kbase::UTF16ToUTF8(store.ProgramFolder()), true);
+}
+
+std::string ReasonKeyOf(int32_t downloadResult) {
+  switch (downloadResult) {
+    case kDownloadServerError: return "STRING_ERROR_SERVER_FAILED";
+    case kDownloadFileMissing: return "STRING_ERROR_FILE_MISSING";
+    case kDownloadNotAFile: return "STRING_ERROR_NOT_A_FILE";
+    case kDownloadStalled: return "STRING_ERROR_SERVER_STOPPED";
+    case kDownloadUnreachable: return "STRING_ERROR_NO_CONNECTION";
+    case kDownloadMd5Mismatch: return "STRING_ERROR_FILE_DAMAGED";
+    default: return std::string();
+  }
+}
+
+std::string ServerNames(const std::vector<std::string>& urls) {
+  std::string names;
+  for (const std::string& url : urls) {
+    const std::string name = ServerName(url);
+    if (names.find(name) != std::string::npos) continue;
+    names += (names.empty() ? "" : ", ") + name;
+  }
+  return names;
 }
 
 void RemoveLeftoversOfEndedRuns(const LauncherStore& store) {

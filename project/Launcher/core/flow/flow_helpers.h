@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "project/Launcher/services/download/download_task.h"
 
@@ -18,6 +19,14 @@ std::string AddressEchoUrl();
 // The launcher's program folder as the flow writes paths: "/" separated,
 // ending in "/".
 std::string ProgramFolderPath(const LauncherStore& store);
+
+// The language key that tells the player what a failed download's result
+// means; empty for the results the update error's text covers.
+std::string ReasonKeyOf(int32_t downloadResult);
+
+// The servers of |urls| (host and port, each once) as a failure's detail
+// names them.
+std::string ServerNames(const std::vector<std::string>& urls);
 
 // After a game check that ended well: the temporary files that killed runs
 // left in the game folder (its "save" folder aside) and the "update" folder

@@ -258,6 +258,12 @@ void PrepareState::OnGameGateReply(int32_t code, const std::string& url, const s
                                    const std::string& errorText) {
   LauncherStore& store = this->store();
   result = kStateFailed;  // until the answer proves good
+  if (code == kDownloadUnreachable) {
+    // The gate's name, not the request (which carries the device's id).
+    Fail(code, store.GateRequestFailureText(errorText), ServerNames(store.downloads().gate_urls()),
+         "STRING_ERROR_NO_CONNECTION");
+    return;
+  }
   if (code < 0) {
     Fail(code, store.GateRequestFailureText(errorText), url);
     return;

@@ -37,6 +37,12 @@ void RequestRemoteState::OnRequestDone(int32_t code, std::string url, std::strin
                                        std::string transportError) {
   LauncherStore& store = this->store();
   result = kStateFailed;  // until the answer proves good
+  const std::string servers = ServerNames(store.downloads().dlc_urls());
+  if (code == kDownloadUnreachable) {
+    Fail(code, "Request Failed:" + transportError, url + " from " + servers,
+         "STRING_ERROR_NO_CONNECTION");
+    return;
+  }
   if (code < 0) {
     Fail(code, "Request Failed:" + transportError, url);
     return;
@@ -44,9 +50,11 @@ void RequestRemoteState::OnRequestDone(int32_t code, std::string url, std::strin
   VersionMap remote;
   std::string error;
   if (!ParseVersionMap(body, &remote, &error)) {
-    // The answer itself is the detail, cut to a printable line by Fail: a
-    // map that is not one may be anything up to the answer's bound.
-    Fail(0, "Load Failed:" + (error.empty() ? std::string("not a version map") : error), body);
+    // The map and its servers are the detail, never the answer: a map that
+    // is not one may be anything up to the answer's bound. The reader's
+    // message says where it stopped, or which entry it refused.
+    Fail(0, "Load Failed:" + (error.empty() ? std::string("not a version map") : error),
+         url + " from " + servers, "STRING_ERROR_BAD_VERSION_LIST");
     return;
   }
   if (!platform::WriteFileAtomically(remoteMapPath_, body)) {

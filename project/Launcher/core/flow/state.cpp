@@ -43,9 +43,10 @@ const char* StateName(int32_t typeId) {
   }
 }
 
-void State::Fail(int32_t code, std::string text, std::string detailText) {
+void State::Fail(int32_t code, std::string text, std::string detailText, std::string reason) {
   result = kStateFailed;
   errorCode = code;
+  reasonKey = std::move(reason);
   // Both may carry what a server sent (a body, a status line): the box and
   // the usage event get a bounded, printable line.
   errorText = BoundedDetail(text);
@@ -82,8 +83,8 @@ void State::ShowError(const std::string& firstButtonKey, const std::string& seco
 
   MessageBoxRequest request;
   request.titleKey = "STRING_ERROR_NOTICE";
-  request.contentText =
-      noticeText.empty() ? store_.LanguageText("STRING_ERROR_UPDATE") : noticeText;
+  request.contentText = !noticeText.empty() ? noticeText
+                        : store_.LanguageText(reasonKey.empty() ? "STRING_ERROR_UPDATE" : reasonKey);
   request.detailText = std::move(text);
   request.firstButtonKey = firstButtonKey;
   request.secondButtonKey = secondButtonKey;

@@ -97,7 +97,9 @@ class State {
   // Marks the step failed: result kStateFailed, with the code (a
   // DownloadResult, or 0), the text and the detail the error box shows, each
   // cut to a printable line of at most kMaxDetailCharacters characters.
-  void Fail(int32_t code, std::string text, std::string detailText);
+  // |reasonKey| names the language text that tells the player what happened
+  // (none: the update error's).
+  void Fail(int32_t code, std::string text, std::string detailText, std::string reasonKey = {});
 
   // Reports the failure (errorCode, errorText, detail) to the user: a usage
   // event, the store's error-shown flag, and an error box whose buttons are
@@ -121,6 +123,9 @@ class State {
   std::string detail;
   // When set, the error box says this instead of the update error's text.
   std::u16string noticeText;
+  // Else the language text of this key, when set: what happened, in the
+  // player's words.
+  std::string reasonKey;
 
  protected:
   LauncherStore& store() const { return store_; }

@@ -125,6 +125,7 @@ void InstallFlowEndStates() {
     auto state = std::make_unique<ExceptionState>(failed.errorCode, failed.errorText,
                                                   failed.detail, offerRetry);
     state->noticeText = failed.noticeText;
+    state->reasonKey = failed.reasonKey;
     return state;
   };
   states.reloadSkinPackage = [](std::function<void()> then) {

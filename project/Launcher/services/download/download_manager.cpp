@@ -47,17 +47,41 @@ std::string OpenError(const std::string& file, int error) {
   return "open:(" + file + ") failed,errno:" + std::to_string(error);
 }
 
-// What a part's last failed attempt tells the user: the server's status and
-// the file when there was one, else libcurl's result and error text.
-std::string TransferFailureText(const DownloadTask& task, CURLcode result, int status) {
+struct TransferFailure {
+  DownloadResult result;
+  std::string text;
+};
+
+// What a part's last failed attempt on |mirror| was, told apart for the
+// player (the result) and for support (the status or what libcurl saw, and
+// the mirror). The file's name is the failure's detail already.
+TransferFailure DescribeTransferFailure(const DownloadTask& task, CURLcode result, int status,
+                                        const std::string& mirror) {
+  const std::string from = " from " + ServerName(mirror);
+  const std::string libcurl =
+      std::to_string(static_cast<int>(result)) + (task.errorText[0] ? std::string(",") + task.errorText : "");
+  if (status == 404 || status == 410)
+    return {kDownloadFileMissing, "HTTP " + std::to_string(status) + from};
   if (status >= 300 || (status > 0 && status < 200))
-    return "HTTP " + std::to_string(status) + " for " + task.file->request().urlPath;
+    return {kDownloadServerError, "HTTP " + std::to_string(status) + from};
   if ((status == 200 || status == 206) && task.writer.answer() == PartWriter::Answer::kRefused)
-    return "HTTP " + std::to_string(status) + " with other bytes than asked for " +
-           task.file->request().urlPath;
-  std::string text = std::to_string(static_cast<int>(result)) + "," + std::to_string(status);
-  if (task.errorText[0]) text += std::string(",") + task.errorText;
-  return text;
+    return {kDownloadNotAFile,
+            "HTTP " + std::to_string(status) + " with other bytes than asked for" + from};
+  if (IsConnectionFailure(result, task.errorText))
+    return {kDownloadUnreachable, "no connection (" + libcurl + ")" + from};
+  switch (result) {
+    case CURLE_UNSUPPORTED_PROTOCOL:  // "Received HTTP/0.9 when not allowed"
+    case CURLE_WEIRD_SERVER_REPLY:
+      return {kDownloadNotAFile, "no HTTP answer (" + libcurl + ")" + from};
+    case CURLE_OPERATION_TIMEDOUT:  // the stall detector
+      return {kDownloadStalled, "nothing received for too long (" + libcurl + ")" + from};
+    case CURLE_PARTIAL_FILE:
+    case CURLE_RECV_ERROR:
+    case CURLE_GOT_NOTHING:
+      return {kDownloadStalled, "the answer ended early (" + libcurl + ")" + from};
+    default:
+      return {kDownloadTransferFailed, libcurl + "," + std::to_string(status) + from};
+  }
 }
 
 }  // namespace
@@ -982,15 +1006,17 @@ void DownloadManager::JudgeUnfinishedPart(TaskPtr task, CURLcode result, int sta
                 "<=" + std::to_string(task->end) + "\n");
   }
   if (progressed) SaveTaskRecord(*task);  // where the next attempt starts
+  const std::string mirror =
+      task->file->request().mirrors.at(static_cast<size_t>(task->mirror));
   if (progressed || RotateAttempt(*task)) {
     Requeue(std::move(task));
     return;
   }
   if (failed) {
-    const std::string text = TransferFailureText(*task, result, status);
+    const TransferFailure failure = DescribeTransferFailure(*task, result, status, mirror);
     AppendTrace(urlPath + ":" + std::to_string(static_cast<int>(result)) + "," +
                 std::to_string(status) + (task->errorText[0] ? "," : "") + task->errorText + "\n");
-    FinishTask(std::move(task), kDownloadTransferFailed, text, true);
+    FinishTask(std::move(task), failure.result, failure.text, true);
   } else {
     const std::string text =
         "incomplete:" + std::to_string(task->begin) + "-" + std::to_string(task->end);

@@ -21,6 +21,13 @@ enum DownloadResult : int32_t {
   // The disk has no room left for the file: the download stops with every
   // resume record kept; the message is the file's folder.
   kDownloadDiskFull = -5,
+  // Transfer failures the player is told apart (the message names the
+  // status or what was received, and the mirror):
+  kDownloadServerError = -6,  // the mirror answered an error status
+  kDownloadFileMissing = -7,  // the mirror has no such file (404, 410)
+  kDownloadNotAFile = -8,     // the answer was no file (not HTTP, other bytes)
+  kDownloadStalled = -9,      // the mirror stopped sending
+  kDownloadUnreachable = -10, // no connection to the mirror
 };
 
 using FileDoneCallback =

@@ -45,6 +45,27 @@ std::string FailureText(CURLcode rc, long status, const char* errorBuffer) {
 
 }  // namespace
 
+bool IsConnectionFailure(CURLcode result, const char* errorText) {
+  switch (result) {
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_RESOLVE_PROXY:
+    case CURLE_COULDNT_CONNECT:
+      return true;
+    case CURLE_OPERATION_TIMEDOUT:
+      // The connect time-out; the stall detector's says "Operation too slow".
+      return errorText != nullptr && std::string(errorText).rfind("Connection", 0) == 0;
+    default:
+      return false;
+  }
+}
+
+std::string ServerName(const std::string& url) {
+  const size_t scheme = url.find("://");
+  const size_t start = scheme == std::string::npos ? 0 : scheme + 3;
+  const size_t end = url.find_first_of("/?#", start);
+  return url.substr(start, end == std::string::npos ? std::string::npos : end - start);
+}
+
 std::string JoinUrl(const std::string& base, const std::string& path) {
   if (base.empty()) return path;
   if (base.back() == '/') return base + path;
@@ -149,7 +170,8 @@ bool RequestClient::Probe(const std::vector<std::string>& mirrors, const std::st
       exists = true;
       break;
     }
-    result = kDownloadStartFailed;
+    result = IsConnectionFailure(rc, request.errorBuffer) ? kDownloadUnreachable
+                                                           : kDownloadStartFailed;
     message = FailureText(rc, request.status, request.errorBuffer);
     attempt.Next();
   }

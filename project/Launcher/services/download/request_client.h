@@ -19,6 +19,14 @@
 // Joins a base URL and a path with exactly the "/" the base lacks.
 std::string JoinUrl(const std::string& base, const std::string& path);
 
+// A server as support knows it: the host (and port) of its address.
+std::string ServerName(const std::string& url);
+
+// True when libcurl's |result| (with its |errorText|) says no connection to
+// the server could be made: its name did not resolve, or it did not answer
+// the connection.
+bool IsConnectionFailure(CURLcode result, const char* errorText);
+
 class RequestClient {
  public:
   static constexpr int32_t kAttemptsPerMirror = 3;

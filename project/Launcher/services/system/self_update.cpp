@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
+
 #include "base/util/string_util.h"
 #include "platform/files/file_operations.h"
 #include "platform/process/process.h"
@@ -69,18 +71,30 @@ bool StartProgram(const std::string& program, const std::string& workingFolder) 
   return platform::SpawnProcess({program}, options, nullptr, nullptr);
 }
 
+std::string ReplaceRefusal(const std::string& source, const std::string& target,
+                           const std::string& program) {
+  const bool replacing = !source.empty() || !target.empty();
+  if (replacing && !IsProgramFile(source, kStagedLauncherExe))
+    return "the file to copy must be update/launcher.exe (or both files empty)";
+  if (replacing && !IsProgramFile(target, kLauncherExe))
+    return "the file to replace must be launcher.exe (or both files empty)";
+  if (!program.empty() && !IsProgramFile(program, kLauncherExe))
+    return "the program to start must be launcher.exe (or empty)";
+  return std::string();
+}
+
 bool IsAcceptedReplaceCommand(const std::string& source, const std::string& target,
                               const std::string& program) {
-  const bool replacing = !source.empty() || !target.empty();
-  if (replacing &&
-      !(IsProgramFile(source, kStagedLauncherExe) && IsProgramFile(target, kLauncherExe))) {
-    return false;
-  }
-  return program.empty() || IsProgramFile(program, kLauncherExe);
+  return ReplaceRefusal(source, target, program).empty();
 }
 
 int RunReplaceMode(const std::vector<std::string>& values, const ReplaceObserver& observer) {
-  if (values.size() != 3 || !IsAcceptedReplaceCommand(values[0], values[1], values[2])) {
+  const std::string refusal =
+      values.size() != 3 ? "it takes three values: the file to copy, the file to replace and "
+                           "the program to start"
+                         : ReplaceRefusal(values[0], values[1], values[2]);
+  if (!refusal.empty()) {
+    std::fprintf(stderr, "launcher: replace refused, %s; nothing done\n", refusal.c_str());
     Tell(observer, "refused");
     return kReplaceRefused;
   }

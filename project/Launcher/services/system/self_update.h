@@ -43,7 +43,12 @@ inline constexpr int kReplaceRefused = 2;
 // "launcher.exe" (or both empty), and "launcher.exe" or nothing to start.
 bool IsAcceptedReplaceCommand(const std::string& source, const std::string& target,
                               const std::string& program);
+// Why the values are not accepted, in words for standard error; empty when
+// they are.
+std::string ReplaceRefusal(const std::string& source, const std::string& target,
+                           const std::string& program);
 
 // The copy's run: |values| are source, target and program. Refused
-// commands touch nothing and leave the copy in place.
+// commands touch nothing and leave the copy in place; standard error says
+// why.
 int RunReplaceMode(const std::vector<std::string>& values, const ReplaceObserver& observer = {});

@@ -24,6 +24,7 @@ void TabAssetDownload::InitPage() {
   totalBytes_ = doneBytes_ = 0;
   bytesPerSecond_ = 0;
   remainingSeconds_ = 0;
+  waitingForServer_ = false;
   for (ui::Label* label : {info_, time_, speed_})
     if (label != nullptr) label->SetText(u"");
   if (progress_ != nullptr) progress_->SetValue(0);
@@ -38,6 +39,7 @@ void TabAssetDownload::ResetControls() {
   totalBytes_ = doneBytes_ = 0;
   bytesPerSecond_ = 0;
   remainingSeconds_ = 0;
+  waitingForServer_ = false;
 }
 
 void TabAssetDownload::Refresh() {
@@ -64,6 +66,7 @@ void TabAssetDownload::UpdateProgress(int64_t total, int64_t done) {
 void TabAssetDownload::UpdateSpeed(int64_t bytesPerSecond, int64_t remainingSeconds) {
   bytesPerSecond_ = panel_texts::SpeedBytes(bytesPerSecond);
   remainingSeconds_ = remainingSeconds < 0 ? 0 : remainingSeconds;
+  waitingForServer_ = bytesPerSecond_ == 0 && !context_.DownloadsPaused();
   ShowProgressText();
   ShowSpeed();
   ShowRemainingTime();
@@ -93,6 +96,10 @@ void TabAssetDownload::ShowSpeed() {
 
 void TabAssetDownload::ShowRemainingTime() {
   if (time_ == nullptr) return;
+  if (waitingForServer_) {
+    time_->SetText(ui::LanguageText(u"STRING_DOWNLOAD_WAITING_SERVER"));
+    return;
+  }
   time_->SetText(panel_texts::WithArgument(ui::LanguageText(u"STRING_DOWNLOAD_TIME"),
                                            panel_texts::ClockText(remainingSeconds_)));
 }
@@ -102,6 +109,9 @@ void TabAssetDownload::SetPaused(bool paused) {
   button_->SetEnabled(true);
   if (paused) {
     SetClassKeepingSize(button_, u"btn_continue");
+    // Paused, the speed is 0 because the player asked for it.
+    waitingForServer_ = false;
+    ShowRemainingTime();
     if (speed_ != nullptr)
       speed_->SetText(panel_texts::WithArgument(ui::LanguageText(u"STRING_DOWNLOAD_SPEED"), u"0.00KB"));
   } else {

@@ -43,6 +43,9 @@ class TabAssetDownload : public TabAsset {
   int64_t doneBytes_ = 0;
   uint64_t bytesPerSecond_ = 0;
   int64_t remainingSeconds_ = 0;
+  // Transfers run but nothing arrives: the time line says the download
+  // waits for the server.
+  bool waitingForServer_ = false;
 };
 
 }  // namespace MainComponents
