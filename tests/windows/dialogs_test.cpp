@@ -23,6 +23,8 @@
 #include "ui/control.h"
 #include "ui/controls/label.h"
 #include "ui/controls/option.h"
+#include "ui/dpi_manager.h"
+#include "ui/global_manager.h"
 #include "ui/registered_window_list.h"
 #include "ui/state_image_map.h"
 #include "ui/timer_manager.h"
@@ -87,6 +89,16 @@ class DialogsTest : public ::testing::Test {
     return found.size() == 1 ? found[0] : nullptr;
   }
 
+  // The update notice with "confirm" as the second button and |first| (a
+  // key, or empty for none) as the first, the two looks swapped.
+  static MessageBoxContent SwappedNotice(const std::u16string& first) {
+    MessageBoxContent content;
+    content.title = {u"STRING_UPDATE_NOTICE", true};
+    content.firstButton = {first, true};
+    content.secondButton = {u"STRING_CONFIRM", true};
+    content.swapButtons = true;
+    return content;
+  }
   // Injected input reaches the window in the next dispatch (UI thread).
   void Click(ui::Window* window, const std::u16string& control_name) {
     ui::Control* control = window->FindControlByName(control_name);
@@ -218,12 +230,7 @@ TEST_F(DialogsTest, MessageBoxAnswersOnceWhateverFollowsDuringTheFade) {
 }
 
 TEST_F(DialogsTest, OneVisibleButtonTakesTheFocusAndSwappedLooksKeepTheAnswers) {
-  MessageBoxContent content;
-  content.title = {u"STRING_UPDATE_NOTICE", true};
-  content.firstButton = {u"", true};
-  content.secondButton = {u"STRING_CONFIRM", true};
-  content.swapButtons = true;
-  ASSERT_TRUE(OpenMessageBox(content));
+  ASSERT_TRUE(OpenMessageBox(SwappedNotice(u"")));
   OnUi([this] {
     ui::Window* box = OnlyWindowOfClass(u"MsgBox");
     ASSERT_NE(box, nullptr);
@@ -243,6 +250,57 @@ TEST_F(DialogsTest, OneVisibleButtonTakesTheFocusAndSwappedLooksKeepTheAnswers) 
   });
   FinishFades();
   EXPECT_EQ(TakeAnswers(), Answers{1});
+}
+
+TEST_F(DialogsTest, ANewScaleBuildsTheBoxesAgainWithTheirTextsChoicesAndLooks) {
+  const auto rescale = [](ui::Window* box) {
+    ui::DpiManager::GetInstance()->SetAdaptDPI(true);
+    platform::SendMessage(box->GetHWND(), platform::WM_DPICHANGED, platform::MakeWParam(192, 192), 0);
+    // The new layout takes its places as it is painted.
+    platform::UpdateWindow(box->GetHWND());
+  };
+  const auto restore = [] {
+    ui::DpiManager::GetInstance()->SetScaleFromDpi(96);
+    ui::DpiManager::GetInstance()->SetAdaptDPI(false);
+    ui::GlobalManager::RescaleFonts();
+  };
+  ASSERT_TRUE(OpenMessageBox(SwappedNotice(u"STRING_CANCEL")));
+  OnUi([&] {
+    ui::Window* message = OnlyWindowOfClass(u"MsgBox");
+    ASSERT_NE(message, nullptr);
+    const std::u16string title = dynamic_cast<ui::Label*>(message->FindControlByName(u"title"))->GetText();
+    platform::Rect before;
+    platform::GetWindowRect(message->GetHWND(), &before);
+    rescale(message);
+    platform::Rect after;
+    platform::GetWindowRect(message->GetHWND(), &after);
+    EXPECT_EQ(after.Width(), 2 * before.Width());
+    EXPECT_EQ(after.Height(), 2 * before.Height());
+    EXPECT_EQ(dynamic_cast<ui::Label*>(message->FindControlByName(u"title"))->GetText(), title);
+    ui::Control* yes = message->FindControlByName(u"btn_yes");
+    EXPECT_NE(yes->GetStateImageMap().GetImagePath(ui::kStateImageBk, ui::kControlStateNormal).find(u"gray"),
+              std::u16string::npos)
+        << "the swapped looks stay swapped";
+    Click(message, u"btn_yes");
+    restore();
+  });
+  FinishFades();
+  EXPECT_EQ(TakeAnswers(), Answers{1});
+
+  ASSERT_TRUE(OpenOptionsBox(ShutdownQuestion()));
+  OnUi([&] {
+    auto* options = dynamic_cast<OptionsBox*>(OnlyWindowOfClass(u"OptionsBox"));
+    ASSERT_NE(options, nullptr);
+    rescale(options);
+    auto* list = dynamic_cast<ui::Box*>(options->FindControlByName(u"option_vlist"));
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->GetCount(), 2);
+    EXPECT_TRUE(dynamic_cast<ui::Option*>(list->GetItemAt(0))->IsSelected());
+    Click(options, u"btn_ok");
+    restore();
+  });
+  FinishFades();
+  EXPECT_EQ(TakeAnswers(), Answers{0});
 }
 
 TEST_F(DialogsTest, OptionsBoxAnswersTheSelectionOnCloseAndNothingOnEsc) {

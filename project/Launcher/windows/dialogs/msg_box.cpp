@@ -54,9 +54,8 @@ void MsgBox::SetButtonTextIds(const std::u16string& first, const std::u16string&
 
 bool MsgBox::Show(platform::HWND owner, ResultCallback callback, bool swapLooks) {
   callback_ = std::move(callback);
-  if (!CreateOwnedBy(owner)) return false;
-  if (swapLooks) SwapButtonLooks();
-  return true;
+  swapLooks_ = swapLooks;
+  return CreateOwnedBy(owner);
 }
 
 void MsgBox::InitWindow() {
@@ -79,6 +78,7 @@ void MsgBox::InitWindow() {
   } else {
     noButton_->SetFocus();
   }
+  if (swapLooks_) SwapButtonLooks();
 }
 
 void MsgBox::SwapButtonLooks() {

@@ -74,6 +74,7 @@ class MsgBox : public OwnedDialog {
   void PostAnswer(int32_t answer);
 
   bool buttonTextsAreIds_ = false;
+  bool swapLooks_ = false;
   std::u16string noText_;
   std::u16string yesText_;
   ui::Control* noButton_ = nullptr;

@@ -23,6 +23,11 @@ bool OwnedDialog::CreateOwnedBy(platform::HWND owner) {
   return true;
 }
 
+void OwnedDialog::OnScaleChanged(const platform::Rect*) {
+  // A closing dialog fades out as it is.
+  if (!closing_ && RebuildLayout()) InitWindow();
+}
+
 bool OwnedDialog::BeginClose(bool fade, platform::WPARAM code) {
   if (closing_) return false;
   closing_ = true;

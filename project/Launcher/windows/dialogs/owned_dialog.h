@@ -12,6 +12,9 @@ class OwnedDialog : public ui::WindowImplBase {
   bool IsClosing() const { return closing_; }
 
  protected:
+  // A new scale: the layout is built again at it and bound as at the start
+  // (the dialog's texts and choices live in the object, not the layout).
+  void OnScaleChanged(const platform::Rect* suggested) override;
   // Creates the window owned by |owner| with the dialog style, disables the
   // owner, centres the dialog on it and shows it with the focus. False when
   // the window cannot be made: the object is then deleted.

@@ -31,6 +31,10 @@ void PreDlcForm::InitWindow() {
   ShowSizes();
 }
 
+void PreDlcForm::OnScaleChanged(const platform::Rect*) {
+  if (RebuildLayout()) InitWindow();
+}
+
 void PreDlcForm::PutValueFirst(const char16_t* boxName) {
   auto* box = dynamic_cast<ui::Box*>(FindControlByName(boxName));
   if (box == nullptr || box->GetCount() < 2) return;

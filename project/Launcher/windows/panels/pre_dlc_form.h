@@ -26,6 +26,10 @@ class PreDlcForm : public ConfirmDialog {
   void InitWindow() override;
   void ShowSizes();
 
+ protected:
+  // A new scale: the layout is built again at it and filled as at the start.
+  void OnScaleChanged(const platform::Rect* suggested) override;
+
  private:
   bool OnClick(ui::EventArgs* event);
   void PutValueFirst(const char16_t* boxName);
