@@ -49,6 +49,7 @@
 #include "ui/controls/list_box.h"
 #include "ui/controls/option.h"
 #include "ui/controls/rich_edit.h"
+#include "ui/dpi_manager.h"
 #include "ui/global_manager.h"
 #include "ui/language_table.h"
 #include "ui/registered_window_list.h"
@@ -369,6 +370,29 @@ TEST_F(SettingFormTest, TheSystemCloseAndEscapeCancelWithoutApplying) {
     });
     EXPECT_TRUE(store().userFiles.SettingsCopy().autoUpdate);
   }
+}
+
+TEST_F(SettingFormTest, ANewScaleBuildsTheWindowAgainWithTheChoicesMadeSoFar) {
+  Open();
+  platform::Rect before{};
+  Ui([&] {
+    platform::GetWindowRect(form_hwnd_, &before);
+    Find<ui::Option>(u"option_off")->Selected(true, true);
+    ui::DpiManager::GetInstance()->SetAdaptDPI(true);
+    platform::SendMessage(form_hwnd_, platform::WM_DPICHANGED, platform::MakeWParam(192, 192), 0);
+    platform::Rect after;
+    platform::GetWindowRect(form_hwnd_, &after);
+    EXPECT_EQ(after.Width(), 2 * before.Width());
+    EXPECT_EQ(after.Height(), 2 * before.Height());
+    EXPECT_TRUE(Find<ui::Option>(u"option_off")->IsSelected()) << "the choice made before";
+    ui::DpiManager::GetInstance()->SetScaleFromDpi(96);
+    ui::DpiManager::GetInstance()->SetAdaptDPI(false);
+    ui::GlobalManager::RescaleFonts();
+  });
+  Settle();
+  Click(u"btn_confirm");
+  Ui([this] { EXPECT_EQ(results_, std::vector<int32_t>{1}); });
+  EXPECT_FALSE(store().userFiles.SettingsCopy().autoUpdate);
 }
 
 TEST_F(SettingFormTest, ConfirmAppliesTheChoicesOfTheGeneralPage) {

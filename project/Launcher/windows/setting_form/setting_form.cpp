@@ -65,7 +65,19 @@ SettingForm* SettingForm::FindOpen() {
 
 void SettingForm::InitWindow() {
   edited_ = store_.userFiles.SettingsCopy();
+  BindLayout();
+}
 
+void SettingForm::OnScaleChanged(const platform::Rect*) {
+  if (closing_) return;
+  const int page = current_page_;
+  if (!RebuildLayout()) return;
+  // The pages show the choices made so far, not the stored ones.
+  BindLayout();
+  if (page > 0) SelectPage(page);
+}
+
+void SettingForm::BindLayout() {
   if (auto* root = dynamic_cast<ui::Box*>(GetRoot())) {
     root->AttachBubbledEvent(ui::kEventClick,
                              WrapWeak([this](ui::EventArgs* event) { return OnClick(event); }));

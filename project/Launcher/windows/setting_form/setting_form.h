@@ -82,7 +82,14 @@ class SettingForm : public ui::WindowImplBase {
   ui::ListBox* PageList() const { return page_list_; }
   SettingComponents::TabPage* Page(int index) const;
 
+ protected:
+  // A new scale: the layout is built again at it, the pages bound to the
+  // choices edited so far, the page in view kept.
+  void OnScaleChanged(const platform::Rect* suggested) override;
+
  private:
+  // Binds the lists and builds the pages on the edited settings.
+  void BindLayout();
   bool OnClick(ui::EventArgs* event);
   bool OnTabSelect(ui::EventArgs* event);
   bool OnPagesScroll(ui::EventArgs* event);
