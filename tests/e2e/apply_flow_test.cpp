@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 #include <gtest/gtest.h>
@@ -138,6 +139,9 @@ class ApplyFlowTest : public ::testing::Test {
   ScopedEnv home_;
   ScopedEnv record_;
   WorkerHarness h_;
+  // The machine the launcher sees, when a test names one; it outlives the
+  // worker, which the destructor stops first.
+  std::optional<FakeSystemSource> machine_;
   size_t mark_ = 0;
   std::vector<pid_t> games_;
   std::string display_;
@@ -330,8 +334,8 @@ TEST_F(ApplyFlowTest, ARetryAnsweredAfterAnotherFlowStartedChangesNothing) {
 TEST_F(ApplyFlowTest, IdlePollFindsTheNewVersionAndLeavesTheServersAsTheyWere) {
   // A machine name with a blank and a character that means something in an
   // address; the device id is made from it once, at its first use.
-  FakeSystemSource machine;
-  machine.computer_name = "Player PC#1";
+  machine_.emplace();
+  machine_->computer_name = "Player PC#1";
   StartWith(kGameVersion1, kGameVersion2);
   std::string remote;
   // The idle state polls on its first tick; each look waits for the worker.
