@@ -3,6 +3,7 @@
 #include <openssl/evp.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <utility>
 
 #include "browser/cef_manager.h"
@@ -774,23 +775,43 @@ void BrowserHandler::CapturePopup(const BrowserPtr& browser) {
 }
 
 void BrowserHandler::PickPopupRow(const BrowserPtr& browser, double fraction) {
+  PickPopupRowBy(browser, std::to_string(std::clamp(fraction, 0.0, 1.0)) + ",null");
+}
+
+void BrowserHandler::PickPopupRowFromChoice(const BrowserPtr& browser, int rows_below) {
+  PickPopupRowBy(browser, "0," + std::to_string(rows_below));
+}
+
+void BrowserHandler::PickPopupRowBy(const BrowserPtr& browser, const std::string& arguments) {
   if (!popup_open_ || !browser) return;
   // Escape closes the engine's list with the choice it had; the row is then
   // chosen in the page, which sees input and change as from the list.
-  for (const char* type : {"rawKeyDown", "keyUp"}) {
-    Json::Value key;
-    key["type"] = type;
-    key["key"] = "Escape";
-    key["code"] = "Escape";
-    key["windowsVirtualKeyCode"] = 27;
-    key["nativeVirtualKeyCode"] = 27;
-    Command(browser, "Input.dispatchKeyEvent", key);
-  }
+  TapKey(browser, "Escape", 27);
   Json::Value params;
-  params["expression"] = std::string("window.") + ClientApp::kPickPopupRow + "(" +
-                         std::to_string(std::clamp(fraction, 0.0, 1.0)) + ")";
+  params["expression"] = std::string("window.") + ClientApp::kPickPopupRow + "(" + arguments + ")";
   params["userGesture"] = true;
   Command(browser, "Runtime.evaluate", params);
+}
+
+void BrowserHandler::MovePopupChoice(const BrowserPtr& browser, int rows) {
+  if (!popup_open_ || !browser || rows == 0) return;
+  // The list takes keys only: its choice moves, and the list scrolls to
+  // keep it in sight.
+  for (int i = 0; i < std::abs(rows); ++i)
+    rows > 0 ? TapKey(browser, "ArrowDown", 40) : TapKey(browser, "ArrowUp", 38);
+  CapturePopup(browser);
+}
+
+void BrowserHandler::TapKey(const BrowserPtr& browser, const char* key, int virtual_key) {
+  for (const char* type : {"rawKeyDown", "keyUp"}) {
+    Json::Value event;
+    event["type"] = type;
+    event["key"] = key;
+    event["code"] = key;
+    event["windowsVirtualKeyCode"] = virtual_key;
+    event["nativeVirtualKeyCode"] = virtual_key;
+    Command(browser, "Input.dispatchKeyEvent", event);
+  }
 }
 
 void BrowserHandler::HandleBinding(const BrowserPtr& browser, const Json::Value& params) {

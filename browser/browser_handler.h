@@ -251,6 +251,13 @@ class BrowserHandler : public std::enable_shared_from_this<BrowserHandler>,
   // The engine's pop-up takes no pointer input: a press on it picks the row
   // at |fraction| of its height for the page, and the list closes.
   void PickPopupRow(const BrowserPtr& browser, double fraction);
+  // The same, for a list that may have scrolled: the row |rows_below| rows
+  // below the one the list shows highlighted (its current choice; above
+  // when negative).
+  void PickPopupRowFromChoice(const BrowserPtr& browser, int rows_below);
+  // Moves the open list's choice |rows| rows down (up when negative), as
+  // its arrow keys do; the list scrolls with it.
+  void MovePopupChoice(const BrowserPtr& browser, int rows);
   // Asks the engine to hold each request of the pages for OnBeforeBrowse
   // and OnBeforeResourceLoad; without it requests go ahead unasked (held
   // requests wait for the UI thread, so they are held only when someone
@@ -292,6 +299,9 @@ class BrowserHandler : public std::enable_shared_from_this<BrowserHandler>,
   void BrowserClosed(const BrowserPtr& browser);
   void HandleBinding(const BrowserPtr& browser, const Json::Value& params);
   void HandlePopup(const BrowserPtr& browser, const Json::Value& message);
+  // Closes the open list and calls the page's pick with |arguments|.
+  void PickPopupRowBy(const BrowserPtr& browser, const std::string& arguments);
+  void TapKey(const BrowserPtr& browser, const char* key, int virtual_key);
   void HandleRequestPaused(const BrowserPtr& browser, const Json::Value& params);
   void HandleNavigationRequest(const BrowserPtr& browser, const std::string& url);
   void HandleDownloadProgress(const BrowserPtr& browser, const Json::Value& params);

@@ -141,6 +141,10 @@ void CefControl::SetPos(ui::UiRect rect) {
   handler_->SetViewScale(ViewScale());
   const ui::UiRect pos = GetPos();
   handler_->SetViewRect(pos.left, pos.top, pos.right, pos.bottom);
+  // The engine keeps a drop-down's list on its screen: a screen no larger
+  // than the view keeps the whole list in the view.
+  CefManager::GetInstance()->LimitScreenTo(static_cast<int>(pos.Width() / ViewScale()),
+                                           static_cast<int>(pos.Height() / ViewScale()));
 }
 
 void CefControl::SetFadeVisible(bool visible) {
@@ -192,6 +196,7 @@ void CefControl::OnPopupShow(const BrowserPtr&, bool show) {
   popup_shown_ = show;
   if (show) return;
   popup_rect_ = ViewRect{};
+  popup_choice_row_ = ViewRect{};
   popup_buffer_.Reset();
   Invalidate();
 }
@@ -215,8 +220,12 @@ void CefControl::OnPopupPictureDecoded(FrameDecoder::Picture picture) {
       popup_buffer_.height() != rect.height) {
     if (!popup_buffer_.Init(rect.width, rect.height)) return;
   }
-  popup_buffer_.Write(PopupLocator::Crop(picture.pixels, picture.width, rect), rect.width,
-                      rect.height);
+  const std::vector<uint32_t> list = PopupLocator::Crop(picture.pixels, picture.width, rect);
+  // The highlighted row is the list's current choice: rows are counted from
+  // it, wherever the list has scrolled.
+  popup_choice_row_ = PopupLocator::FindHighlightedRow(list, rect.width, rect.height);
+  popup_buffer_.Write(list, rect.width, rect.height);
+  ++popup_pictures_;
   Invalidate();
 }
 
@@ -253,15 +262,28 @@ void CefControl::PaintContent(ui::IRenderContext* render, const ui::UiRect& pain
                  ui::SRCCOPY);
 }
 
-bool CefControl::PickPopupRow(platform::Point client_point) {
+bool CefControl::OnPopupList(platform::Point client_point) const {
   if (popup_rect_.IsEmpty() || !handler_->IsPopupOpen()) return false;
   const ui::UiRect rect = GetPos();
   const int x = client_point.x - rect.left;
   const int y = client_point.y - rect.top;
-  if (x < popup_rect_.x || x >= popup_rect_.x + popup_rect_.width || y < popup_rect_.y ||
-      y >= popup_rect_.y + popup_rect_.height)
-    return false;
-  handler_->PickPopupRow(GetBrowser(), (y - popup_rect_.y + 0.5) / popup_rect_.height);
+  return x >= popup_rect_.x && x < popup_rect_.x + popup_rect_.width && y >= popup_rect_.y &&
+         y < popup_rect_.y + popup_rect_.height;
+}
+
+bool CefControl::PickPopupRow(platform::Point client_point) {
+  if (!OnPopupList(client_point)) return false;
+  const int y = client_point.y - GetPos().top - popup_rect_.y;
+  if (!popup_choice_row_.IsEmpty()) {
+    // Rows below (or above) the highlighted one, as the list shows them.
+    const int offset = y - popup_choice_row_.y;
+    const int rows = offset >= 0 ? offset / popup_choice_row_.height
+                                 : -((-offset + popup_choice_row_.height - 1) / popup_choice_row_.height);
+    handler_->PickPopupRowFromChoice(GetBrowser(), rows);
+  } else {
+    // No row highlighted (nothing chosen yet): the list shows its top.
+    handler_->PickPopupRow(GetBrowser(), (y + 0.5) / popup_rect_.height);
+  }
   return true;
 }
 
@@ -498,6 +520,14 @@ bool CefControl::HandleMouseMessage(platform::UINT message, platform::WPARAM wpa
       platform::Point client{platform::GetXLParam(lparam), platform::GetYLParam(lparam)};
       if (!platform::ScreenToClient(GetWindow()->GetHWND(), &client) || !Inside(client)) return false;
       const int delta = platform::GetWheelDelta(wparam);
+      if (message == platform::WM_MOUSEWHEEL && OnPopupList(client)) {
+        // Over the open list: the engine's list takes no wheel (the page
+        // would scroll and close it), so a notch moves its choice three rows,
+        // and the list scrolls with it.
+        handler_->MovePopupChoice(GetBrowser(), -delta * kPopupWheelRows / platform::WHEEL_DELTA);
+        handled = true;
+        return true;
+      }
       const ui::UiRect rect = GetPos();
       const double scale = handler_->view_scale();
       Json::Value event = input_.MouseEvent("mouseWheel", (client.x - rect.left) / scale,

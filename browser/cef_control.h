@@ -70,6 +70,8 @@ class CefControl : public CefControlBase, public ui::IUIMessageFilter {
   bool IsPaintingEnabled() const { return handler_ && handler_->IsPaintingEnabled(); }
   // The picture's pixel at a point of the view (premultiplied ARGB).
   uint32_t ViewPixelAt(int x, int y) { return view_buffer_.PixelAt(x, y); }
+  // Pictures of the engine's pop-up widget painted so far.
+  int popup_picture_count() const { return popup_pictures_; }
   // Where the engine's pop-up widget lies in the view; empty while none is
   // shown.
   const ViewRect& popup_rect() const { return popup_rect_; }
@@ -78,6 +80,8 @@ class CefControl : public CefControlBase, public ui::IUIMessageFilter {
   void OnCreateBrowserFailed();
   void OnPictureDecoded(FrameDecoder::Picture picture);
   void OnPopupPictureDecoded(FrameDecoder::Picture picture);
+  // The point lies on the open pop-up widget.
+  bool OnPopupList(platform::Point client_point) const;
   // A press on the pop-up widget picks its row there; true when it was one.
   bool PickPopupRow(platform::Point client_point);
   // Pictures flow while the control shows in a window in sight and the
@@ -108,6 +112,11 @@ class CefControl : public CefControlBase, public ui::IUIMessageFilter {
   PaintBuffer popup_buffer_;
   ViewRect popup_rect_;
   ViewRect popup_anchor_;
+  // The list's highlighted row (its current choice) in the list's picture;
+  // empty when none shows.
+  ViewRect popup_choice_row_;
+  // Rows a wheel notch moves the open list's choice.
+  static constexpr int kPopupWheelRows = 3;
   bool popup_shown_ = false;
   // The release of a press that picked a row of the pop-up stays here.
   bool swallow_release_ = false;
@@ -125,6 +134,7 @@ class CefControl : public CefControlBase, public ui::IUIMessageFilter {
   bool painting_wanted_ = true;
   bool host_window_shown_ = true;
   int painted_frames_ = 0;
+  int popup_pictures_ = 0;
   platform::CursorKind cursor_ = platform::CursorKind::kArrow;
   // The last point sent inside the view, so a leave can be told to the page.
   bool pointer_inside_ = false;

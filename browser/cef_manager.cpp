@@ -75,6 +75,8 @@ CefManager::LaunchSettings CefManager::SettingsFor(const std::string& data_folde
   settings.engine_path = engine_path_;
   settings.data_folder = data_folder;
   settings.dev_tools = dev_tools_enabled_;
+  settings.screen_width = screen_width_;
+  settings.screen_height = screen_height_;
   settings.timeout_ms = timeout_ms;
   return settings;
 }
@@ -107,11 +109,20 @@ void CefManager::StartInBackground(const std::string& data_folder, std::function
   SpawnStarter(SettingsFor(data_folder, timeout_ms));
 }
 
+void CefManager::LimitScreenTo(int width, int height) {
+  if (width <= 0 || height <= 0) return;
+  screen_width_ = screen_width_ > 0 ? std::min(screen_width_, width) : width;
+  screen_height_ = screen_height_ > 0 ? std::min(screen_height_, height) : height;
+}
+
 void CefManager::ReleaseStart() {
   start_held_ = false;
   if (!held_settings_) return;
   LaunchSettings settings = std::move(*held_settings_);
   held_settings_.reset();
+  // The views laid out while the start was held set the screen.
+  settings.screen_width = screen_width_;
+  settings.screen_height = screen_height_;
   if (starting_) SpawnStarter(std::move(settings));
 }
 
@@ -203,7 +214,8 @@ CefManager::Launch CefManager::SpawnAndHandshake(const LaunchSettings& settings,
   const std::string port_file = profile + "/DevToolsActivePort";
   std::filesystem::remove(port_file, ignored);
   std::vector<std::string> argv = {settings.engine_path};
-  for (std::string& s : ClientApp::EngineSwitches(profile, ::geteuid() == 0, settings.dev_tools))
+  for (std::string& s : ClientApp::EngineSwitches(profile, ::geteuid() == 0, settings.dev_tools,
+                                                  settings.screen_width, settings.screen_height))
     argv.push_back(std::move(s));
   platform::SpawnOptions options;
   options.detach = false;

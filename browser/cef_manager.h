@@ -62,6 +62,13 @@ class CefManager : public EnginePipe::Listener {
   // otherwise).
   int dev_tools_port() const { return dev_tools_port_; }
 
+  // The engine's screen is made no larger than |width| x |height| CSS
+  // pixels (the smallest of the sizes given before the engine is spawned;
+  // later ones count for the next start). The engine keeps a drop-down's
+  // open list on its screen, so a screen no larger than the views keeps the
+  // whole list inside each view.
+  void LimitScreenTo(int width, int height);
+
   // True when the engine binary is present: the launcher uses web views.
   bool SetupEngineEnvironment();
 
@@ -154,6 +161,8 @@ class CefManager : public EnginePipe::Listener {
     std::string engine_path;
     std::string data_folder;
     bool dev_tools = false;
+    int screen_width = 0;  // 0: the engine's own screen size
+    int screen_height = 0;
     int timeout_ms = kStartTimeoutMs;
   };
 
@@ -181,6 +190,8 @@ class CefManager : public EnginePipe::Listener {
   std::string engine_path_ = kDefaultEnginePath;
   bool initialized_ = false;
   bool dev_tools_enabled_ = false;
+  int screen_width_ = 0;
+  int screen_height_ = 0;
   int dev_tools_port_ = 0;
   int browser_count_ = 0;
   pid_t engine_pid_ = 0;

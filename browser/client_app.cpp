@@ -3,7 +3,8 @@
 namespace jov_comp {
 
 std::vector<std::string> ClientApp::EngineSwitches(const std::string& user_data_dir,
-                                                   bool as_root, bool dev_tools) {
+                                                   bool as_root, bool dev_tools, int screen_width,
+                                                   int screen_height) {
   std::vector<std::string> switches = {
       "--remote-debugging-pipe",
       "--user-data-dir=" + user_data_dir,
@@ -28,6 +29,8 @@ std::vector<std::string> ClientApp::EngineSwitches(const std::string& user_data_
     switches.push_back("--remote-debugging-address=127.0.0.1");
     switches.push_back("--remote-debugging-port=0");
   }
+  if (screen_width > 0 && screen_height > 0)
+    switches.push_back("--window-size=" + std::to_string(screen_width) + "," + std::to_string(screen_height));
   if (as_root) {
     switches.push_back("--no-sandbox");
     switches.push_back("--no-zygote");
@@ -188,11 +191,14 @@ const std::string& ClientApp::PageObjectScript() {
     const r = s.getBoundingClientRect();
     post({kind: 'popup', open: true, x: r.left, y: r.top, width: r.width, height: r.height});
   };
-  for (const t of ['pointerdown', 'mousedown', 'mouseup', 'click', 'keydown', 'keyup', 'change', 'focusout'])
+  for (const t of ['pointerdown', 'mousedown', 'mouseup', 'click', 'keydown', 'keyup', 'change', 'focusout', 'wheel'])
     document.addEventListener(t, () => setTimeout(checkPopup, 0), true);
-  // A pick at a fraction of the list's height (the list is closed by then):
-  // the row there, option or group label, as the list shows them.
-  Object.defineProperty(window, '__jovCefPickPopupRow', {value: (fraction) => {
+  // A pick (the list is closed by then): the row |fromChoice| rows below
+  // the current choice (above when negative), which the list shows
+  // highlighted wherever it has scrolled; without a choice to count from,
+  // the row at |fraction| of the list's height. Rows are options and group
+  // labels, as the list shows them.
+  Object.defineProperty(window, '__jovCefPickPopupRow', {value: (fraction, fromChoice) => {
     const s = popupSelect || document.activeElement;
     if (!s || s.tagName !== 'SELECT') return false;
     const rows = [];
@@ -205,7 +211,9 @@ const std::string& ClientApp::PageObjectScript() {
         rows.push(c);
       }
     }
-    const o = rows[Math.min(rows.length - 1, Math.max(0, Math.floor(fraction * rows.length)))];
+    const chosen = s.selectedIndex >= 0 ? rows.indexOf(s.options[s.selectedIndex]) : -1;
+    const at = typeof fromChoice === 'number' && chosen >= 0 ? chosen + fromChoice : Math.floor(fraction * rows.length);
+    const o = rows[Math.min(rows.length - 1, Math.max(0, at))];
     if (!o || o.disabled) return false;
     if (s.selectedIndex !== o.index) {
       s.selectedIndex = o.index;

@@ -25,9 +25,11 @@ class ClientApp {
   // off then, and only then. |dev_tools|: the engine also serves its
   // protocol and inspector on 127.0.0.1 at a port the system picks (written
   // into "DevToolsActivePort" of the profile); without it the engine listens
-  // on no port.
+  // on no port. A screen size (CSS pixels, both above 0) makes the engine's
+  // screen that size.
   static std::vector<std::string> EngineSwitches(const std::string& user_data_dir, bool as_root,
-                                                 bool dev_tools);
+                                                 bool dev_tools = false, int screen_width = 0,
+                                                 int screen_height = 0);
 
   // The script added to every new document: defines JovCefWebInstance with
   // "call" and "register", and reports the title and the cursor.

@@ -43,6 +43,31 @@ ViewRect PopupLocator::Find(const uint32_t* view, const std::vector<uint32_t>& w
   return ViewRect{left, top, right - left + 1, bottom - top + 1};
 }
 
+ViewRect PopupLocator::FindHighlightedRow(const std::vector<uint32_t>& list, int width, int height) {
+  // The column a few pixels in: past the list's border, before a row's text.
+  constexpr int kColumn = 3;
+  // A highlight is a saturated colour; the list's background and text
+  // greys are not.
+  constexpr int kSaturation = 80;
+  if (width <= kColumn || height <= 0 || list.size() != static_cast<size_t>(width) * static_cast<size_t>(height))
+    return ViewRect{};
+  const auto highlighted = [](uint32_t p) {
+    const int r = static_cast<int>((p >> 16) & 0xFF), g = static_cast<int>((p >> 8) & 0xFF),
+              b = static_cast<int>(p & 0xFF);
+    return std::max({r, g, b}) - std::min({r, g, b}) > kSaturation;
+  };
+  int best_top = 0, best_length = 0, run = 0;
+  for (int y = 0; y < height; ++y) {
+    run = highlighted(list[static_cast<size_t>(y) * static_cast<size_t>(width) + kColumn]) ? run + 1 : 0;
+    if (run > best_length) {
+      best_length = run;
+      best_top = y - run + 1;
+    }
+  }
+  if (best_length < kMinRowHeight) return ViewRect{};
+  return ViewRect{0, best_top, width, best_length};
+}
+
 std::vector<uint32_t> PopupLocator::Crop(const std::vector<uint32_t>& picture, int width,
                                          const ViewRect& rect) {
   std::vector<uint32_t> pixels;

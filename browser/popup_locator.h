@@ -24,6 +24,14 @@ class PopupLocator {
   static ViewRect Find(const uint32_t* view, const std::vector<uint32_t>& with_popup, int width,
                        int height, const ViewRect& anchor);
 
+  // The highlighted row of a list's picture (|width| x |height| pixels):
+  // the longest run of strongly coloured pixels down the column just inside
+  // the list's left edge, where no text lies. Its top and height (a row's
+  // height) as y and height of the result; empty when there is none at
+  // least kMinRowHeight high.
+  static constexpr int kMinRowHeight = 8;
+  static ViewRect FindHighlightedRow(const std::vector<uint32_t>& list, int width, int height);
+
   // The pixels of |rect| out of a |width|-wide picture, rows top down.
   static std::vector<uint32_t> Crop(const std::vector<uint32_t>& picture, int width,
                                     const ViewRect& rect);

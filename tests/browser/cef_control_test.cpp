@@ -113,6 +113,22 @@ const char kSelectPage[] =
     "document.getElementById('s').addEventListener('change', e => changes.push(e.target.value));"
     "</script></body></html>";
 
+// A drop-down of 40 options, "item 00" to "item 39", too many for the view:
+// its list scrolls.
+std::string LongSelectPage() {
+  std::string page =
+      "<html><body style='margin:0;background:rgb(255,255,255)'>"
+      "<select id='s' style='margin:20px;width:150px'>";
+  for (int i = 0; i < 40; ++i) {
+    char option[40];
+    std::snprintf(option, sizeof option, "<option>item %02d</option>", i);
+    page += option;
+  }
+  return page + "</select><script>window.changes = [];"
+                "document.getElementById('s').addEventListener('change', e => changes.push(e.target.value));"
+                "</script></body></html>";
+}
+
 // A file input filling the view's top; the names it was given are kept.
 const char kFilePage[] =
     "<html><body style='margin:0'><input type='file' id='f' %s "
@@ -185,6 +201,7 @@ class CefControlTest : public ::testing::Test {
         "<html><body style='margin:0'><div style='height:900px;background:rgb(255,255,255)'></div></body></html>"));
     server_->AddFile("/buttons.html", page(kButtonsPage));
     server_->AddFile("/select.html", page(kSelectPage));
+    server_->AddFile("/long-select.html", page(LongSelectPage()));
     server_->AddFile("/files.html", page(FilePage("multiple accept='.txt, image/png'")));
     server_->AddFile("/file.html", page(FilePage("")));
     server_->AddFile("/questions.html", page(kQuestionsPage));
@@ -222,9 +239,12 @@ class CefControlTest : public ::testing::Test {
       // Developer tools on: the engine serves its protocol and inspector
       // on a loopback port the system picks.
       CefManager::GetInstance()->SetDevToolsEnabled(true);
+      // The screen as the launcher makes it: no larger than its views.
+      CefManager::GetInstance()->LimitScreenTo(kControlRect.Width(), kControlRect.Height());
       return CefManager::GetInstance()->SetupEngineEnvironment() &&
              CefManager::GetInstance()->Initialize(data);
-    }));
+    }))
+        << "the engine did not answer\n" << browser_test::EngineLogTail(data);
   }
   static void TearDownTestSuite() {
     if (ui_ == nullptr) return;
@@ -291,7 +311,10 @@ class CefControlTest : public ::testing::Test {
   void LoadPage(const std::string& path) {
     const std::string url = server_->BaseUrl() + path;
     OnUi([this, url] { control_->LoadURL(url); });
-    ASSERT_TRUE(WaitOnUi([this] { return last_status_ == 200; }));
+    ASSERT_TRUE(WaitOnUi([this] { return last_status_ == 200; }))
+        << "status " << OnUi([this] { return last_status_; }) << ", browser "
+        << OnUi([this] { return control_->GetBrowser() != nullptr; }) << ", address "
+        << OnUi([this] { return control_->GetURL(); });
   }
 
   // Polls |done| on the UI thread until it holds (bounded).
@@ -627,6 +650,26 @@ class CefControlSelectTest : public CefControlTest {
     }));
     return rect;
   }
+  // The list's highlighted row in the window's surface, in view pixels:
+  // its top and height (0 when none shows).
+  std::pair<int, int> ChoiceRow(const jov_comp::ViewRect& list) {
+    std::pair<int, int> row{0, 0};
+    WaitOnUi([this, &list, &row] {
+      ui::IRenderContext* render = window_->GetRenderContext();
+      if (render == nullptr || render->GetBits() == nullptr) return false;
+      const auto* bits = reinterpret_cast<const uint32_t*>(render->GetBits());
+      const int x = kControlRect.left + list.x + list.width / 3;
+      int run = 0;
+      row = {0, 0};
+      for (int y = list.y; y < list.y + list.height; ++y) {
+        const uint32_t p = bits[static_cast<size_t>(kControlRect.top + y) * render->GetWidth() + x];
+        run = Blue(p) > 150 && Red(p) < 120 ? run + 1 : 0;
+        if (run > row.second) row = {y - run + 1, run};
+      }
+      return row.second >= 8;
+    });
+    return row;
+  }
   // The highlighted row of the list shows in the window's surface.
   bool RowHighlighted(const jov_comp::ViewRect& list, int row) {
     const int row_height = list.height / 6;
@@ -682,6 +725,53 @@ TEST_F(CefControlSelectTest, APressOnARowPicksIt) {
   EXPECT_TRUE(WaitOnUi([this] { return control_->popup_rect().IsEmpty(); }));
   // The drop-down keeps the focus; the press reached no other element.
   EXPECT_EQ(Eval("String(document.activeElement.id)"), "s");
+}
+
+// A list too long for the view opens scrolled to the current choice, fits
+// in the view, and a press picks the row under the pointer as shown; the
+// wheel over it moves through the list.
+TEST_F(CefControlSelectTest, ALongListPicksTheRowUnderThePointerWhereverItHasScrolled) {
+  OpenPage("/long-select.html");
+  ASSERT_TRUE(WaitOnUi([this] { return control_->painted_frame_count() > 0; }));
+  struct Case {
+    int chosen;
+    int rows_from_choice;  // where the press lands, counted from the choice
+  };
+  for (const Case& c : {Case{0, 4}, Case{25, -3}, Case{39, -5}, Case{20, -1}}) {
+    SCOPED_TRACE("chosen " + std::to_string(c.chosen) + ", pressed " + std::to_string(c.rows_from_choice));
+    Eval("changes = []; document.getElementById('s').selectedIndex = " + std::to_string(c.chosen) + "; 1");
+    const jov_comp::ViewRect list = OpenList();
+    ASSERT_FALSE(list.IsEmpty());
+    EXPECT_LE(list.y + list.height, kControlRect.Height()) << "the whole list lies in the view";
+    EXPECT_LT(list.height, 40 * 12) << "fewer rows than options: the list scrolls";
+    const auto [top, height] = ChoiceRow(list);
+    ASSERT_GT(height, 0) << "the choice shows highlighted in the list";
+    MoveTo(kControlRect.left + list.x + list.width / 3,
+           kControlRect.top + top + c.rows_from_choice * height + height / 2);
+    Button(1);
+    char wanted[16];
+    std::snprintf(wanted, sizeof wanted, "item %02d", c.chosen + c.rows_from_choice);
+    EXPECT_TRUE(WaitForEval("document.getElementById('s').value", wanted));
+    EXPECT_TRUE(WaitOnUi([this] { return control_->popup_rect().IsEmpty(); }));
+  }
+  // A notch down over the open list moves its choice three rows on, and
+  // the list with it; a press then counts from there.
+  Eval("changes = []; document.getElementById('s').selectedIndex = 10; 1");
+  const jov_comp::ViewRect list = OpenList();
+  ASSERT_FALSE(list.IsEmpty());
+  const auto before = ChoiceRow(list);
+  ASSERT_GT(before.second, 0);
+  const int pictures = OnUi([this] { return control_->popup_picture_count(); });
+  MoveTo(kControlRect.left + list.x + list.width / 3, kControlRect.top + list.y + list.height / 2);
+  Button(5);
+  ASSERT_TRUE(WaitOnUi([this, pictures] { return control_->popup_picture_count() > pictures; }));
+  const auto [top, height] = ChoiceRow(list);
+  ASSERT_GT(height, 0);
+  EXPECT_FALSE(OnUi([this] { return control_->popup_rect().IsEmpty(); })) << "the list stays open";
+  MoveTo(kControlRect.left + list.x + list.width / 3, kControlRect.top + top - height / 2);
+  Button(1);
+  EXPECT_TRUE(WaitForEval("document.getElementById('s').value", "item 12"));
+  EXPECT_TRUE(WaitForEval("changes[changes.length - 1]", "item 12"));
 }
 
 // A page's file input, answered by the desktop's chooser when no closure
@@ -943,7 +1033,7 @@ TEST_F(CefControlTest, ABrowserTheEngineRefusedIsAskedForAgain) {
     OnUi([&c] { CefManager::GetInstance()->RefuseCommandsForTesting(c.refused, c.times); });
     OpenWindow();
     if (c.times > 1) {
-      OnUi([this] { control_->LoadURL(server_->BaseUrl() + "/a.html"); });
+      OnUi([this] { control_->ReCreateBrowser(); });
       // Both refusals answered: no browser, and none being made.
       ASSERT_TRUE(WaitOnUi([this, &c] {
         return CefManager::GetInstance()->RefusalsLeftForTesting(c.refused) == 0 &&

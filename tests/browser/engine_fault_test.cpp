@@ -43,7 +43,8 @@ TEST(EngineFaultTest, AKilledEngineClosesEveryBrowserAndTheQuitGoesThrough) {
   TempFolder temp;
   std::unique_ptr<browser_test::UiThread> ui = std::make_unique<browser_test::UiThread>();
   const std::string data = temp.File("cef_temp");
-  ASSERT_TRUE(OnUi([data] { return CefManager::GetInstance()->Initialize(data); }));
+  ASSERT_TRUE(OnUi([data] { return CefManager::GetInstance()->Initialize(data); }))
+      << "the engine did not answer\n" << browser_test::EngineLogTail(data);
   EXPECT_TRUE(std::filesystem::exists(temp.File("cef_temp/cef.log")));
   Recorder first, second;
   std::shared_ptr<BrowserHandler> a = NewBrowser(&first);
@@ -75,7 +76,8 @@ TEST(EngineFaultTest, TheEngineEndsWhenTheLauncherSideClosesAndChildrenHoldNoPip
   TempFolder temp;
   browser_test::UiThread ui;
   const std::string data = temp.File("cef_temp");
-  ASSERT_TRUE(OnUi([data] { return CefManager::GetInstance()->Initialize(data); }));
+  ASSERT_TRUE(OnUi([data] { return CefManager::GetInstance()->Initialize(data); }))
+      << "the engine did not answer\n" << browser_test::EngineLogTail(data);
   const pid_t engine = OnUi([] { return CefManager::GetInstance()->engine_pid(); });
 
   // A child started now (the stand-in game would be one) gets none of the

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <memory>
 #include <string>
 
@@ -60,10 +61,10 @@ class EngineTest : public ::testing::Test {
         "</script></body></html>"));
     ui_ = new browser_test::UiThread();
     const std::string data = temp_->File("cef_temp");
-    ASSERT_TRUE(OnUi([data] {
-      return CefManager::GetInstance()->SetupEngineEnvironment() &&
-             CefManager::GetInstance()->Initialize(data);
-    }));
+    ASSERT_TRUE(OnUi([data] { return CefManager::GetInstance()->SetupEngineEnvironment(); }))
+        << "no engine at " << CefManager::kDefaultEnginePath;
+    ASSERT_TRUE(OnUi([data] { return CefManager::GetInstance()->Initialize(data); }))
+        << "the engine did not answer\n" << browser_test::EngineLogTail(data);
   }
   static void TearDownTestSuite() {
     OnUi([] { CefManager::GetInstance()->Shutdown(); });
@@ -88,6 +89,13 @@ class EngineTest : public ::testing::Test {
     ASSERT_TRUE(recorder_->WaitFor("created"));
   }
   void TearDown() override {
+    // A failure says what the browser saw and what the engine wrote.
+    if (HasFailure()) {
+      const pid_t engine = OnUi([] { return CefManager::GetInstance()->engine_pid(); });
+      std::cerr << "events:\n" << recorder_->Dump() << "engine " << engine
+                << (engine > 0 && ::kill(engine, 0) == 0 ? " runs" : " is gone") << "\n"
+                << browser_test::EngineLogTail(temp_->File("cef_temp")) << std::endl;
+    }
     auto handler = handler_;
     OnUi([handler] { handler->CloseAllBrowser(); });
     EXPECT_TRUE(recorder_->WaitFor("closed")) << recorder_->Dump();
@@ -268,9 +276,15 @@ TEST_F(EngineTest, DialogsAreDismissedAndDownloadsLeaveNoFile) {
   // Something after the download has run through the engine.
   Load(Url("/page.html"));
   ASSERT_TRUE(recorder_->WaitFor("end:200")) << recorder_->Dump();
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(temp_->path())) {
-    const std::string name = entry.path().filename().string();
-    EXPECT_EQ(name.find("file.bin"), std::string::npos) << entry.path();
+  // The engine keeps writing its profile meanwhile: a folder it removes
+  // while the walk goes on is passed over, not an error.
+  std::error_code error;
+  for (auto it = std::filesystem::recursive_directory_iterator(
+           temp_->path(), std::filesystem::directory_options::skip_permission_denied, error);
+       it != std::filesystem::recursive_directory_iterator(); it.increment(error)) {
+    if (error) continue;
+    const std::string name = it->path().filename().string();
+    EXPECT_EQ(name.find("file.bin"), std::string::npos) << it->path();
   }
 }
 

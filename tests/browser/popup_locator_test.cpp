@@ -75,4 +75,31 @@ TEST(PopupLocatorTest, CropTakesTheRowsOfTheRectangle) {
   EXPECT_TRUE(PopupLocator::Crop(picture, kWidth, ViewRect{0, 29, 1, 2}).empty());
 }
 
+// The list's highlighted row: a band of the highlight's colour down the
+// column just inside the list, text and greys ignored.
+TEST(PopupLocatorTest, FindsTheHighlightedRowOfAList) {
+  constexpr uint32_t kBlue = 0xFF1967D2, kGrey = 0xFF888888, kText = 0xFF000000;
+  struct Case {
+    const char* name;
+    std::vector<std::pair<ViewRect, uint32_t>> fills;
+    ViewRect expected;
+  };
+  const Case cases[] = {
+      {"a row in the middle", {{{0, 12, kWidth, 9}, kBlue}}, {0, 12, kWidth, 9}},
+      {"a row cut off at the top", {{{0, 0, kWidth, 8}, kBlue}}, {0, 0, kWidth, 8}},
+      {"text on the row does not split it", {{{0, 10, kWidth, 10}, kBlue}, {{6, 12, 10, 6}, kText}},
+       {0, 10, kWidth, 10}},
+      {"a grey scroll bar thumb is no highlight", {{{0, 5, kWidth, 12}, kGrey}}, {}},
+      {"too thin to be a row", {{{0, 5, kWidth, 4}, kBlue}}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<uint32_t> list = Picture();
+    for (const auto& [rect, colour] : c.fills) Fill(list, rect, colour);
+    EXPECT_EQ(PopupLocator::FindHighlightedRow(list, kWidth, kHeight), c.expected);
+  }
+  EXPECT_TRUE(PopupLocator::FindHighlightedRow(Picture(), kWidth, kHeight - 1).IsEmpty())
+      << "sizes that do not fit";
+}
+
 }  // namespace

@@ -18,6 +18,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -25,6 +26,7 @@
 #include "platform/ipc/foreign_windows.h"
 #include "project/Launcher/core/launcher_messages.h"
 #include "tests/e2e/launcher_process.h"
+#include "tests/support/listening_ports.h"
 #include "tests/support/read_file.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/ui_driver.h"
@@ -347,6 +349,32 @@ TEST_F(WebViewE2eTest, ALinkOfTheLinkBarOpensItsAddressAndIsCounted) {
   Quit(launcher);
   // Each click opened its link once.
   EXPECT_EQ(ReadLines(openedFile()), opened);
+}
+
+// Developer tools only with a fixed activity page ("ActivityURL"): then the
+// engine listens on one loopback port the system picked, never 9222;
+// without it the launcher and its engine listen on no port at all.
+TEST_F(WebViewE2eTest, TheEngineListensForDeveloperToolsOnlyWithAFixedActivityPage) {
+  for (const bool fixed_page : {false, true}) {
+    SCOPED_TRACE(fixed_page ? "ActivityURL set" : "no ActivityURL");
+    Json::Value setting;
+    ASSERT_TRUE(Json::Reader().parse(publisher_->SettingJson(true), setting));
+    if (fixed_page) setting["ActivityURL"] = publisher_->BaseUrl() + "activity/index.html";
+    std::ofstream(folder_.File("prog/save/setting.json")) << Json::StyledWriter().write(setting);
+    LauncherProcess launcher(folder_, {}, true);
+    ASSERT_TRUE(launcher.started());
+    ASSERT_TRUE(launcher.WaitForLine(IsRegistered, kTimeout));
+    auto view = ShownWebView(launcher);
+    ASSERT_TRUE(view && (*view)["visible"].asBool());
+    const std::set<int> ports = testing_support::ListeningPortsOf(launcher.pid());
+    EXPECT_EQ(ports.count(9222), 0u);
+    if (fixed_page) {
+      EXPECT_EQ(ports.size(), 1u);
+    } else {
+      EXPECT_TRUE(ports.empty());
+    }
+    Quit(launcher);
+  }
 }
 
 // The main window shows, lays out its web view and quits while the engine
