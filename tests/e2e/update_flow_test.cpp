@@ -245,6 +245,24 @@ TEST_F(UpdateFlowTest, GateFailureEndsTheLauncherCheckSilentlyAndTheGameFlowInTh
   EXPECT_EQ(requests.size(), 3u) << ::testing::PrintToString(requests);
 }
 
+// Offline, the gate cannot be reached: the box says the update server
+// cannot be reached (the connection may be down) and its detail names the
+// gate's server and what libcurl saw, never the request with the device's
+// identifier.
+TEST_F(UpdateFlowTest, AnUnreachableGateIsToldAsNoConnectionWithTheServersName) {
+  StartWithCurrentLauncher();
+  const std::string gate = ServerName(h_.publisher().BaseUrl());
+  h_.publisher().Stop();
+  const FlowEnd end = RunGameFlow();
+  EXPECT_EQ(end.typeId, kExceptionStateId);
+  EXPECT_TRUE(end.offerRetry);
+  EXPECT_EQ(end.errorCode, kDownloadUnreachable) << end.errorText;
+  EXPECT_EQ(end.reasonKey, "STRING_ERROR_NO_CONNECTION");
+  EXPECT_EQ(end.errorText.rfind("Request Failed:", 0), 0u) << end.errorText;
+  EXPECT_EQ(end.detail, gate);
+  EXPECT_EQ(end.detailText.find(u"udid"), std::u16string::npos);
+}
+
 // Failures of the game flow's requests tell what happened: an empty gate
 // answer gives the parser's reason, a mirror's status names the status and
 // the file.

@@ -228,7 +228,8 @@ bool RequestClient::FetchFromMirrors(const std::vector<std::string>& mirrors,
       message.clear();
       break;
     }
-    result = kDownloadStartFailed;
+    result = IsConnectionFailure(rc, request.errorBuffer) ? kDownloadUnreachable
+                                                           : kDownloadStartFailed;
     message = FailureText(rc, request.status, request.errorBuffer);
     attempt.Next();
   }
