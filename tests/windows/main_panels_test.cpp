@@ -7,11 +7,14 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "project/Launcher/core/flow/pre_download_state.h"
 #include "project/Launcher/core/flow/state.h"
+#include "project/Launcher/core/launcher_languages.h"
 #include "project/Launcher/core/launcher_messages.h"
 #include "project/Launcher/windows/panels/main_panels.h"
 #include "project/Launcher/windows/panels/pre_dlc_form.h"
@@ -20,8 +23,10 @@
 #include "project/Launcher/windows/panels/tab_pre_dlc_download.h"
 #include "tests/windows/skin_fixture.h"
 #include "tests/windows/test_window.h"
+#include "tests/windows/text_room.h"
 #include "ui/controls/label.h"
 #include "ui/controls/progress.h"
+#include "ui/language_table.h"
 #include "ui/registered_window_list.h"
 
 namespace windows_test {
@@ -53,7 +58,17 @@ class MainPanelsTest : public SkinnedUiTest {
     store.flags.preDownloadRequested = false;
     store.worker.preDownloadSize = 0;
     SetState(-1, 0);
-    ASSERT_TRUE(OnUi([this] {
+    ASSERT_TRUE(OpenWindow());
+  }
+  void TearDown() override {
+    CloseWindow();
+    SetState(-1, 0);
+  }
+
+  // The main layout's window with the panels attached, built in the
+  // language table loaded now.
+  bool OpenWindow() {
+    return OnUi([this] {
       window_ = TestWindow::Open(u"main", u"skin.xml");
       if (window_ == nullptr) return false;
       LauncherStore::GetInstance().relay().RegisterMainWindow(
@@ -61,16 +76,15 @@ class MainPanelsTest : public SkinnedUiTest {
       panels_ = std::make_unique<MainPanels>(LauncherStore::GetInstance(), *window_);
       panels_->Attach();
       return true;
-    }));
+    });
   }
-  void TearDown() override {
+  void CloseWindow() {
     OnUi([this] {
       panels_->Detach();
       panels_.reset();
       LauncherStore::GetInstance().relay().RegisterMainWindow(0);
       platform::DestroyWindow(window_->GetHWND());
     });
-    SetState(-1, 0);
   }
 
   // The update state the UI reads: none for a negative type.
@@ -244,6 +258,66 @@ TEST_F(MainPanelsTest, APauseAnswerOnThePreDownloadSideEnablesBothPauseButtons) 
   EXPECT_EQ(mainText, ButtonTextId());
   store.worker.preDownloadState.reset();
   store.PublishUiView();
+}
+
+// The pre-download pages' texts fit their small panel in every language:
+// the offer, the check and the download with all their dots, the pause and
+// the end.
+TEST_F(MainPanelsTest, ThePreDownloadPanelHoldsItsTextsInEveryLanguage) {
+  // Each step shows a page; the texts are checked once it is laid out.
+  const std::vector<std::function<void()>> steps = {
+      [this] { panels_->SelectPreDlcPanel(1, 0); },
+      [this] { panels_->SelectPreDlcPanel(2, 0); },  // checking
+      [this] { panels_->OnUiTick(); panels_->OnUiTick(); panels_->OnUiTick(); },
+      [this] { panels_->SelectPreDlcPanel(2, 1); },  // downloading
+      [this] { panels_->OnUiTick(); panels_->OnUiTick(); panels_->OnUiTick(); },
+      [this] { panels_->SelectPreDlcPanel(2, -1); },  // paused
+      [this] { panels_->SelectPreDlcPanel(3, 0); },
+  };
+  for (const char* code : kLanguageCodes) {
+    CloseWindow();
+    ASSERT_TRUE(ui::LanguageTable::GetInstance().LoadFromFile(
+        platform::UTF8ToUTF16(std::string(LAUNCHER_SKIN_ROOT "/lang/") + code + ".ini")));
+    ASSERT_TRUE(OpenWindow());
+    for (size_t step = 0; step < steps.size(); ++step) {
+      OnUi(steps[step]);
+      // Laid out when the UI thread paints the window.
+      OnUi([this] { platform::UpdateWindow(window_->GetHWND()); });
+      for (int i = 0; i < 20; ++i) OnUi([] {});
+      OnUi([&] {
+        auto* page = dynamic_cast<ui::Box*>(panels_->preDlcBox()->GetItemAt(
+            static_cast<size_t>(panels_->preDlcBox()->GetCurSel())));
+        for (const char16_t* name : {u"text_title", u"text_info"}) {
+          auto* label = dynamic_cast<ui::Label*>(MainComponents::FindInBox(page, name));
+          ASSERT_NE(label, nullptr);
+          EXPECT_EQ(LabelFitProblems(*label, *window_->GetRenderContext()), std::vector<std::string>())
+              << code << " step " << step;
+        }
+      });
+    }
+    // The hover pop-up of the download page: every text inside the window.
+    OnUi([this] { panels_->SelectPreDlcPanel(2, 1); });
+    auto* page = OnUi([this] { return dynamic_cast<MainComponents::TabPreDlcDownload*>(panels_->PreDlcPage(2)); });
+    OnUi([&] {
+      page->SetProgress(uint64_t{3} << 30, int64_t{1} << 30);
+      page->SetSpeed(3723, 1572864);
+      page->ShowPopup();
+    });
+    PreDlcPopupForm* popup = OnUi([&] { return page->popup(); });
+    ASSERT_NE(nullptr, popup);
+    OnUi([&] { platform::UpdateWindow(popup->GetHWND()); });
+    for (int i = 0; i < 20; ++i) OnUi([] {});
+    OnUi([&] {
+      EXPECT_EQ(TextRoomProblems(*popup, 8), std::vector<std::string>()) << code;
+      const ui::UiRect window = popup->GetRoot()->GetPos(true);
+      for (const char16_t* name : {u"text_info", u"text_dlc_size", u"text_dlc_time", u"text_dlc_speed"}) {
+        auto* label = dynamic_cast<ui::Label*>(popup->FindControlByName(name));
+        ASSERT_NE(label, nullptr);
+        EXPECT_LE(label->GetPos(true).bottom, window.bottom) << code << " " << platform::UTF16ToUTF8(label->GetText());
+      }
+      page->HidePopup();
+    });
+  }
 }
 
 TEST_F(MainPanelsTest, PreDownloadPagesAnswerTheGame) {

@@ -18,6 +18,26 @@
 
 namespace windows_test {
 
+// What the label's single line of text lacks to fit inside its padding, as
+// lines naming it; empty when it fits.
+inline std::vector<std::string> LabelFitProblems(ui::Label& label, ui::IRenderContext& render) {
+  std::vector<std::string> problems;
+  const std::u16string text = label.GetText();
+  const ui::UiRect rect = label.GetPos(true);
+  if (text.empty() || rect.IsEmpty()) return problems;
+  const ui::UiRect padding = label.GetTextPadding();
+  const ui::UiRect measured = render.MeasureText(text, label.GetFont(), ui::DT_SINGLELINE, -1);
+  const std::string what = platform::UTF16ToUTF8(label.GetName()) + " \"" + platform::UTF16ToUTF8(text) + "\"";
+  const int roomX = rect.Width() - padding.left - padding.right - measured.Width();
+  const int roomY = rect.Height() - padding.top - padding.bottom - measured.Height();
+  if (roomX < 0) problems.push_back(what + ": " + std::to_string(-roomX) + " px too narrow");
+  if (roomY < 0) problems.push_back(what + ": " + std::to_string(-roomY) + " px too low");
+  if ((label.GetTextStyle() & (ui::DT_VCENTER | ui::DT_BOTTOM)) == 0 && roomY > 6) {
+    problems.push_back(what + ": sits at the top of a box " + std::to_string(roomY) + " px taller than it");
+  }
+  return problems;
+}
+
 namespace text_room_detail {
 
 inline void Collect(ui::Control* control, ui::IRenderContext& render, int side,
@@ -31,23 +51,14 @@ inline void Collect(ui::Control* control, ui::IRenderContext& render, int side,
   // Texts of the language tables only: paths and figures the code shows are
   // cut with an ellipsis by design.
   if (label == nullptr || !label->IsSingleLine() || label->GetTextId().empty()) return;
-  const std::u16string text = label->GetText();
+  for (std::string& problem : LabelFitProblems(*label, render)) problems->push_back(std::move(problem));
   const ui::UiRect rect = label->GetPos(true);
-  if (text.empty() || rect.IsEmpty()) return;
-  const ui::UiRect padding = label->GetTextPadding();
-  const ui::UiRect measured = render.MeasureText(text, label->GetFont(), ui::DT_SINGLELINE, -1);
-  const std::string what = platform::UTF16ToUTF8(label->GetName()) + " \"" + platform::UTF16ToUTF8(text) + "\"";
-  const int roomX = rect.Width() - padding.left - padding.right - measured.Width();
-  const int roomY = rect.Height() - padding.top - padding.bottom - measured.Height();
-  if (roomX < 0) problems->push_back(what + ": " + std::to_string(-roomX) + " px too narrow");
-  if (roomY < 0) problems->push_back(what + ": " + std::to_string(-roomY) + " px too low");
-  if ((label->GetTextStyle() & (ui::DT_VCENTER | ui::DT_BOTTOM)) == 0 && roomY > 6) {
-    problems->push_back(what + ": sits at the top of a box " + std::to_string(roomY) + " px taller than it");
-  }
+  const int textWidth = render.MeasureText(label->GetText(), label->GetFont(), ui::DT_SINGLELINE, -1).Width();
   const bool faced = dynamic_cast<ui::Button*>(label) != nullptr && dynamic_cast<ui::CheckBox*>(label) == nullptr &&
                      !label->GetStateImageMap().GetImagePath(ui::kStateImageBk, ui::kControlStateNormal).empty();
-  if (faced && rect.Width() - measured.Width() < 2 * side) {
-    problems->push_back(what + ": less than " + std::to_string(side) + " px beside its text");
+  if (faced && !rect.IsEmpty() && rect.Width() - textWidth < 2 * side) {
+    problems->push_back(platform::UTF16ToUTF8(label->GetName()) + " \"" + platform::UTF16ToUTF8(label->GetText()) +
+                        "\": less than " + std::to_string(side) + " px beside its text");
   }
 }
 
