@@ -697,6 +697,33 @@ TEST_F(DownloadManagerTest, StalledTransferContinuesWhereItStopped) {
   EXPECT_EQ(requests[1].rangeBegin, 150000);
 }
 
+// A mirror that stops sending for good: while nothing arrives the speed
+// shown is 0 (the panel then says the download waits for the server), and
+// once every attempt has stalled the file fails as stopped by the server,
+// named with the mirror.
+TEST_F(DownloadManagerTest, AMirrorThatStopsSendingFailsAsStalled) {
+  DownloadTuning tuning;
+  tuning.stallSeconds = 1;
+  Init(tuning);
+  mirrors_ = {Mirror("a")};
+  const int64_t size = 40000;
+  const std::string md5 = Serve("quiet.bin", testsrv::MakePatternContent(size, 9));
+  testsrv::Fault stall;
+  stall.stallAfter = 0;  // the headers, then nothing
+  server_.SetFault("/a/quiet.bin", stall);
+  FileOutcome outcome;
+  manager_.SetJob(size);
+  ASSERT_TRUE(Download("quiet.bin", dir_.Join("quiet.bin"), md5, size, &outcome));
+  EXPECT_EQ(outcome.result, kDownloadStalled) << outcome.message;
+  EXPECT_EQ(outcome.message.rfind("nothing received for too long (", 0), 0u) << outcome.message;
+  EXPECT_NE(outcome.message.find(" from " + ServerName(mirrors_[0])), std::string::npos);
+  EXPECT_EQ(RequestsFor("/a/quiet.bin").size(), 3u);
+  bool shownStill = false;
+  for (const auto& [event, left, speed] : host_.Messages())
+    shownStill = shownStill || (event == RecordingHost::kSpeed && speed == 0);
+  EXPECT_TRUE(shownStill);
+}
+
 // The stall time is 2 s rather than 1 s so that a busy test machine pausing
 // the process for a moment is not taken for a stalled server.
 TEST_F(DownloadManagerTest, SlowButMovingTransferIsNotAFailure) {
