@@ -1,8 +1,9 @@
 #pragma once
 // A UI thread with the launcher's own skin loaded (English table), the
 // widgets registered, the process's store living in a temporary folder
-// (settings saved there), its message boxes recorded instead of shown, and a
-// stub folder first on PATH for the desktop's programs.
+// (settings saved there), its message boxes recorded instead of shown, a
+// stub folder first on PATH for the desktop's programs, and a runtime folder
+// of its own for the instance locks.
 
 #include <gtest/gtest.h>
 
@@ -29,8 +30,12 @@ namespace windows_test {
 
 class SkinnedUiTest : public ::testing::Test {
  protected:
-  SkinnedUiTest() : oldFolder_(std::filesystem::current_path()), path_("PATH", Bin() + ":/usr/bin:/bin") {
+  SkinnedUiTest()
+      : oldFolder_(std::filesystem::current_path()),
+        path_("PATH", Bin() + ":/usr/bin:/bin"),
+        runtime_("XDG_RUNTIME_DIR", folder_.path() + "/run") {
     std::filesystem::create_directories(Bin());
+    std::filesystem::create_directories(folder_.path() + "/run");
     std::filesystem::current_path(folder_.path());
     ui_ = std::make_unique<UiThread>();
     OnUi([] {
@@ -78,6 +83,9 @@ class SkinnedUiTest : public ::testing::Test {
   TempFolder folder_;
   std::filesystem::path oldFolder_;
   ScopedEnv path_;
+  // The game's instance lock lives here: a game (or a test) elsewhere on the
+  // machine is not this test's running game.
+  ScopedEnv runtime_;
   std::unique_ptr<UiThread> ui_;
   // Records the boxes the store opens (UI thread) and never answers.
   class RecordingDialogs : public DialogHost {
