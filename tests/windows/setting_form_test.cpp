@@ -17,6 +17,7 @@
 
 #include "platform/autostart/autostart_entry.h"
 #include "platform/clock/fake_clock.h"
+#include "platform/disk/disk_space.h"
 #include "platform/instance/instance_lock.h"
 #include "platform/message/message_api.h"
 #include "platform/window/memory_backend.h"
@@ -659,11 +660,13 @@ TEST_F(SettingFormTest, EnterInTheGameFieldStoresItAndEnterInThePreDownloadField
 TEST_F(SettingFormTest, AChosenFolderWithoutTheGameGivesTheNoticeAndStoresNothing) {
   SettingComponents::TabPageResource::FolderPicker picker;
   std::vector<std::u16string> titles;
+  std::vector<std::u16string> starts;
   SettingComponents::TabPageResource::FolderChosen answer;
   SettingComponents::TabPageResource::SetFolderPicker(
-      [&](platform::HWND, const std::u16string& title,
+      [&](platform::HWND, const std::u16string& title, const std::u16string& start,
           SettingComponents::TabPageResource::FolderChosen done) {
         titles.push_back(title);
+        starts.push_back(start);
         answer = std::move(done);
       });
   const std::string empty_folder = folder_.folder.File("not_a_game");
@@ -679,6 +682,10 @@ TEST_F(SettingFormTest, AChosenFolderWithoutTheGameGivesTheNoticeAndStoresNothin
   Settle();
   Ui([&] {
     EXPECT_EQ(titles, std::vector<std::u16string>{u"Select Directory"});
+    // The picker opened in the game folder set, or in what of it exists.
+    EXPECT_EQ(starts, std::vector<std::u16string>{ScopedStoreFolder::U16(
+                          platform::NearestExistingFolder(platform::UTF16ToUTF8(path_before)))});
+    EXPECT_FALSE(starts[0].empty());
     ASSERT_EQ(dialogs_.boxes.size(), 1u);
     EXPECT_EQ(dialogs_.boxes[0].first, reinterpret_cast<WindowHandle>(form_hwnd_));
     EXPECT_EQ(dialogs_.boxes[0].second, u"STRING_ERROR_INVALID_GAME_PATH");
@@ -694,7 +701,7 @@ TEST_F(SettingFormTest, AChosenFolderWithoutTheGameGivesTheNoticeAndStoresNothin
 TEST_F(SettingFormTest, AMissingPickerProgramGivesItsNoticeAndStoresNothing) {
   SettingComponents::TabPageResource::FolderChosen answer;
   SettingComponents::TabPageResource::SetFolderPicker(
-      [&](platform::HWND, const std::u16string&,
+      [&](platform::HWND, const std::u16string&, const std::u16string&,
           SettingComponents::TabPageResource::FolderChosen done) { answer = std::move(done); });
   const std::string before = SavedSettings();
   const std::u16string path_before = store().userFiles.SettingsCopy().gamePath;
@@ -722,7 +729,7 @@ TEST_F(SettingFormTest, AMissingPickerProgramGivesItsNoticeAndStoresNothing) {
 TEST_F(SettingFormTest, AChosenGameFolderIsStoredAndItsVersionPublishedByTheWorker) {
   SettingComponents::TabPageResource::FolderChosen answer;
   SettingComponents::TabPageResource::SetFolderPicker(
-      [&](platform::HWND, const std::u16string&,
+      [&](platform::HWND, const std::u16string&, const std::u16string&,
           SettingComponents::TabPageResource::FolderChosen done) { answer = std::move(done); });
   const std::string game = folder_.folder.File("other game");
   std::filesystem::create_directories(game);

@@ -12,10 +12,10 @@
 void SettingFormPart::Attach(MainForm& form) {
   form_ = &form;
   SettingComponents::TabPageResource::SetFolderPicker(
-      [](platform::HWND owner, const std::u16string& title,
+      [](platform::HWND owner, const std::u16string& title, const std::u16string& startFolder,
          SettingComponents::TabPageResource::FolderChosen done) {
         jov_comp::AsyncModalRunnerManager::GetInstance().DoModal(
-            new FolderDialog(title, owner, std::move(done)));
+            new FolderDialog(title, owner, std::move(done), startFolder));
       });
 }
 

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "platform/disk/disk_space.h"
+#include "platform/text/utf_conversion.h"
 #include "project/Launcher/core/game_launch.h"
 #include "project/Launcher/core/launcher_messages.h"
 #include "project/Launcher/core/launcher_store.h"
@@ -100,8 +102,11 @@ bool TabPageResource::OnFindGameClick(ui::EventArgs* event) {
   auto chosen = WrapWeak([this](int32_t result, const std::u16string& folder) {
     OnGameFolderChosen(result, folder);
   });
+  // The picker opens in the game folder now set (or what of it exists).
+  const std::u16string startFolder = platform::UTF8ToUTF16(
+      platform::NearestExistingFolder(platform::UTF16ToUTF8(owner_->EditedSettings().gamePath)));
   Picker()(owner_->GetHWND(), ui::LanguageTable::GetInstance().GetText(u"STRING_SELECT_PATH"),
-           FolderChosen(chosen));
+           startFolder, FolderChosen(chosen));
   return true;
 }
 

@@ -27,10 +27,11 @@ class TabPageResource : public TabPage {
   // Answers a folder choice on the UI thread: 1 and the folder, 0 for none,
   // or -1 when no picker program could be started.
   using FolderChosen = std::function<void(int32_t result, const std::u16string& folder)>;
-  // Shows a folder picker modal to |owner| with |title|; the answer arrives
-  // later, on the UI thread. The program installs the real picker.
-  using FolderPicker =
-      std::function<void(platform::HWND owner, const std::u16string& title, FolderChosen done)>;
+  // Shows a folder picker modal to |owner| with |title|, open in
+  // |startFolder|; the answer arrives later, on the UI thread. The program
+  // installs the real picker.
+  using FolderPicker = std::function<void(platform::HWND owner, const std::u16string& title,
+                                          const std::u16string& startFolder, FolderChosen done)>;
   static void SetFolderPicker(FolderPicker picker);
 
   TabPageResource() = default;
