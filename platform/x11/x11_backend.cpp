@@ -116,10 +116,11 @@ bool X11Backend::Init() {
   QueryXFixes();
   WatchCompositor();
   StartXi2();
-  dpi_ = options_.dpi_override > 0 ? options_.dpi_override : ReadDpi();
-  // A desktop that changes its scale says so in the root's resources.
+  // A desktop that changes its scale says so in the root's resources; they
+  // are read once watched, so that no change slips in between.
   resource_manager_ = AtomFor("RESOURCE_MANAGER");
   XSelectInput(display_, root_, PropertyChangeMask);
+  dpi_ = options_.dpi_override > 0 ? options_.dpi_override : ReadDpi();
   return true;
 }
 
@@ -151,17 +152,20 @@ int64_t X11Backend::NowMs() const {
   return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start_).count();
 }
 
-int X11Backend::ReadDpi() const { return DpiOfResources(XResourceManagerString(display_)); }
-
-void X11Backend::OnResourcesChanged() {
-  if (options_.dpi_override > 0) return;
-  // Xlib's copy of the resources is the one it read when the display opened.
+int X11Backend::ReadDpi() const {
+  // The root's property as it is now: Xlib's copy (XResourceManagerString)
+  // is the one it read when the display opened.
   constexpr long kMostResourceWords = 64 * 1024;
   const x11::X11Property resources(display_, root_, resource_manager_, XA_STRING, kMostResourceWords);
   const std::string text = resources.Holds(XA_STRING, 8)
                                ? std::string(reinterpret_cast<const char*>(resources.data()), resources.count())
                                : std::string();
-  const int dpi = DpiOfResources(text.c_str());
+  return DpiOfResources(text.c_str());
+}
+
+void X11Backend::OnResourcesChanged() {
+  if (options_.dpi_override > 0) return;
+  const int dpi = ReadDpi();
   if (dpi == dpi_) return;
   const int old_dpi = dpi_;
   dpi_ = dpi;
