@@ -2,19 +2,25 @@
 // launcher's worker does: on a thread that runs an I/O loop, which the
 // transfers join (it sleeps until a socket is ready or a time they need
 // comes), each file checked against its MD5.
-//   services_fetch_driver [--tick] [--limit FIGURE] MIRROR (URLPATH LOCALFILE MD5 SIZE)...
+//   services_fetch_driver [--tick] [--limit FIGURE] [--ca FILE] MIRROR (URLPATH LOCALFILE MD5 SIZE)...
+//   services_fetch_driver [--tick] [--limit FIGURE] [--ca FILE] MIRROR --list FILE
 // --tick drives the transfers as the worker did before they joined its
 // loop: PumpTransfers on a repeating 2 ms tick. --limit sets the speed limit
-// (FIGURE x 204 bytes a second), as the launcher's setting does.
+// (FIGURE x 204 bytes a second), as the launcher's setting does. --ca trusts
+// the certificates of that file (an https mirror of the benchmark's own). A
+// list has one file a line: URLPATH LOCALFILE MD5 SIZE, separated by spaces.
 // Exit status 0 when every file arrived with its expected digest.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "base/framework/io_message_loop.h"
 #include "project/Launcher/services/download/download_manager.h"
@@ -24,8 +30,29 @@ namespace {
 class LimitHost : public DownloadHost {
  public:
   int64_t figure = 0;
+  std::string ca;
   SpeedLimitSetting SpeedLimit(int) override { return {figure > 0, figure}; }
+  std::string CaFile() override { return ca; }
 };
+
+struct DriverFile {
+  std::string urlPath;
+  std::string local;
+  std::string md5;
+  int64_t size = 0;
+};
+
+bool ReadList(const char* path, std::vector<DriverFile>* files) {
+  std::ifstream in(path);
+  if (!in) return false;
+  std::string line;
+  while (std::getline(in, line)) {
+    std::istringstream fields(line);
+    DriverFile f;
+    if (fields >> f.urlPath >> f.local >> f.md5 >> f.size) files->push_back(std::move(f));
+  }
+  return true;
+}
 
 }  // namespace
 
@@ -38,14 +65,23 @@ int main(int argc, char** argv) {
       tick = true;
     } else if (std::strcmp(argv[first], "--limit") == 0 && first + 1 < argc) {
       host.figure = std::strtoll(argv[++first], nullptr, 10);
+    } else if (std::strcmp(argv[first], "--ca") == 0 && first + 1 < argc) {
+      host.ca = argv[++first];
     } else {
       break;
     }
   }
   const int left = argc - first;
-  if (left < 5 || (left - 1) % 4 != 0) {
+  std::vector<DriverFile> files;
+  if (left == 3 && std::strcmp(argv[first + 1], "--list") == 0) {
+    if (!ReadList(argv[first + 2], &files)) return 2;
+  } else if (left >= 5 && (left - 1) % 4 == 0) {
+    for (int i = first + 1; i + 3 < argc; i += 4)
+      files.push_back({argv[i], argv[i + 1], argv[i + 2], std::strtoll(argv[i + 3], nullptr, 10)});
+  } else {
     std::fprintf(stderr,
-                 "usage: %s [--tick] [--limit FIGURE] MIRROR (URLPATH LOCALFILE MD5 SIZE)...\n",
+                 "usage: %s [--tick] [--limit FIGURE] [--ca FILE] MIRROR "
+                 "((URLPATH LOCALFILE MD5 SIZE)... | --list FILE)\n",
                  argv[0]);
     return 2;
   }
@@ -56,17 +92,16 @@ int main(int argc, char** argv) {
   manager.Init(&host);
   const std::vector<std::string> mirrors = {argv[first]};
   int64_t total = 0;
-  int pending = 0;
+  size_t pending = 0;
   bool failed = false;
   const auto start = std::chrono::steady_clock::now();
-  for (int i = first + 1; i + 3 < argc; i += 4) {
-    const int64_t size = std::strtoll(argv[i + 3], nullptr, 10);
-    total += size;
+  for (DriverFile& f : files) {
+    total += f.size;
     ++pending;
-    manager.DownloadFile({.urlPath = argv[i],
-                          .localFile = argv[i + 1],
-                          .md5 = argv[i + 2],
-                          .size = size,
+    manager.DownloadFile({.urlPath = std::move(f.urlPath),
+                          .localFile = std::move(f.local),
+                          .md5 = std::move(f.md5),
+                          .size = f.size,
                           .mirrors = mirrors,
                           .onDone = [&](int32_t, int32_t r, std::string path, std::string text) {
                             if (--pending == 0 && loop) loop->QuitWhenIdle();
@@ -76,6 +111,7 @@ int main(int argc, char** argv) {
                                          text.c_str());
                           }});
   }
+  std::vector<DriverFile>().swap(files);
   manager.SetJob(total);
   if (loop) {
     loop->RunWithRunState();

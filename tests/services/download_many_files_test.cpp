@@ -184,6 +184,60 @@ TEST(DownloadManyFilesTest, ThousandsOfFilesCostTheThreadsAndMemoryOfAFew) {
   EXPECT_LE(connections.size(), 50u);
 }
 
+// A many-file install killed at three moments and then run to its end: no
+// file is taken with wrong bytes, every file ends with its digest and no
+// record, and each run fetches again only files whose transfers were running
+// at the kill before it (a few at once), never the files that had completed.
+TEST(DownloadManyFilesTest, KilledAtAnyMomentARerunFetchesAgainOnlyWhatWasRunning) {
+  TempFolder dir;
+  testsrv::TestServer server;
+  ASSERT_TRUE(server.Start());
+  std::vector<ServedFile> files = TinyFiles(3000);
+  ServeTinyFiles(server, dir, files);
+  // A large file among them, in parts with a record and a hashing thread.
+  std::vector<ServedFile> large = {{"big/pack.bin", 40 << 20}};
+  ServeFiles(server, dir, large, 90);
+  files.insert(files.begin() + 1000, large[0]);
+  const std::string list = WriteList(dir, "game.list", files);
+  const std::vector<std::string> args = {server.BaseUrl() + "/m/", "--list", list};
+  auto pathsAsked = [&server] {
+    std::set<std::string> paths;
+    for (const auto& r : server.Requests()) paths.insert(r.path);
+    return paths;
+  };
+
+  std::set<std::string> askedBefore;
+  for (int round = 1; round <= 4; ++round) {
+    SCOPED_TRACE("run " + std::to_string(round));
+    server.ClearRequests();
+    const pid_t child = SpawnChild(args);
+    ASSERT_GT(child, 0);
+    int status = 0;
+    if (round < 4) {
+      // Killed once this run has asked for some hundreds of files.
+      const size_t mark = 150 * static_cast<size_t>(round);
+      ASSERT_TRUE(server.WaitForRequestCount([](const testsrv::RequestRecord&) { return true; },
+                                             mark, 120000));
+      ASSERT_EQ(waitpid(child, &status, WNOHANG), 0) << "the install ended before the kill";
+      kill(child, SIGKILL);
+      WaitChild(child);
+    } else {
+      status = WaitChild(child);
+      ASSERT_TRUE(WIFEXITED(status));
+      EXPECT_EQ(WEXITSTATUS(status), 0);
+    }
+    const std::set<std::string> asked = pathsAsked();
+    size_t again = 0;
+    for (const std::string& path : asked) again += askedBefore.count(path);
+    EXPECT_LE(again, static_cast<size_t>(DownloadTuning().maxActive));
+    askedBefore = asked;
+  }
+  size_t incomplete = 0;
+  for (const ServedFile& f : files)
+    if (!Complete(f)) ++incomplete;
+  EXPECT_EQ(incomplete, 0u);
+}
+
 // One file fails in each way a system can refuse it; the job's other files
 // complete, and the failed one says why.
 TEST(DownloadManyFilesTest, AFileThatFailsFailsAloneWithItsReason) {
@@ -196,6 +250,11 @@ TEST(DownloadManyFilesTest, AFileThatFailsFailsAloneWithItsReason) {
       {"no thread for its hash", kDownloadStartFailed,
        [](const std::string&) {
          return "no thread to hash odd.bin: " +
+                std::make_error_code(std::errc::resource_unavailable_try_again).message();
+       }},
+      {"no thread to check it", kDownloadStartFailed,
+       [](const std::string&) {
+         return "no thread to check odd.bin: " +
                 std::make_error_code(std::errc::resource_unavailable_try_again).message();
        }},
       {"cannot be made", kDownloadStartFailed,
@@ -227,7 +286,12 @@ TEST(DownloadManyFilesTest, AFileThatFailsFailsAloneWithItsReason) {
     DownloadTuning tuning;
     tuning.inlineHashBytes = 100000;
     manager.Init(&host, tuning);
-    if (what == "no thread for its hash") {
+    if (what == "no thread to check it") {
+      // Left at its size by an earlier install: its digest must be checked.
+      std::filesystem::create_directories(std::filesystem::path(odd.local).parent_path());
+      std::ofstream(odd.local, std::ios::binary) << std::string(300000, 'x');
+    }
+    if (what == "no thread for its hash" || what == "no thread to check it") {
       manager.SetThreadFactory([](std::function<void()>) -> std::thread {
         throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
       });

@@ -616,8 +616,9 @@ void DownloadManager::Service() {
 }
 
 void DownloadManager::PlanNextService() {
-  // The checks of present files run on a hashing thread that tells no one:
-  // looked at every 50 ms while they last (they run before any transfer).
+  // The checks of present files wake the worker as each ends; while they
+  // last, their progress is looked at every 50 ms too (a large file's check
+  // takes long).
   constexpr int64_t kCheckLookMs = 50;
   int64_t next_ms = -1;
   auto want = [&next_ms](int64_t ms) {

@@ -327,7 +327,8 @@ class DownloadManager final : public DownloadService {
   std::list<CURL*> idle_handles_;
   mutable std::mutex lock_;  // guards active_
   std::list<TaskPtr> verifying_;  // last parts whose file is being hashed
-  PresentFileChecks checks_{threads_};
+  // Wakes the worker as each check ends.
+  PresentFileChecks checks_{threads_, [this] { driver_.Wake(); }};
   TransferBudget budget_;
   DownloadStatistics stats_;
   DownloadTrace trace_;

@@ -1,16 +1,28 @@
 // Files already present at their size without a resume record wait here for
-// their MD5 check before anything of them is fetched. One file is hashed at
-// a time, on a hashing thread, so the worker never blocks on a large file;
-// the share of the queued bytes checked so far is the check's progress.
+// their MD5 check before anything of them is fetched. A few hashing threads
+// (as many as the machine has cores, up to four) take the checks in turn, so
+// a repair of a game of many files reads and hashes on several cores at once
+// and the worker never blocks on a large file; each finished check wakes the
+// worker. The share of the queued bytes checked so far is the checks'
+// progress.
+//
+// The worker adds and takes the checks; the hashing threads only read the
+// files.
 #pragma once
 
+#include <atomic>
+#include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <list>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "project/Launcher/services/download/file_download.h"
-#include "project/Launcher/services/download/file_hasher.h"
+#include "project/Launcher/services/download/thread_starter.h"
 
 class PresentFileChecks {
  public:
@@ -21,30 +33,56 @@ class PresentFileChecks {
     int32_t mirror = 0;
   };
 
-  // |threads| makes the hashing threads and outlives the checks.
-  explicit PresentFileChecks(const ThreadStarter& threads) : threads_(threads) {}
+  // |threads| makes the hashing threads and outlives the checks; |finished|
+  // is called on a hashing thread each time a check ends.
+  PresentFileChecks(const ThreadStarter& threads, std::function<void()> finished);
+  ~PresentFileChecks();  // stops the hashing threads and waits for them
+  PresentFileChecks(const PresentFileChecks&) = delete;
+  PresentFileChecks& operator=(const PresentFileChecks&) = delete;
 
   void Add(Check check);
-  // Starts the next hash when none runs. True with the first check whose
-  // hash is done and the digest found (empty when the file could not be
-  // read, or with the reason in |error| when no thread could hash it); it
-  // leaves the queue.
+  // True with a check whose hash is done and the digest found (empty when
+  // the file could not be read, or with the reason in |error| when no thread
+  // could hash it); it leaves the queue.
   bool TakeFinished(Check* check, std::string* md5, std::string* error);
   // True with the percentage checked when it changed since the last call;
   // after the last check of a run 100 is reported once and the run ends.
   bool TakeProgress(int* percent);
   void Clear();
-  size_t size() const { return entries_.size(); }
-  bool empty() const { return entries_.empty(); }
+  size_t size() const;
+  bool empty() const { return size() == 0; }
 
  private:
   struct Entry {
-    Check check;
-    std::unique_ptr<FileHasher> hasher;
+    Check check;  // the worker's alone
+    std::string path;
+    int64_t size = 0;
+    bool started = false;
+    bool finished = false;
+    std::string md5;
+    std::atomic<bool> cancelled{false};
   };
+
+  // Starts one more hashing thread while there are fewer than checks (and
+  // than the bound); the reason when none could be had at all.
+  void AddThreadIfUseful();
+  void Work();
+  // The digest of the whole file at |entry|'s path; empty when it could not
+  // be read at its size or the check was cancelled.
+  std::string Digest(const Entry& entry, char* buffer, size_t bufferBytes);
+
   const ThreadStarter& threads_;
-  std::list<Entry> entries_;
-  int64_t total_bytes_ = 0;  // of the checks queued in this run
-  int64_t done_bytes_ = 0;
+  const std::function<void()> finished_;
+  const size_t max_threads_;
+
+  mutable std::mutex mutex_;
+  std::condition_variable work_;
+  std::list<std::shared_ptr<Entry>> entries_;
+  std::vector<std::thread> workers_;
+  std::string no_thread_;  // why no hashing thread could be made
+  bool stop_ = false;
+
+  std::atomic<int64_t> hashed_bytes_{0};  // in this run
+  int64_t total_bytes_ = 0;               // of the checks queued in this run
   int reported_ = -1;
 };
