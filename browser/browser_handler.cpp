@@ -784,13 +784,17 @@ void BrowserHandler::PickPopupRowFromChoice(const BrowserPtr& browser, int rows_
 
 void BrowserHandler::PickPopupRowBy(const BrowserPtr& browser, const std::string& arguments) {
   if (!popup_open_ || !browser) return;
-  // Escape closes the engine's list with the choice it had; the row is then
-  // chosen in the page, which sees input and change as from the list.
-  TapKey(browser, "Escape", 27);
+  // Escape closes the engine's list (with the choice it shows); the row is
+  // then chosen in the page, which sees input and change as from the list.
+  // The pick waits for the engine to have handled the key: keys and scripts
+  // reach the page on separate ways, and a pick before the close would be
+  // undone by it.
   Json::Value params;
   params["expression"] = std::string("window.") + ClientApp::kPickPopupRow + "(" + arguments + ")";
   params["userGesture"] = true;
-  Command(browser, "Runtime.evaluate", params);
+  TapKey(browser, "Escape", 27, [this, browser, params](const Json::Value*, const Json::Value*) {
+    Command(browser, "Runtime.evaluate", params);
+  });
 }
 
 void BrowserHandler::MovePopupChoice(const BrowserPtr& browser, int rows) {
@@ -802,7 +806,8 @@ void BrowserHandler::MovePopupChoice(const BrowserPtr& browser, int rows) {
   CapturePopup(browser);
 }
 
-void BrowserHandler::TapKey(const BrowserPtr& browser, const char* key, int virtual_key) {
+void BrowserHandler::TapKey(const BrowserPtr& browser, const char* key, int virtual_key,
+                            std::function<void(const Json::Value*, const Json::Value*)> handled) {
   for (const char* type : {"rawKeyDown", "keyUp"}) {
     Json::Value event;
     event["type"] = type;
@@ -810,7 +815,8 @@ void BrowserHandler::TapKey(const BrowserPtr& browser, const char* key, int virt
     event["code"] = key;
     event["windowsVirtualKeyCode"] = virtual_key;
     event["nativeVirtualKeyCode"] = virtual_key;
-    Command(browser, "Input.dispatchKeyEvent", event);
+    const bool last = std::string(type) == "keyUp";
+    Command(browser, "Input.dispatchKeyEvent", event, last ? handled : nullptr);
   }
 }
 

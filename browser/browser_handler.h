@@ -301,7 +301,10 @@ class BrowserHandler : public std::enable_shared_from_this<BrowserHandler>,
   void HandlePopup(const BrowserPtr& browser, const Json::Value& message);
   // Closes the open list and calls the page's pick with |arguments|.
   void PickPopupRowBy(const BrowserPtr& browser, const std::string& arguments);
-  void TapKey(const BrowserPtr& browser, const char* key, int virtual_key);
+  // Presses and releases |key|; |handled| runs once the engine has handled
+  // the release.
+  void TapKey(const BrowserPtr& browser, const char* key, int virtual_key,
+              std::function<void(const Json::Value* result, const Json::Value* error)> handled = nullptr);
   void HandleRequestPaused(const BrowserPtr& browser, const Json::Value& params);
   void HandleNavigationRequest(const BrowserPtr& browser, const std::string& url);
   void HandleDownloadProgress(const BrowserPtr& browser, const Json::Value& params);
