@@ -282,6 +282,12 @@ void CefManager::Adopt(const Launch& launch) {
   Json::Value discover;
   discover["discover"] = true;
   SendCommand("Target.setDiscoverTargets", discover, "", nullptr);
+  // Pages may write text to the clipboard (navigator.clipboard.writeText, a
+  // "copy the code" button), as a desktop browser lets a focused page; the
+  // text then reaches the desktop's clipboard. Reading it stays refused.
+  Json::Value write;
+  write["permissions"].append("clipboardSanitizedWrite");
+  SendCommand("Browser.grantPermissions", write, "", nullptr);
   initialized_ = true;
 }
 

@@ -88,7 +88,8 @@ const char kTallPage[] =
 
 // Fields 35 pixels apart, their middles at 20, 55, 90, 125 and 160: to copy
 // from, to cut from, one whose copy handler puts text of its own, a
-// password, an empty one to paste into; a word to select at 195.
+// password, an empty one to paste into; a word to select at 195; a button
+// that writes the clipboard itself at 225.
 const char kClipboardPage[] =
     "<html><body style='margin:0'><div style='line-height:0'>"
     "<input id='a' value='coupon-7731' style='display:block;box-sizing:border-box;height:30px;margin:5px 0'>"
@@ -96,7 +97,10 @@ const char kClipboardPage[] =
     "<input id='c' value='kept' style='display:block;box-sizing:border-box;height:30px;margin:5px 0'>"
     "<input id='p' type='password' value='secret' style='display:block;box-sizing:border-box;height:30px;margin:5px 0'>"
     "<input id='e' style='display:block;box-sizing:border-box;height:30px;margin:5px 0'></div>"
-    "<p style='margin:0;font-size:20px;line-height:30px'><span>selectable</span> words</p><script>"
+    "<p style='margin:0;font-size:20px;line-height:30px'><span>selectable</span> words</p>"
+    "<button id='w' style='display:block;height:30px;width:200px' "
+    "onclick=\"navigator.clipboard.writeText('coupon-from-button').then(() => document.title = 'written')\">"
+    "copy the code</button><script>"
     "document.getElementById('c').addEventListener('copy', (e) => {"
     "  e.clipboardData.setData('text/plain', \"from the page's handler\"); e.preventDefault(); });"
     "window.inputs = 0;"
@@ -1109,6 +1113,12 @@ TEST_F(CefControlClipboardTest, CopiesAndCutsOfThePageReachTheDesktop) {
     EXPECT_TRUE(WaitForText(*desktop_, c.copied));
     EXPECT_EQ(Eval(std::string("document.getElementById('") + c.field + "').value"), c.left);
   }
+  // A button of the page that writes the clipboard itself.
+  ASSERT_TRUE(desktop_->SetText("from-desktop-123"));
+  MoveTo(kControlRect.left + 60, kControlRect.top + 225);
+  Button(1);
+  EXPECT_TRUE(WaitForText(*desktop_, "coupon-from-button"));
+  EXPECT_EQ(Eval("document.title"), "written");
   // A password field's text never leaves it, by a copy or as a selection:
   // once the page has seen the keys go up, and run a task after that, the
   // desktop still holds its own texts.
