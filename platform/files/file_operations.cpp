@@ -150,10 +150,20 @@ bool WriteFileAtomically(const std::u16string& path, std::string_view bytes, int
 
 namespace {
 
-// Copies the regular file `from` over `to` with the source's mode, or with
-// the mode of the file it replaces when `keepTargetMode` and there is one.
-bool CopyRegularFile(const std::string& from, const std::string& to, bool keepTargetMode,
-                     int* error) {
+// Which mode a copy gets: the source's, or a program's.
+enum class CopyMode { kSourceMode, kProgramMode };
+
+// The mode of a program copied over `to`: that of the program it replaces,
+// exactly; a new program is executable as an installer leaves one (rwx for
+// the owner, r-x for the others, less the umask that open() applies).
+mode_t ProgramModeFor(const std::string& to, bool* exactMode) {
+  struct stat target {};
+  *exactMode = ::stat(to.c_str(), &target) == 0 && S_ISREG(target.st_mode);
+  return *exactMode ? (target.st_mode & 07777) : 0755;
+}
+
+// Copies the regular file `from` over `to` with the mode `how` asks for.
+bool CopyRegularFile(const std::string& from, const std::string& to, CopyMode how, int* error) {
   const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
   if (in < 0) {
     SetError(error, errno);
@@ -166,13 +176,11 @@ bool CopyRegularFile(const std::string& from, const std::string& to, bool keepTa
     SetError(error, failure);
     return false;
   }
-  mode_t mode = source.st_mode & 07777;
-  struct stat target {};
-  if (keepTargetMode && ::stat(to.c_str(), &target) == 0 && S_ISREG(target.st_mode)) {
-    mode = target.st_mode & 07777;
-  }
+  bool exactMode = true;
+  const mode_t mode = how == CopyMode::kProgramMode ? ProgramModeFor(to, &exactMode)
+                                                    : (source.st_mode & 07777);
   const bool ok = ReplaceThroughTemporary(
-      to, mode, true, [&](int out) { return CopyDescriptor(in, out); }, error);
+      to, mode, exactMode, [&](int out) { return CopyDescriptor(in, out); }, error);
   ::close(in);
   return ok;
 }
@@ -180,11 +188,11 @@ bool CopyRegularFile(const std::string& from, const std::string& to, bool keepTa
 }  // namespace
 
 bool CopyFileAtomically(const std::string& from, const std::string& to, int* error) {
-  return CopyRegularFile(from, to, false, error);
+  return CopyRegularFile(from, to, CopyMode::kSourceMode, error);
 }
 
-bool CopyFileKeepingMode(const std::string& from, const std::string& to, int* error) {
-  return CopyRegularFile(from, to, true, error);
+bool CopyProgramFile(const std::string& from, const std::string& to, int* error) {
+  return CopyRegularFile(from, to, CopyMode::kProgramMode, error);
 }
 
 bool MoveFileReplacing(const std::string& from, const std::string& to, int* error) {

@@ -55,10 +55,11 @@ bool WriteFileAtomically(const std::u16string& path, std::string_view bytes,
 // old file or the whole copy, with the source's mode. Errors as above.
 bool CopyFileAtomically(const std::string& from, const std::string& to, int* error = nullptr);
 
-// The same copy, but `to` keeps its own mode when it exists (the source's
-// mode serves only for a new file): a program replaced by a downloaded file,
-// which was written without execute permission, stays executable.
-bool CopyFileKeepingMode(const std::string& from, const std::string& to, int* error = nullptr);
+// The same copy for a program whose source was downloaded, without execute
+// permission: `to` keeps its own mode when it exists; a new `to` gets a
+// program's mode (rwxr-xr-x less the umask), never the source's. Either way
+// the program can be started afterwards.
+bool CopyProgramFile(const std::string& from, const std::string& to, int* error = nullptr);
 
 // Renames `from` over `to`. Across file systems the file is copied atomically
 // and the source deleted afterwards. Errors as above.

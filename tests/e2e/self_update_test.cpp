@@ -121,60 +121,77 @@ bool IsExecutable(const std::string& path) {
   return (fs::status(path).permissions() & fs::perms::owner_exec) != fs::perms::none;
 }
 
+// Also when "launcher.exe" is gone by the time the copy replaces it (deleted
+// while the old launcher ran): the new launcher is put in place as a program
+// that starts, not with the mode of the downloaded file.
 TEST(SelfUpdateEndToEnd, TheCopyWaitsReplacesAppliesRestartsAndIsGone) {
-  TempFolder tmp;
-  const std::string app = InstallLauncher(tmp);
-  const std::string program = SELF_UPDATE_PROGRAM;
-  // The new launcher: the same program with bytes after its end, so its
-  // digest differs and it still runs.
-  Stage(app, Read(program) + std::string("new launcher build"));
-  const std::string newDigest = Md5OfFile(app + "update/launcher.exe");
-  Write(app + "cef/libcef.so", "old engine");
-  Write(app + "update/cef/libcef.so", "new engine");
-  Write(app + "update/cef/locales/en-US.pak", "new locale");
-  WriteJsonStringList(app + "update/cef_update.txt", {"cef/libcef.so", "cef/locales/en-US.pak"});
-  Write(app + "update/NewFont.ttf", "font bytes");
-  WriteJsonStringList(app + "update/font_update.txt", {"NewFont.ttf"});
+  const struct {
+    const char* what;
+    bool deletedWhileRunning;
+  } cases[] = {
+      {"launcher.exe in place", false},
+      {"launcher.exe deleted while the old launcher runs", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempFolder tmp;
+    const std::string app = InstallLauncher(tmp);
+    const std::string program = SELF_UPDATE_PROGRAM;
+    // The new launcher: the same program with bytes after its end, so its
+    // digest differs and it still runs.
+    Stage(app, Read(program) + std::string("new launcher build"));
+    const std::string newDigest = Md5OfFile(app + "update/launcher.exe");
+    Write(app + "cef/libcef.so", "old engine");
+    Write(app + "update/cef/libcef.so", "new engine");
+    Write(app + "update/cef/locales/en-US.pak", "new locale");
+    WriteJsonStringList(app + "update/cef_update.txt",
+                        {"cef/libcef.so", "cef/locales/en-US.pak"});
+    Write(app + "update/NewFont.ttf", "font bytes");
+    WriteJsonStringList(app + "update/font_update.txt", {"NewFont.ttf"});
 
-  Child old(app + "launcher.exe", {"old_launcher"}, Environment(tmp));
-  ASSERT_GT(old.pid(), 0);
+    Child old(app + "launcher.exe", {"old_launcher"}, Environment(tmp));
+    ASSERT_GT(old.pid(), 0);
 
-  std::string line;
-  ASSERT_TRUE(old.ReadLine(&line));
-  ASSERT_EQ(line, "old copy_started");
-  ASSERT_TRUE(old.ReadLine(&line));
-  // The copy found the old launcher and watches it.
-  EXPECT_EQ(line, "copy waiting " + std::to_string(old.pid()));
-  EXPECT_TRUE(fs::exists(app + "launcher_temp.exe"));
+    std::string line;
+    ASSERT_TRUE(old.ReadLine(&line));
+    ASSERT_EQ(line, "old copy_started");
+    ASSERT_TRUE(old.ReadLine(&line));
+    // The copy found the old launcher and watches it.
+    EXPECT_EQ(line, "copy waiting " + std::to_string(old.pid()));
+    EXPECT_TRUE(fs::exists(app + "launcher_temp.exe"));
 
-  // While the old launcher runs, nothing has been replaced.
-  EXPECT_NE(Md5OfFile(app + "launcher.exe"), newDigest);
-  EXPECT_EQ(Read(app + "cef/libcef.so"), "old engine");
+    // While the old launcher runs, nothing has been replaced.
+    EXPECT_NE(Md5OfFile(app + "launcher.exe"), newDigest);
+    EXPECT_EQ(Read(app + "cef/libcef.so"), "old engine");
+    if (c.deletedWhileRunning) {
+      ASSERT_TRUE(fs::remove(app + "launcher.exe"));
+    }
 
-  old.CloseInput();
-  std::vector<std::string> story;
-  while (old.ReadLine(&line)) story.push_back(line);
-  EXPECT_EQ(old.Wait(), 0);
+    old.CloseInput();
+    std::vector<std::string> story;
+    while (old.ReadLine(&line)) story.push_back(line);
+    EXPECT_EQ(old.Wait(), 0);
 
-  // The restarted launcher may speak before the copy tells it started it.
-  ASSERT_EQ(story.size(), 6u);
-  std::sort(story.begin() + 4, story.end());
-  const std::vector<std::string> expected = {"old exit", "copy launcher_ended",
-                                             "copy launcher_replaced", "copy lists_applied",
-                                             "copy restarted", "started " + newDigest};
-  EXPECT_EQ(story, expected);
-  EXPECT_EQ(Md5OfFile(app + "launcher.exe"), newDigest);
-  // Every later start (a desktop entry, the autostart) can run it too.
-  EXPECT_TRUE(IsExecutable(app + "launcher.exe"));
-  EXPECT_EQ(Read(app + "cef/libcef.so"), "new engine");
-  EXPECT_EQ(Read(app + "cef/locales/en-US.pak"), "new locale");
-  EXPECT_FALSE(fs::exists(app + "update/cef_update.txt"));
-  EXPECT_EQ(Read(tmp.File("data/fonts/NewFont.ttf")), "font bytes");
-  EXPECT_EQ(Read(app + "NewFont.ttf"), "font bytes");
-  EXPECT_FALSE(fs::exists(app + "update/font_update.txt"));
-  // The end of the output means every process that held it has ended: the
-  // copy is gone, and so is its file.
-  EXPECT_FALSE(fs::exists(app + "launcher_temp.exe"));
+    // The restarted launcher may speak before the copy tells it started it.
+    ASSERT_EQ(story.size(), 6u);
+    std::sort(story.begin() + 4, story.end());
+    const std::vector<std::string> expected = {"old exit", "copy launcher_ended",
+                                               "copy launcher_replaced", "copy lists_applied",
+                                               "copy restarted", "started " + newDigest};
+    EXPECT_EQ(story, expected);
+    EXPECT_EQ(Md5OfFile(app + "launcher.exe"), newDigest);
+    // Every later start (a desktop entry, the autostart) can run it too.
+    EXPECT_TRUE(IsExecutable(app + "launcher.exe"));
+    EXPECT_EQ(Read(app + "cef/libcef.so"), "new engine");
+    EXPECT_EQ(Read(app + "cef/locales/en-US.pak"), "new locale");
+    EXPECT_FALSE(fs::exists(app + "update/cef_update.txt"));
+    EXPECT_EQ(Read(tmp.File("data/fonts/NewFont.ttf")), "font bytes");
+    EXPECT_EQ(Read(app + "NewFont.ttf"), "font bytes");
+    EXPECT_FALSE(fs::exists(app + "update/font_update.txt"));
+    // The end of the output means every process that held it has ended: the
+    // copy is gone, and so is its file.
+    EXPECT_FALSE(fs::exists(app + "launcher_temp.exe"));
+  }
 }
 
 // A staged launcher that is no whole program never takes the old one's

@@ -133,14 +133,16 @@ TEST(FileOperationsTest, RewritesAndCopiesKeepTheRightModeAndLeaveNoTemporaryFil
   EXPECT_EQ(ModeOf(tmp.File("new_copy.exe")), 0750u);
 
   // A downloaded file (written 0644) put over the program keeps the
-  // program's mode; over no file it takes its own.
+  // program's mode; where the program is gone it becomes a program an
+  // installer would leave, never a file that cannot be started.
   const std::string downloaded = tmp.Write("downloaded.exe", "new program");
   ASSERT_EQ(::chmod(downloaded.c_str(), 0644), 0);
-  ASSERT_TRUE(platform::CopyFileKeepingMode(downloaded, program));
+  ASSERT_TRUE(platform::CopyProgramFile(downloaded, program));
   EXPECT_EQ(tmp.Read("launcher.exe"), "new program");
   EXPECT_EQ(ModeOf(program), 0750u);
-  ASSERT_TRUE(platform::CopyFileKeepingMode(downloaded, tmp.File("kept.exe")));
-  EXPECT_EQ(ModeOf(tmp.File("kept.exe")), 0644u);
+  ASSERT_TRUE(platform::CopyProgramFile(downloaded, tmp.File("kept.exe")));
+  EXPECT_EQ(tmp.Read("kept.exe"), "new program");
+  EXPECT_EQ(ModeOf(tmp.File("kept.exe")), 0755 & ~mask);
 
   EXPECT_EQ(NamesIn(tmp.path()),
             (std::vector<std::string>{"copy.exe", "downloaded.exe", "fresh.json", "kept.exe",

@@ -38,13 +38,13 @@ void DeleteSelf() {
   if (mine.st_dev == temp.st_dev && mine.st_ino == temp.st_ino) unlink(kLauncherTempExe);
 }
 
-// Puts the staged launcher over the program, which keeps its own mode: the
-// staged file was written by a download or a patch, without execute
-// permission. A staged file that is no whole program (cut short, an error
+// Puts the staged launcher over the program, which keeps its own mode (or
+// gets a program's mode when it is gone): the staged file was written by a
+// download or a patch, without execute permission. A staged file that is no whole program (cut short, an error
 // page, another machine's) is left where it is, and the old launcher stays.
 std::string ReplaceLauncher() {
   if (!platform::IsRunnableProgram(kStagedLauncherExe)) return "launcher_not_a_program";
-  if (!platform::CopyFileKeepingMode(kStagedLauncherExe, kLauncherExe)) return "launcher_kept";
+  if (!platform::CopyProgramFile(kStagedLauncherExe, kLauncherExe)) return "launcher_kept";
   return "launcher_replaced";
 }
 
