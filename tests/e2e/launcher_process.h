@@ -98,6 +98,7 @@ class LauncherProcess {
       ::mkfifo(record.c_str(), 0600);
       // Opened before the program starts, so its writer finds a reader.
       recordFd_ = ::open(record.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+      recordPath_ = record;
     }
     arguments.insert(arguments.begin(), folder.program());
     std::vector<char*> argv;
@@ -117,6 +118,28 @@ class LauncherProcess {
     }
     if (pidfd_ >= 0) ::close(pidfd_);
     if (recordFd_ >= 0) ::close(recordFd_);
+    ReleaseRecord();
+  }
+
+  // For a program that restarts itself (the self-update): its new process
+  // writes on into the same record, which the test holds open meanwhile,
+  // so that the record does not end between the two.
+  void HoldRecord() {
+    if (recordHold_ < 0 && !recordPath_.empty())
+      recordHold_ = ::open(recordPath_.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+  }
+  // Lets the record end with the program that writes it.
+  void ReleaseRecord() {
+    if (recordHold_ >= 0) ::close(recordHold_);
+    recordHold_ = -1;
+  }
+  // From here on this object is the restarted process |restarted|, a child
+  // of the test's (its subreaper) once its parent has ended.
+  void Follow(pid_t restarted) {
+    if (pidfd_ >= 0) ::close(pidfd_);
+    pid_ = restarted;
+    pidfd_ = static_cast<int>(::syscall(SYS_pidfd_open, pid_, 0));
+    exitCode_.reset();
   }
 
   bool started() const { return pid_ > 0 && pidfd_ >= 0; }
@@ -125,13 +148,15 @@ class LauncherProcess {
   // Waits for the process to end; its exit code, or nothing when it did not
   // end in |timeout| (or died of a signal: -signal).
   std::optional<int> WaitForExit(std::chrono::milliseconds timeout) {
-    if (exitCode_) return exitCode_;
-    pollfd p{pidfd_, POLLIN, 0};
-    if (::poll(&p, 1, static_cast<int>(timeout.count())) <= 0) return std::nullopt;
-    int status = 0;
-    if (::waitpid(pid_, &status, 0) != pid_) return std::nullopt;
-    exitCode_ = WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+    if (!exitCode_) exitCode_ = ReapWhenEnded(pidfd_, pid_, timeout);
     return exitCode_;
+  }
+  // The same for another child of the test's.
+  static std::optional<int> WaitForChild(pid_t pid, std::chrono::milliseconds timeout) {
+    const int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+    const std::optional<int> code = ReapWhenEnded(pidfd, pid, timeout);
+    if (pidfd >= 0) ::close(pidfd);
+    return code;
   }
 
   // Reads record lines until one satisfies |match| (true) or |timeout|
@@ -172,10 +197,20 @@ class LauncherProcess {
   const std::vector<std::string>& lines() const { return lines_; }
 
  private:
+  static std::optional<int> ReapWhenEnded(int pidfd, pid_t pid, std::chrono::milliseconds timeout) {
+    pollfd p{pidfd, POLLIN, 0};
+    if (pidfd < 0 || ::poll(&p, 1, static_cast<int>(timeout.count())) <= 0) return std::nullopt;
+    int status = 0;
+    if (::waitpid(pid, &status, 0) != pid) return std::nullopt;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+  }
+
   static inline int counter_ = 0;
   pid_t pid_ = -1;
   int pidfd_ = -1;
   int recordFd_ = -1;
+  std::string recordPath_;
+  int recordHold_ = -1;
   std::optional<int> exitCode_;
   std::vector<std::string> lines_;
   size_t next_ = 0;

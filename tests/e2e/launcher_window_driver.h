@@ -1,8 +1,8 @@
 #pragma once
 // What the tests that use the launcher's windows like a player share: a
 // screenshot when a test fails, dumps waited on until they show a state,
-// the launcher's settings file, and waiting for the launcher's own check
-// to end.
+// the settings window opened and used, the launcher's settings file, and
+// waiting for the launcher's own check to end.
 
 #include <gtest/gtest.h>
 #include <json/json.h>
@@ -34,6 +34,19 @@ inline bool IsRegistered(const std::string& line) { return line.rfind("main_wind
 
 // A button's state in the dump while the pointer is over it.
 inline constexpr int kHotState = 1;
+
+// The settings window's name in the dump, and its pages' padding (the
+// skin's "setting_pages"): nothing is drawn there.
+inline constexpr char kSettings[] = "SettingForm";
+inline constexpr int kPagesPadding = 20;
+
+// True when |control| lies wholly in |view| within its |padding|.
+inline bool Inside(const Json::Value& control, const Json::Value& view, int padding) {
+  const Json::Value& c = control["rect"];
+  const Json::Value& v = view["rect"];
+  return c.size() == 4 && v.size() == 4 && c[1].asInt() >= v[1].asInt() + padding &&
+         c[3].asInt() <= v[3].asInt() - padding && c[0].asInt() >= v[0].asInt() && c[2].asInt() <= v[2].asInt();
+}
 
 using ui_driver::ScreenshotOnFailure;
 
@@ -104,6 +117,94 @@ class LauncherWindowTest : public LauncherOnDisplayTest {
   std::optional<Json::Value> HoverAndClick(const LauncherProcess& launcher, const std::string& name,
                                            const std::string& window) {
     return HoverAndClick(launcher, [&](const ui_driver::Dump& d) { return ui_driver::FindControl(d, name, window); });
+  }
+
+  // The settings window, opened from the main window.
+  // Points at the main window's settings button until it shows the hover
+  // (the main window takes input again, also after the settings window
+  // was open), then clicks it; the dump once the settings window is shown
+  // and laid out, its first page at the top.
+  ui_driver::Dump OpenSettingsWindow(const LauncherProcess& launcher) {
+    // Laid out: the window's first paint may come after the dump that shows
+    // the launcher ready.
+    const auto button = ControlUntil(launcher, "btn_settings", "Launcher", LaidOut);
+    EXPECT_TRUE(button);
+    if (!button || !ui_driver::MoveToCentre(*button)) return {};
+    const bool hot = ControlUntil(launcher, "btn_settings", "Launcher", [](const Json::Value& c) {
+      return c["state"].asInt() == kHotState;
+    }).has_value();
+    EXPECT_TRUE(hot) << "the settings button shows no hover";
+    if (!hot || !ui_driver::ClickCentre(*button)) return {};
+    return DumpUntil(launcher, [](const ui_driver::Dump& d) {
+      const auto confirm = ui_driver::FindControl(d, "btn_confirm", kSettings);
+      const auto field = ui_driver::FindControl(d, "text_speed", kSettings);
+      return confirm && field && LaidOut(*confirm) && LaidOut(*field) && (*confirm)["window_shown"].asBool() &&
+             (*confirm)["window_enabled"].asBool();
+    });
+  }
+  // Dumps until every control of |names| lies wholly in the pages' view and
+  // the first of them stands where the dump before showed it (the list
+  // scrolls animated); that dump.
+  ui_driver::Dump SettledInView(const LauncherProcess& launcher, const std::vector<std::string>& names) {
+    Json::Value previous;
+    const ui_driver::Dump dump = DumpUntil(launcher, [&previous, &names](const ui_driver::Dump& d) {
+      const auto view = ui_driver::FindControl(d, "setting_pages", kSettings);
+      const auto first = ui_driver::FindControl(d, names.front(), kSettings);
+      if (!view || !first) return false;
+      const bool settled = (*first)["rect"] == previous;
+      previous = (*first)["rect"];
+      for (const std::string& name : names) {
+        const auto control = ui_driver::FindControl(d, name, kSettings);
+        if (!control || !Inside(*control, *view, kPagesPadding)) return false;
+      }
+      return settled;
+    });
+    const auto first = ui_driver::FindControl(dump, names.front(), kSettings);
+    const auto view = ui_driver::FindControl(dump, "setting_pages", kSettings);
+    EXPECT_TRUE(first && view && Inside(*first, *view, kPagesPadding)) << names.front() << " is not in view";
+    return dump;
+  }
+  // Clicks the tab of page |page| ("0", "1", "2"); the dump once |names| of
+  // that page are in view.
+  ui_driver::Dump ShowPage(const LauncherProcess& launcher, const ui_driver::Dump& dump, const std::string& page,
+                           const std::vector<std::string>& names) {
+    if (!ClickInSettings(dump, page)) return {};
+    return SettledInView(launcher, names);
+  }
+  // Clicks the settings window's control |name| where |dump| shows it.
+  bool ClickInSettings(const ui_driver::Dump& dump, const std::string& name) {
+    const auto control = ui_driver::FindControl(dump, name, kSettings);
+    return control && ui_driver::ClickCentre(*control);
+  }
+  // Until the settings window is gone from the launcher's windows.
+  bool WaitUntilSettingsClosed(const LauncherProcess& launcher) {
+    const ui_driver::Dump dump = DumpUntil(launcher, [](const ui_driver::Dump& d) {
+      return !ui_driver::FindControl(d, "btn_confirm", kSettings);
+    });
+    return !dump.empty() && !ui_driver::FindControl(dump, "btn_confirm", kSettings);
+  }
+  // Opens the general page's language list from |dump|, picks the row that
+  // shows |language| ("Deutsch") and waits until the list has closed.
+  bool ChooseLanguageInSettings(const LauncherProcess& launcher, const ui_driver::Dump& dump,
+                                const std::string& language) {
+    if (!ClickInSettings(dump, "combo_set_language")) return false;
+    // The open list, a pop-up window of its own, offers the languages by name.
+    std::optional<Json::Value> row;
+    DumpUntil(launcher, [&row, &language](const ui_driver::Dump& d) {
+      row.reset();
+      for (const Json::Value& line : d)
+        if (line["window"] == "ComboWnd" && line["text"] == language && LaidOut(line)) row = line;
+      return row.has_value();
+    });
+    EXPECT_TRUE(row) << "the language list shows no \"" << language << "\"";
+    if (!row || !ui_driver::ClickCentre(*row)) return false;
+    // The list closes once a row is chosen.
+    const ui_driver::Dump closed = DumpUntil(launcher, [](const ui_driver::Dump& d) {
+      for (const Json::Value& line : d)
+        if (line["window"] == "ComboWnd") return false;
+      return true;
+    });
+    return !closed.empty();
   }
 
   // Until the launcher's own check has ended (its file check reported,

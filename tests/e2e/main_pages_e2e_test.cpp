@@ -61,30 +61,6 @@ int CurrentDot(const ui_driver::Dump& dump) {
   return -1;
 }
 
-// Waits until the file at |path| holds a line, woken by its folder's
-// changes (the opener, another process, writes it); its text then.
-std::string WaitForLineIn(const std::string& path, std::chrono::milliseconds timeout) {
-  const int watch = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
-  if (watch < 0) return {};
-  const std::string folder = std::filesystem::path(path).parent_path();
-  inotify_add_watch(watch, folder.c_str(), IN_MODIFY | IN_CLOSE_WRITE | IN_CREATE);
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
-  std::string text = ReadFile(path);
-  while (text.find('\n') == std::string::npos) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    if (left.count() <= 0) break;
-    pollfd p{watch, POLLIN, 0};
-    if (::poll(&p, 1, static_cast<int>(left.count())) > 0) {
-      char events[4096];
-      while (::read(watch, events, sizeof events) > 0) {
-      }
-    }
-    text = ReadFile(path);
-  }
-  ::close(watch);
-  return text;
-}
-
 class MainPagesE2eTest : public ServedLauncherTest {
  protected:
   void SetUp() override {

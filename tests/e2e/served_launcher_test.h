@@ -6,21 +6,58 @@
 
 #include <gtest/gtest.h>
 #include <json/json.h>
+#include <poll.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 
 #include "tests/e2e/launcher_window_driver.h"
+#include "tests/support/read_file.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/temp_folder.h"
 #include "tools/publisher/content_generator.h"
 #include "tools/publisher/local_publisher.h"
 
 namespace window_driver {
+
+// Waits until |ready| holds for the text of the file at |path|, woken by
+// the file's changes (another process writes it); false on time-out.
+inline bool WaitForFile(const std::string& path, const std::function<bool(const std::string&)>& ready,
+                        std::chrono::milliseconds timeout) {
+  const int watch = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+  if (watch < 0) return false;
+  const std::string folder = std::filesystem::path(path).parent_path();
+  const bool watched = inotify_add_watch(watch, folder.c_str(), IN_MODIFY | IN_CLOSE_WRITE | IN_CREATE | IN_MOVED_TO) >= 0;
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  bool done = false;
+  while (watched && !(done = ready(ReadFile(path)))) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) break;
+    pollfd p{watch, POLLIN, 0};
+    if (::poll(&p, 1, static_cast<int>(left.count())) > 0) {
+      char events[4096];
+      while (::read(watch, events, sizeof events) > 0) {
+      }
+    }
+  }
+  ::close(watch);
+  return done;
+}
+
+// Waits until the file at |path| holds a line (the opener, another
+// process, writes it); its text then.
+inline std::string WaitForLineIn(const std::string& path, std::chrono::milliseconds timeout) {
+  WaitForFile(path, [](const std::string& text) { return text.find('\n') != std::string::npos; }, timeout);
+  return ReadFile(path);
+}
 
 class ServedLauncherTest : public LauncherWindowTest {
  protected:

@@ -38,20 +38,6 @@ namespace {
 
 using namespace window_driver;
 
-constexpr char kSettings[] = "SettingForm";
-// A control's state in the dump while the pointer is over it.
-constexpr int kHotState = 1;
-// The pages' padding (the skin's "setting_pages"): nothing is drawn there.
-constexpr int kPagesPadding = 20;
-
-// True when |control| lies wholly in |view| within its |padding|.
-bool Inside(const Json::Value& control, const Json::Value& view, int padding) {
-  const Json::Value& c = control["rect"];
-  const Json::Value& v = view["rect"];
-  return c.size() == 4 && v.size() == 4 && c[1].asInt() >= v[1].asInt() + padding &&
-         c[3].asInt() <= v[3].asInt() - padding && c[0].asInt() >= v[0].asInt() && c[2].asInt() <= v[2].asInt();
-}
-
 class SettingsWindowE2eTest : public LauncherWindowTest {
  protected:
   // A launcher that has run before: the close question of a fresh install
@@ -73,60 +59,9 @@ class SettingsWindowE2eTest : public LauncherWindowTest {
     WaitUntilIdle(launcher);
   }
 
-  // Points at the main window's settings button until it shows the hover
-  // (the main window takes input again, also after the settings window
-  // was open), then clicks it; the dump once the settings window is shown
-  // and laid out, its first page at the top.
-  ui_driver::Dump OpenSettingsWindow(const LauncherProcess& launcher) {
-    // Laid out: the window's first paint may come after the dump that shows
-    // the launcher ready.
-    const auto button = ControlUntil(launcher, "btn_settings", "Launcher", LaidOut);
-    EXPECT_TRUE(button);
-    if (!button || !ui_driver::MoveToCentre(*button)) return {};
-    const bool hot = ControlUntil(launcher, "btn_settings", "Launcher", [](const Json::Value& c) {
-      return c["state"].asInt() == kHotState;
-    }).has_value();
-    EXPECT_TRUE(hot) << "the settings button shows no hover";
-    if (!hot || !ui_driver::ClickCentre(*button)) return {};
-    return DumpUntil(launcher, [](const ui_driver::Dump& d) {
-      const auto confirm = ui_driver::FindControl(d, "btn_confirm", kSettings);
-      const auto field = ui_driver::FindControl(d, "text_speed", kSettings);
-      return confirm && field && LaidOut(*confirm) && LaidOut(*field) && (*confirm)["window_shown"].asBool() &&
-             (*confirm)["window_enabled"].asBool();
-    });
-  }
   // The settings window opened, then scrolled down to the game's speed field.
   ui_driver::Dump OpenSettings(const LauncherProcess& launcher) {
     return ScrollSpeedIntoView(launcher, OpenSettingsWindow(launcher));
-  }
-  // Dumps until every control of |names| lies wholly in the pages' view and
-  // the first of them stands where the dump before showed it (the list
-  // scrolls animated); that dump.
-  ui_driver::Dump SettledInView(const LauncherProcess& launcher, const std::vector<std::string>& names) {
-    Json::Value previous;
-    const ui_driver::Dump dump = DumpUntil(launcher, [&previous, &names](const ui_driver::Dump& d) {
-      const auto view = ui_driver::FindControl(d, "setting_pages", kSettings);
-      const auto first = ui_driver::FindControl(d, names.front(), kSettings);
-      if (!view || !first) return false;
-      const bool settled = (*first)["rect"] == previous;
-      previous = (*first)["rect"];
-      for (const std::string& name : names) {
-        const auto control = ui_driver::FindControl(d, name, kSettings);
-        if (!control || !Inside(*control, *view, kPagesPadding)) return false;
-      }
-      return settled;
-    });
-    const auto first = ui_driver::FindControl(dump, names.front(), kSettings);
-    const auto view = ui_driver::FindControl(dump, "setting_pages", kSettings);
-    EXPECT_TRUE(first && view && Inside(*first, *view, kPagesPadding)) << names.front() << " is not in view";
-    return dump;
-  }
-  // Clicks the tab of page |page| ("0", "1", "2"); the dump once |names| of
-  // that page are in view.
-  ui_driver::Dump ShowPage(const LauncherProcess& launcher, const ui_driver::Dump& dump, const std::string& page,
-                           const std::vector<std::string>& names) {
-    if (!Click(dump, page)) return {};
-    return SettledInView(launcher, names);
   }
   // The game's speed group sits at the bottom edge of the pages' view: the
   // wheel over the pages brings it wholly into view, as a player would.
@@ -135,22 +70,11 @@ class SettingsWindowE2eTest : public LauncherWindowTest {
     if (!pages || !ui_driver::WheelOver(*pages, 1)) return {};
     return SettledInView(launcher, {"text_speed", "option_nolimit_speed", "option_limit_speed"});
   }
-  bool Click(const ui_driver::Dump& dump, const std::string& name) {
-    const auto control = ui_driver::FindControl(dump, name, kSettings);
-    return control && ui_driver::ClickCentre(*control);
-  }
-  // Until the settings window is gone from the launcher's windows.
-  bool WaitUntilSettingsClosed(const LauncherProcess& launcher) {
-    const ui_driver::Dump dump = DumpUntil(launcher, [](const ui_driver::Dump& d) {
-      return !ui_driver::FindControl(d, "btn_confirm", kSettings);
-    });
-    return !dump.empty() && !ui_driver::FindControl(dump, "btn_confirm", kSettings);
-  }
   // Clicks into the game's speed field, erases what it holds from its end
   // and types |digits|.
   bool TypeSpeed(const ui_driver::Dump& dump, const std::string& digits) {
     const auto field = ui_driver::FindControl(dump, "text_speed", kSettings);
-    if (!field || !Click(dump, "text_speed") || !ui_driver::PressKey("End")) return false;
+    if (!field || !ClickInSettings(dump, "text_speed") || !ui_driver::PressKey("End")) return false;
     for (size_t i = 0; i < (*field)["text"].asString().size(); ++i) {
       if (!ui_driver::PressKey("BackSpace")) return false;
     }
@@ -189,8 +113,8 @@ TEST_F(SettingsWindowE2eTest, ConfirmSavesTheChoicesAndTheLauncherFollowsThem) {
   EXPECT_EQ((*field)["text"], "4096");
   EXPECT_FALSE((*field)["enabled"].asBool());
 
-  ASSERT_TRUE(Click(dump, "option_exit"));
-  ASSERT_TRUE(Click(dump, "option_limit_speed"));
+  ASSERT_TRUE(ClickInSettings(dump, "option_exit"));
+  ASSERT_TRUE(ClickInSettings(dump, "option_limit_speed"));
   ASSERT_TRUE(ControlUntil(launcher, "text_speed", kSettings, [](const Json::Value& c) { return c["enabled"].asBool(); }));
 
   struct Case {
@@ -212,7 +136,7 @@ TEST_F(SettingsWindowE2eTest, ConfirmSavesTheChoicesAndTheLauncherFollowsThem) {
     const auto shown = SpeedFieldShowing(launcher, c.whileTyping);
     ASSERT_TRUE(shown);
     EXPECT_EQ((*shown)["text"], c.whileTyping);
-    ASSERT_TRUE(Click(dump, "btn_confirm"));
+    ASSERT_TRUE(ClickInSettings(dump, "btn_confirm"));
     ASSERT_TRUE(WaitUntilSettingsClosed(launcher));
     const Json::Value saved = ReadSettings();
     EXPECT_FALSE(saved["closeToHide"].asBool());
@@ -242,12 +166,12 @@ TEST_F(SettingsWindowE2eTest, DiscardLeavesTheSavedSettingsUnchanged) {
 
   ui_driver::Dump dump = OpenSettings(launcher);
   ASSERT_FALSE(dump.empty());
-  ASSERT_TRUE(Click(dump, "option_exit"));
-  ASSERT_TRUE(Click(dump, "option_limit_speed"));
+  ASSERT_TRUE(ClickInSettings(dump, "option_exit"));
+  ASSERT_TRUE(ClickInSettings(dump, "option_limit_speed"));
   ASSERT_TRUE(ControlUntil(launcher, "text_speed", kSettings, [](const Json::Value& c) { return c["enabled"].asBool(); }));
   ASSERT_TRUE(TypeSpeed(dump, "2048"));
   ASSERT_TRUE(SpeedFieldShowing(launcher, "2048"));
-  ASSERT_TRUE(Click(dump, "btn_cancel"));
+  ASSERT_TRUE(ClickInSettings(dump, "btn_cancel"));
   ASSERT_TRUE(WaitUntilSettingsClosed(launcher));
   EXPECT_EQ(ReadSettings(), started);
   EXPECT_TRUE(started["closeToHide"].asBool());
@@ -262,7 +186,7 @@ TEST_F(SettingsWindowE2eTest, DiscardLeavesTheSavedSettingsUnchanged) {
   const auto field = ui_driver::FindControl(dump, "text_speed", kSettings);
   ASSERT_TRUE(field);
   EXPECT_EQ((*field)["text"], "4096");
-  ASSERT_TRUE(Click(dump, "option_exit"));
+  ASSERT_TRUE(ClickInSettings(dump, "option_exit"));
   ASSERT_TRUE(ui_driver::PressKey("Escape"));
   ASSERT_TRUE(WaitUntilSettingsClosed(launcher));
   EXPECT_EQ(ReadSettings(), started);
@@ -590,26 +514,10 @@ TEST_F(SettingsWithPublisherE2eTest, ConfirmedGermanSwitchesTheMainWindowOnceThe
 
   const ui_driver::Dump dump = OpenSettingsWindow(launcher);
   ASSERT_FALSE(dump.empty());
-  ASSERT_TRUE(Click(dump, "combo_set_language"));
-  // The open list, a pop-up window of its own, offers the languages by name.
-  std::optional<Json::Value> german;
-  ASSERT_FALSE(DumpUntil(launcher, [&german](const ui_driver::Dump& d) {
-                 german.reset();
-                 for (const Json::Value& line : d)
-                   if (line["window"] == "ComboWnd" && line["text"] == "Deutsch" && LaidOut(line)) german = line;
-                 return german.has_value();
-               }).empty());
-  ASSERT_TRUE(german) << "the language list shows no \"Deutsch\"";
-  ASSERT_TRUE(ui_driver::ClickCentre(*german));
-  // The list closes once a row is chosen.
-  ASSERT_FALSE(DumpUntil(launcher, [](const ui_driver::Dump& d) {
-                 for (const Json::Value& line : d)
-                   if (line["window"] == "ComboWnd") return false;
-                 return true;
-               }).empty());
+  ASSERT_TRUE(ChooseLanguageInSettings(launcher, dump, "Deutsch"));
   EXPECT_EQ((*ui_driver::FindControl(Dump(launcher), "btn_game"))["text"], "START");
 
-  ASSERT_TRUE(Click(Dump(launcher), "btn_confirm"));
+  ASSERT_TRUE(ClickInSettings(Dump(launcher), "btn_confirm"));
   ASSERT_TRUE(WaitUntilSettingsClosed(launcher));
   const auto button = ControlUntil(launcher, "btn_game", "Launcher", [](const Json::Value& c) {
     return c["text"] == "SPIELEN";
@@ -622,7 +530,7 @@ TEST_F(SettingsWithPublisherE2eTest, ConfirmedGermanSwitchesTheMainWindowOnceThe
   const ui_driver::Dump again = OpenSettingsWindow(launcher);
   ASSERT_FALSE(again.empty());
   EXPECT_EQ((*ui_driver::FindControl(again, "wnd_title", kSettings))["text"], "EINSTELLUNGEN");
-  ASSERT_TRUE(Click(again, "btn_cancel"));
+  ASSERT_TRUE(ClickInSettings(again, "btn_cancel"));
   ASSERT_TRUE(WaitUntilSettingsClosed(launcher));
   Exit(launcher);
 }
@@ -640,10 +548,10 @@ TEST_F(SettingsWithPublisherE2eTest, TheStartCheckBoxWritesAndRemovesTheAutostar
     const ui_driver::Dump dump = OpenSettingsWindow(launcher);
     ASSERT_FALSE(dump.empty());
     EXPECT_EQ(Selected(dump, "checkbox_start"), !start);
-    ASSERT_TRUE(Click(dump, "checkbox_start"));
+    ASSERT_TRUE(ClickInSettings(dump, "checkbox_start"));
     ASSERT_TRUE(ControlUntil(launcher, "checkbox_start", kSettings,
                              [start](const Json::Value& c) { return c["selected"].asBool() == start; }));
-    ASSERT_TRUE(Click(dump, "btn_confirm"));
+    ASSERT_TRUE(ClickInSettings(dump, "btn_confirm"));
     ASSERT_TRUE(WaitUntilSettingsClosed(launcher));
     EXPECT_EQ(fs::exists(entry), start) << entry;
     EXPECT_EQ(ReadSettings()["automaticStart"].asBool(), start);
@@ -704,7 +612,7 @@ TEST_F(SettingsWithPublisherE2eTest, RepairIsRefusedWhileTheGameRuns) {
     const ui_driver::Dump page = ShowPage(launcher, OpenSettingsWindow(launcher), "1", {"btn_repair_game"});
     ASSERT_FALSE(page.empty());
     const uint64_t before = NextPublisherRequest();
-    ASSERT_TRUE(Click(page, "btn_repair_game"));
+    ASSERT_TRUE(ClickInSettings(page, "btn_repair_game"));
     if (withWindow) {
       EXPECT_TRUE(launcher.WaitForLine("iconified", kStartTimeout));
       EXPECT_TRUE(WaitUntilSettingsClosed(launcher));
@@ -755,10 +663,10 @@ TEST_F(SettingsWithPublisherE2eTest, TurningAutomaticUpdateOnStartsTheWaitingUpd
   ASSERT_FALSE(opened.empty());
   EXPECT_TRUE(Selected(opened, "option_off"));
   const ui_driver::Dump dump = SettledInView(launcher, {"option_on"});
-  ASSERT_TRUE(Click(dump, "option_on"));
+  ASSERT_TRUE(ClickInSettings(dump, "option_on"));
   ASSERT_TRUE(ControlUntil(launcher, "option_on", kSettings, [](const Json::Value& c) { return c["selected"].asBool(); }));
   const uint64_t before = NextPublisherRequest();
-  ASSERT_TRUE(Click(dump, "btn_confirm"));
+  ASSERT_TRUE(ClickInSettings(dump, "btn_confirm"));
   ASSERT_TRUE(WaitUntilSettingsClosed(launcher));
   EXPECT_TRUE(ReadSettings()["autoUpdate"].asBool());
 
@@ -786,7 +694,7 @@ TEST_F(SettingsWithPublisherE2eTest, AFolderWithoutTheGameGivesTheNoticeAndStore
       ShowPage(launcher, OpenSettingsWindow(launcher), "1", {"btn_find_game", "text_game_path"});
   ASSERT_FALSE(page.empty());
   EXPECT_EQ((*ui_driver::FindControl(page, "text_game_path", kSettings))["text"], GameFolder());
-  ASSERT_TRUE(Click(page, "btn_find_game"));
+  ASSERT_TRUE(ClickInSettings(page, "btn_find_game"));
 
   const auto notice = MessageBoxContent(launcher);
   ASSERT_TRUE(notice);
@@ -819,10 +727,10 @@ TEST_F(SettingsWithPublisherE2eTest, TheVersionPageShowsTheVersionsAndTheAgreeme
   EXPECT_EQ((*ui_driver::FindControl(page, "label_game_version", kSettings))["text"],
             "Current version: " + FormatDisplayVersion(publisher_->gameVersion()));
 
-  ASSERT_TRUE(Click(page, "btn_agreement"));
+  ASSERT_TRUE(ClickInSettings(page, "btn_agreement"));
   EXPECT_EQ(WaitForLineInFile(opened, kAgreementUrl, kStartTimeout), std::vector<std::string>{kAgreementUrl});
   EXPECT_TRUE(ui_driver::FindControl(Dump(launcher), "btn_confirm", kSettings)) << "the settings closed";
-  ASSERT_TRUE(Click(page, "btn_cancel"));
+  ASSERT_TRUE(ClickInSettings(page, "btn_cancel"));
   ASSERT_TRUE(WaitUntilSettingsClosed(launcher));
   Exit(launcher);
 }

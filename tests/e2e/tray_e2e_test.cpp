@@ -50,30 +50,6 @@ using namespace window_driver;
 
 constexpr char kMenuWindow[] = "PopupMenu";
 
-// Waits until |ready| holds for the text of the file at |path|, woken by
-// the file's changes (another process writes it); false on time-out.
-bool WaitForFile(const std::string& path, const std::function<bool(const std::string&)>& ready,
-                 std::chrono::milliseconds timeout) {
-  const int watch = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
-  if (watch < 0) return false;
-  const std::string folder = std::filesystem::path(path).parent_path();
-  const bool watched = inotify_add_watch(watch, folder.c_str(), IN_MODIFY | IN_CLOSE_WRITE | IN_CREATE | IN_MOVED_TO) >= 0;
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
-  bool done = false;
-  while (watched && !(done = ready(ReadFile(path)))) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    if (left.count() <= 0) break;
-    pollfd p{watch, POLLIN, 0};
-    if (::poll(&p, 1, static_cast<int>(left.count())) > 0) {
-      char events[4096];
-      while (::read(watch, events, sizeof events) > 0) {
-      }
-    }
-  }
-  ::close(watch);
-  return done;
-}
-
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> lines;
   size_t start = 0;
