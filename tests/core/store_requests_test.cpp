@@ -3,6 +3,7 @@
 #include <memory>
 #include <vector>
 
+#include "base/util/string_util.h"
 #include "project/Launcher/core/launcher_messages.h"
 #include "project/Launcher/core/launcher_store.h"
 #include "project/Launcher/core/scripted_dialogs.h"
@@ -245,6 +246,32 @@ TEST_F(StoreRequestsTest, ShowErrorShowsTheFailuresOwnNotice) {
   const MessageBoxContent& box = dialogs_.opened()[0].message;
   EXPECT_EQ(box.content, (BoxText{failed.noticeText, false}));
   EXPECT_EQ(box.detail, (BoxText{u"-5\nDisk Full(/games/update/Data/)", false}));
+}
+
+// A failure told apart for the player shows the words of its reason's key in
+// place of the update error's; a notice of its own still comes first.
+TEST_F(StoreRequestsTest, ShowErrorSaysTheFailuresReasonInThePlayersWords) {
+  OpenMainWindow();
+  dialogs_.Script({1, 1});
+  StoreHooks hooks = store_.hooks();
+  hooks.languageText = [](const std::string& key) { return kbase::UTF8ToUTF16("words of " + key); };
+  store_.SetHooks(hooks);
+  FakeState failed(kDownloadFilesStateId, kGameFlow, "failed", nullptr);
+  failed.Fail(kDownloadFileMissing, "HTTP 404 from mirror:80", "Data/level0.assets",
+              "STRING_ERROR_FILE_MISSING");
+  failed.ShowError("STRING_CANCEL", "STRING_ERROR_RETRY", nullptr);
+  failed.noticeText = u"a notice";
+  failed.ShowError("STRING_CANCEL", "STRING_ERROR_RETRY", nullptr);
+  Settle();
+  ASSERT_EQ(dialogs_.opened().size(), 2u);
+  EXPECT_EQ(dialogs_.opened()[0].message.content,
+            (BoxText{u"words of STRING_ERROR_FILE_MISSING", false}));
+  EXPECT_EQ(dialogs_.opened()[0].message.detail,
+            (BoxText{u"-7\nHTTP 404 from mirror:80(Data/level0.assets)", false}));
+  EXPECT_EQ(dialogs_.opened()[1].message.content, (BoxText{u"a notice", false}));
+  // A failure without a reason says the update error's words.
+  failed.Fail(kDownloadTransferFailed, "7,0 from mirror:80", "a.zip");
+  EXPECT_TRUE(failed.reasonKey.empty());
 }
 
 class FlowRequestsTest : public StoreRequestsTest {

@@ -201,8 +201,9 @@ void PreDownloadState::Update() {
   if (result == kStatePending && step_ == kDownloads) CheckCompletion();
 }
 
-void PreDownloadState::FailStep(int32_t code, std::string text, std::string detailText) {
-  Fail(code, std::move(text), std::move(detailText));
+void PreDownloadState::FailStep(int32_t code, std::string text, std::string detailText,
+                                std::string reasonKey) {
+  Fail(code, std::move(text), std::move(detailText), std::move(reasonKey));
   SetStep(kFailed);
 }
 
@@ -412,7 +413,7 @@ void PreDownloadState::OnFileDone(int32_t code, std::string url, std::string tra
     noticeText = store().DiskFullText(transportError);
     return;
   }
-  FailStep(code, transportError, url);
+  FailStep(code, transportError, url, ReasonKeyOf(code));
 }
 
 void PreDownloadState::CheckCompletion() {

@@ -63,7 +63,8 @@ class PreDownloadState : public State {
   void SetStep(Step step);
   void Request(const std::string& path, const std::vector<std::string>& servers);
   // Fails the pre-download: State::Fail, and the failed step.
-  void FailStep(int32_t code, std::string text, std::string detailText);
+  void FailStep(int32_t code, std::string text, std::string detailText,
+                std::string reasonKey = {});
   void OnRemoteMap(const std::string& body);
   void StartDownloads();
   void QueueDownloads(bool patchesOffered);
