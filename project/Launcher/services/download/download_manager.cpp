@@ -35,13 +35,6 @@ int64_t SteadyMs() {
       .count();
 }
 
-bool CreateParentFolder(const std::string& file) {
-  const std::filesystem::path folder = std::filesystem::path(file).parent_path();
-  if (folder.empty()) return true;
-  std::error_code ec;
-  std::filesystem::create_directories(folder, ec);
-  return std::filesystem::is_directory(folder, ec);
-}
 
 std::string OpenError(const std::string& file, int error) {
   return "open:(" + file + ") failed,errno:" + std::to_string(error);
@@ -177,20 +170,42 @@ std::vector<std::string> DownloadManager::DlcUrlsFor(const std::vector<std::stri
 
 // --- queueing ---
 
+bool DownloadManager::CreateParentFolder(const std::string& file) {
+  const std::filesystem::path folder = std::filesystem::path(file).parent_path();
+  if (folder.empty()) return true;
+  // A game's files come folder by folder: the folder made last is not looked
+  // at again (a failed open forgets it, in case it went meanwhile).
+  if (folder.native() == last_folder_made_) return true;
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+  if (!std::filesystem::is_directory(folder, ec)) return false;
+  last_folder_made_ = folder.native();
+  return true;
+}
+
 bool DownloadManager::PrepareFreshFile(const std::string& localFile, int64_t size,
                                        std::string* error) {
   if (!CreateParentFolder(localFile)) {
     *error = OpenError(localFile, ENOENT);
     return false;
   }
-  const int fd = open(localFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  auto openFresh = [&localFile] {
+    return open(localFile.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  };
+  int fd = openFresh();
+  if (fd < 0 && errno == ENOENT && !last_folder_made_.empty()) {
+    // The folder made before has gone since: made again.
+    last_folder_made_.clear();
+    if (CreateParentFolder(localFile)) fd = openFresh();
+  }
   if (fd < 0) {
     *error = OpenError(localFile, errno);
+    last_folder_made_.clear();
     return false;
   }
   // Nothing of an older file survives a fresh start: emptied, then sized
   // (sparse) so every part writes at its own offset.
-  const bool ok = ftruncate(fd, 0) == 0 && ftruncate(fd, size) == 0;
+  const bool ok = ftruncate(fd, size) == 0;
   const int truncError = errno;
   close(fd);
   if (!ok) *error = OpenError(localFile, truncError);
@@ -396,7 +411,10 @@ bool DownloadManager::StartTask(DownloadTask& task, std::string* error) {
       return false;
     }
     ReleaseTaskHandles(task);
-    if (!task.writer.Open(file.localFile, error)) return false;
+    if (!task.writer.Open(file.localFile, error)) {
+      last_folder_made_.clear();
+      return false;
+    }
     if (idle_handles_.empty()) FillHandlePool();
     if (!EnsureMulti() || idle_handles_.empty()) {
       ReleaseTaskHandles(task);
@@ -513,6 +531,7 @@ void DownloadManager::CancelAllTasks(int32_t mode) {
   for (auto& task : pending_) ReleaseTaskHandles(*task);
   pending_.clear();
   std::deque<FileRequest>().swap(waiting_);  // its memory goes too
+  last_folder_made_.clear();
   verifying_.clear();
   checks_.Clear();
   paused_ = false;

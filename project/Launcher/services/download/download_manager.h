@@ -283,6 +283,8 @@ class DownloadManager final : public DownloadService {
   void StopForFullDisk(TaskPtr task);
   void AddDownloaded(int64_t delta) { stats_.AddDownloaded(delta, pump_tick_, paused_); }
   bool PrepareFreshFile(const std::string& localFile, int64_t size, std::string* error);
+  // Makes the folder of |file| and those above it; false when it cannot be.
+  bool CreateParentFolder(const std::string& file);
 
   // One look at the transfers after libcurl ran: finished ones judged,
   // queued ones started, held ones released, records handed over; then the
@@ -320,6 +322,7 @@ class DownloadManager final : public DownloadService {
   // Files queued and not yet started, as their requests.
   std::deque<FileRequest> waiting_;
   int admits_left_ = 0;  // in this look at the transfers
+  std::string last_folder_made_;
   // The parts waiting for a transfer and the ones transferring; each points
   // to its file's FileDownload.
   std::list<TaskPtr> pending_;

@@ -122,7 +122,11 @@ void TransferDriver::DriveDueTimer(int64_t now_us) {
 
 void TransferDriver::ArmTimer() {
   if (!loop_) return;  // Poll computes its own wait
-  const int64_t due = Earliest(curl_due_us_, service_due_us_);
+  // To the millisecond, rounded down (never late): the many plans a busy
+  // second makes mostly name the same millisecond, and the timer descriptor
+  // is set again only when it changes.
+  int64_t due = Earliest(curl_due_us_, service_due_us_);
+  if (due > 0) due -= due % 1000;
   if (due == armed_us_) return;
   armed_us_ = due;
   if (due < 0) {
