@@ -122,11 +122,15 @@ void TransferDriver::DriveDueTimer(int64_t now_us) {
 
 void TransferDriver::ArmTimer() {
   if (!loop_) return;  // Poll computes its own wait
-  // To the millisecond, rounded down (never late): the many plans a busy
-  // second makes mostly name the same millisecond, and the timer descriptor
-  // is set again only when it changes.
-  int64_t due = Earliest(curl_due_us_, service_due_us_);
-  if (due > 0) due -= due % 1000;
+  // To the millisecond: the many plans a busy second makes mostly name the
+  // same one, and the timer descriptor is set again only when it changes.
+  // libcurl's time is rounded down (it is often "now"); the owner's up, so
+  // its service never runs before what it waits for (a budget's refill).
+  int64_t curl = curl_due_us_;
+  if (curl > 0) curl -= curl % 1000;
+  int64_t service = service_due_us_;
+  if (service > 0 && service % 1000 != 0) service += 1000 - service % 1000;
+  const int64_t due = Earliest(curl, service);
   if (due == armed_us_) return;
   armed_us_ = due;
   if (due < 0) {
