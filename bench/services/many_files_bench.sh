@@ -114,7 +114,7 @@ http {
   access_log off;
   sendfile on;
   tcp_nopush on;
-  keepalive_requests 1000000;
+  keepalive_requests 1000000;  # also the requests of an HTTP/2 connection
   client_body_temp_path $work/nginx/body;
   proxy_temp_path $work/nginx/proxy;
   fastcgi_temp_path $work/nginx/fastcgi;
@@ -128,7 +128,6 @@ http {
     listen 127.0.0.1:$https_port ssl http2;
     ssl_certificate $work/nginx/cert.pem;
     ssl_certificate_key $work/nginx/key.pem;
-    http2_max_requests 1000000;
     root $work/www;
   }
 }
