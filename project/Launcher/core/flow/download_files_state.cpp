@@ -142,10 +142,12 @@ void DownloadFilesState::StartDownloads() {
   LauncherStore& store = this->store();
   DownloadService& downloads = this->store().downloads();
   store.relay().PostToMainWindow(kMsgRefreshState, 0, 0);
-  const VersionMap update =
+  // Read where they are: a game's maps hold 100,000 entries, and queueing
+  // changes neither (a file's outcome arrives later, on the worker's loop).
+  const VersionMap& update =
       store.worker.versionMaps[IsGameFlow() ? VersionMapSlot::kUpdateGame
                                             : VersionMapSlot::kUpdateLauncher];
-  const VersionMap patches =
+  const VersionMap& patches =
       store.worker.versionMaps[IsGameFlow() ? VersionMapSlot::kGamePatch
                                             : VersionMapSlot::kLauncherPatch];
   result = kStatePending;
