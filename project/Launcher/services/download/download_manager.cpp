@@ -301,7 +301,8 @@ void DownloadManager::Queue(const FilePtr& download, int32_t retry, int32_t mirr
   };
   download->SettleRecord();  // the record on disk is the latest
   std::vector<PartInfo> parts;
-  if (presentAtSize() && LoadResumeInfo(file.localFile, file.md5, file.size, &parts)) {
+  const bool presentBefore = presentAtSize();
+  if (presentBefore && LoadResumeInfo(file.localFile, file.md5, file.size, &parts)) {
     int64_t missing = 0;
     for (const auto& p : parts) missing += p.end - p.begin + 1;
     AddDownloaded(file.size - missing);
@@ -310,6 +311,12 @@ void DownloadManager::Queue(const FilePtr& download, int32_t retry, int32_t mirr
     if (hasher == nullptr) return;
     QueueParts(parts, download, retry, mirror);
     hasher->StartAfterPresentBytes(download->WrittenPrefix());
+    return;
+  }
+  // A file not there at its size is fetched afresh at once: it has neither a
+  // check mark nor a digest worth reading (a game's first install).
+  if (!presentBefore) {
+    StartFreshFile(download, retry, mirror);
     return;
   }
   // A file checked before and unchanged since is complete as it is.
