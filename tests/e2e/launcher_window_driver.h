@@ -27,7 +27,12 @@ namespace window_driver {
 
 using namespace std::chrono_literals;
 
-inline constexpr auto kStartTimeout = std::chrono::milliseconds(20s);  // sanitizer builds start slowly
+// The bound of each wait on the launcher: its start, its check against the
+// publisher, a window's answer. Sanitizer builds on a loaded machine start
+// and check slowly (20 s was once too short under ThreadSanitizer), as the
+// install and web-view tests allow for; the waits end at the event, so
+// only a failure waits this long.
+inline constexpr auto kStartTimeout = std::chrono::milliseconds(40s);
 inline constexpr auto kDumpTimeout = std::chrono::milliseconds(10s);
 
 inline bool IsRegistered(const std::string& line) { return line.rfind("main_window_registered", 0) == 0; }
@@ -121,20 +126,13 @@ class LauncherWindowTest : public LauncherOnDisplayTest {
 
   // The settings window, opened from the main window.
   // Points at the main window's settings button until it shows the hover
-  // (the main window takes input again, also after the settings window
-  // was open), then clicks it; the dump once the settings window is shown
-  // and laid out, its first page at the top.
+  // (the main window is shown and takes input again, also after the
+  // settings window was open), then clicks it; the dump once the settings
+  // window is shown and laid out, its first page at the top.
   ui_driver::Dump OpenSettingsWindow(const LauncherProcess& launcher) {
-    // Laid out: the window's first paint may come after the dump that shows
-    // the launcher ready.
-    const auto button = ControlUntil(launcher, "btn_settings", "Launcher", LaidOut);
-    EXPECT_TRUE(button);
-    if (!button || !ui_driver::MoveToCentre(*button)) return {};
-    const bool hot = ControlUntil(launcher, "btn_settings", "Launcher", [](const Json::Value& c) {
-      return c["state"].asInt() == kHotState;
-    }).has_value();
-    EXPECT_TRUE(hot) << "the settings button shows no hover";
-    if (!hot || !ui_driver::ClickCentre(*button)) return {};
+    const bool clicked = HoverAndClick(launcher, "btn_settings", "Launcher").has_value();
+    EXPECT_TRUE(clicked) << "the settings button shows no hover";
+    if (!clicked) return {};
     return DumpUntil(launcher, [](const ui_driver::Dump& d) {
       const auto confirm = ui_driver::FindControl(d, "btn_confirm", kSettings);
       const auto field = ui_driver::FindControl(d, "text_speed", kSettings);
