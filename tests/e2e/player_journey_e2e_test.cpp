@@ -243,11 +243,12 @@ class PlayerJourneyE2eTest : public ServedLauncherTest {
   std::unique_ptr<GameRecord> game_ = std::make_unique<GameRecord>(folder_.File("kvor_record"));
 };
 
-// Disabled until its first game start is understood: run alone on an idle
-// machine, the restarted launcher installs the game and steps aside, the
-// stand-in game runs, and still neither the game's start record nor the
-// launcher's "iconified" line reaches the waits below (on a loaded machine
-// it passes). Run it with --gtest_also_run_disabled_tests.
+// Disabled until its second game start is understood: run alone on an idle
+// machine, the self-update, the install and the first game pass, but after
+// that game has ended and the window is shown again, the press on the main
+// button that should update the game through patches starts no flow (the
+// worker traces no state), so no game starts; on a loaded machine the whole
+// journey passes. Run it with --gtest_also_run_disabled_tests.
 TEST_F(PlayerJourneyE2eTest, DISABLED_SelfUpdateInstallPlayUpdatePreDownloadRepairLanguageLinkAndExit) {
   LauncherProcess launcher(folder_, {}, true);
   ScreenshotOnFailure screenshot;
