@@ -244,10 +244,10 @@ class PlayerJourneyE2eTest : public ServedLauncherTest {
 };
 
 // Disabled until its second game start is understood: run alone on an idle
-// machine, the self-update, the install and the first game pass, but after
-// that game has ended and the window is shown again, the press on the main
-// button that should update the game through patches starts no flow (the
-// worker traces no state), so no game starts; on a loaded machine the whole
+// machine, the self-update, the install and the first game pass; after that
+// game has ended and the window is shown again, the press on START runs the
+// check and the update through patches up to the entry to the game, but the
+// game is not started (no spawn, no box); on a loaded machine the whole
 // journey passes. Run it with --gtest_also_run_disabled_tests.
 TEST_F(PlayerJourneyE2eTest, DISABLED_SelfUpdateInstallPlayUpdatePreDownloadRepairLanguageLinkAndExit) {
   LauncherProcess launcher(folder_, {}, true);
