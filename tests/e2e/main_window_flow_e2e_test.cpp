@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "project/Launcher/services/download/request_client.h"
 #include "tests/e2e/game_record.h"
 #include "tests/e2e/launcher_window_driver.h"
 #include "tests/e2e/served_launcher_test.h"
@@ -83,6 +84,18 @@ class MainWindowFlowE2eTest : public ServedLauncherTest {
       const auto no = ui_driver::FindControl(dump, "btn_no", "MsgBox");
       return yes && no && LaidOut(*yes) && LaidOut(*no);
     });
+  }
+
+  // Presses the main button and waits for the message box it opens; the
+  // dump once the box's buttons have their places, empty when no box came.
+  ui_driver::Dump PressForMessageBox(LauncherProcess& launcher) {
+    const bool pressed = HoverAndClick(launcher, kGame, "Launcher").has_value();
+    EXPECT_TRUE(pressed) << "the main button shows no hover";
+    const bool opened =
+        pressed && launcher.WaitForLine([](const std::string& line) { return line.rfind("message_box ", 0) == 0; },
+                                        kStartTimeout);
+    EXPECT_TRUE(opened) << Lines(launcher);
+    return opened ? WaitForMessageBox(launcher) : ui_driver::Dump();
   }
 
   // Dumps until no message box is left (it fades out before it goes).
@@ -173,11 +186,7 @@ TEST_F(MainWindowFlowE2eTest, AFailingGateShowsTheErrorBoxAndRetryGoesOn) {
     broken.body = "broken";
     publisher_->SetFault("/get/urls", broken);
     const uint64_t clicked = RequestMark();
-    ASSERT_TRUE(HoverAndClick(launcher, kGame, "Launcher"));
-    ASSERT_TRUE(launcher.WaitForLine([](const std::string& line) { return line.rfind("message_box ", 0) == 0; },
-                                     kStartTimeout))
-        << Lines(launcher);
-    const ui_driver::Dump box = WaitForMessageBox(launcher);
+    const ui_driver::Dump box = PressForMessageBox(launcher);
     const auto yes = ui_driver::FindControl(box, "btn_yes", "MsgBox");
     const auto no = ui_driver::FindControl(box, "btn_no", "MsgBox");
     ASSERT_TRUE(yes && no);
@@ -220,6 +229,55 @@ TEST_F(MainWindowFlowE2eTest, AFailingGateShowsTheErrorBoxAndRetryGoesOn) {
     EXPECT_FALSE(RequestsFor("/dlc/KVOR.exe", mended).empty()) << publisher_->RequestLogJsonLines(mended);
     EXPECT_TRUE(Exit(launcher));
   }
+}
+
+
+// Offline: nothing listens where the gate is. Soon after start, with no
+// press, the window's check page says that the update server cannot be
+// reached, while the button offers the game; a press of DOWNLOAD then gives
+// the error box in the player's words, whose detail names the gate's server
+// and never the request with the device's identifier.
+TEST_F(MainWindowFlowE2eTest, OfflineTheWindowSaysTheServerCannotBeReachedBeforeAnyPress) {
+  const std::string server = ServerName(publisher_->BaseUrl());
+  publisher_->Stop();
+  LauncherProcess launcher(folder_, {}, true);
+  ScreenshotOnFailure screenshot;
+  ASSERT_TRUE(launcher.started());
+  ASSERT_TRUE(launcher.WaitForLine(IsRegistered, kStartTimeout));
+
+  const ui_driver::Dump idle = DumpUntil(launcher, [](const ui_driver::Dump& d) {
+    const auto line = ui_driver::FindControl(d, "text_check_asset", "Launcher");
+    const auto button = ui_driver::FindControl(d, kGame, "Launcher");
+    return line && button && (*line)["visible"].asBool() && LaidOut(*line) && (*button)["enabled"].asBool();
+  });
+  const auto line = ui_driver::FindControl(idle, "text_check_asset", "Launcher");
+  ASSERT_TRUE(line) << Lines(launcher);
+  EXPECT_TRUE((*line)["visible"].asBool()) << Lines(launcher);
+  EXPECT_EQ((*line)["text_id"], "STRING_CHECK_NO_CONNECTION");
+  EXPECT_EQ((*line)["text"], "The update server cannot be reached; your internet connection may be down.");
+  const auto button = ui_driver::FindControl(idle, kGame, "Launcher");
+  ASSERT_TRUE(button);
+  EXPECT_EQ((*button)["text_id"], "STRING_GET_GAME");
+  // Nothing asked the player anything on the way.
+  for (const std::string& seen : launcher.lines()) EXPECT_NE(seen.rfind("message_box ", 0), 0u) << seen;
+
+  const ui_driver::Dump box = PressForMessageBox(launcher);
+  const auto content = ui_driver::FindControl(box, "content", "MsgBox");
+  const auto detail = ui_driver::FindControl(box, "detail", "MsgBox");
+  ASSERT_TRUE(content && detail);
+  EXPECT_EQ((*content)["text"],
+            "The update server cannot be reached. Your internet connection may be down; please check it and try again.");
+  const std::string detailText = (*detail)["text"].asString();
+  EXPECT_NE(detailText.find(server), std::string::npos) << detailText;
+  EXPECT_EQ(detailText.find("udid"), std::string::npos) << detailText;
+  // Under the box the check page still says it.
+  const auto under = ControlUntil(launcher, "text_check_asset", "Launcher",
+                                  [](const Json::Value& c) { return c["visible"].asBool(); });
+  ASSERT_TRUE(under);
+  EXPECT_EQ((*under)["text_id"], "STRING_CHECK_NO_CONNECTION");
+  ASSERT_TRUE(ui_driver::PressKey("Escape"));
+  ASSERT_TRUE(launcher.WaitForLine("box_answer 0", kStartTimeout)) << Lines(launcher);
+  EXPECT_TRUE(Exit(launcher));
 }
 
 

@@ -216,7 +216,9 @@ TEST_F(DownloadLoopTest, SpeedLimitReleasesHeldTransfersOnTheRefillTimer) {
 // A transfer the server holds to a steady rate: once the statistics' window
 // is full, every speed reported is within 10 % of that rate, and the time
 // left falls by about a second each second (the reports, with the moments
-// they arrived, are taken over 20 s).
+// they arrived, are taken over 20 s). The bytes reported follow the bytes
+// as they arrive: between two reports they grow by what the rate gives in
+// the time between, never in steps of a part or a file.
 TEST_F(DownloadLoopTest, SteadyRateShowsASteadySpeedAndATimeLeftThatFallsWithTheClock) {
   constexpr int64_t kRate = 256 * kKiB;
   constexpr double kWarmUpSeconds = DownloadStatistics::kSpeedWindowMs / 1000.0 + 1;
@@ -264,6 +266,25 @@ TEST_F(DownloadLoopTest, SteadyRateShowsASteadySpeedAndATimeLeftThatFallsWithThe
   const double elapsed = reports.back().at - reports.front().at;
   const auto fell = static_cast<double>(reports.front().secondsLeft - reports.back().secondsLeft);
   EXPECT_NEAR(fell, elapsed, elapsed * 0.1 + 1);
+
+  struct Progress {
+    double at;
+    int64_t bytes;
+  };
+  std::vector<Progress> progress;
+  for (size_t i = 0; i < messages.size(); ++i) {
+    const double at = std::chrono::duration<double>(times[i] - start).count();
+    if (std::get<0>(messages[i]) == RecordingHost::kProgress && at >= 1.0)
+      progress.push_back({at, std::get<2>(messages[i])});
+  }
+  // The last report may come as the file completes.
+  if (!progress.empty()) progress.pop_back();
+  ASSERT_GE(progress.size(), 15u);
+  for (size_t i = 1; i < progress.size(); ++i) {
+    const double between = progress[i].at - progress[i - 1].at;
+    EXPECT_NEAR(static_cast<double>(progress[i].bytes - progress[i - 1].bytes), kRate * between, kRate * 0.15)
+        << "at " << progress[i].at << " s";
+  }
 }
 
 }  // namespace

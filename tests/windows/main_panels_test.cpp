@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -14,6 +15,7 @@
 
 #include "project/Launcher/core/flow/pre_download_state.h"
 #include "project/Launcher/core/flow/state.h"
+#include "project/Launcher/core/game_launch.h"
 #include "project/Launcher/core/launcher_languages.h"
 #include "project/Launcher/core/launcher_messages.h"
 #include "project/Launcher/windows/panels/main_panels.h"
@@ -57,12 +59,14 @@ class MainPanelsTest : public SkinnedUiTest {
     store.flags.enterGameAfterFlow = false;
     store.flags.preDownloadRequested = false;
     store.worker.preDownloadSize = 0;
+    store.flags.updateServerUnreachable = false;
     SetState(-1, 0);
     ASSERT_TRUE(OpenWindow());
   }
   void TearDown() override {
     CloseWindow();
     SetState(-1, 0);
+    LauncherStore::GetInstance().flags.updateServerUnreachable = false;
   }
 
   // The main layout's window with the panels attached, built in the
@@ -158,6 +162,75 @@ TEST_F(MainPanelsTest, ABusyFlowDisablesTheButtonAndShowsCheckOrDownload) {
   SetState(8, 1);
   OnUi([this] { panels_->RefreshGameButton(); });
   EXPECT_TRUE(ButtonEnabled());
+}
+
+// A check that found no update server (the launcher's own at start, or the
+// game's): once idle, the check page stays up and says so beside the
+// check's title, whether the game is installed or not, and the button
+// offers what it would; a new check starts with an empty line. Without the
+// finding the idle pages are the install page or the empty one.
+TEST_F(MainPanelsTest, ACheckThatFoundNoServerLeavesItsPageSayingSo) {
+  constexpr char16_t kNoServer[] = u"The update server cannot be reached; your internet connection may be down.";
+  struct Case {
+    bool installed;
+    bool unreachable;
+    int page;
+    const char16_t* button;
+  } cases[] = {
+      {false, false, 1, u"STRING_GET_GAME"},
+      {false, true, 3, u"STRING_GET_GAME"},
+      {true, true, 3, u"STRING_START_GAME"},
+      {true, false, 0, u"STRING_START_GAME"},
+  };
+  LauncherStore& store = LauncherStore::GetInstance();
+  SetState(7, 1);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.installed) + " " + std::to_string(c.unreachable));
+    if (c.installed) {
+      std::filesystem::create_directories(gameFolder_);
+      std::ofstream(gameFolder_ + "/" + kGameExecutableName) << "game";
+    }
+    store.flags.updateServerUnreachable = c.unreachable;
+    OnUi([this] { panels_->RefreshGameButton(); });
+    EXPECT_EQ(c.page, AssetPage());
+    EXPECT_EQ(c.button, ButtonTextId());
+    EXPECT_TRUE(ButtonEnabled());
+    if (c.page == 3) {
+      EXPECT_EQ(kNoServer, AssetLabel(u"text_check_asset"));
+    }
+  }
+  // The next check runs with an empty line until it finds something.
+  store.flags.updateServerUnreachable = false;
+  SetState(1, 0);
+  OnUi([this] { panels_->RefreshGameButton(); });
+  ASSERT_EQ(3, AssetPage());
+  EXPECT_EQ(u"", AssetLabel(u"text_check_asset"));
+}
+
+// The line fits beside the check's title in every language.
+TEST_F(MainPanelsTest, TheNoServerLineFitsTheCheckPageInEveryLanguage) {
+  LauncherStore::GetInstance().flags.updateServerUnreachable = true;
+  SetState(7, 1);
+  for (const char* code : kLanguageCodes) {
+    CloseWindow();
+    ASSERT_TRUE(ui::LanguageTable::GetInstance().LoadFromFile(
+        platform::UTF8ToUTF16(std::string(LAUNCHER_SKIN_ROOT "/lang/") + code + ".ini")));
+    ASSERT_TRUE(OpenWindow());
+    OnUi([this] { panels_->RefreshGameButton(); });
+    ASSERT_EQ(3, AssetPage()) << code;
+    OnUi([this] { platform::UpdateWindow(window_->GetHWND()); });
+    for (int i = 0; i < 20; ++i) OnUi([] {});
+    OnUi([&] {
+      auto* page = dynamic_cast<ui::Box*>(panels_->assetBox()->GetItemAt(3));
+      auto* label = dynamic_cast<ui::Label*>(MainComponents::FindInBox(page, u"text_check_asset"));
+      ASSERT_NE(label, nullptr);
+      EXPECT_EQ(label->GetTextId(), u"STRING_CHECK_NO_CONNECTION") << code;
+      EXPECT_FALSE(label->GetText().empty()) << code;
+      EXPECT_EQ(LabelFitProblems(*label, *window_->GetRenderContext()), std::vector<std::string>()) << code;
+      // Within the bottom bar beside the main button.
+      EXPECT_LE(label->GetPos(true).right, panels_->assetBox()->GetPos(true).right) << code;
+    });
+  }
 }
 
 TEST_F(MainPanelsTest, TheDownloadPageShowsSizesSpeedAndTime) {

@@ -20,6 +20,10 @@ struct StoreFlags {
   // The user paused the pre-download; it is not restarted by itself.
   std::atomic<bool> preDownloadPausedByUser{false};
   std::atomic<bool> errorShown{false};
+  // Written by the worker, read by the main window: the last check of the
+  // launcher or the game found no update server to answer (the gate or the
+  // mirrors unreachable). Each new check starts without it.
+  std::atomic<bool> updateServerUnreachable{false};
   // Message boxes opened through StoreRelay::ShowMessageBox and not answered
   // yet: one closing leaves "a box is open" while another still is.
   std::atomic<int32_t> openMessageBoxes{0};

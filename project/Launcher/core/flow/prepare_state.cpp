@@ -74,6 +74,7 @@ void PrepareState::Enter(State*) {
         JobToken());
   }
   StopPreDownload();
+  store.flags.updateServerUnreachable = false;
   store.relay().PostToMainWindow(kMsgRefreshState, 0, 0);
   // The game may have opened or closed windows since the last search; the
   // flow's messages to the game go to the ones that exist now.
@@ -200,6 +201,9 @@ void PrepareState::Leave(State*) {
 
 void PrepareState::OnRequestDone(int32_t code, std::string url, std::string body,
                                  std::string errorText) {
+  // Told in the main window also when the launcher's own check fails, which
+  // otherwise ends without a word.
+  if (code == kDownloadUnreachable) store().flags.updateServerUnreachable = true;
   if (IsGameFlow()) {
     OnGameGateReply(code, url, body, errorText);
   } else {

@@ -39,6 +39,7 @@ void RequestRemoteState::OnRequestDone(int32_t code, std::string url, std::strin
   result = kStateFailed;  // until the answer proves good
   const std::string servers = ServerNames(store.downloads().dlc_urls());
   if (code == kDownloadUnreachable) {
+    store.flags.updateServerUnreachable = true;
     Fail(code, "Request Failed:" + transportError, url + " from " + servers,
          "STRING_ERROR_NO_CONNECTION");
     return;

@@ -148,6 +148,9 @@ void MainPanels::RefreshGameButton() {
       SetButtonText(kStart);
     }
     button_->SetEnabled(true);
+    // A check that found no update server leaves its page up, saying so: the
+    // player sees why nothing was checked, before any press.
+    if (context_.UpdateServerUnreachable()) page = 3;
   } else {
     if (context_.DownloadsPaused())
       button_->SetTextId(kPaused);

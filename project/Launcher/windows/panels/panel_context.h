@@ -23,6 +23,8 @@ struct PanelContext {
     const int32_t type = StateType();
     return type == 1 || type == 2 || type == 3 || type == 5 || type == 6;
   }
+  // The last check found no update server to answer.
+  bool UpdateServerUnreachable() const { return store->flags.updateServerUnreachable; }
   bool DownloadsPaused() const { return DownloadManager::GetInstance().paused(); }
   // An interrupted pre-download of the version the worker published.
   bool UnfinishedPreDownload() const {

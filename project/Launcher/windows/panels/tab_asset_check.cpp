@@ -14,6 +14,11 @@ void TabAssetCheck::ResetControls() {
   progress_ = nullptr;
 }
 
+void TabAssetCheck::Refresh() {
+  if (label_ == nullptr) return;
+  label_->SetTextId(context_.UpdateServerUnreachable() ? u"STRING_CHECK_NO_CONNECTION" : u"", true);
+}
+
 void TabAssetCheck::ShowCheckProgress(int32_t percent) {
   if (label_ != nullptr) label_->SetText(u"");
   if (progress_ != nullptr) progress_->SetValue(percent);

@@ -1,5 +1,6 @@
 #pragma once
-// The file-check page: the check's progress.
+// The file-check page: the check's progress, and why the last check could
+// not be made when no update server answered it.
 
 #include <cstdint>
 
@@ -14,6 +15,9 @@ class TabAssetCheck : public TabAsset {
   using TabAsset::TabAsset;
   void InitPage() override;
   void ResetControls() override;
+  // Shows the outcome of the last check: nothing, or that the update server
+  // cannot be reached.
+  void Refresh() override;
   void ShowCheckProgress(int32_t percent);
 
  private:
