@@ -243,13 +243,7 @@ class PlayerJourneyE2eTest : public ServedLauncherTest {
   std::unique_ptr<GameRecord> game_ = std::make_unique<GameRecord>(folder_.File("kvor_record"));
 };
 
-// Disabled until its second game start is understood: run alone on an idle
-// machine, the self-update, the install and the first game pass; after that
-// game has ended and the window is shown again, the press on START runs the
-// check and the update through patches up to the entry to the game, but the
-// game is not started (no spawn, no box); on a loaded machine the whole
-// journey passes. Run it with --gtest_also_run_disabled_tests.
-TEST_F(PlayerJourneyE2eTest, DISABLED_SelfUpdateInstallPlayUpdatePreDownloadRepairLanguageLinkAndExit) {
+TEST_F(PlayerJourneyE2eTest, SelfUpdateInstallPlayUpdatePreDownloadRepairLanguageLinkAndExit) {
   LauncherProcess launcher(folder_, {}, true);
   ScreenshotOnFailure screenshot;
   ASSERT_TRUE(launcher.started());

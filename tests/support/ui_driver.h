@@ -18,13 +18,18 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <functional>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include "platform/window/double_click_detector.h"
 
 namespace ui_driver {
 
@@ -114,35 +119,47 @@ inline bool MoveToCentre(const Json::Value& control, int dx = 0) {
   return sent;
 }
 
-// Moves the pointer to the centre of the control's rectangle, moved right
-// by |dx| pixels, and clicks the left button there. Two clicks at one place
-// within the double-click time are a double click, which a button ignores:
-// a test clicking a control again at once moves the second click aside.
-inline bool ClickCentre(const Json::Value& control, int dx = 0) {
-  const Json::Value& rect = control["rect"];
-  if (rect.size() != 4) return false;
+// Clicks the left button at a screen point. The driver acts faster than any
+// player: a click near the one before it within the double-click time would
+// be the second half of a double click, which a button does not take as a
+// click. Such a click lands beside the point instead (|inside| says whether
+// the point just right of it still belongs to the clicked control; else just
+// left of it), as a player's next click never hits the same pixel.
+inline bool ClickNear(int x, int y, const std::function<bool(int)>& inside) {
+  using Clock = std::chrono::steady_clock;
+  static std::optional<std::pair<Clock::time_point, std::pair<int, int>>> last;
+  constexpr int kAside = platform::DoubleClickDetector::kDefaultSlop + 1;
+  // The window stamps the press with the X server's time a little after we
+  // note ours: a margin keeps the comparison on the safe side.
+  constexpr auto kInterval = std::chrono::milliseconds(platform::DoubleClickDetector::kDefaultIntervalMs + 250);
+  if (last && Clock::now() - last->first <= kInterval && std::abs(x - last->second.first) <= kAside - 1 &&
+      std::abs(y - last->second.second) <= kAside - 1) {
+    x += inside(x + kAside) ? kAside : -kAside;
+  }
   Display* display = XOpenDisplay(nullptr);
   if (display == nullptr) return false;
-  const int x = (rect[0].asInt() + rect[2].asInt()) / 2 + dx;
-  const int y = (rect[1].asInt() + rect[3].asInt()) / 2;
   bool sent = XTestFakeMotionEvent(display, DefaultScreen(display), x, y, CurrentTime) &&
               XTestFakeButtonEvent(display, 1, True, CurrentTime) &&
               XTestFakeButtonEvent(display, 1, False, CurrentTime);
   XSync(display, False);
   XCloseDisplay(display);
+  last.emplace(Clock::now(), std::make_pair(x, y));
   return sent;
+}
+
+// Moves the pointer to the centre of the control's rectangle, moved right
+// by |dx| pixels, and clicks the left button there.
+inline bool ClickCentre(const Json::Value& control, int dx = 0) {
+  const Json::Value& rect = control["rect"];
+  if (rect.size() != 4) return false;
+  const int right = rect[2].asInt();
+  return ClickNear((rect[0].asInt() + right) / 2 + dx, (rect[1].asInt() + rect[3].asInt()) / 2,
+                   [right](int x) { return x < right; });
 }
 
 // Clicks the left button at a screen point.
 inline bool ClickAt(int x, int y) {
-  Display* display = XOpenDisplay(nullptr);
-  if (display == nullptr) return false;
-  bool sent = XTestFakeMotionEvent(display, DefaultScreen(display), x, y, CurrentTime) &&
-              XTestFakeButtonEvent(display, 1, True, CurrentTime) &&
-              XTestFakeButtonEvent(display, 1, False, CurrentTime);
-  XSync(display, False);
-  XCloseDisplay(display);
-  return sent;
+  return ClickNear(x, y, [](int) { return true; });
 }
 
 // The screen rectangle (left, top, right, bottom) of a shown tooltip: a
