@@ -183,6 +183,12 @@ TEST_F(MainPanelsTest, ACheckThatFoundNoServerLeavesItsPageSayingSo) {
       {true, false, 0, u"STRING_START_GAME"},
   };
   LauncherStore& store = LauncherStore::GetInstance();
+  // The check had hashed the local files before it asked the server.
+  SetState(1, 0);
+  OnUi([this] {
+    panels_->RefreshGameButton();
+    panels_->ShowCheckProgress(90);
+  });
   SetState(7, 1);
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.installed) + " " + std::to_string(c.unreachable));
@@ -197,6 +203,10 @@ TEST_F(MainPanelsTest, ACheckThatFoundNoServerLeavesItsPageSayingSo) {
     EXPECT_TRUE(ButtonEnabled());
     if (c.page == 3) {
       EXPECT_EQ(kNoServer, AssetLabel(u"text_check_asset"));
+      EXPECT_EQ(0, OnUi([this] {
+                  auto* page = dynamic_cast<ui::Box*>(panels_->assetBox()->GetItemAt(3));
+                  return dynamic_cast<ui::Progress*>(MainComponents::FindInBox(page, u"progress"))->GetValue();
+                }));
     }
   }
   // The next check runs with an empty line until it finds something.

@@ -15,8 +15,11 @@ void TabAssetCheck::ResetControls() {
 }
 
 void TabAssetCheck::Refresh() {
-  if (label_ == nullptr) return;
-  label_->SetTextId(context_.UpdateServerUnreachable() ? u"STRING_CHECK_NO_CONNECTION" : u"", true);
+  const bool unreachable = context_.UpdateServerUnreachable();
+  if (label_ != nullptr) label_->SetTextId(unreachable ? u"STRING_CHECK_NO_CONNECTION" : u"", true);
+  // The local files hashed before the server was asked are no check made:
+  // the bar does not stand at their share.
+  if (unreachable && progress_ != nullptr) progress_->SetValue(0);
 }
 
 void TabAssetCheck::ShowCheckProgress(int32_t percent) {
