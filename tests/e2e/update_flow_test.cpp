@@ -261,6 +261,38 @@ TEST_F(UpdateFlowTest, AnUnreachableGateIsToldAsNoConnectionWithTheServersName) 
   EXPECT_EQ(end.errorText.rfind("Request Failed:", 0), 0u) << end.errorText;
   EXPECT_EQ(end.detail, gate);
   EXPECT_EQ(end.detailText.find(u"udid"), std::u16string::npos);
+  EXPECT_TRUE(h_.store().flags.updateServerUnreachable);
+}
+
+// What the main window learns of the last check: that no update server
+// answered when the gate or the mirrors cannot be reached, not when they
+// answer with an error; the next check that reaches them clears it.
+TEST_F(UpdateFlowTest, TheLastCheckTellsWhetherAnUpdateServerCouldBeReached) {
+  struct Case {
+    const char* name;
+    int status;  // of the gate's answer; 0: no fault
+    std::string body;
+    bool unreachable;
+  };
+  const Case cases[] = {
+      {"the gate fails", 500, "gate down", false},
+      {"the mirrors cannot be reached", 200, R"({"DlcAddr":["http://127.0.0.1:9/"]})", true},
+      {"every server answers", 0, "", false},
+  };
+  StartWithCurrentLauncher();
+  EXPECT_FALSE(h_.store().flags.updateServerUnreachable);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    h_.publisher().ClearFaults();
+    if (c.status != 0) {
+      testsrv::Fault fault;
+      fault.status = c.status;
+      fault.body = c.body;
+      h_.publisher().SetFault("/get/urls", fault);
+    }
+    RunGameFlow();
+    EXPECT_EQ(h_.store().flags.updateServerUnreachable, c.unreachable);
+  }
 }
 
 // Failures of the game flow's requests tell what happened: an empty gate
