@@ -7,9 +7,11 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <set>
 #include <sstream>
 
+#include "project/Launcher/core/flow/enter_game_state.h"
 #include "project/Launcher/core/launcher_messages.h"
 #include "project/Launcher/core/launcher_store.h"
 #include "project/Launcher/core/flow/state.h"
@@ -293,6 +295,34 @@ TEST_F(UpdateFlowTest, TheLastCheckTellsWhetherAnUpdateServerCouldBeReached) {
     RunGameFlow();
     EXPECT_EQ(h_.store().flags.updateServerUnreachable, c.unreachable);
   }
+}
+
+// The launcher left idle after a check that reached no server learns from
+// its next poll of the gate that the servers answer again: the main window's
+// line that they cannot be reached does not outlive the outage.
+TEST_F(UpdateFlowTest, TheIdlePollThatReachesTheGateClearsTheUnreachableServers) {
+  StartWithCurrentLauncher();
+  testsrv::Fault mirrorsGone;
+  mirrorsGone.status = 200;
+  mirrorsGone.body = R"({"DlcAddr":["http://127.0.0.1:9/"]})";
+  h_.publisher().SetFault("/get/urls", mirrorsGone);
+  RunGameFlow();
+  ASSERT_TRUE(h_.store().flags.updateServerUnreachable);
+
+  h_.publisher().ClearFaults();
+  const size_t pollMark = h_.RequestCount();
+  h_.RunOnWorker([&] {
+    StoreStateMachine& machine = h_.store().stateMachine();
+    // The harness's idle stand-in makes way for the real idle state, whose
+    // first tick polls, synchronously.
+    machine.ChangeState(nullptr);
+    machine.ChangeState(std::make_unique<EnterGameState>());
+    ASSERT_NE(machine.current(), nullptr);
+    machine.current()->Update();
+  });
+  EXPECT_TRUE(Contains(h_.RequestTargets(pollMark), "/get/urls"))
+      << ::testing::PrintToString(h_.RequestTargets(pollMark));
+  EXPECT_FALSE(h_.store().flags.updateServerUnreachable);
 }
 
 // Failures of the game flow's requests tell what happened: an empty gate

@@ -247,7 +247,13 @@ void EnterGameState::OnPreDownloadInfo(const std::string& body) {
 }
 
 void EnterGameState::OnGateReply(const std::string& body) {
+  LauncherStore& store = this->store();
   pollStep = 0;
+  // The gate answered: a line saying the update server cannot be reached
+  // would now be out of date.
+  if (store.flags.updateServerUnreachable.exchange(false)) {
+    store.relay().PostToMainWindow(kMsgRefreshState, 0, 0);
+  }
   Json::Value root;
   Json::Value dlc;
   std::string error;
