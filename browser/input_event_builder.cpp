@@ -1,7 +1,5 @@
 #include "browser/input_event_builder.h"
 
-#include <algorithm>
-#include <iterator>
 #include <utility>
 
 #include "platform/text/utf_conversion.h"
@@ -68,7 +66,7 @@ bool IsKeyPadKey(uint32_t vk, bool extended) {
 InputEventBuilder::InputEventBuilder(KeyStateQuery key_state) : key_state_(std::move(key_state)) {}
 
 bool InputEventBuilder::IsDown(uint32_t virtual_key) const {
-  if (auto seen = modifiers_seen_.find(virtual_key); seen != modifiers_seen_.end()) return seen->second;
+  if (std::optional<bool> seen = seen_.Find(virtual_key)) return *seen;
   return key_state_ && (key_state_(virtual_key) & 0x8000) != 0;
 }
 
@@ -128,16 +126,6 @@ InputEventBuilder::KeyNames InputEventBuilder::NamesOfVirtualKey(uint32_t vk, bo
   return names;
 }
 
-void InputEventBuilder::NoteModifier(platform::UINT message, uint32_t virtual_key) {
-  static const uint32_t kModifiers[] = {platform::VK_SHIFT, platform::VK_CONTROL, platform::VK_MENU,
-                                        platform::VK_LWIN, platform::VK_RWIN};
-  const bool down = message == platform::WM_KEYDOWN || message == platform::WM_SYSKEYDOWN;
-  const bool up = message == platform::WM_KEYUP || message == platform::WM_SYSKEYUP;
-  if ((!down && !up) || std::find(std::begin(kModifiers), std::end(kModifiers), virtual_key) == std::end(kModifiers))
-    return;
-  modifiers_seen_[virtual_key] = down;
-}
-
 int InputEventBuilder::KeyboardModifiers() const {
   int modifiers = 0;
   if (IsDown(platform::VK_MENU)) modifiers |= kAlt;
@@ -152,7 +140,7 @@ std::optional<Json::Value> InputEventBuilder::KeyEvent(platform::UINT message,
                                                        platform::LPARAM lparam) {
   const bool system = message == platform::WM_SYSKEYDOWN || message == platform::WM_SYSKEYUP ||
                       message == platform::WM_SYSCHAR;
-  NoteModifier(message, static_cast<uint32_t>(wparam));
+  seen_.OnKeyMessage(message, wparam);
   Json::Value params;
   params["modifiers"] = KeyboardModifiers();
   params["isSystemKey"] = system;

@@ -10,10 +10,10 @@
 
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <optional>
 #include <string>
 
+#include "platform/message/key_state.h"
 #include "platform/message/message_types.h"
 
 namespace jov_comp {
@@ -52,12 +52,12 @@ class InputEventBuilder {
   // the keyboard.
   int MouseModifiers(platform::WPARAM wparam) const;
   // Whether a key is held as of the key message last given to KeyEvent: a
-  // modifier's own messages count first (the keyboard may already be past
-  // them: Ctrl pressed and released before the message of the key it held
-  // down is read), the keyboard's state otherwise.
+  // key's own messages count first (the keyboard may already be past them:
+  // Ctrl pressed and released before the message of the key it held down is
+  // read), the key state query otherwise.
   bool IsDown(uint32_t virtual_key) const;
   // The keyboard went elsewhere: modifiers are asked of its state again.
-  void ForgetKeys() { modifiers_seen_.clear(); }
+  void ForgetKeys() { seen_.Forget(); }
   // The buttons held, as the engine counts them (left 1, right 2, middle 4).
   static int MouseButtons(platform::WPARAM wparam);
   // The button a move drags with: the first held of left, middle and right
@@ -71,12 +71,10 @@ class InputEventBuilder {
 
  private:
   int KeyboardModifiers() const;
-  // Keeps a modifier key's state from its own key message.
-  void NoteModifier(platform::UINT message, uint32_t virtual_key);
 
   KeyStateQuery key_state_;
-  // Modifier keys by their last key message: true down, false up.
-  std::map<uint32_t, bool> modifiers_seen_;
+  // Keys by the last key message given to KeyEvent.
+  platform::KeyState seen_;
   char16_t high_surrogate_ = 0;
 };
 

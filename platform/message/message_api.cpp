@@ -84,6 +84,10 @@ LONG_PTR GetWindowLongPtr(HWND hwnd, int index) {
 bool PostMessage(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
   if (IsForeignWindow(hwnd))
     return internal::PostToForeignWindow(hwnd, message, wparam, lparam);
+  return PostInputMessage(hwnd, message, wparam, lparam, 0);
+}
+
+bool PostInputMessage(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam, uint32_t modifiers) {
   std::shared_ptr<WindowRecord> record = WindowRegistry::Instance().Find(hwnd);
   if (!record)
     return false;
@@ -92,6 +96,7 @@ bool PostMessage(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
   msg.message = message;
   msg.wParam = wparam;
   msg.lParam = lparam;
+  msg.modifiers = modifiers;
   return record->queue->Post(msg);
 }
 

@@ -30,6 +30,10 @@ LONG_PTR GetWindowLongPtr(HWND hwnd, int index);
 
 // Any thread. False for no window or a full queue.
 bool PostMessage(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
+// An input message of the window system for one of our windows, with the
+// modifier keys its event found held (KeyModifier flags; 0: not reported),
+// which the thread's key state follows when the message is taken.
+bool PostInputMessage(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam, uint32_t modifiers);
 // Asks the calling thread's message loop to end: WM_QUIT (wParam = the exit
 // code) is retrieved once no posted message is left.
 void PostQuitMessage(int exit_code);

@@ -96,8 +96,10 @@ bool MessageQueue::Peek(MSG* message, const MessageFilter& filter, bool remove) 
       if (!filter.Matches(it->hwnd, it->message))
         continue;
       *message = *it;
-      if (remove)
+      if (remove) {
         posted_.erase(it);
+        key_state_.Take(*message);
+      }
       return true;
     }
   }

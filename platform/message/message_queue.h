@@ -18,6 +18,7 @@
 
 #include "platform/clock/clock.h"
 #include "platform/clock/descriptor_waiter.h"
+#include "platform/message/key_state.h"
 #include "platform/message/message_types.h"
 
 namespace platform {
@@ -54,6 +55,7 @@ class MessageQueue final : private ClockWaiter {
 
   // The rest only on the owning thread.
   void PostQuit(int exit_code);
+  // A message taken (|remove|) moves the thread's key state to it.
   bool Peek(MSG* message, const MessageFilter& filter, bool remove);
   // Blocks until a message matching |filter| is available (true) or the
   // clock reaches |deadline| (false; 0 = no deadline).
@@ -76,6 +78,10 @@ class MessageQueue final : private ClockWaiter {
 
   void SetMessageTranslator(MessageTranslator translator);
   bool Translate(const MSG& message);
+
+  // The keys held as of the input messages this thread has taken.
+  const KeyState& key_state() const { return key_state_; }
+  void ForgetKeyState() { key_state_.Forget(); }
 
   void AddEventSource(EventSource* source);
   void RemoveEventSource(EventSource* source);
@@ -116,6 +122,7 @@ class MessageQueue final : private ClockWaiter {
   int next_hook_id_ = 1;
   MessageTranslator translator_;
   std::vector<EventSource*> event_sources_;
+  KeyState key_state_;
 };
 
 }  // namespace platform

@@ -31,6 +31,18 @@ struct MSG {
   LPARAM lParam = 0;
   uint64_t time = 0;  // milliseconds of the process clock when queued
   POINT pt;
+  // For input from the window system: the modifier keys its event found
+  // held (KeyModifier flags); 0 when nothing was reported.
+  uint32_t modifiers = 0;
+};
+
+// What MSG::modifiers says: whether the window system reported the
+// modifiers at all, and which of them were held.
+enum KeyModifier : uint32_t {
+  kModifiersReported = 0x1,
+  kShiftHeld = 0x2,
+  kControlHeld = 0x4,
+  kAltHeld = 0x8,
 };
 
 using WNDPROC = LRESULT (*)(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);

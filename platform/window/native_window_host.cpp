@@ -39,6 +39,8 @@ NativeWindowHost::NativeWindowHost(WindowBackend* backend, std::shared_ptr<Messa
     : backend_(backend), queue_(std::move(queue)) {
   backend_->SetClient(this);
   queue_->AddEventSource(this);
+  // Keys an earlier back-end reported held say nothing of this one's.
+  queue_->ForgetKeyState();
 }
 
 NativeWindowHost::~NativeWindowHost() {
@@ -92,6 +94,16 @@ LRESULT NativeWindowHost::Call(HWND hwnd, uint32_t message, WPARAM wparam, LPARA
 }
 
 LRESULT NativeWindowHost::OnBackendMessage(NativeWindow window, uint32_t message, WPARAM wparam, LPARAM lparam) {
+  return Deliver(window, message, wparam, lparam, 0);
+}
+
+LRESULT NativeWindowHost::OnBackendInput(NativeWindow window, uint32_t message, WPARAM wparam, LPARAM lparam,
+                                         uint32_t modifiers) {
+  return Deliver(window, message, wparam, lparam, modifiers);
+}
+
+LRESULT NativeWindowHost::Deliver(NativeWindow window, uint32_t message, WPARAM wparam, LPARAM lparam,
+                                  uint32_t modifiers) {
   const HWND hwnd = Lookup(window);
   if (!hwnd) return message == WM_NCHITTEST ? HTCLIENT : 0;
   switch (message) {
@@ -138,7 +150,7 @@ LRESULT NativeWindowHost::OnBackendMessage(NativeWindow window, uint32_t message
     }
   }
   if (IsCalledAtOnce(message)) return Call(hwnd, message, wparam, lparam);
-  PostMessage(hwnd, message, wparam, lparam);
+  PostInputMessage(hwnd, message, wparam, lparam, modifiers);
   return 0;
 }
 

@@ -35,6 +35,8 @@ class NativeWindowHost : public BackendClient, public EventSource {
 
   // BackendClient.
   LRESULT OnBackendMessage(NativeWindow window, uint32_t message, WPARAM wparam, LPARAM lparam) override;
+  LRESULT OnBackendInput(NativeWindow window, uint32_t message, WPARAM wparam, LPARAM lparam,
+                         uint32_t modifiers) override;
   void OnBackendInvalidate(NativeWindow window, const Rect& rect) override;
 
   // EventSource.
@@ -43,6 +45,9 @@ class NativeWindowHost : public BackendClient, public EventSource {
   int64_t NextDeadline() const override;
 
  private:
+  // Calls or posts what the back-end reported; |modifiers| as the event
+  // reported them (0: not reported).
+  LRESULT Deliver(NativeWindow window, uint32_t message, WPARAM wparam, LPARAM lparam, uint32_t modifiers);
   LRESULT Call(HWND hwnd, uint32_t message, WPARAM wparam, LPARAM lparam);
 
   WindowBackend* backend_;

@@ -657,8 +657,14 @@ bool GetCursorPos(Point* point) {
 }
 
 int16_t GetKeyState(uint32_t virtual_key) {
-  WindowBackend* backend = GetWindowBackend();
-  return backend && backend->IsKeyDown(virtual_key) ? static_cast<int16_t>(-32768) : 0;
+  std::shared_ptr<NativeWindowHost> host = Host();
+  if (!host) return 0;
+  // As of the input messages this thread has taken: the back-end may have
+  // read the keyboard well past the message being handled. A key no
+  // message told of yet is as the back-end knows it.
+  std::optional<bool> held = MessageQueue::ForCurrentThread()->key_state().Find(virtual_key);
+  if (!held) held = host->backend()->IsKeyDown(virtual_key);
+  return *held ? static_cast<int16_t>(-32768) : 0;
 }
 
 bool TrackMouseEvent(TRACKMOUSEEVENT* track) {

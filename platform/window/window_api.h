@@ -188,7 +188,9 @@ HWND GetCapture();
 // the capture).
 void SetCursor(CursorKind cursor);
 bool GetCursorPos(Point* point);
-// High bit set while the key is down, as GetKeyState returns it.
+// High bit set while the key is down, as GetKeyState returns it: as of the
+// input messages the calling thread has taken from its queue, not the
+// keyboard now.
 int16_t GetKeyState(uint32_t virtual_key);
 bool TrackMouseEvent(TRACKMOUSEEVENT* track);
 // Where the input method places what is being composed (its pre-edit and

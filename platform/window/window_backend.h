@@ -98,6 +98,12 @@ class BackendClient {
  public:
   virtual ~BackendClient() = default;
   virtual LRESULT OnBackendMessage(NativeWindow window, uint32_t message, WPARAM wparam, LPARAM lparam) = 0;
+  // An input message whose event reported the modifier keys held
+  // (KeyModifier flags, kModifiersReported among them).
+  virtual LRESULT OnBackendInput(NativeWindow window, uint32_t message, WPARAM wparam, LPARAM lparam,
+                                 uint32_t /*modifiers*/) {
+    return OnBackendMessage(window, message, wparam, lparam);
+  }
   // A part of the window must be painted again (client coordinates).
   virtual void OnBackendInvalidate(NativeWindow window, const Rect& rect) = 0;
 };
@@ -140,7 +146,8 @@ class WindowBackend {
   virtual NativeWindow GetCapture() const = 0;
   virtual void SetCursor(NativeWindow window, CursorKind shape) = 0;
   virtual Point GetCursorPos() const = 0;
-  // Whether a key (virtual-key code) is held, as GetKeyState's high bit says.
+  // Whether a key (virtual-key code) is held as far as the back-end has
+  // read its events, which may be ahead of the messages handled so far.
   virtual bool IsKeyDown(uint32_t virtual_key) const = 0;
   // Arms WM_MOUSELEAVE and WM_MOUSEHOVER (TME_LEAVE, TME_HOVER) once.
   virtual void TrackMouse(NativeWindow window, uint32_t flags, int hover_ms) = 0;

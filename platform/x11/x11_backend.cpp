@@ -957,6 +957,10 @@ LRESULT X11Backend::Send(Window window, uint32_t message, WPARAM wparam, LPARAM 
   return client_ && Find(window) ? client_->OnBackendMessage(window, message, wparam, lparam) : 0;
 }
 
+LRESULT X11Backend::SendInput(Window window, uint32_t message, WPARAM wparam, LPARAM lparam, uint32_t modifiers) {
+  return client_ && Find(window) ? client_->OnBackendInput(window, message, wparam, lparam, modifiers) : 0;
+}
+
 void X11Backend::Queue(Window window, uint32_t message, WPARAM wparam, LPARAM lparam) {
   synthetic_.push_back(Synthetic{window, message, wparam, lparam});
 }

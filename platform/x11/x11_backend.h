@@ -179,6 +179,8 @@ class X11Backend : public WindowBackend {
   NativeRecord* Find(Window window);
   const NativeRecord* Find(Window window) const;
   LRESULT Send(Window window, uint32_t message, WPARAM wparam, LPARAM lparam);
+  // An input message with the modifiers its event reported (KeyModifier).
+  LRESULT SendInput(Window window, uint32_t message, WPARAM wparam, LPARAM lparam, uint32_t modifiers);
   void Queue(Window window, uint32_t message, WPARAM wparam, LPARAM lparam);
   int64_t NowMs() const;
   void ApplyShape(Window window, const NativeRecord& record);

@@ -48,6 +48,14 @@ WPARAM X11EventTranslator::MouseKeyState(unsigned int state) const {
   return w;
 }
 
+uint32_t X11EventTranslator::ReportedModifiers(unsigned int state) {
+  uint32_t held = kModifiersReported;
+  if (state & ShiftMask) held |= kShiftHeld;
+  if (state & ControlMask) held |= kControlHeld;
+  if (state & Mod1Mask) held |= kAltHeld;
+  return held;
+}
+
 void X11EventTranslator::Translate(XEvent& event) {
   const Window window = event.xany.window;
   switch (event.type) {
@@ -204,8 +212,9 @@ void X11EventTranslator::OnButtonPress(const XButtonEvent& event) {
     // the right; the point is in screen coordinates.
     const bool vertical = event.button <= 5;
     const int delta = (event.button == 4 || event.button == 7) ? WHEEL_DELTA : -WHEEL_DELTA;
-    backend_.Send(window, vertical ? WM_MOUSEWHEEL : WM_MOUSEHWHEEL, MakeWParam(static_cast<unsigned>(state), static_cast<unsigned>(delta)),
-         MakeLParam(screen.x, screen.y));
+    backend_.SendInput(window, vertical ? WM_MOUSEWHEEL : WM_MOUSEHWHEEL,
+                       MakeWParam(static_cast<unsigned>(state), static_cast<unsigned>(delta)),
+                       MakeLParam(screen.x, screen.y), ReportedModifiers(event.state));
     return;
   }
   int button = 0;
@@ -243,7 +252,8 @@ void X11EventTranslator::OnButtonPress(const XButtonEvent& event) {
   }
   static constexpr uint32_t kDown[] = {0, WM_LBUTTONDOWN, WM_MBUTTONDOWN, WM_RBUTTONDOWN};
   static constexpr uint32_t kDouble[] = {0, WM_LBUTTONDBLCLK, WM_MBUTTONDBLCLK, WM_RBUTTONDBLCLK};
-  backend_.Send(window, is_double ? kDouble[button] : kDown[button], state | own_flag, client_point);
+  backend_.SendInput(window, is_double ? kDouble[button] : kDown[button], state | own_flag, client_point,
+                     ReportedModifiers(event.state));
 }
 
 void X11EventTranslator::OnButtonRelease(const XButtonEvent& event) {
@@ -270,7 +280,8 @@ void X11EventTranslator::OnButtonRelease(const XButtonEvent& event) {
     case Button3: message = WM_RBUTTONUP, own_flag = MK_RBUTTON; break;
     default: return;
   }
-  backend_.Send(window, message, MouseKeyState(event.state) & ~own_flag, MakeLParam(event.x, event.y));
+  backend_.SendInput(window, message, MouseKeyState(event.state) & ~own_flag, MakeLParam(event.x, event.y),
+                     ReportedModifiers(event.state));
 }
 
 void X11EventTranslator::OnMotion(const XMotionEvent& event) {
@@ -288,7 +299,8 @@ void X11EventTranslator::OnMotion(const XMotionEvent& event) {
     return;
   }
   tracker_.OnMove(window, Point{event.x, event.y}, backend_.NowMs());
-  backend_.Send(window, WM_MOUSEMOVE, MouseKeyState(event.state), MakeLParam(event.x, event.y));
+  backend_.SendInput(window, WM_MOUSEMOVE, MouseKeyState(event.state), MakeLParam(event.x, event.y),
+                     ReportedModifiers(event.state));
 }
 
 void X11EventTranslator::OnKey(XKeyEvent& event, bool down) {
@@ -299,6 +311,9 @@ void X11EventTranslator::OnKey(XKeyEvent& event, bool down) {
   const bool alt = (event.state & Mod1Mask) != 0 && vk != VK_MENU;
   const bool was_down = vk && keys_down_.count(vk) != 0;
   const uint32_t scan = (event.keycode >= 8 ? event.keycode - 8 : 0) & 0xFF;
+  // The modifiers held as the key was typed: the key state of the thread
+  // that handles the message follows them, however late it reads it.
+  const uint32_t held = ReportedModifiers(event.state);
   if (vk) {
     if (down) {
       keys_down_.insert(vk);
@@ -309,13 +324,13 @@ void X11EventTranslator::OnKey(XKeyEvent& event, bool down) {
   if (!down) {
     if (vk) {
       const LPARAM lparam = static_cast<LPARAM>(0xC0000001u | (scan << 16));
-      backend_.Send(window, alt ? WM_SYSKEYUP : WM_KEYUP, vk, lparam);
+      backend_.SendInput(window, alt ? WM_SYSKEYUP : WM_KEYUP, vk, lparam, held);
     }
     return;
   }
   if (vk) {
     const LPARAM lparam = static_cast<LPARAM>(1u | (scan << 16) | (was_down ? 0x40000000u : 0u));
-    backend_.Send(window, alt ? WM_SYSKEYDOWN : WM_KEYDOWN, vk, lparam);
+    backend_.SendInput(window, alt ? WM_SYSKEYDOWN : WM_KEYDOWN, vk, lparam, held);
   }
   // The text the key typed, through the input method when there is one.
   std::u16string text;
@@ -346,7 +361,7 @@ void X11EventTranslator::OnKey(XKeyEvent& event, bool down) {
   for (char16_t unit : text) {
     // Windows types no character for Delete.
     if (unit == 0x7F) continue;
-    backend_.Send(window, WM_CHAR, unit, static_cast<LPARAM>(1u | (scan << 16)));
+    backend_.SendInput(window, WM_CHAR, unit, static_cast<LPARAM>(1u | (scan << 16)), held);
   }
 }
 

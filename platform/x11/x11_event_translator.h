@@ -42,6 +42,8 @@ class X11EventTranslator {
 
  private:
   WPARAM MouseKeyState(unsigned int x_state) const;
+  // The modifier keys an event's state found held, as KeyModifier flags.
+  static uint32_t ReportedModifiers(unsigned int x_state);
   void OnButtonPress(const XButtonEvent& event);
   void OnButtonRelease(const XButtonEvent& event);
   void OnMotion(const XMotionEvent& event);

@@ -364,6 +364,60 @@ TEST_F(WindowApiTest, BackEndInputReachesTheProcedure) {
   EXPECT_EQ(first[1], WM_SETCURSOR);
 }
 
+// The key state a procedure reads is the one as of the message it handles:
+// keys typed and released before the window reads its queue keep their
+// order. A key's own messages set it; the modifiers an input message reports
+// set Shift, Ctrl and Alt even without their own messages (pressed while
+// another program had the keys).
+TEST_F(WindowApiTest, KeyStateFollowsTheMessagesTakenNotTheKeyboard) {
+  const HWND hwnd = Create(u"RecordingWindow");
+  DrainQueue();
+  struct Held {
+    WPARAM key;
+    bool shift, control, alt;
+  };
+  std::vector<Held> held;
+  recorder_.handler = [&](HWND, UINT message, WPARAM wparam, LPARAM, bool*) -> LRESULT {
+    if (message == WM_KEYDOWN) {
+      held.push_back(Held{wparam, GetKeyState(VK_SHIFT) < 0, GetKeyState(VK_CONTROL) < 0, GetKeyState(VK_MENU) < 0});
+    }
+    return 0;
+  };
+  const NativeWindow native = GetNativeWindow(hwnd);
+  for (auto [key, down] : {std::pair{VK_CONTROL, true}, {'A', true}, {'A', false}, {VK_CONTROL, false}}) {
+    backend_.InjectKey(native, key, down);
+  }
+  backend_.InjectKey(native, 'B', true);
+  // The back-end reads them all (its keyboard has Ctrl up) before the window
+  // takes the first.
+  backend_.DispatchEvents();
+  ASSERT_FALSE(backend_.IsKeyDown(VK_CONTROL));
+  PostInputMessage(hwnd, WM_KEYDOWN, 'C', 1, kModifiersReported | kShiftHeld | kAltHeld);
+  PostInputMessage(hwnd, WM_KEYDOWN, 'D', 1, 0);
+  PostInputMessage(hwnd, WM_KEYDOWN, 'E', 1, kModifiersReported);
+  DrainQueue();
+  struct Want {
+    WPARAM key;
+    bool shift, control, alt;
+  };
+  const Want wanted[] = {
+      {VK_CONTROL, false, true, false},  // its own message: down
+      {'A', false, true, false},         // Ctrl still down as of this message
+      {'B', false, false, false},        // released by its own message
+      {'C', true, false, true},          // as the event reported
+      {'D', true, false, true},          // nothing reported: as before
+      {'E', false, false, false},        // reported released
+  };
+  ASSERT_EQ(held.size(), std::size(wanted));
+  for (size_t i = 0; i < held.size(); ++i) {
+    SCOPED_TRACE(static_cast<char>(wanted[i].key));
+    EXPECT_EQ(held[i].key, wanted[i].key);
+    EXPECT_EQ(held[i].shift, wanted[i].shift);
+    EXPECT_EQ(held[i].control, wanted[i].control);
+    EXPECT_EQ(held[i].alt, wanted[i].alt);
+  }
+}
+
 TEST_F(WindowApiTest, StyleWordsAndTheFirstSizeAndPosition) {
   const HWND hwnd = CreateWindowEx(0, u"RecordingWindow", u"", 0xCE0000, 10, 20, 300, 200, nullptr, nullptr);
   ASSERT_NE(hwnd, nullptr);

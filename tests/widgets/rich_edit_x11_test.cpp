@@ -8,7 +8,12 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
 
+#include "platform/clipboard/x11_clipboard.h"
 #include "platform/clock/clock.h"
 #include "platform/message/message_api.h"
 #include "platform/window/window_api.h"
@@ -56,6 +61,20 @@ class RichEditX11Test : public testing::X11WidgetTest {
     Key(XK_Control_L, false);
     PumpUntil([] { return platform::GetKeyState(platform::VK_CONTROL) >= 0; });
     return reached;
+  }
+  // Plays |keys| (a keysym pressed or released, in order) on the server and
+  // waits until the back-end's connection holds every event they made,
+  // before the window reads any of them: the window then handles each key
+  // after the keyboard has gone past it, as on a busy machine.
+  void QueueKeys(const std::vector<std::pair<KeySym, bool>>& keys) {
+    for (const auto& [keysym, down] : keys) {
+      XTestFakeKeyEvent(input_, XKeysymToKeycode(input_, keysym), down ? True : False, CurrentTime);
+    }
+    // The server has made the events once it answered the player's
+    // connection; they arrive on the window's connection before its own
+    // answer.
+    XSync(input_, False);
+    XSync(backend_->display(), False);
   }
   // The pointer to a point of the window's client area.
   void MoveTo(UiPoint client) {
@@ -120,8 +139,7 @@ TEST_F(RichEditX11Test, TypedKeysEditTheFocusedEdit) {
   ASSERT_TRUE(PumpUntil([] { return platform::GetKeyState(platform::VK_SHIFT) < 0; }));
   Tap(XK_Left);
   Tap(XK_Left);
-  // The keyboard state is the present one, not the one of the queued key:
-  // Shift stays down until both presses are handled.
+  // Shift held for both presses.
   ASSERT_TRUE(PumpUntil([&] { return edit->GetSelText() == u"lo"; })) << edit->GetUTF8Text();
   Key(XK_Shift_L, false);
   Tap(XK_p);
@@ -151,6 +169,89 @@ TEST_F(RichEditX11Test, TabMovesTheFocusWithoutTypingOrIsTypedWithWantTab) {
   ASSERT_TRUE(PumpUntil([&] { return second->GetText().size() >= 3; })) << second->GetUTF8Text();
   EXPECT_EQ(second->GetText(), u"a\tb");
   EXPECT_EQ(window_->GetFocus(), second) << "an edit that wants Tab keeps the focus";
+}
+
+// Shortcuts read late: the window reads its queue only after Ctrl (or Shift)
+// was pressed and released again, and the edit still sees the modifier held
+// for the keys typed while it was down. The desktop's clipboard (another
+// connection) gives the paste and takes the copies.
+TEST_F(RichEditX11Test, ShortcutsKeepTheirModifiersWhenReadLate) {
+  Box* root = OpenWindow();
+  RichEdit* edit = AddEdit(root, UiRect{10, 10, 290, 40}, {});
+  window_->SetFocus(edit);
+  platform::X11Clipboard desktop;
+  ASSERT_TRUE(desktop.IsOpen());
+  // |keys| tapped with |modifier| held.
+  auto with = [](KeySym modifier, std::initializer_list<KeySym> keys) {
+    std::vector<std::pair<KeySym, bool>> played{{modifier, true}};
+    for (KeySym key : keys) {
+      played.emplace_back(key, true);
+      played.emplace_back(key, false);
+    }
+    played.emplace_back(modifier, false);
+    return played;
+  };
+  struct Case {
+    const char* name;
+    std::u16string text;                      // in the edit, the caret at its end
+    std::optional<std::string> desktop_copy;  // put on the clipboard by the desktop first
+    std::vector<std::pair<KeySym, bool>> keys;
+    std::u16string text_after;
+    std::u16string selected_after;
+    std::optional<std::string> clipboard_after;
+  };
+  const Case cases[] = {
+      {"Ctrl+A selects all", u"install path", std::nullopt, with(XK_Control_L, {XK_a}), u"install path",
+       u"install path", std::nullopt},
+      {"Ctrl+A, Ctrl+C copies", u"copied text", std::nullopt, with(XK_Control_L, {XK_a, XK_c}), u"copied text",
+       u"copied text", "copied text"},
+      {"Ctrl+A, Ctrl+X cuts", u"cut text", std::nullopt, with(XK_Control_L, {XK_a, XK_x}), u"", u"", "cut text"},
+      {"Ctrl+V pastes the desktop's text", u"/games/", "from the desktop", with(XK_Control_L, {XK_v}),
+       u"/games/from the desktop", u"", std::nullopt},
+      {"Shift+Left selects", u"speed 512", std::nullopt, with(XK_Shift_L, {XK_Left, XK_Left, XK_Left}),
+       u"speed 512", u"512", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    edit->SetText(c.text);
+    if (c.desktop_copy) {
+      ASSERT_TRUE(desktop.SetText(*c.desktop_copy));
+    }
+    QueueKeys(c.keys);
+    const bool reached = PumpUntil([&] {
+      return edit->GetText() == c.text_after && edit->GetSelText() == c.selected_after &&
+             (!c.clipboard_after || desktop.GetText() == c.clipboard_after);
+    });
+    EXPECT_TRUE(reached) << "text \"" << edit->GetUTF8Text() << "\", selected " << edit->GetSelText().size()
+                         << " characters";
+  }
+}
+
+// Ctrl pressed while another program had the keys: the window never saw
+// its press, but the key typed once the focus came back reports it held.
+TEST_F(RichEditX11Test, CtrlHeldBeforeTheFocusCameCounts) {
+  Box* root = OpenWindow();
+  RichEdit* edit = AddEdit(root, UiRect{10, 10, 290, 40}, {});
+  window_->SetFocus(edit);
+  edit->SetText(u"D:/Games/KVOR");
+  const platform::HWND hwnd = window_->GetHWND();
+  const ::Window other = XCreateSimpleWindow(input_, DefaultRootWindow(input_), 500, 40, 100, 100, 0, 0, 0);
+  XMapWindow(input_, other);
+  XSync(input_, False);
+  XSetInputFocus(input_, other, RevertToParent, CurrentTime);
+  XSync(input_, False);
+  ASSERT_TRUE(PumpUntil([&] { return platform::GetFocus() != hwnd; }));
+  Key(XK_Control_L, true);
+  XSync(input_, False);
+  platform::SetFocus(hwnd);
+  ASSERT_TRUE(PumpUntil([&] { return platform::GetFocus() == hwnd; }));
+  Tap(XK_a);
+  const bool selected = PumpUntil([&] { return edit->GetSelText() == u"D:/Games/KVOR"; });
+  Key(XK_Control_L, false);
+  XDestroyWindow(input_, other);
+  XSync(input_, False);
+  EXPECT_TRUE(selected) << "text \"" << edit->GetUTF8Text() << "\", selected " << edit->GetSelText().size()
+                        << " characters";
 }
 
 // "vscrollbar": a bar appears beside the text once the engine has more text
