@@ -1,7 +1,8 @@
 // The launcher at the desktop's scale, on a virtual X server whose root
 // window carries the desktop's resources (RESOURCE_MANAGER, where a desktop
 // keeps Xft.dpi): the main window and its text at 96, 144 and 192 DPI, taken
-// at start and followed while the launcher runs.
+// at start and followed while the launcher runs, and the install-path
+// dialog following a change while it is open.
 // A failing test leaves a screenshot beside the test's folder.
 #include <gtest/gtest.h>
 
@@ -9,10 +10,12 @@
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "project/Launcher/core/launcher_messages.h"
 #include "tests/e2e/launcher_window_driver.h"
 #include "tests/e2e/launcher_process.h"
+#include "tests/e2e/served_launcher_test.h"
 #include "tests/support/ui_driver.h"
 
 // Last: Xlib's macros would otherwise rename what the headers above declare.
@@ -37,15 +40,16 @@ Size SizeOf(const Json::Value& control) {
   return Size{rect[2].asInt() - rect[0].asInt(), rect[3].asInt() - rect[1].asInt()};
 }
 
-class DisplayScaleE2eTest : public window_driver::LauncherWindowTest {
+class DisplayScaleE2eTest : public window_driver::ServedLauncherTest {
  protected:
   void SetUp() override {
-    LauncherWindowTest::SetUp();
+    ServedLauncherTest::SetUp();
     if (IsSkipped()) return;
     display_ = XOpenDisplay(nullptr);
     ASSERT_NE(display_, nullptr);
   }
   void TearDown() override {
+    ServedLauncherTest::TearDown();
     if (display_ == nullptr) return;
     XDeleteProperty(display_, DefaultRootWindow(display_), Resources());
     XCloseDisplay(display_);
@@ -65,13 +69,13 @@ class DisplayScaleE2eTest : public window_driver::LauncherWindowTest {
     XSync(display_, False);
   }
 
-  // The main window's outermost control (its whole rectangle, shadow
-  // included) once the window shows it laid out at |width| pixels, or at any
-  // width for 0.
-  std::optional<Json::Value> MainWindowAt(const LauncherProcess& launcher, int width) {
-    const auto root = [width](const ui_driver::Dump& dump) -> std::optional<Json::Value> {
+  // The outermost control of the launcher's window |window| (its whole
+  // rectangle, shadow included) once that window shows it laid out at
+  // |width| pixels, or at any width for 0.
+  std::optional<Json::Value> WindowAt(const LauncherProcess& launcher, const std::string& window, int width) {
+    const auto root = [&window, width](const ui_driver::Dump& dump) -> std::optional<Json::Value> {
       for (const Json::Value& line : dump) {
-        if (line["window"].asString() != "Launcher") continue;
+        if (line["window"].asString() != window) continue;
         if (!line["window_shown"].asBool() || !window_driver::LaidOut(line)) return std::nullopt;
         if (width != 0 && SizeOf(line).width != width) return std::nullopt;
         return line;
@@ -79,6 +83,9 @@ class DisplayScaleE2eTest : public window_driver::LauncherWindowTest {
       return std::nullopt;
     };
     return root(DumpUntil(launcher, [&](const ui_driver::Dump& dump) { return root(dump).has_value(); }));
+  }
+  std::optional<Json::Value> MainWindowAt(const LauncherProcess& launcher, int width) {
+    return WindowAt(launcher, "Launcher", width);
   }
 
   // How many rows of the window title's rectangle on the screen hold its
@@ -185,6 +192,60 @@ TEST_F(DisplayScaleE2eTest, TheRunningLauncherFollowsAChangeOfTheDesktopsScale) 
     ASSERT_TRUE(button);
     EXPECT_TRUE(window_driver::LaidOut(*button));
   }
+  Exit(launcher);
+}
+
+// The install-path dialog open while the desktop's scale changes is built
+// anew at the new scale, as the main window behind it is: it shows the same
+// folder and free space, and its buttons still answer.
+TEST_F(DisplayScaleE2eTest, TheOpenInstallPathDialogFollowsAChangeOfTheDesktopsScale) {
+  constexpr char kDialog[] = "SetupPathForm";
+  // Served, the launcher finds the game not installed and offers the
+  // install panel.
+  ServeThisLauncher(false);
+  LauncherProcess launcher(folder_, {}, true);
+  ScreenshotOnFailure screenshot;
+  ASSERT_TRUE(launcher.started());
+  ASSERT_TRUE(launcher.WaitForLine(IsRegistered, kStartTimeout));
+  // The install panel's row (a label that takes clicks) is clicked near the
+  // end of its text, away from its folder icon.
+  const auto row = ControlUntil(launcher, "btn_set_path", "Launcher", [](const Json::Value& c) {
+    return c["visible"].asBool() && c["window_shown"].asBool() && window_driver::LaidOut(c);
+  });
+  ASSERT_TRUE(row) << "the install panel offers no path to change";
+  const Json::Value& rect = (*row)["rect"];
+  ASSERT_TRUE(ui_driver::ClickAt(rect[2].asInt() - 8, (rect[1].asInt() + rect[3].asInt()) / 2));
+  const auto first = WindowAt(launcher, kDialog, 0);
+  ASSERT_TRUE(first) << "the install-path dialog does not open";
+  const Size at96 = SizeOf(*first);
+  const auto texts = [&](const ui_driver::Dump& dump) {
+    std::vector<std::string> shown;
+    for (const char* name : {"text_set_path", "lable_need_space", "lable_free_space"}) {
+      const auto label = ui_driver::FindControl(dump, name, kDialog);
+      shown.push_back(label ? (*label)["text"].asString() : "(none)");
+    }
+    return shown;
+  };
+  const std::vector<std::string> texts96 = texts(Dump(launcher));
+  ASSERT_FALSE(texts96[0].empty()) << "the dialog shows no folder";
+
+  for (const int dpi : {192, 96}) {
+    SCOPED_TRACE("Xft.dpi " + std::to_string(dpi));
+    SetDesktopDpi(dpi == 96 ? 0 : dpi);
+    const auto scaled = WindowAt(launcher, kDialog, at96.width * dpi / 96);
+    ASSERT_TRUE(scaled) << "the dialog takes the new scale";
+    EXPECT_EQ(SizeOf(*scaled).height, at96.height * dpi / 96);
+    EXPECT_EQ(texts(Dump(launcher)), texts96) << "the rebuilt dialog shows the same folder and space";
+    ASSERT_TRUE(MainWindowAt(launcher, 0)) << "the main window behind it is there";
+  }
+  // The rebuilt dialog's close button answers: the dialog goes, the main
+  // window takes input again.
+  ASSERT_TRUE(HoverAndClick(launcher, "btn_close", kDialog));
+  const ui_driver::Dump closed = DumpUntil(launcher, [&](const ui_driver::Dump& dump) {
+    const auto game = ui_driver::FindControl(dump, "btn_game", "Launcher");
+    return !ui_driver::FindControl(dump, "btn_ok", kDialog) && game && (*game)["window_enabled"].asBool();
+  });
+  EXPECT_FALSE(ui_driver::FindControl(closed, "btn_ok", kDialog)) << "the dialog stays open";
   Exit(launcher);
 }
 

@@ -3,6 +3,7 @@
 // below 4 GiB), stores a picked parent with the game folder's name appended,
 // refuses a folder whose space cannot be read with a notice, and answers
 // exactly once: 1 for OK or Enter, 0 for close, Escape or the system close.
+// A new display scale builds it anew, showing what it showed.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -23,6 +24,8 @@
 #include "tests/windows/test_window.h"
 #include "tests/windows/text_room.h"
 #include "ui/controls/label.h"
+#include "ui/dpi_manager.h"
+#include "ui/global_manager.h"
 #include "ui/language_table.h"
 #include "ui/render/i_render_context.h"
 
@@ -162,6 +165,39 @@ TEST_F(SetupPathFormTest, TheCloseButtonCancels) {
   Click(u"btn_close");
   ASSERT_TRUE(answers_.WaitFor());
   EXPECT_EQ(0, answers_.Values()[0]);
+}
+
+// The layout is built anew at a new scale: its controls twice the size at
+// 192 DPI, the same folder and space in the same colour, without asking the
+// disk again (a folder it could no longer tell of would bring its notice
+// once more), and the new buttons answer.
+TEST_F(SetupPathFormTest, ANewScaleBuildsTheDialogAgainWithWhatItShows) {
+  FreeSpace(uint64_t{3} << 29);
+  ASSERT_TRUE(OnUi([&] { return form_->SetPath(stored_, false); }));
+  const std::u16string free_text = LabelText(u"lable_free_space");
+  platform::SetDiskSpaceQueryForTesting([](const std::string&, platform::DiskSpace*) { return false; });
+  OnUi([&] {
+    // The window's own size follows its owner's ("expand"), which this
+    // test's owner keeps; the controls show the scale.
+    const int change_height = form_->FindControlByName(u"btn_change")->GetFixedHeight();
+    ui::DpiManager::GetInstance()->SetAdaptDPI(true);
+    platform::SendMessage(form_->GetHWND(), platform::WM_DPICHANGED, platform::MakeWParam(192, 192), 0);
+    platform::UpdateWindow(form_->GetHWND());
+    EXPECT_EQ(form_->FindControlByName(u"btn_change")->GetFixedHeight(), 2 * change_height);
+  });
+  EXPECT_EQ(stored_, LabelText(u"text_set_path"));
+  EXPECT_EQ(u"Required disk space: 4.00G", LabelText(u"lable_need_space"));
+  EXPECT_EQ(free_text, LabelText(u"lable_free_space"));
+  EXPECT_EQ(u"red", FreeColour());
+  EXPECT_TRUE(Boxes().empty());
+  Click(u"btn_ok");
+  OnUi([] {
+    ui::DpiManager::GetInstance()->SetScaleFromDpi(96);
+    ui::DpiManager::GetInstance()->SetAdaptDPI(false);
+    ui::GlobalManager::RescaleFonts();
+  });
+  ASSERT_TRUE(answers_.WaitFor());
+  EXPECT_EQ(1, answers_.Values()[0]);
 }
 
 TEST_F(SetupPathFormTest, TheChangeButtonStoresTheFolderThePickerAnswers) {

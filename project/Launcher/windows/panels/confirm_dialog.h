@@ -25,6 +25,8 @@ class ConfirmDialog : public ui::WindowImplBase {
   void Cancel();
 
  protected:
+  // Confirmed or cancelled: the dialog fades out.
+  bool IsClosing() const { return result_.answered(); }
   // Creates |dialog| owned by |owner| under |className|, disables the owner,
   // centres and shows the dialog. False (the dialog deleted, |result| never
   // run) when the window could not be made.

@@ -32,6 +32,21 @@ std::u16string SetupPathForm::PickerStartFolder(const std::u16string& gamePath) 
 }
 
 void SetupPathForm::InitWindow() {
+  BindLayout();
+  // The stored path is where a confirm installs: it is shown as it stands.
+  SetPath(LauncherStore::GetInstance().userFiles.SettingsCopy().gamePath, false);
+}
+
+void SetupPathForm::OnScaleChanged(const platform::Rect*) {
+  // A closing dialog fades out as it is.
+  if (IsClosing() || !RebuildLayout()) return;
+  BindLayout();
+  // The new labels show what the old ones did; the disk is not asked again
+  // (a folder it cannot tell of would bring its notice once more).
+  if (shown_) Show(*shown_);
+}
+
+void SetupPathForm::BindLayout() {
   if (ui::Control* root = GetRoot()) {
     if (auto* box = dynamic_cast<ui::Box*>(root)) {
       box->AttachBubbledEvent(ui::kEventClick,
@@ -42,8 +57,6 @@ void SetupPathForm::InitWindow() {
   pathLabel_ = dynamic_cast<ui::Label*>(FindControlByName(u"text_set_path"));
   needLabel_ = dynamic_cast<ui::Label*>(FindControlByName(u"lable_need_space"));
   freeLabel_ = dynamic_cast<ui::Label*>(FindControlByName(u"lable_free_space"));
-  // The stored path is where a confirm installs: it is shown as it stands.
-  SetPath(LauncherStore::GetInstance().userFiles.SettingsCopy().gamePath, false);
 }
 
 bool SetupPathForm::OnClick(ui::EventArgs* event) {
@@ -100,9 +113,14 @@ bool SetupPathForm::SetPath(const std::u16string& folder, bool picked) {
   if (picked) {
     LauncherStore::GetInstance().ChangeGameFolder(gameFolder);
   }
-  if (pathLabel_ != nullptr) pathLabel_->SetText(gameFolder);
-  ShowSpace(space.available);
+  Show(Shown{gameFolder, space.available});
   return true;
+}
+
+void SetupPathForm::Show(const Shown& shown) {
+  shown_ = shown;
+  if (pathLabel_ != nullptr) pathLabel_->SetText(shown.folder);
+  ShowSpace(shown.freeBytes);
 }
 
 void SetupPathForm::ShowSpace(uint64_t freeBytes) {

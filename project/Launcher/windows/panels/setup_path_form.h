@@ -4,10 +4,12 @@
 // holds the folder (red below 4 GiB). "btn_change" opens the folder picker;
 // a picked parent folder gets the game folder's name appended and becomes
 // the store's game path at once. "btn_ok" or Enter answers 1; the close
-// button, Escape or the system close answer 0.
+// button, Escape or the system close answer 0. A new display scale builds
+// the layout anew, showing the same folder and space.
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "project/Launcher/windows/panels/confirm_dialog.h"
@@ -47,11 +49,25 @@ class SetupPathForm : public ConfirmDialog {
   // Opens the folder picker owned by this dialog.
   void ChooseFolder();
 
+ protected:
+  void OnScaleChanged(const platform::Rect* suggested) override;
+
  private:
+  // What the labels show: a folder and the space free where it is.
+  struct Shown {
+    std::u16string folder;
+    uint64_t freeBytes = 0;
+  };
+
+  // Joins the layout: the click handler and the labels.
+  void BindLayout();
   bool OnClick(ui::EventArgs* event);
+  void Show(const Shown& shown);
   void ShowSpace(uint64_t freeBytes);
 
   ui::Label* pathLabel_ = nullptr;
   ui::Label* needLabel_ = nullptr;
   ui::Label* freeLabel_ = nullptr;
+  // Nothing until a folder's space could be read.
+  std::optional<Shown> shown_;
 };
