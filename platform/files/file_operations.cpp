@@ -236,6 +236,10 @@ bool SetFileTag(const std::string& path, const std::string& name, const std::str
   return ::setxattr(path.c_str(), ("user." + name).c_str(), value.data(), value.size(), 0) == 0;
 }
 
+bool SetOpenFileTag(int fd, const std::string& name, const std::string& value) {
+  return ::fsetxattr(fd, ("user." + name).c_str(), value.data(), value.size(), 0) == 0;
+}
+
 bool GetFileTag(const std::string& path, const std::string& name, std::string* value) {
   char buffer[256];  // tags are short; a longer one is not ours
   const ssize_t n = ::getxattr(path.c_str(), ("user." + name).c_str(), buffer, sizeof buffer);

@@ -79,6 +79,8 @@ bool IsLeftoverTemporary(const std::string& path);
 // rename and goes with it. False where the file system keeps none, or when
 // the file has no such value.
 bool SetFileTag(const std::string& path, const std::string& name, const std::string& value);
+// The same tag on the file open at |fd|: no path is looked up again.
+bool SetOpenFileTag(int fd, const std::string& name, const std::string& value);
 bool GetFileTag(const std::string& path, const std::string& name, std::string* value);
 
 }  // namespace platform

@@ -471,6 +471,52 @@ TEST_F(DownloadManagerTest, PresentFilesAreCheckedOnTheHashingThreadWithProgress
   EXPECT_EQ(percents.back(), 100);
 }
 
+// A present file's check proves it or not: intact, it ends complete with its
+// check mark and without the record its download left (every part written);
+// with other bytes and no mirror that has it, it ends failed, unmarked, as
+// it was found.
+TEST_F(DownloadManagerTest, APresentFileIsMarkedOnlyWhenItsCheckProvesIt) {
+  Init();
+  mirrors_ = {Mirror("none")};
+  struct Case {
+    const char* name;
+    bool intact;
+    bool finishedRecord;  // a record beside it whose every part is written
+    int32_t result;
+  };
+  const Case cases[] = {
+      {"intact.bin", true, false, kDownloadOk},
+      {"recorded.bin", true, true, kDownloadOk},
+      {"other.bin", false, false, kDownloadFileMissing},
+      {"other-recorded.bin", false, true, kDownloadFileMissing},
+  };
+  const int64_t size = 300 * 1024;
+  uint32_t seed = 90;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto content = testsrv::MakePatternContent(size, ++seed);
+    const std::string md5 = testsrv::ContentMd5(*content);
+    const std::string local = dir_.Join(c.name);
+    if (c.intact) {
+      ASSERT_TRUE(testsrv::WriteContentToFile(*content, local));
+    } else {
+      std::ofstream(local, std::ios::binary) << std::string(size, 'q');
+    }
+    if (c.finishedRecord) {
+      ASSERT_TRUE(SaveResumeInfo(local, md5, {PartInfo{0, size, size - 1}}));
+    }
+    FileOutcome outcome;
+    ASSERT_TRUE(Download(c.name, local, md5, size, &outcome));
+    EXPECT_EQ(outcome.result, c.result) << outcome.message;
+    EXPECT_EQ(IsFileChecked(local, md5, size), c.intact);
+    if (c.intact) {
+      EXPECT_FALSE(std::filesystem::exists(local + ".cfg"));
+    } else {
+      EXPECT_NE(Md5Of(local), md5);
+    }
+  }
+}
+
 TEST_F(DownloadManagerTest, WrongContentIsFetchedAgainThenReportedAsMd5Mismatch) {
   Init();
   mirrors_ = {Mirror("a")};

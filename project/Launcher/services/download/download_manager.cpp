@@ -221,6 +221,7 @@ void DownloadManager::DownloadFile(FileRequest request) {
     if (request.onDone) request.onDone(request.user, kDownloadNoMirror, request.urlPath, refusal);
     return;
   }
+  const bool firstWaiting = waiting_.empty();
   try {
     waiting_.push_back(std::move(request));
   } catch (const std::bad_alloc&) {
@@ -228,7 +229,11 @@ void DownloadManager::DownloadFile(FileRequest request) {
                                        "out of memory");
     return;
   }
-  driver_.Wake();  // a look at the transfers follows this call
+  // A look at the transfers follows this call. While files wait already, one
+  // is due anyway: whatever keeps them waiting (the transfers, hashes or
+  // checks under way, the admissions of a look used up) calls it when it
+  // ends.
+  if (firstWaiting) driver_.Wake();
 }
 
 bool DownloadManager::AdmitNextFile() {
@@ -302,7 +307,8 @@ void DownloadManager::Queue(const FilePtr& download, int32_t retry, int32_t mirr
   download->SettleRecord();  // the record on disk is the latest
   std::vector<PartInfo> parts;
   const bool presentBefore = presentAtSize();
-  if (presentBefore && LoadResumeInfo(file.localFile, file.md5, file.size, &parts)) {
+  bool noRecord = false;
+  if (presentBefore && LoadResumeInfo(file.localFile, file.md5, file.size, &parts, &noRecord)) {
     int64_t missing = 0;
     for (const auto& p : parts) missing += p.end - p.begin + 1;
     AddDownloaded(file.size - missing);
@@ -319,6 +325,9 @@ void DownloadManager::Queue(const FilePtr& download, int32_t retry, int32_t mirr
     StartFreshFile(download, retry, mirror);
     return;
   }
+  // Without a record there is none to delete once the file is judged, and
+  // the file is as it was found.
+  if (noRecord) download->NoteNoRecordOnDisk();
   // A file checked before and unchanged since is complete as it is.
   if (IsFileChecked(file.localFile, file.md5, file.size)) {
     download->RemoveRecord();
@@ -328,8 +337,9 @@ void DownloadManager::Queue(const FilePtr& download, int32_t retry, int32_t mirr
     return;
   }
   // An unusable record has taken the file with it; a file still there at its
-  // size may be complete already: its MD5 decides, on the hashing thread.
-  if (presentAtSize()) {
+  // size may be complete already: its MD5 decides, on a hashing thread, which
+  // marks it when it matches.
+  if (noRecord || presentAtSize()) {
     checks_.Add(PresentFileChecks::Check{download, retry, mirror});
     return;
   }
@@ -394,8 +404,9 @@ void DownloadManager::CheckPresentFiles() {
         file.onDone(file.user, kDownloadStartFailed, file.urlPath,
                     "no thread to check " + file.urlPath + ": " + error);
     } else if (!computed.empty() && computed == file.md5) {
+      // Marked by its check already: a record left from the download that
+      // wrote it (every part finished) goes now.
       check.file->RemoveRecord();
-      MarkFileChecked(file.localFile, file.md5);
       AddDownloaded(file.size);
       host_->SetLoggedDownloadSize(stats_.downloaded_bytes());
       if (file.onDone) file.onDone(file.user, kDownloadOk, file.urlPath, "");
@@ -737,6 +748,7 @@ void DownloadManager::StartPendingTasks() {
   }
   // The rest of the waiting files are taken in at the next look.
   if (admits_left_ <= 0 && !waiting_.empty()) driver_.Wake();
+  checks_.StartQueued();  // the present files taken in are checked
 }
 
 // --- speed limit and statistics ---

@@ -40,6 +40,13 @@ void FileDownload::SaveRecord(bool now) {
   if (!has_digest()) return;
   records_.Save(local_file(), request_->md5, parts_, now);
   record_handed_over_ = true;
+  record_on_disk_ = true;
+}
+
+void FileDownload::RemoveRecord() {
+  if (!record_on_disk_) return;
+  records_.Remove(local_file());
+  record_on_disk_ = false;
 }
 
 FileHasher* FileDownload::StartHasher(std::string* error) {

@@ -59,7 +59,12 @@ class FileDownload {
   bool record_handed_over() const { return record_handed_over_; }
   // The record on disk is the latest state handed over.
   void SettleRecord() { records_.Settle(local_file()); }
-  void RemoveRecord() { records_.Remove(local_file()); }
+  // Deletes the record; nothing to do when the file had none on disk when it
+  // was last looked at and none was handed over since.
+  void RemoveRecord();
+  // The file was found without a record on disk (after SettleRecord): no
+  // deletion of it is needed until one is handed over.
+  void NoteNoRecordOnDisk() { record_on_disk_ = false; }
 
   // --- the hasher ---
   // None before it starts, after it is dropped, or for a file without a
@@ -92,4 +97,5 @@ class FileDownload {
   std::unique_ptr<FileHasher> hasher_;
   std::vector<int64_t> served_sizes_;
   bool record_handed_over_ = false;
+  bool record_on_disk_ = true;  // as far as is known: true when unknown
 };

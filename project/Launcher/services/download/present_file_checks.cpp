@@ -1,6 +1,7 @@
 #include "project/Launcher/services/download/present_file_checks.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -8,6 +9,7 @@
 
 #include "project/Launcher/services/download/file_md5.h"
 #include "project/Launcher/services/download/md5_context.h"
+#include "project/Launcher/services/download/resume_info.h"
 
 namespace {
 
@@ -28,7 +30,8 @@ PresentFileChecks::~PresentFileChecks() {
   {
     std::lock_guard<std::mutex> lock(mutex_);
     stop_ = true;
-    for (auto& entry : entries_) entry->cancelled = true;
+    for (auto& entry : waiting_) entry->cancelled = true;
+    for (auto& entry : hashing_) entry->cancelled = true;
   }
   work_.notify_all();
   for (auto& worker : workers_) worker.join();
@@ -38,52 +41,55 @@ void PresentFileChecks::Add(Check check) {
   auto entry = std::make_shared<Entry>();
   entry->path = check.file->request().localFile;
   entry->size = check.file->request().size;
+  entry->expected = check.file->request().md5;
   entry->check = std::move(check);
   total_bytes_ += entry->size;
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    entries_.push_back(std::move(entry));
+    waiting_.push_back(std::move(entry));
   }
-  AddThreadIfUseful();
-  work_.notify_one();
 }
 
-void PresentFileChecks::AddThreadIfUseful() {
-  size_t checks;
+void PresentFileChecks::StartQueued() {
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    checks = entries_.size();
+    if (waiting_.empty()) return;
   }
-  if (workers_.size() >= std::min(max_threads_, checks)) return;
-  std::thread worker;
-  std::string error;
-  if (!threads_.Start([this] { Work(); }, &worker, &error)) {
+  AddThreadsIfUseful();
+  work_.notify_all();
+}
+
+void PresentFileChecks::AddThreadsIfUseful() {
+  const size_t wanted = std::min(max_threads_, size());
+  while (workers_.size() < wanted) {
+    std::thread worker;
+    std::string error;
+    if (!threads_.Start([this] { Work(); }, &worker, &error)) {
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (workers_.empty()) no_thread_ = error;  // with one thread at least, the checks go on
+      return;
+    }
     std::lock_guard<std::mutex> lock(mutex_);
-    if (workers_.empty()) no_thread_ = error;  // with one thread at least, the checks go on
-    return;
+    workers_.push_back(std::move(worker));
+    no_thread_.clear();
   }
-  std::lock_guard<std::mutex> lock(mutex_);
-  workers_.push_back(std::move(worker));
-  no_thread_.clear();
 }
 
 bool PresentFileChecks::TakeFinished(Check* check, std::string* md5, std::string* error) {
   md5->clear();
   error->clear();
-  std::shared_ptr<Entry> taken;
+  EntryPtr taken;
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    for (auto it = entries_.begin(); it != entries_.end(); ++it) {
-      const bool unhashable = workers_.empty() && !no_thread_.empty();
-      if (!(*it)->finished && !unhashable) continue;
-      taken = std::move(*it);
-      entries_.erase(it);
-      if (taken->finished) {
-        *md5 = taken->md5;
-      } else {
-        *error = no_thread_;
-      }
-      break;
+    if (!finished_checks_.empty()) {
+      taken = std::move(finished_checks_.front());
+      finished_checks_.pop_front();
+      *md5 = taken->md5;
+    } else if (workers_.empty() && !no_thread_.empty() && !waiting_.empty()) {
+      // No thread could be had at all: the checks fail with the reason.
+      taken = std::move(waiting_.front());
+      waiting_.pop_front();
+      *error = no_thread_;
     }
   }
   if (!taken) return false;
@@ -108,10 +114,15 @@ bool PresentFileChecks::TakeProgress(int* percent) {
 }
 
 void PresentFileChecks::Clear() {
-  std::list<std::shared_ptr<Entry>> dropped;
+  std::vector<EntryPtr> dropped;
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    dropped.swap(entries_);
+    for (auto* list : {&waiting_, &finished_checks_})
+      for (auto& entry : *list) dropped.push_back(std::move(entry));
+    waiting_.clear();
+    finished_checks_.clear();
+    for (auto& entry : hashing_) dropped.push_back(std::move(entry));
+    hashing_.clear();
     for (auto& entry : dropped) entry->cancelled = true;
   }
   // The downloads go here, on the worker; a hashing thread that still holds
@@ -124,38 +135,49 @@ void PresentFileChecks::Clear() {
 
 size_t PresentFileChecks::size() const {
   std::lock_guard<std::mutex> lock(mutex_);
-  return entries_.size();
+  return waiting_.size() + hashing_.size() + finished_checks_.size();
 }
 
 void PresentFileChecks::Work() {
   std::unique_ptr<char[]> buffer(new char[kReadBytes]);
   for (;;) {
-    std::shared_ptr<Entry> entry;
+    EntryPtr entry;
     {
       std::unique_lock<std::mutex> lock(mutex_);
-      auto next = entries_.end();
-      work_.wait(lock, [&] {
-        next = std::find_if(entries_.begin(), entries_.end(),
-                            [](const std::shared_ptr<Entry>& e) { return !e->started; });
-        return stop_ || next != entries_.end();
-      });
+      work_.wait(lock, [&] { return stop_ || !waiting_.empty(); });
       if (stop_) return;
-      entry = *next;
-      entry->started = true;
+      entry = std::move(waiting_.front());
+      waiting_.pop_front();
+      hashing_.push_back(entry);
     }
-    std::string md5 = Digest(*entry, buffer.get(), kReadBytes);
+    std::string md5 = CheckFile(*entry, buffer.get(), kReadBytes);
+    bool wake = false;
     {
       std::lock_guard<std::mutex> lock(mutex_);
-      entry->md5 = std::move(md5);
-      entry->finished = true;
+      // A check dropped meanwhile (Clear) is nobody's to take.
+      auto held = std::find(hashing_.begin(), hashing_.end(), entry);
+      if (held != hashing_.end()) {
+        hashing_.erase(held);
+        entry->md5 = std::move(md5);
+        finished_checks_.push_back(std::move(entry));
+        wake = finished_checks_.size() == 1;
+      }
     }
-    if (finished_) finished_();
+    if (wake && finished_) finished_();
   }
 }
 
-std::string PresentFileChecks::Digest(const Entry& entry, char* buffer, size_t bufferBytes) {
+std::string PresentFileChecks::CheckFile(const Entry& entry, char* buffer, size_t bufferBytes) {
   const int fd = open(entry.path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return {};
+  // The file as it is before a byte is read: the mark names this state, so
+  // a change while it is hashed leaves the mark stale, never wrongly valid.
+  struct stat before {};
+  if (fstat(fd, &before) != 0 || !S_ISREG(before.st_mode) ||
+      static_cast<int64_t>(before.st_size) != entry.size) {
+    close(fd);
+    return {};
+  }
   Md5Context context;
   int64_t total = 0;
   bool failed = false;
@@ -169,9 +191,13 @@ std::string PresentFileChecks::Digest(const Entry& entry, char* buffer, size_t b
     hashed_bytes_.fetch_add(n, std::memory_order_relaxed);
     CountHashedFileBytes(n);
   }
+  std::string digest;
+  if (!failed && total == entry.size && !entry.cancelled.load(std::memory_order_relaxed)) {
+    context.finished = true;
+    context.Final();
+    digest = Md5DigestToHex(context.digest);
+    if (digest == entry.expected) MarkOpenFileChecked(fd, before, digest);
+  }
   close(fd);
-  if (failed || total != entry.size || entry.cancelled.load(std::memory_order_relaxed)) return {};
-  context.finished = true;
-  context.Final();
-  return Md5DigestToHex(context.digest);
+  return digest;
 }

@@ -3,6 +3,7 @@
 #include <json/json.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -56,9 +57,14 @@ bool SaveResumeInfo(const std::string& localFile, const std::string& md5,
 }
 
 bool LoadResumeInfo(const std::string& localFile, const std::string& md5, int64_t size,
-                    std::vector<PartInfo>* parts) {
+                    std::vector<PartInfo>* parts, bool* noRecord) {
   parts->clear();
   const std::string path = ResumeInfoPath(localFile);
+  if (noRecord != nullptr) {
+    struct stat st {};
+    *noRecord = ::stat(path.c_str(), &st) != 0 && errno == ENOENT;
+    if (*noRecord) return false;
+  }
   std::string text;
   if (!ReadRecord(path, &text)) return false;
 
@@ -109,16 +115,22 @@ namespace {
 
 constexpr const char* kCheckedTag = "launcher.checked";
 
-// "<md5> <size> <modification time in nanoseconds>" of the file as it is
-// now; |size| gets its size.
-bool CheckedText(const std::string& localFile, const std::string& md5, std::string* text,
-                 int64_t* size) {
-  struct stat st {};
-  if (::stat(localFile.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+// "<md5> <size> <modification time in nanoseconds>" of a file of |st|;
+// |size| gets its size.
+bool CheckedTextOf(const struct stat& st, const std::string& md5, std::string* text,
+                   int64_t* size) {
+  if (!S_ISREG(st.st_mode)) return false;
   const int64_t mtime = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
   *size = static_cast<int64_t>(st.st_size);
   *text = md5 + " " + std::to_string(*size) + " " + std::to_string(mtime);
   return true;
+}
+
+// The same of the file as it is now.
+bool CheckedText(const std::string& localFile, const std::string& md5, std::string* text,
+                 int64_t* size) {
+  struct stat st {};
+  return ::stat(localFile.c_str(), &st) == 0 && CheckedTextOf(st, md5, text, size);
 }
 
 }  // namespace
@@ -128,6 +140,13 @@ bool MarkFileChecked(const std::string& localFile, const std::string& md5) {
   int64_t size = 0;
   return !md5.empty() && CheckedText(localFile, md5, &text, &size) &&
          platform::SetFileTag(localFile, kCheckedTag, text);
+}
+
+bool MarkOpenFileChecked(int fd, const struct stat& status, const std::string& md5) {
+  std::string text;
+  int64_t size = 0;
+  return !md5.empty() && CheckedTextOf(status, md5, &text, &size) &&
+         platform::SetOpenFileTag(fd, kCheckedTag, text);
 }
 
 bool IsFileChecked(const std::string& localFile, const std::string& md5, int64_t size) {

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+struct stat;
+
 struct PartInfo {
   int32_t index = 0;
   int64_t begin = 0;  // next byte still to be written
@@ -26,9 +28,10 @@ bool SaveResumeInfo(const std::string& localFile, const std::string& md5,
 // part outside 0 <= begin <= end < size is unusable: the file and the record
 // are deleted and the result is false (the file is fetched anew). A valid
 // record whose parts are all finished deletes nothing and gives false: the
-// caller checks the file's MD5.
+// caller checks the file's MD5. |noRecord|, when given, is set when there is
+// no record at all (nothing to delete once the file is judged).
 bool LoadResumeInfo(const std::string& localFile, const std::string& md5, int64_t size,
-                    std::vector<PartInfo>* parts);
+                    std::vector<PartInfo>* parts, bool* noRecord = nullptr);
 
 // True when the record can be read and names this MD5. Deletes nothing.
 bool HasResumeInfo(const std::string& localFile, const std::string& md5);
@@ -41,6 +44,10 @@ bool HasResumeInfo(const std::string& localFile, const std::string& md5);
 // hashed again. False where the file system keeps no tags (the file is then
 // hashed again at the next start, as without the mark).
 bool MarkFileChecked(const std::string& localFile, const std::string& md5);
+// The same mark on the file open at |fd|, as |status| (its fstat, taken
+// before its bytes were read for the digest) found it: a change after that
+// moment leaves the mark stale.
+bool MarkOpenFileChecked(int fd, const struct stat& status, const std::string& md5);
 bool IsFileChecked(const std::string& localFile, const std::string& md5, int64_t size);
 // The digest and size a file's mark holds while the file is unchanged since
 // it was marked (a rename keeps the mark: a file moved into place keeps its
