@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <functional>
+
 #include "project/Launcher/services/system/system_info.h"
 #include "tests/services/fake_event_services.h"
 #include "tests/core/store_fixture.h"
@@ -83,6 +87,48 @@ TEST(LauncherStoreInitTest, SettingsThatAreNotJsonAreReplacedByDefaults) {
     EXPECT_TRUE(scope.store.ui.firstRun) << broken.size();
     EXPECT_EQ(scope.folder.Read("save/EnvConfig.json"),
               DefaultSettingsText(0, scope.folder.File("prog/Valdrenth Game")));
+  }
+}
+
+// The player chose where the game lives and how the launcher closes; then
+// the settings file is damaged (a power loss or a full disk empties it or
+// cuts it short, a crashed file system leaves zeros). The next start reads
+// the copy the last save left beside it: the game's folder and the choices
+// stay, no first run is shown, and the file is whole again. A file the
+// player deleted is a fresh start.
+TEST(LauncherStoreInitTest, DamagedSettingsFallBackToTheCopyOfTheLastSave) {
+  namespace fs = std::filesystem;
+  struct Case {
+    const char* name;
+    std::function<void(const std::string&)> damage;
+    bool kept;
+  };
+  const Case cases[] = {
+      {"emptied", [](const std::string& path) { fs::resize_file(path, 0); }, true},
+      {"cut short", [](const std::string& path) { fs::resize_file(path, fs::file_size(path) / 2); }, true},
+      {"zeros", [](const std::string& path) { std::ofstream(path) << std::string(300, '\0'); }, true},
+      {"deleted", [](const std::string& path) { fs::remove(path); }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScopedStoreFolder scope;
+    scope.store.Init();
+    const std::u16string chosen = ScopedStoreFolder::U16(scope.folder.File("games/Valdrenth Game"));
+    scope.store.userFiles.SetCloseToHide(true);
+    scope.store.ChangeGameFolder(chosen);
+    const std::string saved = scope.folder.Read("save/EnvConfig.json");
+    c.damage(scope.folder.File("save/EnvConfig.json"));
+
+    LauncherStore next;
+    next.SetProgramLocation(ScopedStoreFolder::U16(scope.folder.File("prog/")),
+                            ScopedStoreFolder::U16(scope.ProgramPath()));
+    next.Init();
+    EXPECT_EQ(next.ui.firstRun, !c.kept);
+    EXPECT_EQ(next.userFiles.settings.gamePath == chosen, c.kept);
+    EXPECT_EQ(next.userFiles.settings.closeToHide, c.kept);
+    if (c.kept) {
+      EXPECT_EQ(scope.folder.Read("save/EnvConfig.json"), saved);
+    }
   }
 }
 

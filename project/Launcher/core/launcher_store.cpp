@@ -28,6 +28,8 @@
 namespace {
 
 constexpr char kSettingsFile[] = "EnvConfig.json";
+// The copy of the settings each save leaves beside them.
+constexpr char kSettingsCopyFile[] = "EnvConfig.json.bak";
 constexpr char kDownloadLogFile[] = "Log.json";
 constexpr char kExtraConfigFile[] = "extra_config.txt";
 constexpr char kGidFile[] = "gid.txt";
@@ -186,13 +188,34 @@ void LauncherStore::Init(const std::u16string& languageOverride) {
 
 bool LauncherStore::LoadSettings() {
   Json::Value root;
-  if (!ReadJsonFile(SaveFile(kSettingsFile), &root) || !root.isObject()) return false;
+  if (ReadJsonFile(SaveFile(kSettingsFile), &root) && root.isObject()) {
+    SettingsFromJson(root, &userFiles.settings);
+    return true;
+  }
+  if (!RestoreSettingsCopy()) return false;
+  SaveSettings();  // the file is whole again
+  return true;
+}
+
+bool LauncherStore::RestoreSettingsCopy() {
+  // Only a settings file that is there but cannot be read back (emptied or
+  // cut short by a power loss, a full disk or a crashed file system) gives
+  // way to the copy: without it the player would lose the game's folder and
+  // be offered the whole game again in the default one. A missing file is
+  // a fresh start, as when the player deleted it.
+  std::error_code ec;
+  if (!std::filesystem::exists(SaveFile(kSettingsFile), ec)) return false;
+  Json::Value root;
+  if (!ReadJsonFile(SaveFile(kSettingsCopyFile), &root) || !root.isObject()) return false;
   SettingsFromJson(root, &userFiles.settings);
   return true;
 }
 
 void LauncherStore::SaveSettings() {
-  WriteJsonFile(SaveFile(kSettingsFile), SettingsToJson(userFiles.SettingsCopy()));
+  const Json::Value settings = SettingsToJson(userFiles.SettingsCopy());
+  // The copy follows only a save that is whole on disk, so one of the two
+  // always holds the latest settings that were saved whole.
+  if (WriteJsonFile(SaveFile(kSettingsFile), settings)) WriteJsonFile(SaveFile(kSettingsCopyFile), settings);
 }
 
 bool LauncherStore::LoadDownloadLog() {

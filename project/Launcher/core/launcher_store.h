@@ -95,7 +95,10 @@ class LauncherStore : public UsageEventStore {
   void Init(const std::u16string& languageOverride = std::u16string());
 
   // User settings, download log and small files.
+  // The settings file, else (when it is there but unusable) the copy the
+  // last save left beside it; false when neither served (a first run).
   bool LoadSettings();
+  // Writes the settings file, then its copy.
   void SaveSettings();
   bool LoadDownloadLog();
   // Writes a copy taken under the download log's lock: the worker records its
@@ -215,6 +218,8 @@ class LauncherStore : public UsageEventStore {
   SettingsChange TakeChangedSettings(const LauncherSettings& edited);
 
   std::string SaveFile(const char* name) const;
+  // The settings from the copy beside an unusable settings file.
+  bool RestoreSettingsCopy();
   void AskForMessageBox(bool viaShow, MessageBoxRequest request);
   void PublishStateLocked();
 
