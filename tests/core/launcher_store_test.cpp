@@ -130,6 +130,21 @@ TEST(LauncherStoreInitTest, DamagedSettingsFallBackToTheCopyOfTheLastSave) {
       EXPECT_EQ(scope.folder.Read("save/EnvConfig.json"), saved);
     }
   }
+
+  // Settings an earlier version saved without a copy get one at the first
+  // start that reads them.
+  ScopedStoreFolder scope;
+  const std::string earlier = "{\"gamePath\": \"" + scope.folder.File("games/Valdrenth Game") + "\"}";
+  scope.folder.Write("save/EnvConfig.json", earlier);
+  scope.store.Init();
+  EXPECT_EQ(scope.folder.Read("save/EnvConfig.json"), earlier);
+  fs::resize_file(scope.folder.File("save/EnvConfig.json"), 0);
+  LauncherStore next;
+  next.SetProgramLocation(ScopedStoreFolder::U16(scope.folder.File("prog/")),
+                          ScopedStoreFolder::U16(scope.ProgramPath()));
+  next.Init();
+  EXPECT_FALSE(next.ui.firstRun);
+  EXPECT_EQ(next.userFiles.settings.gamePath, ScopedStoreFolder::U16(scope.folder.File("games/Valdrenth Game")));
 }
 
 TEST(LauncherStoreInitTest, LanguageFromOverrideOrStoredIndex) {

@@ -3,11 +3,14 @@
 // publisher, and the stand-in game started at the end.
 
 #include <fcntl.h>
+#include <sys/mount.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -276,6 +279,74 @@ TEST_F(ApplyFlowTest, InterruptedApplyResumesFromTheApplyList) {
   const std::vector<std::string> requests = Requests();
   for (const std::string& done : list.fileList) EXPECT_FALSE(Contains(requests, done)) << done;
   ExpectGameIs(kGameVersion2);
+}
+
+// The game folder on a file system of its own (a tmpfs): |options| are its
+// mount options, changed by Remount as a player frees room. Unmounted at the
+// end; mounting needs root, as CI has.
+class GameDisk {
+ public:
+  GameDisk(const std::string& folder, const std::string& options) : folder_(folder) {
+    fs::create_directories(folder);
+    mounted_ = ::mount("tmpfs", folder.c_str(), "tmpfs", 0, options.c_str()) == 0;
+    error_ = errno;
+  }
+  ~GameDisk() {
+    if (mounted_) ::umount2(folder_.c_str(), MNT_DETACH);
+  }
+  bool mounted() const { return mounted_; }
+  int error() const { return error_; }
+  bool Remount(const std::string& options) {
+    return ::mount("tmpfs", folder_.c_str(), "tmpfs", MS_REMOUNT, options.c_str()) == 0;
+  }
+
+ private:
+  std::string folder_;
+  bool mounted_ = false;
+  int error_ = 0;
+};
+
+// The game's disk fills up while the downloaded files are put into place
+// (its room for files runs out: the file system reports it full whatever
+// bytes it has left, so the launcher's check of free bytes passes). The box
+// says the disk is full in the player's words, naming the game folder;
+// every file put into place is whole and listed for the retry, nothing
+// half-written is left. The player frees room and retries: the rest is put
+// into place without fetching anything again.
+TEST_F(ApplyFlowTest, AGameDiskThatFillsUpWhileFilesArePutInPlaceIsNamedAndTheRetryCompletes) {
+  GameDisk disk(h_.gameFolder(), "size=8g,nr_inodes=7");
+  if (!disk.mounted()) GTEST_SKIP() << "cannot mount a file system here: " << std::strerror(disk.error());
+  StartWith("", kGameVersion1);
+  FlowEnd full = RunGameFlow(false);
+  ASSERT_EQ(full.typeId, kExceptionStateId) << full.errorText << full.detail;
+  EXPECT_TRUE(full.offerRetry);
+  EXPECT_EQ(full.errorText, "Apply Failed");
+  EXPECT_NE(full.detail.find("(" + std::to_string(ENOSPC) + ")"), std::string::npos) << full.detail;
+  std::u16string expected = kDiskSpaceText;
+  expected.replace(expected.find(u"{p2}"), 4, u"4.00G");
+  const std::string folder = h_.gameFolder();
+  expected.replace(expected.find(u"{p1}"), 4, std::u16string(folder.begin(), folder.end()));
+  EXPECT_EQ(full.noticeText, expected);
+
+  ApplyList list;
+  ASSERT_TRUE(ReadApplyList(h_.updateFolder() + "apply_list.txt", &list));
+  EXPECT_FALSE(list.fileList.empty());
+  const publisher::FileSet& files = h_.content().gameFiles.at(kGameVersion1);
+  EXPECT_LT(list.fileList.size(), files.size());
+  for (const std::string& name : list.fileList) EXPECT_EQ(FileMd5Hex(h_.gameFolder() + name), files.at(name).md5) << name;
+  for (const auto& entry : fs::recursive_directory_iterator(h_.gameFolder())) {
+    if (!entry.is_regular_file()) continue;
+    const std::string name = entry.path().lexically_relative(h_.gameFolder()).string();
+    const bool listed = std::count(list.fileList.begin(), list.fileList.end(), name) > 0;
+    EXPECT_TRUE(listed || name == "tmp_version_map.txt") << name << " is in the game folder but not in place";
+  }
+
+  ASSERT_TRUE(disk.Remount("size=8g,nr_inodes=1000"));
+  FlowEnd retried = RunGameFlow(false);
+  ASSERT_EQ(retried.typeId, kEnterGameStateId) << retried.errorText << retried.detail;
+  const std::vector<std::string> requests = Requests();
+  for (const auto& [name, record] : files) EXPECT_FALSE(Contains(requests, "/dlc/" + name)) << name << " was fetched again";
+  ExpectGameIs(kGameVersion1);
 }
 
 TEST_F(ApplyFlowTest, RetryOfTheErrorStateSucceedsOnceThePublisherIsMended) {

@@ -19,6 +19,7 @@
 #include "project/Launcher/core/launcher_languages.h"
 #include "project/Launcher/core/launcher_messages.h"
 #include "project/Launcher/core/store_download_host.h"
+#include "platform/files/file_operations.h"
 #include "platform/files/folder_operations.h"
 #include "project/Launcher/services/download/download_manager.h"
 #include "project/Launcher/services/system/launcher_paths.h"
@@ -190,6 +191,10 @@ bool LauncherStore::LoadSettings() {
   Json::Value root;
   if (ReadJsonFile(SaveFile(kSettingsFile), &root) && root.isObject()) {
     SettingsFromJson(root, &userFiles.settings);
+    // Settings saved before copies were kept get theirs now.
+    std::error_code ec;
+    if (!std::filesystem::exists(SaveFile(kSettingsCopyFile), ec))
+      platform::CopyFileAtomically(SaveFile(kSettingsFile), SaveFile(kSettingsCopyFile));
     return true;
   }
   if (!RestoreSettingsCopy()) return false;

@@ -89,6 +89,8 @@ std::string Failure(const std::string& name, int64_t code) {
   return name + "(" + std::to_string(code) + ")";
 }
 
+bool IsDiskFull(int error) { return error == ENOSPC || error == EDQUOT; }
+
 }  // namespace
 
 void ApplyUpdateState::SetStepBudgetForTesting(int64_t microseconds) {
@@ -123,6 +125,7 @@ void ApplyUpdateState::Enter(State*) {
   }
   totalFiles = static_cast<int32_t>(pendingFiles.size());
   failedFiles.clear();
+  gameDiskFull = false;
   store.relay().PostToMainWindow(kMsgCheckProgress, 0, 0);
 }
 
@@ -161,6 +164,13 @@ void ApplyUpdateState::Update() {
 void ApplyUpdateState::Leave(State*) {
   totalFiles = 0;
   pendingFiles.clear();
+}
+
+void ApplyUpdateState::FailApply(const std::string& names, const std::string& gameFolder) {
+  Fail(0, "Apply Failed", names);
+  // The player frees room and retries: what is in place stays (the apply
+  // list), and the rest is applied then.
+  if (gameDiskFull) noticeText = store().DiskFullText(gameFolder);
 }
 
 void ApplyUpdateState::ApplyGameStep() {
@@ -212,10 +222,12 @@ void ApplyUpdateState::ApplyGameStep() {
 
     int error = 0;
     if (!platform::MoveFileReplacing(source, target, &error)) {
+      gameDiskFull = gameDiskFull || IsDiskFull(error);
       failedFiles.push_back(Failure(name, error));
       continue;
     }
-    if (hasAlternative && !platform::CopyFileAtomically(target, gameFolder + rename->second)) {
+    if (hasAlternative && !platform::CopyFileAtomically(target, gameFolder + rename->second, &error)) {
+      gameDiskFull = gameDiskFull || IsDiskFull(error);
       failedFiles.push_back(name);
       continue;
     }
@@ -237,14 +249,16 @@ void ApplyUpdateState::ApplyGameStep() {
   if (!failedFiles.empty()) {
     std::string names = " ";
     for (const std::string& failed : failedFiles) names += failed + " ";
-    Fail(0, "Apply Failed", names);
+    FailApply(names, gameFolder);
     return;
   }
   const std::string tmpMap = gameFolder + "tmp_version_map.txt";
-  if (!platform::CopyFileAtomically(tmpMap, gameFolder + "version_map.txt")) {
+  int error = 0;
+  if (!platform::CopyFileAtomically(tmpMap, gameFolder + "version_map.txt", &error)) {
     // Without the new map in place the update is not done: the next check
     // finds the same differences (the apply list keeps what is in place).
-    Fail(0, "Apply Failed", " version_map.txt ");
+    gameDiskFull = IsDiskFull(error);
+    FailApply(" version_map.txt ", gameFolder);
     return;
   }
   platform::RemoveFileIfPresent(updateFolder + "apply_list.txt");

@@ -30,6 +30,9 @@ class ApplyUpdateState : public State {
   void ApplyLauncherUpdate();
   // One budgeted step of the game flow, run by Update.
   void ApplyGameStep();
+  // Ends the game flow's apply as failed for the files |names|; a full disk
+  // is named in the box with the game folder.
+  void FailApply(const std::string& names, const std::string& gameFolder);
 
   // The budget of one game step, in microseconds of the process clock; at
   // least one file is handled per step whatever the budget.
@@ -38,6 +41,9 @@ class ApplyUpdateState : public State {
   int32_t totalFiles = 0;
   std::vector<std::string> pendingFiles;
   std::vector<std::string> failedFiles;
+  // A file could not be put into place for want of room on the game's disk:
+  // the error box then says so, not only the codes of the failed files.
+  bool gameDiskFull = false;
   ApplyList applyList;
 };
 
