@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <csignal>
 #include <memory>
 #include <optional>
@@ -21,6 +22,7 @@
 #include "project/Launcher/services/download/request_client.h"
 #include "tests/e2e/game_record.h"
 #include "tests/e2e/launcher_window_driver.h"
+#include "tests/e2e/served_faults.h"
 #include "tests/e2e/served_launcher_test.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/ui_driver.h"
@@ -350,5 +352,120 @@ TEST_F(MainWindowFlowE2eTest, SigtermDuringADownloadExitsThroughTheSameTeardown)
   ExpectExitInOrder(launcher, "signal");
   for (const std::string& line : launcher.lines()) EXPECT_NE(line.rfind("message_box ", 0), 0u) << line;
 }
+
+
+// A served fault ends a first install while other files are on their way:
+// the player, who limited the download speed, closes the error box and the
+// window, lifts the limit and starts the launcher again. The limit holds
+// the transfers that run when the fault comes, so the bytes the publisher
+// had sent them wait in the launcher's connections then (as they do on a
+// fast mirror for the files that were still arriving); one file stops after
+// part of its bytes. The next start fetches nothing the publisher had sent
+// before: files it sent whole are kept, the stopped one goes on from its
+// last byte.
+struct EndingFault {
+  const char* name;
+  testsrv::Fault fault;
+};
+void PrintTo(const EndingFault& c, std::ostream* out) { *out << c.name; }
+
+
+class FaultEndedInstallTest : public MainWindowFlowE2eTest, public testing::WithParamInterface<EndingFault> {
+ protected:
+  // The file whose fault ends the run, and the file that stops part-way.
+  static constexpr char kFailing[] = "Data/twin_a.bytes";
+  static constexpr char kStopped[] = "Data/level0.assets";
+  static constexpr int64_t kStopAfter = 20000;
+
+  // The body bytes of each game file the publisher answered with 200 or 206
+  // from sequence |from| on.
+  std::map<std::string, int64_t> SentPerFile(uint64_t from) const {
+    std::map<std::string, int64_t> sent;
+    for (const auto& request : publisher_->Requests()) {
+      if (request.seq < from || request.path.rfind("/dlc/", 0) != 0) continue;
+      if (request.status == 200 || request.status == 206) sent[request.path.substr(5)] += request.bytesSent;
+    }
+    return sent;
+  }
+  void LimitDownloadSpeed(bool limited) {
+    Json::Value settings = ReadSettings();
+    settings["downloadLimit"] = limited;
+    settings["downloadSpeed"] = 1;  // the slowest the settings offer
+    WriteSettings(settings);
+  }
+};
+
+TEST_P(FaultEndedInstallTest, TheNextStartFetchesNothingThePublisherHadSent) {
+  const auto& files = generated_.gameFiles.at(publisher_->gameVersion());
+  LimitDownloadSpeed(true);
+  const uint64_t first = RequestMark();
+  {
+    LauncherProcess launcher(folder_, {}, true);
+    ScreenshotOnFailure screenshot;
+    ASSERT_TRUE(launcher.started());
+    ASSERT_TRUE(WaitForGetGame(launcher));
+    testsrv::Fault stop;
+    stop.stallAfter = kStopAfter;
+    publisher_->SetFault(std::string("/dlc/") + kStopped, stop);
+    publisher_->SetFault(std::string("/dlc/") + kFailing, GetParam().fault);
+    ASSERT_TRUE(HoverAndClick(launcher, kGame, "Launcher"));
+    ASSERT_TRUE(launcher.WaitForLine([](const std::string& line) { return line.rfind("message_box ", 0) == 0; },
+                                     kStartTimeout))
+        << Lines(launcher);
+    ASSERT_FALSE(WaitForMessageBox(launcher).empty());
+    ASSERT_TRUE(HoverAndClick(launcher, "btn_no", "MsgBox"));
+    ASSERT_TRUE(launcher.WaitForLine("box_answer 0", kStartTimeout)) << Lines(launcher);
+    ASSERT_TRUE(WaitForNoMessageBox(launcher));
+    ASSERT_TRUE(HoverAndClick(launcher, "btn_close", "Launcher"));
+    ASSERT_EQ(launcher.WaitForExit(kStartTimeout), 0) << Lines(launcher);
+  }
+  // Taken while the stopped answer still waits: its count is final.
+  const std::map<std::string, int64_t> sent = SentPerFile(first);
+  publisher_->ClearFaults();
+  publisher_->server().ReleaseStalls();
+  // The run ended while files were on their way: some came whole, one in part.
+  ASSERT_EQ(sent.count(kStopped), 1u) << publisher_->RequestLogJsonLines(first);
+  ASSERT_EQ(sent.at(kStopped), kStopAfter) << publisher_->RequestLogJsonLines(first);
+  int wholeBesidesTheFailing = 0;
+  for (const auto& [name, bytes] : sent) {
+    if (name != kFailing && files.count(name) && bytes == files.at(name).size && bytes > 0) ++wholeBesidesTheFailing;
+  }
+  ASSERT_GE(wholeBesidesTheFailing, 2) << publisher_->RequestLogJsonLines(first);
+
+  LimitDownloadSpeed(false);
+  const uint64_t second = RequestMark();
+  {
+    LauncherProcess launcher(folder_, {}, true);
+    ScreenshotOnFailure screenshot;
+    ASSERT_TRUE(launcher.started());
+    // The interrupted install goes on by itself.
+    ASSERT_TRUE(launcher.WaitForLine(IsRegistered, kStartTimeout)) << Lines(launcher);
+    const auto installed = ControlUntil(launcher, kGame, "Launcher", [](const Json::Value& c) {
+      return c["enabled"].asBool() && c["text_id"].asString() == "STRING_START_GAME";
+    });
+    ASSERT_TRUE(installed) << Lines(launcher) << publisher_->RequestLogJsonLines(second);
+    EXPECT_TRUE(Exit(launcher));
+  }
+  const std::map<std::string, int64_t> fetched = SentPerFile(second);
+  for (const auto& [name, record] : files) {
+    const int64_t before = sent.count(name) ? sent.at(name) : 0;
+    const int64_t again = fetched.count(name) ? fetched.at(name) : 0;
+    EXPECT_EQ(again, record.size - before) << name << ": " << record.size << " B, " << before
+                                           << " B sent before\n" << publisher_->RequestLogJsonLines(first);
+  }
+  // The stopped file went on from the byte where the publisher had stopped.
+  for (const auto& request : RequestsFor(std::string("/dlc/") + kStopped, second)) {
+    EXPECT_EQ(request.rangeBegin, kStopAfter) << request.range;
+  }
+  // The game is whole: its map is the one served.
+  EXPECT_EQ(ReadFile(GameFolder() + "/version_map.txt"),
+            ReadFile(generated_.GameFolder(publisher_->gameVersion()) + "version_map.txt"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, FaultEndedInstallTest,
+                         testing::Values(EndingFault{"status_500", ErrorStatus(500)},
+                                         EndingFault{"status_404", ErrorStatus(404)},
+                                         EndingFault{"truncated", CutAfter(0)}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

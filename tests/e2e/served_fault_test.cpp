@@ -15,6 +15,7 @@
 #include "project/Launcher/core/launcher_store.h"
 #include "project/Launcher/services/download/request_client.h"
 #include "project/Launcher/services/download/resume_info.h"
+#include "tests/e2e/served_faults.h"
 #include "tests/e2e/worker_harness.h"
 
 namespace {
@@ -32,19 +33,6 @@ struct FaultCase {
 };
 
 void PrintTo(const FaultCase& c, std::ostream* out) { *out << c.name; }
-
-testsrv::Fault Status(int status) {
-  testsrv::Fault fault;
-  fault.status = status;
-  fault.body = "<html>server says no</html>";
-  return fault;
-}
-
-testsrv::Fault CutAt(int64_t bytes) {
-  testsrv::Fault fault;
-  fault.dropAfter = bytes;
-  return fault;
-}
 
 testsrv::Fault Answering(std::string body) {
   testsrv::Fault fault;
@@ -170,11 +158,11 @@ TEST_P(ServedFaultTest, TheRunEndsWithEveryFilesRecordAndTheNextFetchesOnlyTheRe
 INSTANTIATE_TEST_SUITE_P(
     Faults, ServedFaultTest,
     ::testing::Values(
-        FaultCase{"status_500", "/dlc/Data/level0.assets", Status(500),
+        FaultCase{"status_500", "/dlc/Data/level0.assets", ErrorStatus(500),
                   "STRING_ERROR_SERVER_FAILED", "HTTP 500 from ", "Data/level0.assets"},
-        FaultCase{"status_404", "/dlc/Data/level0.assets", Status(404),
+        FaultCase{"status_404", "/dlc/Data/level0.assets", ErrorStatus(404),
                   "STRING_ERROR_FILE_MISSING", "HTTP 404 from ", "Data/level0.assets"},
-        FaultCase{"truncated", "/dlc/Data/level0.assets", CutAt(0), "STRING_ERROR_SERVER_STOPPED",
+        FaultCase{"truncated", "/dlc/Data/level0.assets", CutAfter(0), "STRING_ERROR_SERVER_STOPPED",
                   "the answer ended early (", "Data/level0.assets"},
         FaultCase{"garbage_file", "/dlc/KVOR.exe", Raw(Noise(3000)), "STRING_ERROR_NOT_A_FILE",
                   "no HTTP answer (", "KVOR.exe"},

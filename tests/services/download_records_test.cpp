@@ -201,8 +201,10 @@ TEST(DownloadRecordsTest, CleanExitKeepsEveryWrittenByteAndTheRestartFetchesTheR
 }
 
 // A cancel (a new flow, a failure, the exit) writes the record of every
-// file in download to the byte, the files whose parts still wait included:
-// the next start asks for exactly the bytes no file holds yet.
+// file in download to the byte, the files whose parts still wait included,
+// after the running transfers took what had arrived: the files then hold at
+// least the bytes written before the cancel, and the next start asks for
+// exactly the bytes no file holds yet.
 TEST(DownloadRecordsTest, CancelKeepsEveryFilesWrittenBytesAndTheRestartFetchesTheRestOnly) {
   TempFolder dir;
   testsrv::TestServer server;
@@ -221,35 +223,89 @@ TEST(DownloadRecordsTest, CancelKeepsEveryFilesWrittenBytesAndTheRestartFetchesT
   DownloadManager manager;
   manager.Init(&host, tuning);
   const std::vector<std::string> mirrors = {server.BaseUrl() + "/m/"};
-  for (const auto& f : files)
-    manager.DownloadFile({.urlPath = f.name,
-                          .localFile = f.local,
-                          .md5 = f.md5,
-                          .size = f.size,
-                          .mirrors = mirrors});
+  QueueFiles(manager, files, mirrors);
   ASSERT_TRUE(PumpUntil(manager, [&] { return manager.downloaded_bytes() >= kMiB; }));
   const int64_t written = manager.downloaded_bytes();
   ASSERT_LT(written, total);
   manager.CancelAllTasks(0);
+  // What the files hold now: a checked file all of it, a recorded one all
+  // but its record's parts (a record whose parts are all written leaves the
+  // file to its check).
+  int64_t missing = 0;
+  for (const auto& f : files) {
+    std::vector<PartInfo> parts;
+    if (IsFileChecked(f.local, f.md5, f.size)) continue;
+    missing += LoadResumeInfo(f.local, f.md5, f.size, &parts) ? Remaining(parts)
+               : HasResumeInfo(f.local, f.md5)                 ? 0
+                                                               : f.size;
+  }
+  EXPECT_LE(missing, total - written);
 
   server.ClearRequests();
   server.ClearFaults();
   std::vector<FileOutcome> outcomes(files.size());
-  for (size_t i = 0; i < files.size(); ++i) {
-    manager.DownloadFile({.urlPath = files[i].name,
-                          .localFile = files[i].local,
-                          .md5 = files[i].md5,
-                          .size = files[i].size,
-                          .mirrors = mirrors,
-                          .onDone = outcomes[i].Callback()});
-  }
+  QueueFiles(manager, files, mirrors, &outcomes);
   ASSERT_TRUE(PumpUntil(manager, [&] {
     return std::all_of(outcomes.begin(), outcomes.end(), [](const FileOutcome& o) { return o.called; });
   }));
   for (const auto& o : outcomes) EXPECT_EQ(o.result, kDownloadOk) << o.urlPath << o.message;
   int64_t requested = 0;
   for (const auto& r : server.Requests()) requested += r.rangeEnd - r.rangeBegin + 1;
-  EXPECT_EQ(requested, total - written);
+  EXPECT_EQ(requested, missing);
+  manager.Shutdown();
+}
+
+// A cancel first takes what the server had sent the running transfers:
+// files whose bytes the speed limit held in the connections come whole and
+// are checked, a file the server stopped part-way is recorded at the
+// server's last byte, and no outcome is told. The next start, the limit
+// lifted, fetches the rest of the stopped file and nothing else.
+TEST(DownloadRecordsTest, CancelTakesTheBytesTheServerHadSent) {
+  TempFolder dir;
+  testsrv::TestServer server;
+  ASSERT_TRUE(server.Start());
+  std::vector<ServedFile> files = {{"a.bin", 40000}, {"b.bin", 30000}, {"c.bin", 60000}};
+  ServeFiles(server, dir, files, 70);
+  constexpr int64_t kStopAt = 25000;
+  testsrv::Fault stop;
+  stop.stallAfter = kStopAt;
+  server.SetFault("/m/c.bin", stop);
+
+  RecordingHost host;
+  host.SetLimit(0, {true, 1});  // 204 bytes a second: what comes waits in the connections
+  DownloadManager manager;
+  manager.Init(&host);
+  const std::vector<std::string> mirrors = {server.BaseUrl() + "/m/"};
+  std::vector<FileOutcome> ended(files.size());
+  QueueFiles(manager, files, mirrors, &ended);
+  ASSERT_TRUE(PumpUntil(manager, [&] {
+    return server.BytesSent("/m/a.bin") == files[0].size && server.BytesSent("/m/b.bin") == files[1].size &&
+           server.BytesSent("/m/c.bin") == kStopAt;
+  }));
+  manager.CancelAllTasks(0);
+  server.ReleaseStalls();
+  for (const auto& o : ended) EXPECT_FALSE(o.called) << o.urlPath << o.message;
+  EXPECT_TRUE(IsFileChecked(files[0].local, files[0].md5, files[0].size));
+  EXPECT_TRUE(IsFileChecked(files[1].local, files[1].md5, files[1].size));
+  std::vector<PartInfo> parts;
+  ASSERT_TRUE(LoadResumeInfo(files[2].local, files[2].md5, files[2].size, &parts));
+  ASSERT_EQ(parts.size(), 1u);
+  EXPECT_EQ(parts[0].begin, kStopAt);
+
+  host.SetLimit(0, {false, 1});
+  server.ClearFaults();
+  server.ClearRequests();
+  std::vector<FileOutcome> outcomes(files.size());
+  QueueFiles(manager, files, mirrors, &outcomes);
+  ASSERT_TRUE(PumpUntil(manager, [&] {
+    return std::all_of(outcomes.begin(), outcomes.end(), [](const FileOutcome& o) { return o.called; });
+  }));
+  for (const auto& o : outcomes) EXPECT_EQ(o.result, kDownloadOk) << o.urlPath << o.message;
+  const auto requests = server.Requests();
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0].path, "/m/c.bin");
+  EXPECT_EQ(requests[0].rangeBegin, kStopAt);
+  EXPECT_EQ(requests[0].rangeEnd, files[2].size - 1);
   manager.Shutdown();
 }
 
@@ -261,13 +317,7 @@ TEST(DownloadRecordsTest, CheckedFilesAreNotHashedAgainUnlessTheyChanged) {
   ServeFiles(server, dir, files, 60);
   const std::vector<std::string> mirrors = {server.BaseUrl() + "/m/"};
   auto downloadAll = [&](DownloadManager& manager, std::vector<FileOutcome>& outcomes) {
-    for (size_t i = 0; i < files.size(); ++i)
-      manager.DownloadFile({.urlPath = files[i].name,
-                            .localFile = files[i].local,
-                            .md5 = files[i].md5,
-                            .size = files[i].size,
-                            .mirrors = mirrors,
-                            .onDone = outcomes[i].Callback()});
+    QueueFiles(manager, files, mirrors, &outcomes);
   };
   {
     // The first run ends right after the last byte's check: nothing it did

@@ -146,6 +146,21 @@ inline void ServeFiles(testsrv::TestServer& server, const TempFolder& dir,
   }
 }
 
+// Queues every file of |files| from |mirrors|; each file's outcome goes to
+// its place in |outcomes| when given.
+inline void QueueFiles(DownloadManager& manager, const std::vector<ServedFile>& files,
+                       const std::vector<std::string>& mirrors,
+                       std::vector<FileOutcome>* outcomes = nullptr) {
+  for (size_t i = 0; i < files.size(); ++i) {
+    manager.DownloadFile({.urlPath = files[i].name,
+                          .localFile = files[i].local,
+                          .md5 = files[i].md5,
+                          .size = files[i].size,
+                          .mirrors = mirrors,
+                          .onDone = outcomes ? (*outcomes)[i].Callback() : FileDoneCallback()});
+  }
+}
+
 #ifdef DOWNLOAD_CHILD_PATH
 // Starts the download child (see download_child.cpp) with |args|, in this
 // process's environment plus |env| ("NAME=value" each, in place of a variable

@@ -29,6 +29,13 @@ constexpr int kAdmitsPerService = 256;
 // Files whose presence is being checked, at most at once.
 constexpr size_t kMaxQueuedChecks = 64;
 
+// When the downloads end, the bytes already on their way are taken while
+// they keep coming: a transfer that receives nothing for this long has
+// nothing more on its way (ms)...
+constexpr int kArrivalGapMs = 20;
+// ...and the taking lasts at most this long (ms).
+constexpr int64_t kArrivalTakeMs = 1000;
+
 int64_t SteadyMs() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(
              std::chrono::steady_clock::now().time_since_epoch())
@@ -221,7 +228,9 @@ void DownloadManager::DownloadFile(FileRequest request) {
     if (request.onDone) request.onDone(request.user, kDownloadNoMirror, request.urlPath, refusal);
     return;
   }
-  const bool firstWaiting = waiting_.empty();
+  // A new job, or its requester goes on after a failure: files start again.
+  const bool firstWaiting = waiting_.empty() || failure_told_;
+  failure_told_ = false;
   try {
     waiting_.push_back(std::move(request));
   } catch (const std::bad_alloc&) {
@@ -271,7 +280,7 @@ FileHasher* DownloadManager::StartFileHasher(FileDownload& file, bool restart) {
   if (hasher == nullptr) {
     const FileRequest& request = file.request();
     AppendTrace("no hashing thread:" + request.urlPath + ":" + error + "\n");
-    if (request.onDone)
+    if (request.onDone && Tells())
       request.onDone(request.user, kDownloadStartFailed, request.urlPath,
                      "no thread to hash " + request.urlPath + ": " + error);
   }
@@ -280,8 +289,8 @@ FileHasher* DownloadManager::StartFileHasher(FileDownload& file, bool restart) {
 
 void DownloadManager::Queue(const FilePtr& download, int32_t retry, int32_t mirror) {
   const FileRequest& file = download->request();
-  auto tell = [&file](int32_t result, const std::string& message) {
-    if (file.onDone) file.onDone(file.user, result, file.urlPath, message);
+  auto tell = [this, &file](int32_t result, const std::string& message) {
+    if (file.onDone && Tells()) file.onDone(file.user, result, file.urlPath, message);
   };
   std::string error;
   if (file.size == 0) {
@@ -352,7 +361,7 @@ void DownloadManager::StartFreshFile(const FilePtr& download, int32_t retry, int
   std::string error;
   if (!PrepareFreshFile(file.localFile, file.size, &error)) {
     download->DropHasher();
-    if (file.onDone) file.onDone(file.user, kDownloadStartFailed, file.urlPath, error);
+    if (file.onDone && Tells()) file.onDone(file.user, kDownloadStartFailed, file.urlPath, error);
     return;
   }
   download->ForgetParts();
@@ -489,7 +498,10 @@ void DownloadManager::FinishTask(TaskPtr task, int32_t result, const std::string
   if (result != kDownloadOk) AbandonFile(*task->file);
   if (callBack) task->file->ForgetServedSizes();  // the file's outcome is known
   const FileRequest& file = task->file->request();
-  if (callBack && file.onDone && running_) file.onDone(file.user, result, file.urlPath, message);
+  // A file's failure ends its job (its requester cancels the rest): no
+  // transfer starts after it, so no request goes out for nothing.
+  if (callBack && result != kDownloadOk) failure_told_ = true;
+  if (callBack && file.onDone && Tells()) file.onDone(file.user, result, file.urlPath, message);
   if (result == kDownloadOk && message.empty()) task->file->RemoveRecord();
 }
 
@@ -534,6 +546,9 @@ bool DownloadManager::RotateAttempt(DownloadTask& task) const {
 }
 
 void DownloadManager::CancelAllTasks(int32_t mode) {
+  // What the servers have sent is kept: a file that came whole is checked,
+  // a part's record holds every byte that arrived.
+  TakeArrivedData();
   // Every record to the byte before the parts are forgotten: the next start
   // fetches nothing that was written.
   SaveAllRecordsNow();
@@ -549,12 +564,68 @@ void DownloadManager::CancelAllTasks(int32_t mode) {
   for (auto& task : pending_) ReleaseTaskHandles(*task);
   pending_.clear();
   std::deque<FileRequest>().swap(waiting_);  // its memory goes too
+  failure_told_ = false;
   last_folder_made_.clear();
   verifying_.clear();
   checks_.Clear();
   paused_ = false;
   stats_.Clear(Now());
   limit_mode_ = mode;
+}
+
+void DownloadManager::TakeArrivedData() {
+  // On exit (stopped) the transfers end at once; paused ones receive nothing.
+  if (!running_ || paused_ || active_.empty()) return;
+  ending_ = true;
+  DropUnaskedTransfers();
+  const int64_t deadline = Now() + kArrivalTakeMs;
+  for (;;) {
+    const int64_t takenBefore = taken_bytes_;
+    const size_t runningBefore = active_.size();
+    // Transfers held by the speed limit take their bytes too: they have
+    // arrived already and cost no more of the line.
+    ReleaseHeldTransfers();
+    driver_.Poll(kArrivalGapMs);
+    ReadCompletions();
+    DropSupersededTasks();
+    CheckVerifications();
+    FlushHashers();
+    const bool moved = taken_bytes_ != takenBefore || active_.size() != runningBefore;
+    if ((!moved && !AwaitsAnAnswer()) || active_.empty() || Now() >= deadline) break;
+  }
+  ending_ = false;
+  driver_.Wake();  // the loop looks at what the wait took from it
+}
+
+void DownloadManager::DropUnaskedTransfers() {
+  std::list<TaskPtr> unasked;
+  {
+    std::lock_guard<std::mutex> guard(lock_);
+    for (auto it = active_.begin(); it != active_.end();) {
+      long asked = 0;
+      curl_easy_getinfo((*it)->easy, CURLINFO_REQUEST_SIZE, &asked);
+      if (asked == 0) {
+        unasked.push_back(std::move(*it));
+        it = active_.erase(it);
+      } else {
+        ++it;
+      }
+    }
+  }
+  for (auto& task : unasked) {
+    ReleaseTaskHandles(*task);
+    pending_.push_back(std::move(task));  // its file's record is saved with the rest
+  }
+}
+
+bool DownloadManager::AwaitsAnAnswer() const {
+  std::lock_guard<std::mutex> guard(lock_);
+  for (const auto& task : active_) {
+    long status = 0;
+    curl_easy_getinfo(task->easy, CURLINFO_RESPONSE_CODE, &status);
+    if (status == 0) return true;
+  }
+  return false;
 }
 
 void DownloadManager::PauseTransfers() {
@@ -727,7 +798,8 @@ void DownloadManager::StartPendingTasks() {
   if ((!pending_.empty() || !waiting_.empty()) && !paused_)
     budget_.SetLimit(ReceiveLimit(limit_mode_));
   admits_left_ = kAdmitsPerService;
-  while (running_ && !paused_ && active_.size() < static_cast<size_t>(tuning_.maxActive)) {
+  while (running_ && !paused_ && !failure_told_ &&
+         active_.size() < static_cast<size_t>(tuning_.maxActive)) {
     // A waiting file is taken in once no part waits: files queue as plain
     // requests until a transfer is free for them.
     if (pending_.empty() && !AdmitNextFile()) break;
@@ -763,7 +835,7 @@ int64_t DownloadManager::ReceiveLimit(int32_t mode) const {
 
 void DownloadManager::ReleaseHeldTransfers() {
   if (paused_) return;
-  const bool budgetLeft = !(budget_.limited() && budget_.Spent());
+  const bool budgetLeft = ending_ || !(budget_.limited() && budget_.Spent());
   std::vector<CURL*> held;
   {
     std::lock_guard<std::mutex> guard(lock_);
@@ -845,7 +917,7 @@ size_t DownloadManager::WriteTaskData(DownloadTask& task, const char* data, size
       return 0;  // nothing of a wrong answer reaches the file
   }
   if (task.finished() || n == 0) return 0;
-  if (budget_.limited() && budget_.Spent()) {
+  if (!ending_ && budget_.limited() && budget_.Spent()) {
     task.heldByLimit = true;
     return CURL_WRITEFUNC_PAUSE;  // libcurl keeps the data and hands it over again
   }
@@ -877,7 +949,8 @@ size_t DownloadManager::WriteTaskData(DownloadTask& task, const char* data, size
     hasher->Stash(task.begin, data, take);
   }
   task.begin += static_cast<int64_t>(take);
-  if (budget_.limited()) budget_.Consume(static_cast<int64_t>(take));
+  taken_bytes_ += static_cast<int64_t>(take);
+  if (budget_.limited() && !ending_) budget_.Consume(static_cast<int64_t>(take));
   NoteProgress(task);
   stats_.AddReceived(static_cast<int64_t>(take));
   AddDownloaded(static_cast<int64_t>(take));

@@ -116,6 +116,7 @@ class DownloadManager final : public DownloadService {
   // its MD5 on a hashing thread first (the host hears of the check's
   // progress); it is fetched only when it differs.
   void DownloadFile(FileRequest request) override;
+  // Takes the bytes already on their way first (TakeArrivedData).
   void CancelAllTasks(int32_t mode) override;
   // Pauses every transfer (the pause toggle); ResumeTransfers undoes it.
   void PauseTransfers();
@@ -252,6 +253,21 @@ class DownloadManager final : public DownloadService {
   // Judges the present files whose check is done: complete, or fetched.
   void CheckPresentFiles();
 
+  // Before the downloads end: the transfers that have asked take the bytes
+  // that have arrived and keep arriving (the speed limit does not hold them),
+  // until every one has its answer and none receives for a moment, for at
+  // most a second. A file that so comes whole is checked and marked, a
+  // part's record holds every byte that reached the program. Nothing starts
+  // meanwhile and no outcome is told.
+  void TakeArrivedData();
+  // The transfers that have not sent their request yet end at once: they
+  // ask nothing while the downloads end.
+  void DropUnaskedTransfers();
+  // True while a transfer has asked and no answer has come yet.
+  bool AwaitsAnAnswer() const;
+  // Outcomes reach the files' requesters: not while stopping or ending.
+  bool Tells() const { return running_ && !ending_; }
+
   // Hands the task's file's record to the record writer; |now| writes it at
   // once instead of within the second.
   void SaveTaskRecord(const DownloadTask& task, bool now = false);
@@ -322,6 +338,8 @@ class DownloadManager final : public DownloadService {
   // Files queued and not yet started, as their requests.
   std::deque<FileRequest> waiting_;
   int admits_left_ = 0;  // in this look at the transfers
+  // A file failed: its job ends, nothing starts until the next request.
+  bool failure_told_ = false;
   std::string last_folder_made_;
   // The parts waiting for a transfer and the ones transferring; each points
   // to its file's FileDownload.
@@ -339,5 +357,8 @@ class DownloadManager final : public DownloadService {
   UsageEventQueue events_;
   int64_t pump_tick_ = 0;
   int64_t read_back_bytes_ = 0;
+  // Bytes the transfers wrote, and whether TakeArrivedData runs.
+  int64_t taken_bytes_ = 0;
+  bool ending_ = false;
   int64_t service_runs_ = 0;
 };
