@@ -21,7 +21,9 @@
 #include "project/Launcher/core/flow/flow_helpers.h"
 #include "project/Launcher/core/flow/flow_states.h"
 #include "project/Launcher/core/flow/update_flow.h"
+#include "project/Launcher/core/launcher_messages.h"
 #include "project/Launcher/services/system/json_helpers.h"
+#include "tests/core/test_thread.h"
 #include "tests/support/openssl_md5.h"
 #include "tests/support/temp_folder.h"
 #include "tools/patch_writer/bsdiff_writer.h"
@@ -150,6 +152,38 @@ TEST_F(ApplyUpdateStateTest, ManyFilesAreAppliedInStepsAndTheFetchedMapIsAdopted
   EXPECT_FALSE(dir_.Exists("game/tmp_version_map.txt"));
   EXPECT_FALSE(dir_.Exists("update/apply_list.txt"));
   EXPECT_EQ(CurrentType(), kEnterGameStateId);
+}
+
+// A game update moves thousands of files: the window hears of each new
+// share of them in place, not of every file (a message per file queued a
+// repaint of the bar per file on the UI thread).
+TEST_F(ApplyUpdateStateTest, TheApplyTellsTheWindowEachShareOfFilesInPlaceOnce) {
+  std::vector<int64_t> progress;  // written on the UI thread, read after RunOn
+  WindowHooks hooks;
+  hooks.sendMessage = [&progress](WindowHandle, uint32_t message, uint64_t, int64_t percent) {
+    if (message == kMsgCheckProgress) progress.push_back(percent);
+  };
+  store_.relay().SetWindowHooks(hooks);
+  RegisteredTestThread ui(kThreadUI);
+  ASSERT_TRUE(ui.Start());
+  ASSERT_TRUE(RunOn(kThreadUI, [this] { store_.relay().RegisterMainWindow(0x42); }));
+  constexpr int kFiles = 2500;
+  for (int i = 0; i < kFiles; ++i) Downloaded("Data/f" + std::to_string(i) + ".bin", std::to_string(i));
+  dir_.Write("game/tmp_version_map.txt", "{\"version\":\"10077_0_2\"}");
+
+  ApplyUpdateState state(kGameFlow);
+  RunGame(state);
+  ASSERT_TRUE(RunOn(kThreadUI, [this] { store_.relay().RegisterMainWindow(0); }));
+  ui.Stop();
+  store_.relay().SetWindowHooks({});
+
+  EXPECT_EQ(state.result, 1);
+  EXPECT_EQ(dir_.Read("game/Data/f2499.bin"), "2499");
+  ASSERT_FALSE(progress.empty());
+  EXPECT_EQ(progress.front(), 0);  // as the apply starts
+  EXPECT_EQ(progress.back(), 100);
+  EXPECT_LE(progress.size(), 102u);
+  for (size_t i = 2; i < progress.size(); ++i) EXPECT_GT(progress[i], progress[i - 1]) << i;
 }
 
 TEST_F(ApplyUpdateStateTest, AFetchedMapThatCannotBeAdoptedFailsTheApply) {

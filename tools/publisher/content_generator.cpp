@@ -3,6 +3,7 @@
 #include <openssl/evp.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -293,6 +294,134 @@ bool WriteVersionSkin(const std::string& folder, const std::string& version,
   return true;
 }
 
+// The game at a real size (BulkGame). |index| counts the game versions
+// from 1.
+constexpr int64_t kLargeBlock = 1 << 20;
+constexpr int64_t kLargeDataEvery = 64;  // one block of data in 64, the rest zeros
+
+std::string BulkName(int32_t file) {
+  char name[64];
+  std::snprintf(name, sizeof name, "Data/bulk/d%03d/f%06d.bin", file / 1000, file);
+  return name;
+}
+std::string NewBulkName(uint32_t index, int32_t file) {
+  char name[64];
+  std::snprintf(name, sizeof name, "Data/bulk/new_%u/f%06d.bin", index, file);
+  return name;
+}
+std::string LargeName(int32_t file) {
+  char name[64];
+  std::snprintf(name, sizeof name, "Data/large/pak%02d.pak", file);
+  return name;
+}
+
+// A bulk file is removed from version 2 on when its number is 2 modulo 101,
+// from version 3 on when it is 3.
+bool BulkFilePresent(int32_t file, uint32_t index) {
+  const int32_t slot = file % 101;
+  return !(slot >= 2 && slot <= static_cast<int32_t>(index));
+}
+bool BulkFileChangesAt(int32_t file, uint32_t index) { return index >= 2 && file % 37 == static_cast<int32_t>(index); }
+bool BulkFilePatchedAt(int32_t file, uint32_t index) { return BulkFileChangesAt(file, index) && file % 370 == static_cast<int32_t>(index); }
+uint32_t BulkFileVersion(int32_t file, uint32_t index) {
+  for (uint32_t at = index; at >= 2; --at)
+    if (BulkFileChangesAt(file, at)) return at;
+  return 1;
+}
+std::string BulkBytes(int32_t file, uint32_t index) {
+  const uint32_t n = static_cast<uint32_t>(file);
+  const size_t size = 1 + ((n * 2654435761u) >> 7) % 2048;
+  return PatternBytes(size, n * 8 + BulkFileVersion(file, index));
+}
+bool LargeFileChangesAt(int32_t file, uint32_t index) { return index >= 2 && file == static_cast<int32_t>(index) - 2; }
+
+// Writes a large file of |bytes| bytes: a block of data in every
+// kLargeDataEvery, holes between them; its digest and size into |record|.
+bool WriteLargeFile(const std::string& path, int64_t bytes, uint32_t seed, FileRecord* record, std::string* error) {
+  std::error_code ec;
+  fs::create_directories(fs::path(path).parent_path(), ec);
+  std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  if (!context || EVP_DigestInit_ex(context.get(), EVP_md5(), nullptr) != 1 || !out) {
+    *error = "cannot write " + path;
+    return false;
+  }
+  const std::string zeros(kLargeBlock, '\0');
+  for (int64_t at = 0, block = 0; at < bytes; at += kLargeBlock, ++block) {
+    const size_t count = static_cast<size_t>(std::min(kLargeBlock, bytes - at));
+    if (block % kLargeDataEvery == 0) {
+      const std::string data = PatternBytes(count, seed + static_cast<uint32_t>(block));
+      out.seekp(at);
+      out.write(data.data(), static_cast<std::streamsize>(count));
+      EVP_DigestUpdate(context.get(), data.data(), count);
+    } else {
+      EVP_DigestUpdate(context.get(), zeros.data(), count);
+    }
+  }
+  out.close();
+  fs::resize_file(path, static_cast<uintmax_t>(bytes), ec);
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int length = 0;
+  if (!out || ec || EVP_DigestFinal_ex(context.get(), digest, &length) != 1) {
+    *error = "cannot write " + path;
+    return false;
+  }
+  *record = {HexDigest(digest, length), bytes};
+  return true;
+}
+
+// Writes the bulk files of game version |index| into |folder| and records
+// them in |files|; an unchanged large file is linked to the one of
+// |previousFolder| (recorded in |previousFiles|).
+bool WriteBulkGame(const std::string& folder, uint32_t index, const BulkGame& bulk, const std::string& previousFolder,
+                   const FileSet* previousFiles, FileSet* files, std::string* error) {
+  for (int32_t file = 0; file < bulk.files; ++file) {
+    if (!BulkFilePresent(file, index)) continue;
+    const std::string bytes = BulkBytes(file, index);
+    const std::string name = BulkName(file);
+    if (!WriteFile(folder + name, bytes, error)) return false;
+    (*files)[name] = {Md5Hex(bytes), static_cast<int64_t>(bytes.size())};
+  }
+  for (uint32_t added = 2; added <= index; ++added) {
+    for (int32_t file = 0; file < bulk.files / 200; ++file) {
+      const std::string bytes = PatternBytes(100 + static_cast<size_t>(file) % 1000, added * 100000 + static_cast<uint32_t>(file));
+      const std::string name = NewBulkName(added, file);
+      if (!WriteFile(folder + name, bytes, error)) return false;
+      (*files)[name] = {Md5Hex(bytes), static_cast<int64_t>(bytes.size())};
+    }
+  }
+  for (int32_t file = 0; file < bulk.largeFiles; ++file) {
+    const std::string name = LargeName(file);
+    if (previousFiles != nullptr && !LargeFileChangesAt(file, index)) {
+      if (!LinkOrCopy(previousFolder + name, folder + name, error)) return false;
+      (*files)[name] = previousFiles->at(name);
+      continue;
+    }
+    uint32_t version = 1;
+    for (uint32_t at = 2; at <= index; ++at)
+      if (LargeFileChangesAt(file, at)) version = at;
+    if (!WriteLargeFile(folder + name, bulk.largeBytes, static_cast<uint32_t>(file) * 7919 + version * 1000003,
+                        &(*files)[name], error))
+      return false;
+  }
+  return true;
+}
+
+// Writes the patches of the bulk files patched on the way from version
+// |index| - 1 to |index| into |folder| and records them in |list|.
+bool WriteBulkPatches(const std::string& folder, uint32_t index, const BulkGame& bulk, FileSet* list,
+                      std::string* error) {
+  for (int32_t file = 0; file < bulk.files; ++file) {
+    if (!BulkFilePatchedAt(file, index) || !BulkFilePresent(file, index)) continue;
+    const std::string name = BulkName(file);
+    const std::string patch = MakePatch(BulkBytes(file, index - 1), BulkBytes(file, index));
+    if (!WriteFile(folder + name + ".patch", patch, error) || !WriteFile(folder + name + ".ovdiff", patch, error))
+      return false;
+    (*list)[name] = {Md5Hex(patch), static_cast<int64_t>(patch.size())};
+  }
+  return true;
+}
+
 }  // namespace
 
 std::string Md5Hex(const std::string& bytes) {
@@ -303,7 +432,7 @@ std::string Md5Hex(const std::string& bytes) {
 }
 
 bool GenerateContent(const std::string& rootFolder, GeneratedContent* out, std::string* error,
-                     const std::string& launcherProgramPath) {
+                     const std::string& launcherProgramPath, const BulkGame& bulk) {
   GeneratedContent content;
   content.root = rootFolder;
   if (content.root.empty() || content.root.back() != '/') content.root += '/';
@@ -314,10 +443,14 @@ bool GenerateContent(const std::string& rootFolder, GeneratedContent* out, std::
   for (size_t i = 0; i < content.gameVersions.size(); ++i) {
     const std::string& version = content.gameVersions[i];
     games.push_back(GameTree(version, static_cast<uint32_t>(i + 1)));
-    const FileSet files = Digests(games.back());
-    content.gameFiles[version] = files;
+    FileSet files = Digests(games.back());
     const std::string folder = content.GameFolder(version);
     if (!WriteTree(folder, games.back(), error)) return false;
+    const std::string previous = i > 0 ? content.GameFolder(content.gameVersions[i - 1]) : std::string();
+    const FileSet* previousFiles = i > 0 ? &content.gameFiles[content.gameVersions[i - 1]] : nullptr;
+    if (!WriteBulkGame(folder, static_cast<uint32_t>(i + 1), bulk, previous, previousFiles, &files, error))
+      return false;
+    content.gameFiles[version] = files;
     // The pre-download version's map uses the form without "list".
     const std::string map = i + 1 < content.gameVersions.size() ? ListFormMap(version, files)
                                                                  : FlatFormMap(version, files);
@@ -326,6 +459,8 @@ bool GenerateContent(const std::string& rootFolder, GeneratedContent* out, std::
       const std::string& from = content.gameVersions[i - 1];
       content.nextVersion[from] = version;
       FileSet& list = content.patchLists["game:" + from];
+      if (!WriteBulkPatches(content.GamePatchFolder(from), static_cast<uint32_t>(i + 1), bulk, &list, error))
+        return false;
       if (!WritePatches(content.GamePatchFolder(from), from, games[i - 1], games[i],
                         kPatchedGameFiles, std::size(kPatchedGameFiles), &list, error))
         return false;

@@ -69,15 +69,33 @@ struct GeneratedContent {
 // The launcher version as the patch folder names it ("1.0.0" -> "1_0_0").
 std::string LauncherPatchFolderName(const std::string& version);
 
+// A game of a real size on top of the small one, in every game version:
+//   "Data/bulk/dNNN/fNNNNNN.bin"  |files| files of 1 B to 2 KiB; from one
+//                                 version to the next about one in 37
+//                                 changes (one in ten of those is patched,
+//                                 the rest fetched whole), about one in 101
+//                                 is removed, and |files| / 200 new ones
+//                                 come under "Data/bulk/new_<index>/";
+//   "Data/large/pakNN.pak"        |largeFiles| files of |largeBytes| bytes,
+//                                 mostly zeros (sparse on the publisher's
+//                                 disk); pak00 changes in the second version
+//                                 and pak01 in the third, the others are the
+//                                 same file in every version (hard links).
+struct BulkGame {
+  int32_t files = 0;
+  int32_t largeFiles = 0;
+  int64_t largeBytes = 0;
+};
+
 // Writes the whole content under |root| (created when missing; existing
-// files are replaced). False, with a reason in |error|, on any failure.
+// files are replaced), with the game grown by |bulk|. False, with a reason in |error|, on any failure.
 // The program at |launcherProgramPath|, when one is named, is carried as
 // "launcher.exe" by every launcher version instead of the generated
 // stand-in, so that a real launcher program started against the publisher
 // finds itself current; the content links to it where it can, so it must
 // not change while it is served.
 bool GenerateContent(const std::string& root, GeneratedContent* out, std::string* error,
-                     const std::string& launcherProgramPath = {});
+                     const std::string& launcherProgramPath = {}, const BulkGame& bulk = {});
 
 // What the skin package of every launcher version after the first shows
 // that the first does not: put after the subtitle under the game's title.

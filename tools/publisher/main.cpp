@@ -9,11 +9,18 @@
 //                      [--stall PATH BYTES] [--corrupt PATH OFFSET]
 //                      [--setting FILE] [--dlc-urls] [--log FILE]
 //                      [--launcher-program FILE]
+//                      [--game-files N] [--large-files N --large-mib N]
 //
-// Prints "port N" and "base URL" once it listens. --setting writes a
+// Prints "port N" and "base URL" once it listens. SIGHUP releases the next
+// game version (the one after the served game version becomes the served
+// one, and the one after it the pre-download), without generating the
+// content again: a game of a real size takes minutes to write. --setting writes a
 // "setting.json" that points a launcher at this publisher; --log appends
 // every request as a JSON line. --launcher-program serves FILE as every
 // launcher version's "launcher.exe" (to start the real program against it).
+// --game-files and --large-files grow every game version to a real game's
+// size (content_generator.h, BulkGame): N small files, N large files of
+// --large-mib MiB each.
 #include <signal.h>
 
 #include <cstdio>
@@ -40,6 +47,7 @@ int main(int argc, char** argv) {
   sigemptyset(&set);
   sigaddset(&set, SIGINT);
   sigaddset(&set, SIGTERM);
+  sigaddset(&set, SIGHUP);
   pthread_sigmask(SIG_BLOCK, &set, nullptr);  // every thread inherits the mask
 
   std::string contentFolder, cert, key, settingFile, logFile, launcherProgramFile;
@@ -49,6 +57,7 @@ int main(int argc, char** argv) {
   bool dlcUrls = false;
   unsigned long port = 0;
   publisher::GateOptions gate;
+  publisher::BulkGame bulk;
   std::map<std::string, testsrv::Fault> faults;
 
   for (int i = 1; i < argc; ++i) {
@@ -87,6 +96,12 @@ int main(int argc, char** argv) {
       dlcUrls = true;
     } else if (a == "--launcher-program" && has(1)) {
       launcherProgramFile = argv[++i];
+    } else if (a == "--game-files" && has(1)) {
+      bulk.files = static_cast<int32_t>(std::strtol(argv[++i], nullptr, 10));
+    } else if (a == "--large-files" && has(1)) {
+      bulk.largeFiles = static_cast<int32_t>(std::strtol(argv[++i], nullptr, 10));
+    } else if (a == "--large-mib" && has(1)) {
+      bulk.largeBytes = std::strtoll(argv[++i], nullptr, 10) << 20;
     } else if (a == "--log" && has(1)) {
       logFile = argv[++i];
     } else {
@@ -94,12 +109,14 @@ int main(int argc, char** argv) {
     }
   }
   if (contentFolder.empty() || port > 65535) return Usage("--content DIR is required");
+  if (bulk.files < 0 || bulk.largeFiles < 0 || bulk.largeBytes < 0 || (bulk.largeFiles > 0 && bulk.largeBytes == 0))
+    return Usage("--game-files, --large-files and --large-mib take positive numbers");
 
   publisher::GeneratedContent content;
   std::string error;
   if (!launcherProgramFile.empty() && !std::filesystem::is_regular_file(launcherProgramFile))
     return Usage("--launcher-program " + launcherProgramFile);
-  if (!publisher::GenerateContent(contentFolder, &content, &error, launcherProgramFile)) {
+  if (!publisher::GenerateContent(contentFolder, &content, &error, launcherProgramFile, bulk)) {
     std::fprintf(stderr, "launcher_publisher: %s\n", error.c_str());
     return 1;
   }
@@ -146,7 +163,22 @@ int main(int argc, char** argv) {
     }
   };
   const timespec period{0, 100 * 1000 * 1000};
-  while (sigtimedwait(&set, nullptr, &period) < 0) flushLog();
+  for (;;) {
+    siginfo_t info{};
+    const int signal = sigtimedwait(&set, &info, &period);
+    flushLog();
+    if (signal == SIGHUP) {
+      const auto next = server.content().nextVersion.find(gameVersion);
+      if (next != server.content().nextVersion.end()) gameVersion = next->second;
+      server.ServeGameVersion(gameVersion);
+      std::printf("serving %s\n", gameVersion.c_str());
+      std::fflush(stdout);
+    } else if (signal > 0) {
+      std::fprintf(stderr, "launcher_publisher: ended by signal %d from process %d\n", signal,
+                   static_cast<int>(info.si_pid));
+      break;
+    }
+  }
   server.Stop();
   flushLog();
   return 0;

@@ -93,30 +93,31 @@ class PatternContent : public Content {
   std::vector<char> block_;
 };
 
+// A file served from disk, opened for each read: a publisher serving a game
+// of 100,000 files would otherwise hold as many descriptors open.
 class DiskContent : public Content {
  public:
-  explicit DiskContent(const std::string& path) {
-    fd_ = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  explicit DiskContent(const std::string& path) : path_(path) {
     struct stat st {};
-    if (fd_ >= 0 && fstat(fd_, &st) == 0) size_ = st.st_size;
-  }
-  ~DiskContent() override {
-    if (fd_ >= 0) close(fd_);
+    if (stat(path.c_str(), &st) == 0) size_ = st.st_size;
   }
   int64_t Size() const override { return size_; }
   bool Read(int64_t offset, char* out, size_t n) const override {
+    const int fd = open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
     while (n > 0) {
-      const ssize_t got = pread(fd_, out, n, offset);
-      if (got <= 0) return false;
+      const ssize_t got = pread(fd, out, n, offset);
+      if (got <= 0) break;
       out += got;
       offset += got;
       n -= static_cast<size_t>(got);
     }
-    return true;
+    close(fd);
+    return n == 0;
   }
 
  private:
-  int fd_ = -1;
+  std::string path_;
   int64_t size_ = 0;
 };
 

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <map>
+#include <unordered_set>
 
 #include "base/thread/thread_registry.h"
 #include "base/util/string_util.h"
@@ -113,19 +114,19 @@ void ApplyUpdateState::Enter(State*) {
   applyList.version = store.worker.remoteGameVersion;
 
   pendingFiles.clear();
+  const std::unordered_set<std::string> applied(applyList.fileList.begin(), applyList.fileList.end());
   for (const auto& [name, entry] : store.worker.versionMaps[VersionMapSlot::kUpdateGame]) {
     if (name == "launcher.exe" || name == kVersionKey) continue;
     // A file an interrupted apply already moved into place is not moved
     // again: its download is gone from the "update" folder.
-    if (std::find(applyList.fileList.begin(), applyList.fileList.end(), name) !=
-        applyList.fileList.end()) {
-      continue;
-    }
+    if (applied.count(name)) continue;
     pendingFiles.push_back(name);
   }
   totalFiles = static_cast<int32_t>(pendingFiles.size());
   failedFiles.clear();
   gameDiskFull = false;
+  postedPercent_ = -1;
+  patchesRemovedUpTo_ = 0;
   store.relay().PostToMainWindow(kMsgCheckProgress, 0, 0);
 }
 
@@ -192,8 +193,8 @@ void ApplyUpdateState::ApplyGameStep() {
   while (!pendingFiles.empty()) {
     if (!first && platform::NowMicroseconds() - start > g_stepBudget.load()) break;
     first = false;
-    const std::string name = pendingFiles.front();
-    pendingFiles.erase(pendingFiles.begin());
+    const std::string name = std::move(pendingFiles.front());
+    pendingFiles.pop_front();
     const std::string source = updateFolder + name;
     const std::string target = gameFolder + name;
     EnsureParentFolder(target);
@@ -232,18 +233,11 @@ void ApplyUpdateState::ApplyGameStep() {
       continue;
     }
     applyList.fileList.push_back(name);
-    const int32_t remaining = static_cast<int32_t>(pendingFiles.size());
-    const float done = 100.0f - static_cast<float>(remaining) * 100.0f /
-                                    static_cast<float>(std::max(totalFiles, 1));
-    store.relay().PostToMainWindow(kMsgCheckProgress, 0, static_cast<int64_t>(done));
+    PostApplyProgress();
   }
 
   WriteApplyList(updateFolder + "apply_list.txt", applyList);
-  if (patching) {
-    for (const std::string& name : applyList.fileList) {
-      if (patches.count(name)) platform::RemoveFileIfPresent(updateFolder + name + extension);
-    }
-  }
+  if (patching) RemoveAppliedPatches(updateFolder, extension);
   if (!pendingFiles.empty()) return;
 
   if (!failedFiles.empty()) {
@@ -270,6 +264,23 @@ void ApplyUpdateState::ApplyGameStep() {
     this->store().downloads().ReportDownloadStats("23", "apply_update_game_success", false);
   }
   result = kStateSucceeded;
+}
+
+void ApplyUpdateState::PostApplyProgress() {
+  const int32_t remaining = static_cast<int32_t>(pendingFiles.size());
+  const float done = 100.0f - static_cast<float>(remaining) * 100.0f / static_cast<float>(std::max(totalFiles, 1));
+  const int64_t percent = static_cast<int64_t>(done);
+  if (percent == postedPercent_) return;
+  postedPercent_ = percent;
+  store().relay().PostToMainWindow(kMsgCheckProgress, 0, percent);
+}
+
+void ApplyUpdateState::RemoveAppliedPatches(const std::string& updateFolder, const std::string& extension) {
+  const VersionMap& patches = store().worker.versionMaps[VersionMapSlot::kGamePatch];
+  for (; patchesRemovedUpTo_ < applyList.fileList.size(); ++patchesRemovedUpTo_) {
+    const std::string& name = applyList.fileList[patchesRemovedUpTo_];
+    if (patches.count(name)) platform::RemoveFileIfPresent(updateFolder + name + extension);
+  }
 }
 
 void ApplyUpdateState::ApplyLauncherUpdate() {

@@ -10,6 +10,7 @@
 // "update" folder for the self-update copy.
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <string>
 #include <vector>
@@ -39,11 +40,23 @@ class ApplyUpdateState : public State {
   static void SetStepBudgetForTesting(int64_t microseconds);
 
   int32_t totalFiles = 0;
-  std::vector<std::string> pendingFiles;
+  // Taken from the front one by one: a game's update can hold 100,000.
+  std::deque<std::string> pendingFiles;
   std::vector<std::string> failedFiles;
   // A file could not be put into place for want of room on the game's disk:
   // the error box then says so, not only the codes of the failed files.
   bool gameDiskFull = false;
   ApplyList applyList;
+
+ private:
+  // Tells the window the share of files in place when it has changed: a
+  // message per file would queue 100,000 repaints of one bar.
+  void PostApplyProgress();
+  // Removes the downloaded patches of the files recorded as in place since
+  // the last call.
+  void RemoveAppliedPatches(const std::string& updateFolder, const std::string& extension);
+
+  int64_t postedPercent_ = -1;
+  size_t patchesRemovedUpTo_ = 0;
 };
 

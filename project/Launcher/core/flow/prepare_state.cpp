@@ -81,6 +81,7 @@ void PrepareState::Enter(State*) {
   store.gameServices().FindGameWindows();
 
   pendingFiles_.clear();
+  nextFile_ = 0;
   totalFiles_ = 0;
   if (IsGameFlow()) {
     ListGameFiles();
@@ -171,21 +172,26 @@ void PrepareState::ListGameFiles() {
 
 void PrepareState::Update() {
   LauncherStore& store = this->store();
-  if (!pendingFiles_.empty()) {
+  if (nextFile_ < pendingFiles_.size()) {
     VersionMap& local = store.worker.versionMaps[localMapSlot_];
-    while (!pendingFiles_.empty()) {
-      const std::string path = pendingFiles_.front();
-      pendingFiles_.erase(pendingFiles_.begin());
+    int64_t posted = -1;
+    while (nextFile_ < pendingFiles_.size()) {
+      const std::string& path = pendingFiles_[nextFile_++];
       std::string md5;
       int64_t size = 0;
       if (path.size() > rootFolder_.size() + 1 && LocalFileDigest(path, &md5, &size)) {
         local[NormalizeMapPath(path.substr(rootFolder_.size() + 1))] = {md5, size};
       }
-      const float remaining = static_cast<float>(pendingFiles_.size());
+      const float remaining = static_cast<float>(pendingFiles_.size() - nextFile_);
       const float total = static_cast<float>(totalFiles_ > 0 ? totalFiles_ : 1);
-      store.relay().PostToMainWindow(kMsgCheckProgress, 0,
-                             static_cast<int64_t>((1.0f - remaining / total) * 90.0f));
+      // The window hears of a new share only: a message per file would queue
+      // 100,000 repaints of one bar.
+      const auto percent = static_cast<int64_t>((1.0f - remaining / total) * 90.0f);
+      if (percent != posted) store.relay().PostToMainWindow(kMsgCheckProgress, 0, percent);
+      posted = percent;
     }
+    pendingFiles_.clear();
+    nextFile_ = 0;
   }
   if (result == kStateSucceeded) {
     MoveOn(inlineMap_ ? StateOutcome::kMapInline : StateOutcome::kDone);
@@ -196,6 +202,7 @@ void PrepareState::Update() {
 
 void PrepareState::Leave(State*) {
   pendingFiles_.clear();
+  nextFile_ = 0;
   totalFiles_ = 0;
 }
 

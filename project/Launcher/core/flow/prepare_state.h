@@ -49,5 +49,8 @@ class PrepareState : public State {
   std::string rootFolder_;
   bool inlineMap_ = false;
   int32_t totalFiles_ = 0;
+  // Hashed in order from |nextFile_| on: a game folder can hold 100,000
+  // files, so none is taken off the front of the list.
   std::vector<std::string> pendingFiles_;
+  size_t nextFile_ = 0;
 };
