@@ -240,10 +240,14 @@ bool SetOpenFileTag(int fd, const std::string& name, const std::string& value) {
   return ::fsetxattr(fd, ("user." + name).c_str(), value.data(), value.size(), 0) == 0;
 }
 
-bool GetFileTag(const std::string& path, const std::string& name, std::string* value) {
+bool GetFileTag(const std::string& path, const std::string& name, std::string* value,
+                int* error) {
   char buffer[256];  // tags are short; a longer one is not ours
   const ssize_t n = ::getxattr(path.c_str(), ("user." + name).c_str(), buffer, sizeof buffer);
-  if (n < 0) return false;
+  if (n < 0) {
+    if (error != nullptr) *error = errno;
+    return false;
+  }
   value->assign(buffer, static_cast<size_t>(n));
   return true;
 }

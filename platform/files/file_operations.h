@@ -81,6 +81,9 @@ bool IsLeftoverTemporary(const std::string& path);
 bool SetFileTag(const std::string& path, const std::string& name, const std::string& value);
 // The same tag on the file open at |fd|: no path is looked up again.
 bool SetOpenFileTag(int fd, const std::string& name, const std::string& value);
-bool GetFileTag(const std::string& path, const std::string& name, std::string* value);
+// |error|, when given, gets the reason of a false answer (ENOENT: no file,
+// ENODATA: no such tag, ENOTSUP: no tags on this file system).
+bool GetFileTag(const std::string& path, const std::string& name, std::string* value,
+                int* error = nullptr);
 
 }  // namespace platform

@@ -473,22 +473,24 @@ TEST_F(DownloadManagerTest, PresentFilesAreCheckedOnTheHashingThreadWithProgress
 
 // A present file's check proves it or not: intact, it ends complete with its
 // check mark and without the record its download left (every part written);
-// with other bytes and no mirror that has it, it ends failed, unmarked, as
-// it was found.
+// with other bytes, or shorter, and no mirror that has it, it ends failed,
+// unmarked, as it was found.
 TEST_F(DownloadManagerTest, APresentFileIsMarkedOnlyWhenItsCheckProvesIt) {
   Init();
   mirrors_ = {Mirror("none")};
+  enum class Present { kIntact, kOtherBytes, kShorter };
   struct Case {
     const char* name;
-    bool intact;
+    Present present;
     bool finishedRecord;  // a record beside it whose every part is written
     int32_t result;
   };
   const Case cases[] = {
-      {"intact.bin", true, false, kDownloadOk},
-      {"recorded.bin", true, true, kDownloadOk},
-      {"other.bin", false, false, kDownloadFileMissing},
-      {"other-recorded.bin", false, true, kDownloadFileMissing},
+      {"intact.bin", Present::kIntact, false, kDownloadOk},
+      {"recorded.bin", Present::kIntact, true, kDownloadOk},
+      {"other.bin", Present::kOtherBytes, false, kDownloadFileMissing},
+      {"other-recorded.bin", Present::kOtherBytes, true, kDownloadFileMissing},
+      {"short.bin", Present::kShorter, false, kDownloadFileMissing},
   };
   const int64_t size = 300 * 1024;
   uint32_t seed = 90;
@@ -497,10 +499,12 @@ TEST_F(DownloadManagerTest, APresentFileIsMarkedOnlyWhenItsCheckProvesIt) {
     auto content = testsrv::MakePatternContent(size, ++seed);
     const std::string md5 = testsrv::ContentMd5(*content);
     const std::string local = dir_.Join(c.name);
-    if (c.intact) {
+    const bool intact = c.present == Present::kIntact;
+    if (intact) {
       ASSERT_TRUE(testsrv::WriteContentToFile(*content, local));
     } else {
-      std::ofstream(local, std::ios::binary) << std::string(size, 'q');
+      const int64_t length = c.present == Present::kShorter ? size - 1 : size;
+      std::ofstream(local, std::ios::binary) << std::string(length, 'q');
     }
     if (c.finishedRecord) {
       ASSERT_TRUE(SaveResumeInfo(local, md5, {PartInfo{0, size, size - 1}}));
@@ -508,12 +512,42 @@ TEST_F(DownloadManagerTest, APresentFileIsMarkedOnlyWhenItsCheckProvesIt) {
     FileOutcome outcome;
     ASSERT_TRUE(Download(c.name, local, md5, size, &outcome));
     EXPECT_EQ(outcome.result, c.result) << outcome.message;
-    EXPECT_EQ(IsFileChecked(local, md5, size), c.intact);
-    if (c.intact) {
+    EXPECT_EQ(IsFileChecked(local, md5, size), intact);
+    if (intact) {
       EXPECT_FALSE(std::filesystem::exists(local + ".cfg"));
     } else {
       EXPECT_NE(Md5Of(local), md5);
     }
+  }
+}
+
+// A file fetched afresh ends without a record beside it, whether its folder
+// was there with a stale record of it (the file gone) or was made by the
+// download.
+TEST_F(DownloadManagerTest, AFileFetchedAfreshEndsWithoutARecord) {
+  Init();
+  mirrors_ = {Mirror("a")};
+  const int64_t size = 200 * 1024;
+  struct Case {
+    const char* name;
+    bool staleRecord;
+  };
+  const Case cases[] = {{"kept/stale.bin", true}, {"made/fresh.bin", false}};
+  uint32_t seed = 110;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string md5 = Serve(c.name, testsrv::MakePatternContent(size, ++seed));
+    const std::string local = dir_.Join(c.name);
+    if (c.staleRecord) {
+      std::filesystem::create_directories(std::filesystem::path(local).parent_path());
+      ASSERT_TRUE(SaveResumeInfo(local, md5, {PartInfo{0, 4096, size - 1}}));
+    }
+    FileOutcome outcome;
+    ASSERT_TRUE(Download(c.name, local, md5, size, &outcome));
+    EXPECT_EQ(outcome.result, kDownloadOk) << outcome.message;
+    EXPECT_EQ(Md5Of(local), md5);
+    EXPECT_TRUE(IsFileChecked(local, md5, size));
+    EXPECT_FALSE(std::filesystem::exists(local + ".cfg"));
   }
 }
 

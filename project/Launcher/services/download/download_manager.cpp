@@ -179,14 +179,18 @@ std::vector<std::string> DownloadManager::DlcUrlsFor(const std::vector<std::stri
 
 bool DownloadManager::CreateParentFolder(const std::string& file) {
   const std::filesystem::path folder = std::filesystem::path(file).parent_path();
-  if (folder.empty()) return true;
+  if (folder.empty()) {
+    in_new_folder_ = false;
+    return true;
+  }
   // A game's files come folder by folder: the folder made last is not looked
   // at again (a failed open forgets it, in case it went meanwhile).
   if (folder.native() == last_folder_made_) return true;
   std::error_code ec;
-  std::filesystem::create_directories(folder, ec);
+  const bool made = std::filesystem::create_directories(folder, ec);
   if (!std::filesystem::is_directory(folder, ec)) return false;
   last_folder_made_ = folder.native();
+  in_new_folder_ = made;
   return true;
 }
 
@@ -253,24 +257,29 @@ bool DownloadManager::AdmitNextFile() {
       checks_.size() >= kMaxQueuedChecks)
     return false;
   --admits_left_;
-  AdmitFile(waiting_.front());
+  // Out of the queue before anything of it runs: its callback may queue
+  // more files or cancel them all.
+  FileRequest request = std::move(waiting_.front());
   waiting_.pop_front();
+  AdmitFile(std::move(request));
   return true;
 }
 
-void DownloadManager::AdmitFile(FileRequest& request) {
+void DownloadManager::AdmitFile(FileRequest request) {
+  std::shared_ptr<const FileRequest> shared;
   std::shared_ptr<FileDownload> download;
   try {
     const ThreadStarter* hashThreads = request.size > tuning_.inlineHashBytes ? &threads_ : nullptr;
-    auto shared = std::make_shared<const FileRequest>(request);
-    download = std::make_shared<FileDownload>(std::move(shared), records_, hashThreads);
+    shared = std::make_shared<const FileRequest>(std::move(request));
+    download = std::make_shared<FileDownload>(shared, records_, hashThreads);
     Queue(download, 0, 0);
   } catch (const std::bad_alloc&) {
     // The file fails alone; whatever of it was queued goes with it.
     if (download) AbandonFile(*download);
-    AppendTrace("out of memory:" + request.urlPath + "\n");
-    if (request.onDone) request.onDone(request.user, kDownloadStartFailed, request.urlPath,
-                                       "out of memory");
+    const FileRequest& failed = shared ? *shared : request;
+    AppendTrace("out of memory:" + failed.urlPath + "\n");
+    if (failed.onDone) failed.onDone(failed.user, kDownloadStartFailed, failed.urlPath,
+                                     "out of memory");
   }
 }
 
@@ -314,10 +323,21 @@ void DownloadManager::Queue(const FilePtr& download, int32_t retry, int32_t mirr
     return !ec && static_cast<int64_t>(present) == file.size;
   };
   download->SettleRecord();  // the record on disk is the latest
+  // Most files of a game are missing (a first install) or have no record (a
+  // start, a repair): one look at the mark, then one for the record, judge
+  // them.
+  const CheckedLook look = LookAtCheckedFile(file.localFile, file.md5, file.size);
+  if (look.known && look.absent) {
+    StartFreshFile(download, retry, mirror);
+    return;
+  }
+  if (look.known && HasNoResumeInfo(file.localFile)) {
+    QueueUnrecordedFile(download, look, retry, mirror);
+    return;
+  }
   std::vector<PartInfo> parts;
   const bool presentBefore = presentAtSize();
-  bool noRecord = false;
-  if (presentBefore && LoadResumeInfo(file.localFile, file.md5, file.size, &parts, &noRecord)) {
+  if (presentBefore && LoadResumeInfo(file.localFile, file.md5, file.size, &parts)) {
     int64_t missing = 0;
     for (const auto& p : parts) missing += p.end - p.begin + 1;
     AddDownloaded(file.size - missing);
@@ -334,25 +354,43 @@ void DownloadManager::Queue(const FilePtr& download, int32_t retry, int32_t mirr
     StartFreshFile(download, retry, mirror);
     return;
   }
-  // Without a record there is none to delete once the file is judged, and
-  // the file is as it was found.
-  if (noRecord) download->NoteNoRecordOnDisk();
   // A file checked before and unchanged since is complete as it is.
   if (IsFileChecked(file.localFile, file.md5, file.size)) {
-    download->RemoveRecord();
-    AddDownloaded(file.size);
-    host_->SetLoggedDownloadSize(stats_.downloaded_bytes());
-    tell(kDownloadOk, "");
+    TakePresentFile(*download);
     return;
   }
   // An unusable record has taken the file with it; a file still there at its
   // size may be complete already: its MD5 decides, on a hashing thread, which
   // marks it when it matches.
-  if (noRecord || presentAtSize()) {
+  if (presentAtSize()) {
     checks_.Add(PresentFileChecks::Check{download, retry, mirror});
     return;
   }
   StartFreshFile(download, retry, mirror);
+}
+
+void DownloadManager::QueueUnrecordedFile(const FilePtr& download, const CheckedLook& look,
+                                          int32_t retry, int32_t mirror) {
+  download->NoteNoRecordOnDisk();
+  if (look.proved) {
+    TakePresentFile(*download);
+    return;
+  }
+  if (look.size >= 0 && look.size != download->request().size) {
+    StartFreshFile(download, retry, mirror);
+    return;
+  }
+  // Its size and digest are judged on a hashing thread, which marks it when
+  // both match.
+  checks_.Add(PresentFileChecks::Check{download, retry, mirror});
+}
+
+void DownloadManager::TakePresentFile(FileDownload& download) {
+  const FileRequest& file = download.request();
+  download.RemoveRecord();
+  AddDownloaded(file.size);
+  host_->SetLoggedDownloadSize(stats_.downloaded_bytes());
+  if (file.onDone) file.onDone(file.user, kDownloadOk, file.urlPath, "");
 }
 
 void DownloadManager::StartFreshFile(const FilePtr& download, int32_t retry, int32_t mirror) {
@@ -364,6 +402,9 @@ void DownloadManager::StartFreshFile(const FilePtr& download, int32_t retry, int
     if (file.onDone && Tells()) file.onDone(file.user, kDownloadStartFailed, file.urlPath, error);
     return;
   }
+  // A folder this run made holds no record of the file but one it handed
+  // over: there is none to delete when it completes (a first install).
+  if (in_new_folder_ && !download->record_handed_over()) download->NoteNoRecordOnDisk();
   download->ForgetParts();
   QueueParts(DivideIntoParts(file.size, tuning_.partSize), download, retry, mirror);
   // A large file's first record is written at once, so a crash soon after
@@ -413,12 +454,9 @@ void DownloadManager::CheckPresentFiles() {
         file.onDone(file.user, kDownloadStartFailed, file.urlPath,
                     "no thread to check " + file.urlPath + ": " + error);
     } else if (!computed.empty() && computed == file.md5) {
-      // Marked by its check already: a record left from the download that
+      // Marked by its check already; a record left from the download that
       // wrote it (every part finished) goes now.
-      check.file->RemoveRecord();
-      AddDownloaded(file.size);
-      host_->SetLoggedDownloadSize(stats_.downloaded_bytes());
-      if (file.onDone) file.onDone(file.user, kDownloadOk, file.urlPath, "");
+      TakePresentFile(*check.file);
     } else {
       StartFreshFile(check.file, check.retry, check.mirror);
     }
@@ -566,6 +604,7 @@ void DownloadManager::CancelAllTasks(int32_t mode) {
   std::deque<FileRequest>().swap(waiting_);  // its memory goes too
   failure_told_ = false;
   last_folder_made_.clear();
+  in_new_folder_ = false;
   verifying_.clear();
   checks_.Clear();
   paused_ = false;

@@ -223,11 +223,18 @@ class DownloadManager final : public DownloadService {
   bool AdmitNextFile();
   // The waiting file at the front as a FileDownload, queued; a failure to
   // allocate fails that file only.
-  void AdmitFile(FileRequest& request);
+  void AdmitFile(FileRequest request);
 
   // Queues the request from the attempt |retry| on |mirror|: resumed from
   // its record, taken as it is, checked first, or fetched afresh.
   void Queue(const FilePtr& download, int32_t retry, int32_t mirror);
+  // A present file without a record, as |look| found it: taken when its mark
+  // proves it, fetched afresh at another size, else checked first.
+  void QueueUnrecordedFile(const FilePtr& download, const CheckedLook& look, int32_t retry,
+                           int32_t mirror);
+  // A present file proved complete: its record goes, its bytes count as
+  // downloaded, and its outcome is told.
+  void TakePresentFile(FileDownload& download);
   // Divides the file, writes its first record and queues its parts.
   void StartFreshFile(const FilePtr& download, int32_t retry, int32_t mirror);
   void QueueParts(const std::vector<PartInfo>& parts, const FilePtr& download, int32_t retry,
@@ -341,6 +348,9 @@ class DownloadManager final : public DownloadService {
   // A file failed: its job ends, nothing starts until the next request.
   bool failure_told_ = false;
   std::string last_folder_made_;
+  // The folder of the file made or opened last was made by this run (it did
+  // not exist before).
+  bool in_new_folder_ = false;
   // The parts waiting for a transfer and the ones transferring; each points
   // to its file's FileDownload.
   std::list<TaskPtr> pending_;

@@ -31,6 +31,7 @@ class FileDownload {
   FileDownload& operator=(const FileDownload&) = delete;
 
   const FileRequest& request() const { return *request_; }
+  const std::shared_ptr<const FileRequest>& shared_request() const { return request_; }
   const std::string& local_file() const { return request_->localFile; }
   // A file without a digest has neither a record nor a hasher.
   bool has_digest() const { return !request_->md5.empty(); }

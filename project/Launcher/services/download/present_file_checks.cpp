@@ -39,22 +39,20 @@ PresentFileChecks::~PresentFileChecks() {
 
 void PresentFileChecks::Add(Check check) {
   auto entry = std::make_shared<Entry>();
-  entry->path = check.file->request().localFile;
-  entry->size = check.file->request().size;
-  entry->expected = check.file->request().md5;
+  entry->request = check.file->shared_request();
   entry->check = std::move(check);
-  total_bytes_ += entry->size;
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    waiting_.push_back(std::move(entry));
-  }
+  total_bytes_ += entry->request->size;
+  staged_.push_back(std::move(entry));
+  ++count_;
 }
 
 void PresentFileChecks::StartQueued() {
+  if (staged_.empty()) return;
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (waiting_.empty()) return;
+    for (auto& entry : staged_) waiting_.push_back(std::move(entry));
   }
+  staged_.clear();
   AddThreadsIfUseful();
   work_.notify_all();
 }
@@ -79,20 +77,24 @@ bool PresentFileChecks::TakeFinished(Check* check, std::string* md5, std::string
   md5->clear();
   error->clear();
   EntryPtr taken;
-  {
+  if (taken_.empty()) {
+    // Every check finished so far, at one lock.
     std::lock_guard<std::mutex> lock(mutex_);
-    if (!finished_checks_.empty()) {
-      taken = std::move(finished_checks_.front());
-      finished_checks_.pop_front();
-      *md5 = taken->md5;
-    } else if (workers_.empty() && !no_thread_.empty() && !waiting_.empty()) {
+    taken_.swap(finished_checks_);
+    if (taken_.empty() && workers_.empty() && !no_thread_.empty() && !waiting_.empty()) {
       // No thread could be had at all: the checks fail with the reason.
       taken = std::move(waiting_.front());
       waiting_.pop_front();
       *error = no_thread_;
     }
   }
+  if (!taken_.empty()) {
+    taken = std::move(taken_.front());
+    taken_.pop_front();
+    *md5 = taken->md5;
+  }
   if (!taken) return false;
+  --count_;
   *check = std::move(taken->check);
   return true;
 }
@@ -114,7 +116,11 @@ bool PresentFileChecks::TakeProgress(int* percent) {
 }
 
 void PresentFileChecks::Clear() {
-  std::vector<EntryPtr> dropped;
+  std::vector<EntryPtr> dropped = std::move(staged_);
+  staged_.clear();
+  for (auto& entry : taken_) dropped.push_back(std::move(entry));
+  taken_.clear();
+  count_ = 0;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     for (auto* list : {&waiting_, &finished_checks_})
@@ -131,11 +137,6 @@ void PresentFileChecks::Clear() {
   total_bytes_ = 0;
   hashed_bytes_ = 0;
   reported_ = -1;
-}
-
-size_t PresentFileChecks::size() const {
-  std::lock_guard<std::mutex> lock(mutex_);
-  return waiting_.size() + hashing_.size() + finished_checks_.size();
 }
 
 void PresentFileChecks::Work() {
@@ -168,13 +169,18 @@ void PresentFileChecks::Work() {
 }
 
 std::string PresentFileChecks::CheckFile(const Entry& entry, char* buffer, size_t bufferBytes) {
-  const int fd = open(entry.path.c_str(), O_RDONLY | O_CLOEXEC);
+  const FileRequest& file = *entry.request;
+  // Reading for a check leaves the file's access time alone (nothing of the
+  // file changes, no inode is written); a file of another owner is read
+  // plainly.
+  int fd = open(file.localFile.c_str(), O_RDONLY | O_CLOEXEC | O_NOATIME);
+  if (fd < 0 && errno == EPERM) fd = open(file.localFile.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return {};
   // The file as it is before a byte is read: the mark names this state, so
   // a change while it is hashed leaves the mark stale, never wrongly valid.
   struct stat before {};
   if (fstat(fd, &before) != 0 || !S_ISREG(before.st_mode) ||
-      static_cast<int64_t>(before.st_size) != entry.size) {
+      static_cast<int64_t>(before.st_size) != file.size) {
     close(fd);
     return {};
   }
@@ -192,11 +198,11 @@ std::string PresentFileChecks::CheckFile(const Entry& entry, char* buffer, size_
     CountHashedFileBytes(n);
   }
   std::string digest;
-  if (!failed && total == entry.size && !entry.cancelled.load(std::memory_order_relaxed)) {
+  if (!failed && total == file.size && !entry.cancelled.load(std::memory_order_relaxed)) {
     context.finished = true;
     context.Final();
     digest = Md5DigestToHex(context.digest);
-    if (digest == entry.expected) MarkOpenFileChecked(fd, before, digest);
+    if (digest == file.md5) MarkOpenFileChecked(fd, before, digest);
   }
   close(fd);
   return digest;

@@ -46,7 +46,8 @@ class PresentFileChecks {
   PresentFileChecks& operator=(const PresentFileChecks&) = delete;
 
   // Queues the check; the hashing threads take it once StartQueued is called
-  // (the worker queues several at a look, then wakes the threads once).
+  // (the worker queues several at a look, then hands them over and wakes the
+  // threads once).
   void Add(Check check);
   void StartQueued();
   // True with a check whose hash is done and the digest found (empty when
@@ -59,15 +60,15 @@ class PresentFileChecks {
   // after the last check of a run 100 is reported once and the run ends.
   bool TakeProgress(int* percent);
   void Clear();
-  size_t size() const;
+  // Checks queued and not taken yet.
+  size_t size() const { return count_; }
   bool empty() const { return size() == 0; }
 
  private:
   struct Entry {
     Check check;  // the worker's alone
-    std::string path;
-    int64_t size = 0;
-    std::string expected;  // the digest the file must have
+    // What the file must be (its path, size and digest); never changes.
+    std::shared_ptr<const FileRequest> request;
     std::string md5;
     std::atomic<bool> cancelled{false};
   };
@@ -86,7 +87,14 @@ class PresentFileChecks {
   const std::function<void()> finished_;
   const size_t max_threads_;
 
-  mutable std::mutex mutex_;
+  // The worker's alone: the checks added since the last hand-over, the
+  // finished ones it has taken from the threads' list and not yet given
+  // out, and the count of every check queued and not given out.
+  std::vector<EntryPtr> staged_;
+  std::deque<EntryPtr> taken_;
+  size_t count_ = 0;
+
+  std::mutex mutex_;
   std::condition_variable work_;
   // The checks in order: waiting for a thread, being hashed, finished and
   // waiting for the worker. The first finished one wakes the worker, which

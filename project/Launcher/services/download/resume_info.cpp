@@ -57,14 +57,9 @@ bool SaveResumeInfo(const std::string& localFile, const std::string& md5,
 }
 
 bool LoadResumeInfo(const std::string& localFile, const std::string& md5, int64_t size,
-                    std::vector<PartInfo>* parts, bool* noRecord) {
+                    std::vector<PartInfo>* parts) {
   parts->clear();
   const std::string path = ResumeInfoPath(localFile);
-  if (noRecord != nullptr) {
-    struct stat st {};
-    *noRecord = ::stat(path.c_str(), &st) != 0 && errno == ENOENT;
-    if (*noRecord) return false;
-  }
   std::string text;
   if (!ReadRecord(path, &text)) return false;
 
@@ -102,6 +97,11 @@ bool LoadResumeInfo(const std::string& localFile, const std::string& md5, int64_
     return false;
   }
   return true;
+}
+
+bool HasNoResumeInfo(const std::string& localFile) {
+  struct stat st {};
+  return ::stat(ResumeInfoPath(localFile).c_str(), &st) != 0 && errno == ENOENT;
 }
 
 bool HasResumeInfo(const std::string& localFile, const std::string& md5) {
@@ -156,18 +156,53 @@ bool IsFileChecked(const std::string& localFile, const std::string& md5, int64_t
          marked == md5;
 }
 
-bool CheckedDigest(const std::string& localFile, std::string* md5, int64_t* size) {
-  std::string marked;
-  if (!platform::GetFileTag(localFile, kCheckedTag, &marked)) return false;
+namespace {
+
+// What the mark |marked| of the file at |localFile| proves: true with its
+// digest when the file is unchanged since; |size| gets the file's size
+// whenever it could be read (-1 otherwise).
+bool MarkHolds(const std::string& localFile, const std::string& marked, std::string* md5,
+               int64_t* size) {
+  *size = -1;
   const size_t blank = marked.find(' ');
   if (blank == std::string::npos || blank == 0) return false;
   const std::string digest = marked.substr(0, blank);
   std::string now;
+  if (!CheckedText(localFile, digest, &now, size) || now != marked) return false;
+  *md5 = digest;
+  return true;
+}
+
+}  // namespace
+
+bool CheckedDigest(const std::string& localFile, std::string* md5, int64_t* size) {
+  std::string marked;
+  std::string digest;
   int64_t present = -1;
-  if (!CheckedText(localFile, digest, &now, &present) || now != marked) return false;
+  if (!platform::GetFileTag(localFile, kCheckedTag, &marked) ||
+      !MarkHolds(localFile, marked, &digest, &present))
+    return false;
   *md5 = digest;
   *size = present;
   return true;
+}
+
+CheckedLook LookAtCheckedFile(const std::string& localFile, const std::string& md5,
+                              int64_t size) {
+  CheckedLook look;
+  std::string marked;
+  int error = 0;
+  if (!platform::GetFileTag(localFile, kCheckedTag, &marked, &error)) {
+    // Without a mark the look tells only whether the file is there.
+    look.absent = error == ENOENT;
+    look.known = error == ENOENT || error == ENODATA || error == ENOTSUP;
+    return look;
+  }
+  std::string digest;
+  look.proved = MarkHolds(localFile, marked, &digest, &look.size) && !md5.empty() &&
+                digest == md5 && look.size == size;
+  look.known = look.size >= 0;
+  return look;
 }
 
 std::vector<PartInfo> DivideIntoParts(int64_t size, int64_t partSize) {

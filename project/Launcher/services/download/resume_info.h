@@ -28,10 +28,12 @@ bool SaveResumeInfo(const std::string& localFile, const std::string& md5,
 // part outside 0 <= begin <= end < size is unusable: the file and the record
 // are deleted and the result is false (the file is fetched anew). A valid
 // record whose parts are all finished deletes nothing and gives false: the
-// caller checks the file's MD5. |noRecord|, when given, is set when there is
-// no record at all (nothing to delete once the file is judged).
+// caller checks the file's MD5.
 bool LoadResumeInfo(const std::string& localFile, const std::string& md5, int64_t size,
-                    std::vector<PartInfo>* parts, bool* noRecord = nullptr);
+                    std::vector<PartInfo>* parts);
+
+// True when localFile surely has no record on disk.
+bool HasNoResumeInfo(const std::string& localFile);
 
 // True when the record can be read and names this MD5. Deletes nothing.
 bool HasResumeInfo(const std::string& localFile, const std::string& md5);
@@ -53,6 +55,19 @@ bool IsFileChecked(const std::string& localFile, const std::string& md5, int64_t
 // it was marked (a rename keeps the mark: a file moved into place keeps its
 // proof); false without a mark or after a change.
 bool CheckedDigest(const std::string& localFile, std::string* md5, int64_t* size);
+
+// One look at a file through its check mark (a single system call for a
+// file without one): whether the file is there at all and, for a marked
+// file, its size and whether the mark proves it (|md5| at |size|, unchanged
+// since it was marked).
+struct CheckedLook {
+  bool known = false;   // the look could tell; nothing below is known otherwise
+  bool absent = false;  // no file at the path
+  bool proved = false;
+  int64_t size = -1;    // the size a marked file has now; -1 for one without a mark
+};
+CheckedLook LookAtCheckedFile(const std::string& localFile, const std::string& md5,
+                              int64_t size);
 
 // Divides a file of `size` bytes (> 0) into parts of `partSize` bytes.
 std::vector<PartInfo> DivideIntoParts(int64_t size, int64_t partSize);
