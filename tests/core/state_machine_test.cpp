@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "project/Launcher/core/flow/exception_state.h"
 #include "project/Launcher/core/flow/flow_helpers.h"
 #include "project/Launcher/core/flow/pre_download_state.h"
 #include "project/Launcher/core/launcher_store.h"
@@ -175,6 +176,15 @@ TEST_F(StateMachineTest, NewStatesClearTheErrorFlag) {
   store_.flags.errorShown = true;
   auto state = Make(kExceptionStateId, kGameFlow, "e");
   EXPECT_FALSE(store_.flags.errorShown);
+}
+
+// The window sees a state as soon as it is current, before its Enter: an
+// error state is marked shown from its making, so the window never takes it
+// for an idle launcher and goes on with the unfinished update behind the box.
+TEST_F(StateMachineTest, AnErrorStateIsMarkedShownBeforeTheWindowCanSeeIt) {
+  store_.flags.errorShown = false;
+  auto error = std::make_unique<ExceptionState>(-3, "HTTP 500", "Data/level0.assets", false);
+  EXPECT_TRUE(store_.flags.errorShown);
 }
 
 TEST(StateErrorTextTest, CodeTextAndDetailMakeTheDetailLine) {

@@ -9,12 +9,15 @@ ExceptionState::ExceptionState(int32_t code, std::string text, std::string detai
   errorCode = code;
   errorText = std::move(text);
   detail = std::move(detailText);
+  // Marked shown from its making: the window may look at the state as soon
+  // as it is current, and would take an unmarked error state for an idle
+  // launcher whose unfinished update it goes on with behind the error box.
+  store().flags.errorShown = true;
 }
 
 void ExceptionState::Enter(State*) {
   LauncherStore& store = this->store();
   store.relay().PostToMainWindow(kMsgRefreshState, 0, 0);
-  store.flags.errorShown = true;
   if (!offerRetry) return;
   // The answer comes on the UI thread; a retry that arrives after another
   // flow has replaced this state changes nothing.
