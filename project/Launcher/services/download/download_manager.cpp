@@ -630,7 +630,8 @@ void DownloadManager::TakeArrivedData() {
     CheckVerifications();
     FlushHashers();
     const bool moved = taken_bytes_ != takenBefore || active_.size() != runningBefore;
-    if ((!moved && !AwaitsAnAnswer()) || active_.empty() || Now() >= deadline) break;
+    // An exit asked for meanwhile (Stop) ends the taking too.
+    if (!running_ || (!moved && !AwaitsAnAnswer()) || active_.empty() || Now() >= deadline) break;
   }
   ending_ = false;
   driver_.Wake();  // the loop looks at what the wait took from it
