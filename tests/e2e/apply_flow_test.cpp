@@ -281,17 +281,17 @@ TEST_F(ApplyFlowTest, InterruptedApplyResumesFromTheApplyList) {
   ExpectGameIs(kGameVersion2);
 }
 
-// The game folder on a file system of its own (a tmpfs): |options| are its
-// mount options, changed by Remount as a player frees room. Unmounted at the
-// end; mounting needs root, as CI has.
-class GameDisk {
+// A folder on a file system of its own (a tmpfs): |options| are its mount
+// options, changed by Remount as a player frees room. Unmounted at the end;
+// mounting needs root, as CI has.
+class SmallDisk {
  public:
-  GameDisk(const std::string& folder, const std::string& options) : folder_(folder) {
+  SmallDisk(const std::string& folder, const std::string& options) : folder_(folder) {
     fs::create_directories(folder);
     mounted_ = ::mount("tmpfs", folder.c_str(), "tmpfs", 0, options.c_str()) == 0;
     error_ = errno;
   }
-  ~GameDisk() {
+  ~SmallDisk() {
     if (mounted_) ::umount2(folder_.c_str(), MNT_DETACH);
   }
   bool mounted() const { return mounted_; }
@@ -314,7 +314,7 @@ class GameDisk {
 // half-written is left. The player frees room and retries: the rest is put
 // into place without fetching anything again.
 TEST_F(ApplyFlowTest, AGameDiskThatFillsUpWhileFilesArePutInPlaceIsNamedAndTheRetryCompletes) {
-  GameDisk disk(h_.gameFolder(), "size=8g,nr_inodes=7");
+  SmallDisk disk(h_.gameFolder(), "size=8g,nr_inodes=7");
   if (!disk.mounted()) GTEST_SKIP() << "cannot mount a file system here: " << std::strerror(disk.error());
   StartWith("", kGameVersion1);
   FlowEnd full = RunGameFlow(false);
@@ -346,6 +346,49 @@ TEST_F(ApplyFlowTest, AGameDiskThatFillsUpWhileFilesArePutInPlaceIsNamedAndTheRe
   ASSERT_EQ(retried.typeId, kEnterGameStateId) << retried.errorText << retried.detail;
   const std::vector<std::string> requests = Requests();
   for (const auto& [name, record] : files) EXPECT_FALSE(Contains(requests, "/dlc/" + name)) << name << " was fetched again";
+  ExpectGameIs(kGameVersion1);
+}
+
+// The disk of the launcher's folder, where the download goes, fills up while
+// the player's speed limit holds the transfer back now and then (each time
+// the budget refills, the data libcurl held is written, inside the call that
+// lifts the hold). The first write the full disk refuses stops the download
+// with the disk-space text naming the folder: the transfer neither hangs nor
+// goes on receiving and writing (the trace tells each refused write). The
+// record keeps what was written; once room is freed (and the limit lifted)
+// the retry fetches only the rest and installs the game.
+TEST_F(ApplyFlowTest, ADiskThatFillsUpUnderTheSpeedLimitStopsTheDownloadAndTheRetryResumes) {
+  SmallDisk disk(h_.updateFolder(), "size=400k");
+  if (!disk.mounted()) GTEST_SKIP() << "cannot mount a file system here: " << std::strerror(disk.error());
+  StartWith("", kGameVersion1);
+  h_.store().userFiles.UpdateSettings([](LauncherSettings& settings) {
+    settings.downloadLimit = true;
+    settings.downloadSpeed = 300;  // about 60 KB/s
+  });
+  FlowEnd full = RunGameFlow(false);
+  ASSERT_EQ(full.typeId, kExceptionStateId) << full.errorText << full.detail;
+  EXPECT_TRUE(full.offerRetry);
+  EXPECT_EQ(full.errorCode, kDownloadDiskFull);
+  std::u16string expected = kDiskSpaceText;
+  expected.replace(expected.find(u"{p2}"), 4, u"4.00G");
+  const std::string folder = h_.updateFolder();
+  expected.replace(expected.find(u"{p1}"), 4, std::u16string(folder.begin(), folder.end()));
+  EXPECT_EQ(full.noticeText, expected);
+  const std::string trace = ReadFile(h_.programFolder() + "save/dltrace.log");
+  size_t refused = 0;
+  for (size_t at = trace.find("recv write failed:"); at != std::string::npos;
+       at = trace.find("recv write failed:", at + 1))
+    ++refused;
+  EXPECT_EQ(refused, 1u) << trace;
+  ASSERT_TRUE(fs::exists(h_.updateFolder() + "KVOR.exe.cfg"));
+
+  ASSERT_TRUE(disk.Remount("size=64m"));
+  h_.store().userFiles.UpdateSettings([](LauncherSettings& settings) { settings.downloadLimit = false; });
+  FlowEnd retried = RunGameFlow(false);
+  ASSERT_EQ(retried.typeId, kEnterGameStateId) << retried.errorText << retried.detail;
+  const std::vector<std::string> requests = Requests();
+  EXPECT_TRUE(Contains(requests, "/dlc/KVOR.exe bytes="));
+  EXPECT_FALSE(Contains(requests, "/dlc/KVOR.exe bytes=0-")) << ::testing::PrintToString(requests);
   ExpectGameIs(kGameVersion1);
 }
 

@@ -685,7 +685,7 @@ void DownloadManager::ResumeTransfers() {
     for (auto& task : active_) task->heldByLimit = task->heldByHasher = false;
   }
   // Resuming may deliver held data at once, through the write callback.
-  for (CURL* easy : ActiveHandles()) curl_easy_pause(easy, CURLPAUSE_CONT);
+  for (CURL* easy : ActiveHandles()) ContinueTransfer(easy);
   ResetSpeedStats();
   stats_.ClearSamples();
   host_->SendLauncherDetailEvent("16", "", "", "");
@@ -894,7 +894,24 @@ void DownloadManager::ReleaseHeldTransfers() {
       }
     }
   }
-  for (CURL* easy : held) curl_easy_pause(easy, CURLPAUSE_CONT);
+  for (CURL* easy : held) ContinueTransfer(easy);
+}
+
+void DownloadManager::ContinueTransfer(CURL* easy) {
+  // An earlier transfer's end may have ended this one (its file failed).
+  const std::vector<CURL*> running = ActiveHandles();
+  if (std::find(running.begin(), running.end(), easy) == running.end()) return;
+  // libcurl hands the held data to the write callback inside this call.
+  // When the write refuses it, the transfer has failed, but libcurl neither
+  // ends it nor looks at it again (no timer, no socket watch): it would
+  // hang unseen. It ends here as a finished transfer with that result.
+  const CURLcode result = curl_easy_pause(easy, CURLPAUSE_CONT);
+  if (result == CURLE_OK) return;
+  CURLMsg ended{};
+  ended.msg = CURLMSG_DONE;
+  ended.easy_handle = easy;
+  ended.data.result = result;
+  OnTransferDone(&ended);
 }
 
 void DownloadManager::ApplySpeedLimit(int32_t mode) {

@@ -322,6 +322,9 @@ class DownloadManager final : public DownloadService {
   void StartPendingTasks();
   std::list<TaskPtr>::iterator NextTaskToStart();
   void ReleaseHeldTransfers();
+  // Lifts the pause of |easy| when a transfer still runs on it; a transfer
+  // whose held data the write refuses then (a full disk) ends as failed.
+  void ContinueTransfer(CURL* easy);
 
   DownloadHost* host_ = nullptr;
   DownloadHost default_host_;
