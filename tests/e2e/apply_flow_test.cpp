@@ -392,6 +392,28 @@ TEST_F(ApplyFlowTest, ADiskThatFillsUpUnderTheSpeedLimitStopsTheDownloadAndTheRe
   ExpectGameIs(kGameVersion1);
 }
 
+// The player's game folder cannot be written (a read-only file system: a
+// drive mounted read-only, a folder not theirs): every retry would fail the
+// same way, so the box says in the player's words that the folder cannot be
+// written and what to do, rather than asking to try again. Once the folder
+// can be written the retry installs the game.
+TEST_F(ApplyFlowTest, AGameFolderThatCannotBeWrittenIsNamedInThePlayersWords) {
+  SmallDisk disk(h_.gameFolder(), "size=64m");
+  if (!disk.mounted()) GTEST_SKIP() << "cannot mount a file system here: " << std::strerror(disk.error());
+  ASSERT_TRUE(disk.Remount("ro,size=64m"));
+  StartWith("", kGameVersion1);
+  FlowEnd refused = RunGameFlow(false);
+  ASSERT_EQ(refused.typeId, kExceptionStateId) << refused.errorText << refused.detail;
+  EXPECT_EQ(refused.errorText, "Write Failed:" + h_.gameFolder() + "tmp_version_map.txt");
+  EXPECT_EQ(refused.reasonKey, "STRING_ERROR_FOLDER_NOT_WRITABLE");
+  EXPECT_TRUE(refused.noticeText.empty());
+
+  ASSERT_TRUE(disk.Remount("rw,size=64m"));
+  FlowEnd installed = RunGameFlow(false);
+  ASSERT_EQ(installed.typeId, kEnterGameStateId) << installed.errorText << installed.detail;
+  ExpectGameIs(kGameVersion1);
+}
+
 TEST_F(ApplyFlowTest, RetryOfTheErrorStateSucceedsOnceThePublisherIsMended) {
   UseFifoRecord();
   h_.KeepBoxesOpen();

@@ -2,6 +2,8 @@
 
 #include <json/value.h>
 
+#include <cerrno>
+
 #include "base/util/string_util.h"
 #include "platform/files/file_operations.h"
 #include "project/Launcher/core/flow/flow_helpers.h"
@@ -58,8 +60,9 @@ void RequestRemoteState::OnRequestDone(int32_t code, std::string url, std::strin
          url + " from " + servers, "STRING_ERROR_BAD_VERSION_LIST");
     return;
   }
-  if (!platform::WriteFileAtomically(remoteMapPath_, body)) {
-    Fail(0, "Write Failed:" + remoteMapPath_, std::string());
+  int writeError = 0;
+  if (!platform::WriteFileAtomically(remoteMapPath_, body, &writeError)) {
+    FailToWriteMap(writeError);
     return;
   }
   if (IsGameFlow()) store.worker.remoteGameVersion = GetVersionMapVersion(remote);
@@ -83,4 +86,16 @@ void RequestRemoteState::Update() {
   } else if (result == kStateFailed) {
     MoveOn(StateOutcome::kFailed);
   }
+}
+
+void RequestRemoteState::FailToWriteMap(int error) {
+  const std::string folder = remoteMapPath_.substr(0, remoteMapPath_.find_last_of('/') + 1);
+  std::string reason;
+  // The game folder is the one the player chose: one that is gone (its
+  // drive unplugged, or it could not be made), read-only or not theirs
+  // fails every retry, so the box tells them what to change.
+  if (IsGameFlow() && (error == ENOENT || error == ENOTDIR || error == EACCES || error == EPERM || error == EROFS))
+    reason = "STRING_ERROR_FOLDER_NOT_WRITABLE";
+  Fail(0, "Write Failed:" + remoteMapPath_, std::string(), reason);
+  if (error == ENOSPC || error == EDQUOT) noticeText = store().DiskFullText(folder);
 }

@@ -19,6 +19,10 @@ class RequestRemoteState : public State {
                      std::string errorText) override;
 
  private:
+  // Fails the step for the errno |error| of writing the fetched map: the box
+  // names a game folder that cannot be written, or a full disk.
+  void FailToWriteMap(int error);
+
   VersionMapSlot remoteMapSlot_ = VersionMapSlot::kRemoteGame;
   std::string remoteMapPath_;
 };
