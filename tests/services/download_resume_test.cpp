@@ -39,74 +39,93 @@ bool PeekRecord(const TempFolder& dir, const std::string& local, const std::stri
   return LoadResumeInfo(copy, md5, size, parts);
 }
 
+// A download killed part-way resumes from its record: a file in parts with
+// a hashing thread, and a small file fetched in one transfer, hashed as it
+// arrives, whose record came only once its transfer had run a while (it is
+// at its size beside its record, so the next start resumes it).
 TEST(DownloadResumeTest, KilledDownloadFetchesOnlyTheMissingBytes) {
-  TempFolder dir;
-  testsrv::TestServer server;
-  ASSERT_TRUE(server.Start());
-  const int64_t size = 100 * kMiB;
-  auto content = testsrv::MakePatternContent(size, 21);
-  const std::string md5 = testsrv::ContentMd5(*content);
-  server.AddFile("/m/pack.bin", content);
-  const int64_t rate = 6 * kMiB;  // per transfer, so the first run lasts seconds
-  testsrv::Fault throttle;
-  throttle.throttle = rate;
-  server.SetFault("/m/pack.bin", throttle);
+  struct Case {
+    const char* name;
+    int64_t size;
+    int64_t rate;      // per transfer, so the first run lasts seconds
+    int64_t progress;  // the kill comes once the record shows this much
+  };
+  const Case cases[] = {{"pack.bin", 100 * kMiB, 6 * kMiB, 12 * kMiB},
+                        {"small.bin", 3 * kMiB, kMiB / 2, kMiB}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder dir;
+    testsrv::TestServer server;
+    ASSERT_TRUE(server.Start());
+    const int64_t size = c.size;
+    const std::string path = std::string("/m/") + c.name;
+    auto content = testsrv::MakePatternContent(size, 21);
+    const std::string md5 = testsrv::ContentMd5(*content);
+    server.AddFile(path, content);
+    const int64_t rate = c.rate;
+    testsrv::Fault throttle;
+    throttle.throttle = rate;
+    server.SetFault(path, throttle);
 
-  const std::string local = dir.Join("game/pack.bin");
-  const std::vector<std::string> args = {server.BaseUrl() + "/m/", "pack.bin", local, md5,
-                                         std::to_string(size)};
-  const pid_t first = SpawnChild(args);
-  ASSERT_GT(first, 0);
-  // Kill once the record shows a good amount of progress.
-  std::vector<PartInfo> parts;
-  bool progressed = false;
-  while (!progressed) {
-    int status = 0;
-    ASSERT_EQ(waitpid(first, &status, WNOHANG), 0) << "the download ended before the kill";
-    progressed = PeekRecord(dir, local, md5, size, &parts) && Remaining(parts) < size - 12 * kMiB;
-    // The record is the event; it changes about once a second, so a short
-    // poll interval suffices.
-    if (!progressed) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const std::string local = dir.Join(std::string("game/") + c.name);
+    const std::vector<std::string> args = {server.BaseUrl() + "/m/", c.name, local, md5,
+                                           std::to_string(size)};
+    const pid_t first = SpawnChild(args);
+    ASSERT_GT(first, 0);
+    // Kill once the record shows a good amount of progress.
+    std::vector<PartInfo> parts;
+    bool progressed = false;
+    while (!progressed) {
+      int status = 0;
+      ASSERT_EQ(waitpid(first, &status, WNOHANG), 0) << "the download ended before the kill";
+      progressed =
+          PeekRecord(dir, local, md5, size, &parts) && Remaining(parts) < size - c.progress;
+      // The record is the event; it changes about once a second, so a short
+      // poll interval suffices.
+      if (!progressed) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    kill(first, SIGKILL);
+    WaitChild(first);
+    const int64_t sentBeforeKill = server.BytesSent(path);
+    ASSERT_TRUE(PeekRecord(dir, local, md5, size, &parts));
+    const int64_t missing = Remaining(parts);
+    ASSERT_GT(missing, 0);
+    const size_t transfers = parts.size();
+    std::error_code ec;
+    EXPECT_EQ(static_cast<int64_t>(std::filesystem::file_size(local, ec)), size);
+
+    server.ClearRequests();
+    server.ClearFaults();
+    const pid_t second = SpawnChild(args);
+    ASSERT_GT(second, 0);
+    const int status = WaitChild(second);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+
+    std::string digest;
+    int64_t digestSize = 0;
+    EXPECT_TRUE(CheckFileMd5(local, md5, digest, digestSize));
+    EXPECT_FALSE(std::filesystem::exists(local + ".cfg"));
+
+    // The second run asked exactly for what the record left open...
+    int64_t requested = 0;
+    for (const auto& r : server.Requests()) {
+      ASSERT_EQ(r.path, path);
+      const bool matchesPart = std::any_of(parts.begin(), parts.end(), [&](const PartInfo& p) {
+        return p.begin == r.rangeBegin && p.end == r.rangeEnd;
+      });
+      EXPECT_TRUE(matchesPart) << r.range;
+      requested += r.rangeEnd - r.rangeBegin + 1;
+    }
+    EXPECT_EQ(requested, missing);
+    // ...which is what had not been sent, plus at most about a second of each
+    // transfer (the record is rewritten once a second) and what sat in the
+    // socket buffers at the kill.
+    const int64_t notSent = size - sentBeforeKill;
+    std::printf("fetched again after the kill: %lld bytes over %zu transfers\n",
+                static_cast<long long>(requested - notSent), transfers);
+    EXPECT_LE(requested, notSent + static_cast<int64_t>(transfers) * (rate + 4 * kMiB));
   }
-  kill(first, SIGKILL);
-  WaitChild(first);
-  const int64_t sentBeforeKill = server.BytesSent("/m/pack.bin");
-  ASSERT_TRUE(PeekRecord(dir, local, md5, size, &parts));
-  const int64_t missing = Remaining(parts);
-  ASSERT_GT(missing, 0);
-  const size_t transfers = parts.size();
-
-  server.ClearRequests();
-  server.ClearFaults();
-  const pid_t second = SpawnChild(args);
-  ASSERT_GT(second, 0);
-  const int status = WaitChild(second);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0);
-
-  std::string digest;
-  int64_t digestSize = 0;
-  EXPECT_TRUE(CheckFileMd5(local, md5, digest, digestSize));
-  EXPECT_FALSE(std::filesystem::exists(local + ".cfg"));
-
-  // The second run asked exactly for what the record left open...
-  int64_t requested = 0;
-  for (const auto& r : server.Requests()) {
-    ASSERT_EQ(r.path, "/m/pack.bin");
-    const bool matchesPart = std::any_of(parts.begin(), parts.end(), [&](const PartInfo& p) {
-      return p.begin == r.rangeBegin && p.end == r.rangeEnd;
-    });
-    EXPECT_TRUE(matchesPart) << r.range;
-    requested += r.rangeEnd - r.rangeBegin + 1;
-  }
-  EXPECT_EQ(requested, missing);
-  // ...which is what had not been sent, plus at most about a second of each
-  // transfer (the record is rewritten once a second) and what sat in the
-  // socket buffers at the kill.
-  const int64_t notSent = size - sentBeforeKill;
-  std::printf("fetched again after the kill: %lld bytes over %zu transfers\n",
-              static_cast<long long>(requested - notSent), transfers);
-  EXPECT_LE(requested, notSent + static_cast<int64_t>(transfers) * (rate + 4 * kMiB));
 }
 
 // Several files of different sizes (one part, several parts, a small one

@@ -194,12 +194,12 @@ bool DownloadManager::CreateParentFolder(const std::string& file) {
   return true;
 }
 
-bool DownloadManager::PrepareFreshFile(const std::string& localFile, int64_t size,
-                                       std::string* error) {
+int DownloadManager::OpenFreshFile(const std::string& localFile, std::string* error) {
   if (!CreateParentFolder(localFile)) {
     *error = OpenError(localFile, ENOENT);
-    return false;
+    return -1;
   }
+  // Nothing of an older file survives a fresh start: it is emptied.
   auto openFresh = [&localFile] {
     return open(localFile.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   };
@@ -212,11 +212,16 @@ bool DownloadManager::PrepareFreshFile(const std::string& localFile, int64_t siz
   if (fd < 0) {
     *error = OpenError(localFile, errno);
     last_folder_made_.clear();
-    return false;
   }
-  // Nothing of an older file survives a fresh start: emptied, then sized
-  // (sparse) so every part writes at its own offset.
-  const bool ok = ftruncate(fd, size) == 0;
+  return fd;
+}
+
+bool DownloadManager::PrepareFreshFile(const std::string& localFile, int64_t size,
+                                       std::string* error) {
+  const int fd = OpenFreshFile(localFile, error);
+  if (fd < 0) return false;
+  // Sized (sparse) so a part writes at its own offset.
+  const bool ok = size == 0 || ftruncate(fd, size) == 0;
   const int truncError = errno;
   close(fd);
   if (!ok) *error = OpenError(localFile, truncError);
@@ -397,16 +402,30 @@ void DownloadManager::StartFreshFile(const FilePtr& download, int32_t retry, int
   const FileRequest& file = download->request();
   if (StartFileHasher(*download, true) == nullptr) return;
   std::string error;
-  if (!PrepareFreshFile(file.localFile, file.size, &error)) {
+  const int fd = OpenFreshFile(file.localFile, &error);
+  if (fd < 0) {
     download->DropHasher();
     if (file.onDone && Tells()) file.onDone(file.user, kDownloadStartFailed, file.urlPath, error);
+    return;
+  }
+  // The emptied file stays open for its first part's transfer. A file in
+  // parts is sized (sparse) now, so every part writes at its own offset; a
+  // file of one part only before its first record is written (most are
+  // fetched before they need one).
+  download->KeepFreshFile(fd);
+  const std::vector<PartInfo> parts = DivideIntoParts(file.size, tuning_.partSize);
+  if (parts.size() > 1 && !download->SizeOnDisk()) {
+    const int sizeError = errno;
+    download->DropHasher();
+    if (file.onDone && Tells())
+      file.onDone(file.user, kDownloadStartFailed, file.urlPath, OpenError(file.localFile, sizeError));
     return;
   }
   // A folder this run made holds no record of the file but one it handed
   // over: there is none to delete when it completes (a first install).
   if (in_new_folder_ && !download->record_handed_over()) download->NoteNoRecordOnDisk();
   download->ForgetParts();
-  QueueParts(DivideIntoParts(file.size, tuning_.partSize), download, retry, mirror);
+  QueueParts(parts, download, retry, mirror);
   // A large file's first record is written at once, so a crash soon after
   // resumes it instead of hashing its sized-up copy. A small one gets its
   // record only once its transfer has run a while: most end before that, and
@@ -476,7 +495,12 @@ bool DownloadManager::StartTask(DownloadTask& task, std::string* error) {
       return false;
     }
     ReleaseTaskHandles(task);
-    if (!task.writer.Open(file.localFile, error)) {
+    // The file made by a fresh start is written through the descriptor that
+    // made it; any other part opens the file.
+    const int fresh = task.file->TakeFreshFile();
+    if (fresh >= 0) {
+      task.writer.Adopt(fresh);
+    } else if (!task.writer.Open(file.localFile, error)) {
       last_folder_made_.clear();
       return false;
     }

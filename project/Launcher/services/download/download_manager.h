@@ -305,6 +305,9 @@ class DownloadManager final : public DownloadService {
   // record as far as its parts had written.
   void StopForFullDisk(TaskPtr task);
   void AddDownloaded(int64_t delta) { stats_.AddDownloaded(delta, pump_tick_, paused_); }
+  // The file made anew (emptied), open for writing; -1 with the reason.
+  int OpenFreshFile(const std::string& localFile, std::string* error);
+  // The same, sized and closed.
   bool PrepareFreshFile(const std::string& localFile, int64_t size, std::string* error);
   // Makes the folder of |file| and those above it; false when it cannot be.
   bool CreateParentFolder(const std::string& file);

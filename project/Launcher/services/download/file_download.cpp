@@ -1,10 +1,36 @@
 #include "project/Launcher/services/download/file_download.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 
 FileDownload::FileDownload(std::shared_ptr<const FileRequest> request,
                            ResumeRecordWriter& records, const ThreadStarter* hashThreads)
     : request_(std::move(request)), records_(records), hash_threads_(hashThreads) {}
+
+FileDownload::~FileDownload() {
+  if (fresh_fd_ >= 0) close(fresh_fd_);
+}
+
+void FileDownload::KeepFreshFile(int fd) {
+  if (fresh_fd_ >= 0) close(fresh_fd_);
+  fresh_fd_ = fd;
+  sized_ = false;
+}
+
+int FileDownload::TakeFreshFile() {
+  const int fd = fresh_fd_;
+  fresh_fd_ = -1;
+  return fd;
+}
+
+bool FileDownload::SizeOnDisk() {
+  if (sized_) return true;
+  // Sparse: the bytes not written yet take no room.
+  const int64_t size = request_->size;
+  sized_ = (fresh_fd_ >= 0 ? ftruncate(fresh_fd_, size) : truncate(local_file().c_str(), size)) == 0;
+  return sized_;
+}
 
 int32_t FileDownload::RemovePart(int32_t index) {
   auto part = std::find_if(parts_.begin(), parts_.end(),
@@ -38,6 +64,7 @@ int64_t FileDownload::Missing() const {
 
 void FileDownload::SaveRecord(bool now) {
   if (!has_digest()) return;
+  SizeOnDisk();  // a record lies only beside a file at its size
   records_.Save(local_file(), request_->md5, parts_, now);
   record_handed_over_ = true;
   record_on_disk_ = true;

@@ -27,6 +27,7 @@ class FileDownload {
   // bytes arrive; |hashThreads| outlives the download too.
   FileDownload(std::shared_ptr<const FileRequest> request, ResumeRecordWriter& records,
                const ThreadStarter* hashThreads = nullptr);
+  ~FileDownload();
   FileDownload(const FileDownload&) = delete;
   FileDownload& operator=(const FileDownload&) = delete;
 
@@ -52,9 +53,21 @@ class FileDownload {
   // Bytes still to be written.
   int64_t Missing() const;
 
+  // --- the file made by a fresh start ---
+  // Keeps |fd|, the emptied file open for writing, for the first transfer
+  // (a descriptor kept before is closed); the file is not at its size yet.
+  void KeepFreshFile(int fd);
+  // The kept descriptor, now the caller's; -1 when none is kept.
+  int TakeFreshFile();
+  // Sizes (sparse) the file a fresh start made, once; false with errno when
+  // the system refuses.
+  bool SizeOnDisk();
+
   // --- the resume record ---
   // The record is to hold the parts as they are now: within the second, or
-  // at once with |now|.
+  // at once with |now|. A file made by a fresh start is sized first, so a
+  // record on disk always lies beside a file at its size (the next start
+  // resumes only such a file).
   void SaveRecord(bool now);
   // True once a record was handed to the writer for this download.
   bool record_handed_over() const { return record_handed_over_; }
@@ -99,4 +112,6 @@ class FileDownload {
   std::vector<int64_t> served_sizes_;
   bool record_handed_over_ = false;
   bool record_on_disk_ = true;  // as far as is known: true when unknown
+  int fresh_fd_ = -1;           // the file made by a fresh start, until a transfer takes it
+  bool sized_ = true;           // false from a fresh start until the file is sized
 };

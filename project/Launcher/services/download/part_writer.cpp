@@ -42,6 +42,11 @@ bool PartWriter::Open(const std::string& file, std::string* error) {
   return false;
 }
 
+void PartWriter::Adopt(int fd) {
+  Close();
+  fd_ = fd;
+}
+
 void PartWriter::Close() {
   if (fd_ >= 0) close(fd_);
   fd_ = -1;

@@ -28,6 +28,8 @@ class PartWriter {
 
   // Opens (creates) the file for positioned writes.
   bool Open(const std::string& file, std::string* error);
+  // Writes through |fd| (open for writing), which it closes in the end.
+  void Adopt(int fd);
   void Close();
 
   // A new request: forgets the last answer.
