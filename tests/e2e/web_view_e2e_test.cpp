@@ -18,6 +18,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <set>
 #include <string>
 #include <thread>
@@ -180,16 +181,16 @@ class WebViewE2eTest : public testing::Test {
     return false;
   }
 
-  // Waits until the stub opener's record holds |url| (the file appearing or
-  // growing wakes the wait); the record as it then stands.
-  std::vector<std::string> WaitForOpened(const std::string& url) {
+  // Waits until |done| holds, looking again each time a file in the test's
+  // folder is made or written; whether it held in the end.
+  bool WaitForFolder(const std::function<bool()>& done) {
     const int watch = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
     if (watch >= 0) inotify_add_watch(watch, folder_.File("").c_str(), IN_CREATE | IN_MODIFY | IN_CLOSE_WRITE);
     const auto deadline = std::chrono::steady_clock::now() + kTimeout;
-    std::vector<std::string> lines;
+    bool held = false;
     for (;;) {
-      lines = ReadLines(openedFile());
-      if (std::find(lines.begin(), lines.end(), url) != lines.end()) break;
+      held = done();
+      if (held) break;
       const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
       if (left.count() <= 0 || watch < 0) break;
       pollfd p{watch, POLLIN, 0};
@@ -200,6 +201,17 @@ class WebViewE2eTest : public testing::Test {
       }
     }
     if (watch >= 0) ::close(watch);
+    return held;
+  }
+
+  // Waits until the stub opener's record holds |url|; the record as it then
+  // stands.
+  std::vector<std::string> WaitForOpened(const std::string& url) {
+    std::vector<std::string> lines;
+    WaitForFolder([&] {
+      lines = ReadLines(openedFile());
+      return std::find(lines.begin(), lines.end(), url) != lines.end();
+    });
     return lines;
   }
 
@@ -256,10 +268,14 @@ class WebViewE2eTest : public testing::Test {
     ::chmod(path.c_str(), 0755);
     return path;
   }
+  // The stand-in engine's pid, once its shell has written it: on a busy
+  // machine that can come after the window has shown.
   pid_t EnginePid() {
-    std::ifstream in(folder_.File("engine.pid"));
     pid_t pid = 0;
-    in >> pid;
+    WaitForFolder([&] {
+      std::ifstream in(folder_.File("engine.pid"));
+      return static_cast<bool>(in >> pid) && pid > 0;
+    });
     return pid;
   }
 
