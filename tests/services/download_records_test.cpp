@@ -5,8 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <future>
+#include <thread>
 
 #include "project/Launcher/services/download/download_manager.h"
 #include "project/Launcher/services/download/resume_record_writer.h"
@@ -308,6 +311,144 @@ TEST(DownloadRecordsTest, CancelTakesTheBytesTheServerHadSent) {
   EXPECT_EQ(requests[0].rangeEnd, files[2].size - 1);
   manager.Shutdown();
 }
+
+// A file in parts with a hashing thread that has come whole when another
+// file's failure ends the job is judged as a file that completes in the
+// run: its hash ends, it is marked and its record goes, so the next start
+// takes it at once, neither hashing nor fetching it. Its last bytes come
+// while the job ends (the speed limit held them in the connections), or
+// came before and its hash still runs. The hash is as slow as on a busy
+// machine: the hashing thread starts only once the job is ending and the
+// file's record says every part is written.
+// A thread joined when it goes out of scope (also when a test stops early).
+class JoinedThread {
+ public:
+  explicit JoinedThread(std::function<void()> body) : thread_(std::move(body)) {}
+  ~JoinedThread() { thread_.join(); }
+  JoinedThread(const JoinedThread&) = delete;
+  JoinedThread& operator=(const JoinedThread&) = delete;
+
+ private:
+  std::thread thread_;
+};
+
+struct FileWholeAtTheEndCase {
+  const char* name;
+  bool lastBytesWhileEnding;
+};
+
+void PrintTo(const FileWholeAtTheEndCase& c, std::ostream* out) { *out << c.name; }
+
+class FileWholeAtTheEndTest : public ::testing::TestWithParam<FileWholeAtTheEndCase> {};
+
+TEST_P(FileWholeAtTheEndTest, IsMarkedAndNotHashedAgain) {
+  const FileWholeAtTheEndCase c = GetParam();
+  TempFolder dir;
+  testsrv::TestServer server;
+  ASSERT_TRUE(server.Start());
+  std::vector<ServedFile> files = {{"missing.bin", 1000}, {"large.bin", 12 * kMiB - 5}};
+  ServeFiles(server, dir, files, 80);
+  testsrv::Fault missing;
+  missing.status = 404;
+  server.SetFault("/m/missing.bin", missing);
+  const ServedFile& large = files[1];
+  DownloadTuning tuning;
+  tuning.partSize = 3 * kMiB;
+  ASSERT_GT(large.size, tuning.inlineHashBytes);  // hashed on a thread of its own
+
+  {
+    std::atomic<bool> ending{false};
+    std::promise<void> gate;
+    std::shared_future<void> opened = gate.get_future().share();
+    JoinedThread opener([&] {
+      const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+      std::vector<PartInfo> parts;
+      while (!(ending && HasResumeInfo(large.local, large.md5) &&
+               !LoadResumeInfo(large.local, large.md5, large.size, &parts)) &&
+             std::chrono::steady_clock::now() < bound)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      gate.set_value();
+    });
+    RecordingHost host;
+    // 204 bytes a second: what comes waits in the connections.
+    if (c.lastBytesWhileEnding) host.SetLimit(0, {true, 1});
+    DownloadManager manager;
+    manager.SetThreadFactory([opened](std::function<void()> body) {
+      return std::thread([opened, body = std::move(body)] {
+        opened.wait();
+        body();
+      });
+    });
+    manager.Init(&host, tuning);
+    const std::vector<std::string> mirrors = {server.BaseUrl() + "/m/"};
+    std::vector<FileOutcome> outcomes(files.size());
+    auto queue = [&](size_t i) {
+      manager.DownloadFile({.urlPath = files[i].name,
+                            .localFile = files[i].local,
+                            .md5 = files[i].md5,
+                            .size = files[i].size,
+                            .mirrors = mirrors,
+                            .onDone = outcomes[i].Callback()});
+    };
+    if (c.lastBytesWhileEnding) {
+      // The missing file and the large file's four parts run together.
+      queue(0);
+      queue(1);
+      auto largeRequests = [&] {
+        const auto requests = server.Requests();
+        return std::count_if(requests.begin(), requests.end(),
+                             [](const testsrv::RequestRecord& r) { return r.path == "/m/large.bin"; });
+      };
+      // Every byte of the large file waits in its connection: the server
+      // has sent them all.
+      ASSERT_TRUE(PumpUntil(manager, [&] {
+        return outcomes[0].called && largeRequests() == 4 &&
+               server.BytesSent("/m/large.bin") == large.size;
+      }));
+      ASSERT_LT(manager.downloaded_bytes(), large.size);
+    } else {
+      // The large file has come whole and waits for its hash when the
+      // missing file is asked for.
+      queue(1);
+      ASSERT_TRUE(PumpUntil(manager, [&] { return manager.verifying_count() == 1; }));
+      queue(0);
+      ASSERT_TRUE(PumpUntil(manager, [&] { return outcomes[0].called; }));
+    }
+    ASSERT_EQ(outcomes[0].result, kDownloadFileMissing);
+    // The job's end, as the flow ends it after a failed file.
+    ending = true;
+    manager.CancelAllTasks(0);
+    EXPECT_FALSE(outcomes[1].called);
+    EXPECT_TRUE(IsFileChecked(large.local, large.md5, large.size));
+    EXPECT_TRUE(HasNoResumeInfo(large.local));
+  }
+
+  server.ClearRequests();
+  RecordingHost host;
+  DownloadManager manager;
+  manager.Init(&host, tuning);
+  const std::vector<std::string> mirrors = {server.BaseUrl() + "/m/"};
+  FileOutcome outcome;
+  manager.DownloadFile({.urlPath = large.name,
+                        .localFile = large.local,
+                        .md5 = large.md5,
+                        .size = large.size,
+                        .mirrors = mirrors,
+                        .onDone = outcome.Callback()});
+  // Taken at the first look: no hash, no request.
+  manager.PumpTransfers();
+  EXPECT_TRUE(outcome.called);
+  EXPECT_EQ(outcome.result, kDownloadOk);
+  EXPECT_EQ(manager.checking_count(), 0u);
+  EXPECT_EQ(manager.verifying_count(), 0u);
+  EXPECT_TRUE(server.Requests().empty());
+  manager.Shutdown();
+}
+
+INSTANTIATE_TEST_SUITE_P(DownloadRecordsTest, FileWholeAtTheEndTest,
+                         ::testing::Values(FileWholeAtTheEndCase{"LastBytesWhileTheJobEnds", true},
+                                           FileWholeAtTheEndCase{"HashStillRunning", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(DownloadRecordsTest, CheckedFilesAreNotHashedAgainUnlessTheyChanged) {
   TempFolder dir;

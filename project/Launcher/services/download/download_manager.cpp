@@ -611,6 +611,7 @@ void DownloadManager::CancelAllTasks(int32_t mode) {
   // What the servers have sent is kept: a file that came whole is checked,
   // a part's record holds every byte that arrived.
   TakeArrivedData();
+  JudgeVerifyingFiles();
   // Every record to the byte before the parts are forgotten: the next start
   // fetches nothing that was written.
   SaveAllRecordsNow();
@@ -659,6 +660,24 @@ void DownloadManager::TakeArrivedData() {
   }
   ending_ = false;
   driver_.Wake();  // the loop looks at what the wait took from it
+}
+
+void DownloadManager::JudgeVerifyingFiles() {
+  // The files whose last part has come (while the downloads end, or before
+  // with their hash still running) are judged as files that complete in the
+  // run: their hash ends (its tail only: the rest was hashed as it arrived),
+  // then each is marked and its record goes, so the next start neither
+  // hashes nor fetches it. The hashing threads wake the wait as they make
+  // progress; an exit asked for ends it. The transfers still running
+  // receive nothing meanwhile, and no outcome is told.
+  if (!running_ || verifying_.empty()) return;
+  ending_ = true;
+  CheckVerifications();
+  while (running_ && !verifying_.empty()) {
+    driver_.WaitForWake(kArrivalGapMs);
+    CheckVerifications();
+  }
+  ending_ = false;
 }
 
 void DownloadManager::DropUnaskedTransfers() {

@@ -116,7 +116,8 @@ class DownloadManager final : public DownloadService {
   // its MD5 on a hashing thread first (the host hears of the check's
   // progress); it is fetched only when it differs.
   void DownloadFile(FileRequest request) override;
-  // Takes the bytes already on their way first (TakeArrivedData).
+  // Takes the bytes already on their way first (TakeArrivedData), and judges
+  // the files whose last part has come once their hash ends.
   void CancelAllTasks(int32_t mode) override;
   // Pauses every transfer (the pause toggle); ResumeTransfers undoes it.
   void PauseTransfers();
@@ -267,6 +268,9 @@ class DownloadManager final : public DownloadService {
   // part's record holds every byte that reached the program. Nothing starts
   // meanwhile and no outcome is told.
   void TakeArrivedData();
+  // Waits for the hashes of the files whose last part has come and judges
+  // each as CheckVerifications does; an exit asked for ends the wait.
+  void JudgeVerifyingFiles();
   // The transfers that have not sent their request yet end at once: they
   // ask nothing while the downloads end.
   void DropUnaskedTransfers();

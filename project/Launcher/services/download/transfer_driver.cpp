@@ -181,3 +181,8 @@ void TransferDriver::Poll(int timeout_ms) {
   }
   DriveDueTimer(platform::TimerDescriptor::NowMicroseconds());
 }
+
+void TransferDriver::WaitForWake(int timeout_ms) {
+  pollfd wake{wake_.fd(), POLLIN, 0};
+  if (poll(&wake, 1, std::max(timeout_ms, 0)) > 0) wake_.Clear();
+}

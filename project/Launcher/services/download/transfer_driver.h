@@ -58,6 +58,9 @@ class TransferDriver {
   // a wake-up, and drives libcurl for what came. The caller runs the
   // service afterwards.
   void Poll(int timeout_ms);
+  // Waits up to |timeout_ms| for a wake-up alone: the transfers are not
+  // driven meanwhile.
+  void WaitForWake(int timeout_ms);
 
  private:
   static int OnSocket(CURL* easy, curl_socket_t socket, int what, void* self, void* socketp);
