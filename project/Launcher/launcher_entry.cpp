@@ -176,14 +176,14 @@ int RunNormalStart(const CommandLineOverrides& overrides) {
   hooks.uninstallFonts = [] { UninstallFonts(); };
   hooks.startSelfUpdate = [&store] { return StartStoreSelfUpdate(store, std::u16string()); };
   // The restart question after a launcher update: the copy starts, then the
-  // launcher ends as closing its window does.
+  // launcher ends as closing its window does (it stays when no copy runs).
   SetLauncherRestarter([&store](bool replaceLauncher) {
-    StartRestartingSelfUpdate(store, replaceLauncher);
-    RequestLauncherExit(store);
+    if (RestartThroughSelfUpdate(store, replaceLauncher)) RequestLauncherExit(store);
   });
   StoreHooks storeHooks;
   storeHooks.installFonts = [] { InstallFonts(GetCommandLineOverrides().font); };
   BindFrameworkHooks(&storeHooks);
+  storeHooks.keepStagedLauncher = KeepFetchedLauncher;
   storeHooks.applySpeedLimit = [](int32_t mode) { DownloadManager::GetInstance().ApplySpeedLimit(mode); };
   store.SetHooks(storeHooks);
 

@@ -296,6 +296,60 @@ TEST_F(ApplyUpdateStateTest, AStagedListThatCannotBeWrittenFailsTheLauncherApply
   ClearStagedFlags();
 }
 
+// A launcher apply that fails tells nothing to the self-update copy: no
+// restart is asked for, the game is not held for one, and the exit starts
+// no copy, whether the fetched launcher is one the copy would refuse (set
+// aside by the hook) or the launcher's map cannot be adopted (the program's
+// folder refuses it). The next check fetches the files again.
+TEST_F(ApplyUpdateStateTest, AFailedLauncherApplyLeavesNothingWaitingForTheCopy) {
+  const StoreHooks saved = store_.hooks();
+  const struct {
+    const char* what;
+    bool launcherKept;
+    bool mapInTheWay;
+    const char* detail;
+  } cases[] = {
+      {"a fetched launcher the copy would refuse", false, false, " launcher.exe"},
+      {"a launcher map that cannot be adopted", true, true, " launcher_version_map.txt"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ClearStagedFlags();
+    store_.worker.updateNoticePending = false;
+    store_.ResetAllVersionMaps();
+    fs::remove_all(dir_.File("update"));
+    fs::remove_all(dir_.File("prog"));
+    fs::create_directories(dir_.File("update"));
+    fs::create_directories(dir_.File("prog"));
+    if (c.mapInTheWay) fs::create_directories(dir_.File("prog/launcher_version_map.txt"));
+    StoreHooks hooks = saved;
+    std::vector<std::string> checked;
+    hooks.keepStagedLauncher = [&checked, &c](const std::string& path) {
+      checked.push_back(path);
+      return c.launcherKept;
+    };
+    store_.SetHooks(hooks);
+    LauncherDownloaded("launcher.exe", "launcher 1.0.1");
+    LauncherDownloaded("cef/engine.so", "engine 1.0.1");
+    LauncherDownloaded("NewFont.ttf", "font 1.0.1");
+    ApplyUpdateState state(kLauncherFlow);
+    ApplyLauncher(state, "1.0.1");
+    EXPECT_EQ(state.result, -1);
+    EXPECT_EQ(state.errorText, "Apply Failed");
+    EXPECT_EQ(state.detail, c.detail);
+    ASSERT_EQ(checked.size(), 1u);
+    EXPECT_TRUE(checked[0].ends_with("update/launcher.exe")) << checked[0];
+    EXPECT_FALSE(store_.flags.launcherReplaced);
+    EXPECT_FALSE(store_.flags.browserFilesChanged);
+    EXPECT_FALSE(store_.flags.fontsChanged);
+    EXPECT_FALSE(store_.worker.updateNoticePending);
+    EXPECT_TRUE(dir_.Exists("prog/tmp_launcher_version_map.txt"));
+  }
+  store_.SetHooks(saved);
+  store_.worker.updateNoticePending = true;
+  ClearStagedFlags();
+}
+
 // A fetched skin package takes the place of the one in use only when the
 // program's check keeps it; one it refuses leaves the package in use and
 // asks for no reload, while the rest of the update is applied.

@@ -35,6 +35,7 @@
 #include "tests/support/one_processor.h"
 #include "tests/support/read_file.h"
 #include "tests/support/scoped_env.h"
+#include "tests/support/small_disk.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
@@ -280,31 +281,6 @@ TEST_F(ApplyFlowTest, InterruptedApplyResumesFromTheApplyList) {
   for (const std::string& done : list.fileList) EXPECT_FALSE(Contains(requests, done)) << done;
   ExpectGameIs(kGameVersion2);
 }
-
-// A folder on a file system of its own (a tmpfs): |options| are its mount
-// options, changed by Remount as a player frees room. Unmounted at the end;
-// mounting needs root, as CI has.
-class SmallDisk {
- public:
-  SmallDisk(const std::string& folder, const std::string& options) : folder_(folder) {
-    fs::create_directories(folder);
-    mounted_ = ::mount("tmpfs", folder.c_str(), "tmpfs", 0, options.c_str()) == 0;
-    error_ = errno;
-  }
-  ~SmallDisk() {
-    if (mounted_) ::umount2(folder_.c_str(), MNT_DETACH);
-  }
-  bool mounted() const { return mounted_; }
-  int error() const { return error_; }
-  bool Remount(const std::string& options) {
-    return ::mount("tmpfs", folder_.c_str(), "tmpfs", MS_REMOUNT, options.c_str()) == 0;
-  }
-
- private:
-  std::string folder_;
-  bool mounted_ = false;
-  int error_ = 0;
-};
 
 // The game's disk fills up while the downloaded files are put into place
 // (its room for files runs out: the file system reports it full whatever

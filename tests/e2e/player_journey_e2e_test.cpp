@@ -15,12 +15,14 @@
 #include <poll.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -34,6 +36,7 @@
 #include "tests/e2e/served_launcher_test.h"
 #include "tests/support/message_line.h"
 #include "tests/support/read_file.h"
+#include "tests/support/small_disk.h"
 
 namespace {
 
@@ -92,7 +95,7 @@ class PlayerJourneyE2eTest : public ServedLauncherTest {
     // they become the test's children, so that the test sees them end.
     ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
     std::string error;
-    ASSERT_TRUE(publisher::GenerateContent(content_.File("content"), &generated_, &error, LAUNCHER_EXE)) << error;
+    ASSERT_TRUE(publisher::GenerateContent(content_.File("content"), &generated_, &error, ServedProgram())) << error;
     publisher_ = std::make_unique<publisher::LocalPublisher>(generated_);
     ASSERT_TRUE(publisher_->Start());
     ASSERT_TRUE(publisher_->PointSkinLinksHere(&error)) << error;
@@ -121,6 +124,10 @@ class PlayerJourneyE2eTest : public ServedLauncherTest {
     fs::create_directories(folder_.File("opened"));
     InstallStub("xdg-open", "echo \"$1\" >> '" + OpenedFile() + "'\n");
   }
+
+  // The program the publisher serves as every launcher version's
+  // "launcher.exe".
+  virtual std::string ServedProgram() { return LAUNCHER_EXE; }
 
   const publisher::GeneratedContent& served() const { return publisher_->content(); }
   const publisher::FileRecord& NewLauncher(const std::string& name) const {
@@ -361,6 +368,110 @@ TEST_F(PlayerJourneyE2eTest, SelfUpdateInstallPlayUpdatePreDownloadRepairLanguag
   ASSERT_FALSE(record.empty());
   EXPECT_EQ(record.back(), "exit 0");
   EXPECT_TRUE(windows_->FindBySelfProperty(kLauncherInstanceName).empty());
+}
+
+// The restart is asked for while the program's disk has no room left for
+// the copy that would replace the launcher. The launcher does not end with
+// nothing to start it again: it stays and says that the disk is full,
+// naming its folder. Once the player has freed room, the next click on the
+// main button asks again, and the restart replaces the launcher.
+TEST_F(PlayerJourneyE2eTest, ARestartWithNoRoomForTheCopyKeepsTheLauncherAndSaysWhyThenRestartsOnceThereIsRoom) {
+  // The launcher is installed on a disk of its own.
+  const std::string program = folder_.File("prog");
+  const std::string installed = content_.File("installed");
+  fs::copy(program, installed, fs::copy_options::recursive);
+  SmallDisk disk(program, "size=8g");
+  if (!disk.mounted()) GTEST_SKIP() << "cannot mount a file system here: " << std::strerror(disk.error());
+  fs::copy(installed, program, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+
+  LauncherProcess launcher(folder_, {}, true);
+  ScreenshotOnFailure screenshot;
+  ASSERT_TRUE(launcher.started());
+  ASSERT_TRUE(launcher.WaitForLine(IsRegistered, kStartTimeout)) << Lines(launcher);
+  launcher.HoldRecord();
+  const auto asked = ControlUntil(launcher, "content", "MsgBox", [](const Json::Value& c) {
+    return c["text_id"] == "STRING_UPDATE_LAUNCHER" && LaidOut(c);
+  });
+  ASSERT_TRUE(asked) << Lines(launcher);
+
+  // The disk fills up: no file can be made on it any more.
+  struct statvfs room {};
+  ASSERT_EQ(::statvfs(program.c_str(), &room), 0);
+  ASSERT_TRUE(disk.Remount("nr_inodes=" + std::to_string(room.f_files - room.f_ffree)));
+  ASSERT_TRUE(HoverAndClick(launcher, "btn_yes", "MsgBox"));
+  const auto told = ControlUntil(launcher, "content", "MsgBox", [&](const Json::Value& c) {
+    return c["text"].asString().find("Not enough disk space on drive " + program) == 0 && LaidOut(c);
+  });
+  ASSERT_TRUE(told) << "no box says the disk is full; " << Lines(launcher);
+  EXPECT_EQ(::kill(launcher.pid(), 0), 0);
+  EXPECT_NE(publisher::Md5Hex(ReadFile(folder_.program())), NewLauncher("launcher.exe").md5);
+
+  // Room is freed; the box is closed and the player asks to play: the
+  // restart is asked for again.
+  ASSERT_TRUE(disk.Remount("nr_inodes=100000"));
+  ASSERT_TRUE(HoverAndClick(launcher, "btn_yes", "MsgBox"));
+  const auto boxGone = [](const ui_driver::Dump& d) {
+    const auto box = ui_driver::FindControl(d, "content", "MsgBox");
+    return !box || !(*box)["window_shown"].asBool();
+  };
+  ASSERT_TRUE(boxGone(DumpUntil(launcher, boxGone))) << "the box stays open";
+  ASSERT_TRUE(HoverAndClick(launcher, [](const ui_driver::Dump& d) -> std::optional<Json::Value> {
+    const auto button = ui_driver::FindControl(d, "btn_game", "Launcher");
+    if (button && MainButtonOffers(*button, kGetGame)) return button;
+    return std::nullopt;
+  }));
+  ASSERT_TRUE(ControlUntil(launcher, "content", "MsgBox", [](const Json::Value& c) {
+    return c["text_id"] == "STRING_UPDATE_LAUNCHER" && LaidOut(c);
+  })) << Lines(launcher);
+  ConfirmRestart(launcher);
+  if (HasFatalFailure()) return;
+  const pid_t restarted = RestartedLauncher(launcher);
+  ASSERT_GT(restarted, 0) << "no launcher runs after the restart; " << Lines(launcher);
+  EXPECT_EQ(publisher::Md5Hex(ReadFile("/proc/" + std::to_string(restarted) + "/exe")),
+            NewLauncher("launcher.exe").md5);
+  launcher.Follow(restarted);
+  ASSERT_TRUE(launcher.WaitForLine(IsRegistered, kStartTimeout)) << Lines(launcher);
+  launcher.ReleaseRecord();
+  EXPECT_TRUE(Exit(launcher));
+}
+
+// The publisher serves a launcher that is no whole program (cut short where
+// it was put on the server; its map names what was put there). The launcher
+// does not stage it for a restart that could never replace it: no restart
+// is asked for, the file is set aside, and the game installs and starts
+// with the launcher in use. Before, the restart was asked at every start,
+// the copy refused the file and restarted the old launcher, which fetched
+// it again: the game waited for a restart forever.
+class ServedBrokenLauncherTest : public PlayerJourneyE2eTest {
+ protected:
+  std::string ServedProgram() override {
+    const std::string whole = ReadFile(LAUNCHER_EXE);
+    const std::string cut = content_.File("cut_launcher.exe");
+    std::ofstream(cut, std::ios::binary | std::ios::trunc) << whole.substr(0, whole.size() / 2);
+    // Installed as the program was (the installed launcher is a copy of the
+    // publisher's first version, with its mode).
+    fs::permissions(cut, fs::status(LAUNCHER_EXE).permissions());
+    return cut;
+  }
+};
+
+TEST_F(ServedBrokenLauncherTest, AServedLauncherThatIsNoWholeProgramIsSetAsideAndTheGameIsNotHeld) {
+  const std::string oldProgram = publisher::Md5Hex(ReadFile(folder_.program()));
+  LauncherProcess launcher(folder_, {}, true);
+  ScreenshotOnFailure screenshot;
+  ASSERT_TRUE(launcher.started());
+  ASSERT_TRUE(launcher.WaitForLine(IsRegistered, kStartTimeout)) << Lines(launcher);
+
+  const Json::Value game = Play(launcher, {kGetGame, kContinue});
+  ASSERT_TRUE(game.isMember("pid")) << "the game did not start; " << Lines(launcher);
+  EXPECT_EQ(GameMap(), ServedGameMap(publisher::kGameVersion1));
+  EXPECT_EQ(publisher::Md5Hex(ReadFile(folder_.program())), oldProgram);
+  EXPECT_EQ(::access(folder_.program().c_str(), X_OK), 0);
+  EXPECT_EQ(publisher::Md5Hex(ReadFile(folder_.File("prog/update/launcher.exe.refused"))),
+            NewLauncher("launcher.exe").md5);
+  EXPECT_FALSE(fs::exists(folder_.File("prog/update/launcher.exe")));
+  ASSERT_TRUE(EndGame(game));
+  EXPECT_TRUE(Exit(launcher));
 }
 
 }  // namespace

@@ -106,10 +106,18 @@ std::string InstallLauncher(const TempFolder& tmp) {
   return app;
 }
 
+// The launcher's map as the update adopts it when it stages a launcher: it
+// names the staged program's digest and size.
+void AdoptMapNaming(const std::string& app, const std::string& md5, size_t size) {
+  Write(app + "launcher_version_map.txt", "{\"version\": {\"md5\": \"1.0.1\"}, \"launcher.exe\": {\"md5\": \"" +
+                                              md5 + "\", \"size\": " + std::to_string(size) + "}}");
+}
+
 // The staged launcher as the update leaves it: written like any download,
-// with no execute permission.
+// with no execute permission, and named by the launcher's map.
 void Stage(const std::string& app, const std::string& bytes) {
   Write(app + "update/launcher.exe", bytes);
+  AdoptMapNaming(app, Md5OfFile(app + "update/launcher.exe"), bytes.size());
 }
 
 std::vector<std::string> Environment(const TempFolder& tmp) {
@@ -194,24 +202,40 @@ TEST(SelfUpdateEndToEnd, TheCopyWaitsReplacesAppliesRestartsAndIsGone) {
   }
 }
 
-// A staged launcher that is no whole program never takes the old one's
-// place: the old launcher stays, executable, and is the one restarted.
-TEST(SelfUpdateEndToEnd, AStagedLauncherThatIsNoWholeProgramLeavesTheOldOneToRestart) {
+// A staged launcher that is no whole program, or not the launcher the map
+// names, never takes the old one's place: the old launcher stays,
+// executable, and is the one restarted. The staged file is not always what
+// was staged: after a declined restart the next version may be fetched into
+// its place, and a download stopped at the exit leaves it at its full size
+// with a part never written, a program in its first bytes.
+TEST(SelfUpdateEndToEnd, AStagedLauncherThatIsNoWholeProgramOrNotTheMappedOneLeavesTheOldOneToRestart) {
   const std::string program = Read(SELF_UPDATE_PROGRAM);
+  std::string unfinished = program;
+  std::fill(unfinished.begin() + static_cast<std::ptrdiff_t>(unfinished.size() / 2), unfinished.end(), '\0');
+  const std::string mapped = program + "launcher 1.0.1";
   const struct {
     const char* what;
     std::string staged;
+    bool mappedAsStaged;  // else the map names |mapped|
+    const char* step;
   } cases[] = {
-      {"cut short", program.substr(0, program.size() / 2)},
-      {"an error page", "<html><body>502 Bad Gateway</body></html>"},
-      {"empty", ""},
-      {"only the header", program.substr(0, 64)},
+      {"cut short", program.substr(0, program.size() / 2), true, "copy launcher_not_a_program"},
+      {"an error page", "<html><body>502 Bad Gateway</body></html>", true, "copy launcher_not_a_program"},
+      {"empty", "", true, "copy launcher_not_a_program"},
+      {"only the header", program.substr(0, 64), true, "copy launcher_not_a_program"},
+      {"the next version fetched half into its place", unfinished, false, "copy launcher_not_the_mapped_one"},
+      {"another build than the map's", program + "launcher 1.0.2", false, "copy launcher_not_the_mapped_one"},
   };
   for (const auto& c : cases) {
     TempFolder tmp;
     const std::string app = InstallLauncher(tmp);
     const std::string oldDigest = Md5OfFile(app + "launcher.exe");
-    Stage(app, c.staged);
+    if (c.mappedAsStaged) {
+      Stage(app, c.staged);
+    } else {
+      Stage(app, mapped);
+      Write(app + "update/launcher.exe", c.staged);
+    }
 
     Child old(app + "launcher.exe", {"old_launcher"}, Environment(tmp));
     ASSERT_GT(old.pid(), 0) << c.what;
@@ -221,8 +245,7 @@ TEST(SelfUpdateEndToEnd, AStagedLauncherThatIsNoWholeProgramLeavesTheOldOneToRes
     while (old.ReadLine(&line)) story.push_back(line);
     EXPECT_EQ(old.Wait(), 0) << c.what;
     std::sort(story.begin(), story.end());
-    EXPECT_TRUE(std::binary_search(story.begin(), story.end(), "copy launcher_not_a_program"))
-        << c.what;
+    EXPECT_TRUE(std::binary_search(story.begin(), story.end(), c.step)) << c.what;
     EXPECT_TRUE(std::binary_search(story.begin(), story.end(), "started " + oldDigest))
         << c.what;
     EXPECT_EQ(Md5OfFile(app + "launcher.exe"), oldDigest) << c.what;

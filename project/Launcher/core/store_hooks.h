@@ -68,6 +68,11 @@ struct StoreHooks {
   // when it holds what the program needs; an unusable one is set aside and
   // false returned. Empty: every package is kept.
   std::function<bool(const std::string& path)> keepSkinPackage;
+  // Any thread: keeps the launcher at |path| that an update fetched only when
+  // the self-update copy can put it in place (a whole program for this
+  // machine); another file is set aside and false returned. Empty: every
+  // launcher is kept.
+  std::function<bool(const std::string& path)> keepStagedLauncher;
   // Re-applies the speed limit of mode 0 (game) or 1 (pre-download).
   std::function<void(int32_t mode)> applySpeedLimit;
 };

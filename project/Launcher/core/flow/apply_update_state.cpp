@@ -92,6 +92,16 @@ std::string Failure(const std::string& name, int64_t code) {
 
 bool IsDiskFull(int error) { return error == ENOSPC || error == EDQUOT; }
 
+// A fetched launcher is staged for the self-update copy only when the copy
+// can put it in place: one it would refuse (a server's error page, a file cut
+// short at its source) would be refused at every restart, and the restart
+// asked for again at every start, the game held until then. The hook sets it
+// aside; the apply then fails, so the launcher in use stays.
+bool KeepStagedLauncher(LauncherStore& store, const std::string& path) {
+  const auto& keep = store.hooks().keepStagedLauncher;
+  return !keep || keep(path);
+}
+
 }  // namespace
 
 void ApplyUpdateState::SetStepBudgetForTesting(int64_t microseconds) {
@@ -304,6 +314,13 @@ void ApplyUpdateState::ApplyLauncherUpdate() {
   const std::string extension = PatchExtension();
   std::string failures;
   std::vector<std::string> appliedPatches;
+  // What waits for the self-update copy is told only once the whole apply
+  // has succeeded: a restart asked for after a failed apply would put in
+  // place what the launcher's map does not name (or, when the program's
+  // folder cannot be written, end the launcher with no copy to restart it).
+  bool launcherStaged = false;
+  bool browserFilesStaged = false;
+  bool fontsStaged = false;
 
   for (const auto& [name, entry] : update) {
     if (name == kVersionKey) continue;
@@ -326,14 +343,17 @@ void ApplyUpdateState::ApplyLauncherUpdate() {
       appliedPatches.push_back(patch);
     }
     if (name == "launcher.exe") {
-      store.flags.launcherReplaced = true;
-      store.worker.updateNoticePending = true;
+      if (KeepStagedLauncher(store, source)) {
+        launcherStaged = true;
+      } else {
+        failures += " launcher.exe";
+      }
     } else if (name.rfind("cef", 0) == 0) {
       AddOnce(browserFiles, name);
-      store.flags.browserFilesChanged = true;
+      browserFilesStaged = true;
     } else if (name.size() >= 4 && name.find(".ttf") == name.size() - 4) {
       AddOnce(fontFiles, name);
-      store.flags.fontsChanged = true;
+      fontsStaged = true;
     } else if (name == "resources.zip" && !KeepSkinPackage(store, source)) {
       // Set aside: the package in use stays, and the windows keep working.
     } else if (platform::CopyFileAtomically(source, target)) {
@@ -364,6 +384,12 @@ void ApplyUpdateState::ApplyLauncherUpdate() {
     return;
   }
   platform::RemoveFileIfPresent(tmpMap);
+  if (launcherStaged) {
+    store.flags.launcherReplaced = true;
+    store.worker.updateNoticePending = true;
+  }
+  if (browserFilesStaged) store.flags.browserFilesChanged = true;
+  if (fontsStaged) store.flags.fontsChanged = true;
   store.ReloadLauncherVersion();
   for (const std::string& patch : appliedPatches) platform::RemoveFileIfPresent(patch);
   store.worker.wholeFileOnly.clear();

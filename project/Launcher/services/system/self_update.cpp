@@ -3,12 +3,18 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <json/value.h>
+
+#include <cctype>
 #include <cstdio>
+#include <fstream>
 
 #include "base/util/string_util.h"
 #include "platform/files/file_operations.h"
 #include "platform/process/process.h"
 #include "platform/process/program_file.h"
+#include "project/Launcher/services/download/file_md5.h"
+#include "project/Launcher/services/system/json_helpers.h"
 #include "project/Launcher/services/system/update_lists.h"
 
 namespace {
@@ -38,12 +44,50 @@ void DeleteSelf() {
   if (mine.st_dev == temp.st_dev && mine.st_ino == temp.st_ino) unlink(kLauncherTempExe);
 }
 
+// The launcher's map is a few entries; a larger file is no map of ours.
+constexpr uint64_t kMaxLauncherMapBytes = 1 << 20;
+
+// The digest and size "launcher.exe" has in the launcher's map (the map the
+// launcher adopted when it staged the new program), in the map's list or in
+// the map itself.
+bool MappedLauncher(std::string* md5, int64_t* size) {
+  std::string text;
+  Json::Value root;
+  std::string error;
+  if (!platform::ReadFileToString(kLauncherVersionMap, text, kMaxLauncherMapBytes) ||
+      !ParseJson(text, root, error) || !root.isObject()) {
+    return false;
+  }
+  const Json::Value& map = root;
+  const Json::Value& list = map["list"];
+  const Json::Value& entry = list.isObject() ? list["launcher.exe"] : map["launcher.exe"];
+  if (!entry.isObject() || !entry["md5"].isString() || !entry["size"].isIntegral()) return false;
+  *md5 = entry["md5"].asString();
+  for (char& c : *md5) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  *size = entry["size"].asInt64();
+  return true;
+}
+
+// Whether the staged file is the launcher the map names. The staged file is
+// not always what was staged: a later update may be fetching the next
+// version into its place, and a download stopped at the exit leaves the file
+// at its full size with a part never written.
+bool IsMappedLauncher(const std::string& path) {
+  std::string wanted, md5;
+  int64_t wantedSize = 0, size = 0;
+  std::ifstream staged(path, std::ios::binary);
+  return MappedLauncher(&wanted, &wantedSize) && staged.is_open() && FileMd5(staged, md5, size) &&
+         md5 == wanted && size == wantedSize;
+}
+
 // Puts the staged launcher over the program, which keeps its own mode (or
 // gets a program's mode when it is gone): the staged file was written by a
-// download or a patch, without execute permission. A staged file that is no whole program (cut short, an error
-// page, another machine's) is left where it is, and the old launcher stays.
+// download or a patch, without execute permission. A staged file that is no
+// whole program (cut short, an error page, another machine's) or not the
+// launcher the map names is left where it is, and the old launcher stays.
 std::string ReplaceLauncher() {
   if (!platform::IsRunnableProgram(kStagedLauncherExe)) return "launcher_not_a_program";
+  if (!IsMappedLauncher(kStagedLauncherExe)) return "launcher_not_the_mapped_one";
   if (!platform::CopyProgramFile(kStagedLauncherExe, kLauncherExe)) return "launcher_kept";
   return "launcher_replaced";
 }
@@ -55,13 +99,19 @@ std::vector<std::string> SelfUpdateArguments(const std::string& program, bool la
           launcherReplaced ? kLauncherExe : "", program};
 }
 
-bool StartSelfUpdate(const std::u16string& program, bool launcherReplaced) {
-  if (!platform::CopyFileAtomically(kLauncherExe, kLauncherTempExe)) return false;
+bool StartSelfUpdate(const std::u16string& program, bool launcherReplaced, int* error) {
+  if (!platform::CopyFileAtomically(kLauncherExe, kLauncherTempExe, error)) return false;
   std::vector<std::string> argv = {kLauncherTempExe};
   for (std::string& arg : SelfUpdateArguments(kbase::UTF16ToUTF8(program), launcherReplaced)) {
     argv.push_back(std::move(arg));
   }
-  return platform::SpawnProcess(argv, platform::SpawnOptions(), nullptr, nullptr);
+  return platform::SpawnProcess(argv, platform::SpawnOptions(), nullptr, error);
+}
+
+bool KeepFetchedLauncher(const std::string& path) {
+  if (platform::IsRunnableProgram(path)) return true;
+  platform::MoveFileReplacing(path, path + ".refused");
+  return false;
 }
 
 bool StartProgram(const std::string& program, const std::string& workingFolder) {

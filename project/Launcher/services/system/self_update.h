@@ -2,8 +2,9 @@
 // executable: on its way out the launcher copies itself to
 // "./launcher_temp.exe" and starts that copy in the "replace" mode. The copy
 // waits until the launcher's process has ended, puts the staged
-// "./update/launcher.exe" in place (only a whole program for this machine,
-// and "launcher.exe" keeps its executable mode), applies the engine and font
+// "./update/launcher.exe" in place (only a whole program for this machine
+// whose digest is the one "./launcher_version_map.txt" names, and
+// "launcher.exe" keeps its executable mode), applies the engine and font
 // lists, optionally starts the launcher again, and deletes itself. Every
 // path is relative to the program's folder, the working folder of both.
 #pragma once
@@ -15,14 +16,21 @@
 inline constexpr char kLauncherExe[] = "./launcher.exe";
 inline constexpr char kLauncherTempExe[] = "./launcher_temp.exe";
 inline constexpr char kStagedLauncherExe[] = "./update/launcher.exe";
+inline constexpr char kLauncherVersionMap[] = "./launcher_version_map.txt";
 
 // The copy's arguments after the program: "replace", source, target and the
 // program to start, the first two empty unless the launcher was replaced.
 std::vector<std::string> SelfUpdateArguments(const std::string& program, bool launcherReplaced);
 
 // Copies the launcher to the temporary executable and starts it, detached,
-// with the "replace" arguments. True when the copy runs.
-bool StartSelfUpdate(const std::u16string& program, bool launcherReplaced);
+// with the "replace" arguments. True when the copy runs; else |error| (when
+// given) gets the errno of the step that failed.
+bool StartSelfUpdate(const std::u16string& program, bool launcherReplaced, int* error = nullptr);
+
+// Whether the launcher fetched to |path| is one the copy would put in place
+// (a whole program for this machine). One that is not is set aside as
+// |path| + ".refused" and false returned.
+bool KeepFetchedLauncher(const std::string& path);
 
 // Starts |program| (no arguments) in |workingFolder| (empty: this process's),
 // detached, without a shell. Nothing for an empty path; false when it could
