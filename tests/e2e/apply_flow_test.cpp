@@ -593,3 +593,55 @@ TEST_F(ApplyFlowTest, LauncherFlowStagesItsOwnFilesAndReloadsTheNewSkinPackage) 
 }
 
 }  // namespace
+
+namespace {
+
+// The player declines the restart after launcher 1.0.1 was staged; hours
+// later the recheck finds 1.0.2. The launcher in use is still 1.0.0 while
+// its map names 1.0.1, whose patches would make a wrong launcher from it
+// (and overwrite the staged one with it): the launcher is fetched whole, the
+// apply succeeds and 1.0.2 waits for the restart, which is asked again.
+TEST_F(ApplyFlowTest, ARecheckAfterADeclinedRestartFetchesTheNextLauncherWhole) {
+  h_.KeepBoxesOpen();
+  std::vector<bool> restarts;  // UI thread
+  SetLauncherRestarter([&restarts](bool replace) { restarts.push_back(replace); });
+  h_.InstallLauncher(publisher::kLauncherVersionOld);
+  h_.publisher().ServeLauncherVersion(publisher::kLauncherVersionNew);
+  h_.InstallGame(kGameVersion1);
+  h_.publisher().ServeGameVersion(kGameVersion1);
+  h_.Start();
+  FlowEnd end;
+  ASSERT_TRUE(h_.WaitForFlowEnd(&end));
+  ASSERT_EQ(end.typeId, kEnterGameStateId);
+  ASSERT_TRUE(h_.WaitForBoxes(1));
+  h_.AnswerBox(0, 0);  // declined
+
+  h_.publisher().ServeLauncherVersion(publisher::kLauncherVersionNext);
+  const size_t mark = h_.RequestCount();
+  RunOn(kThreadUI, [this] { h_.store().relay().StartLauncherCheck(); });
+  ASSERT_TRUE(h_.WaitForFlowEnd(&end));
+  EXPECT_EQ(end.typeId, kEnterGameStateId);
+  EXPECT_EQ(end.flow, kLauncherFlow);
+  EXPECT_TRUE(end.errorText.empty()) << end.errorText << end.detail;
+
+  const publisher::FileSet& next = h_.content().launcherFiles.at(publisher::kLauncherVersionNext);
+  const publisher::FileSet& old = h_.content().launcherFiles.at(publisher::kLauncherVersionOld);
+  EXPECT_EQ(FileMd5Hex(h_.updateFolder() + "launcher.exe"), next.at("launcher.exe").md5);
+  EXPECT_EQ(FileMd5Hex(h_.programFolder() + "launcher.exe"), old.at("launcher.exe").md5);
+  EXPECT_EQ(ReadFile(h_.programFolder() + "launcher_version_map.txt"),
+            ReadFile(h_.content().LauncherFolder(publisher::kLauncherVersionNext) + "launcher_version_map.txt"));
+  const std::vector<std::string> requests = h_.RequestTargets(mark);
+  EXPECT_TRUE(Contains(requests, "GET /dlc/launcher.exe")) << ::testing::PrintToString(requests);
+  bool replaced = false;
+  h_.RunOnWorker([&] { replaced = h_.store().flags.launcherReplaced; });
+  EXPECT_TRUE(replaced);
+  // The restart is asked for again, and confirming it replaces the launcher.
+  ASSERT_TRUE(h_.WaitForBoxes(2));
+  EXPECT_EQ(CountOf(h_.BoxesAsked(), "STRING_UPDATE_LAUNCHER"), 2u);
+  h_.AnswerBox(1, 1);
+  RunOn(kThreadUI, [] {});
+  EXPECT_EQ(restarts, std::vector<bool>{true});
+  SetLauncherRestarter(nullptr);
+}
+
+}  // namespace

@@ -437,7 +437,7 @@ bool GenerateContent(const std::string& rootFolder, GeneratedContent* out, std::
   content.root = rootFolder;
   if (content.root.empty() || content.root.back() != '/') content.root += '/';
   content.gameVersions = {kGameVersion1, kGameVersion2, kGameVersion3};
-  content.launcherVersions = {kLauncherVersionOld, kLauncherVersionNew};
+  content.launcherVersions = {kLauncherVersionOld, kLauncherVersionNew, kLauncherVersionNext};
 
   std::vector<Tree> games;
   for (size_t i = 0; i < content.gameVersions.size(); ++i) {

@@ -1,5 +1,5 @@
 // The local publisher's content: a small game in three versions and the
-// launcher's own files in two, with their version maps, patch lists and
+// launcher's own files in three, with their version maps, patch lists and
 // "BSDIFN40" patches, written to a folder the publisher serves.
 //
 // Layout under the root:
@@ -36,6 +36,9 @@ inline constexpr char kGameVersion2[] = "10077_0_2";
 inline constexpr char kGameVersion3[] = "10077_0_3";  // the pre-download
 inline constexpr char kLauncherVersionOld[] = "1.0.0";
 inline constexpr char kLauncherVersionNew[] = "1.0.1";
+// The version after it, released later (for a launcher one or two versions
+// behind).
+inline constexpr char kLauncherVersionNext[] = "1.0.2";
 
 struct FileRecord {
   std::string md5;   // 32 lower-case hexadecimal digits

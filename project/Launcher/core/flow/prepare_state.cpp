@@ -140,7 +140,14 @@ void PrepareState::ListLauncherFiles() {
   std::ifstream launcher(program + "launcher.exe", std::ios::binary);
   std::string md5;
   int64_t size = 0;
-  if (launcher.is_open() && FileMd5(launcher, md5, size)) local["launcher.exe"] = {md5, size};
+  if (!launcher.is_open() || !FileMd5(launcher, md5, size)) return;
+  // A launcher that is not the one its map names (the restart that puts the
+  // staged one in place was declined) is not the version the map's patches
+  // start from: a patch would make a wrong file, and the staged launcher
+  // with it. It is fetched whole.
+  const auto mapped = local.find("launcher.exe");
+  if (mapped != local.end() && mapped->second.md5 != md5) store.worker.wholeFileOnly.insert("launcher.exe");
+  local["launcher.exe"] = {md5, size};
 }
 
 void PrepareState::ListGameFiles() {
