@@ -6,6 +6,7 @@
 #include <sys/mount.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -642,6 +643,39 @@ TEST_F(ApplyFlowTest, ARecheckAfterADeclinedRestartFetchesTheNextLauncherWhole) 
   RunOn(kThreadUI, [] {});
   EXPECT_EQ(restarts, std::vector<bool>{true});
   SetLauncherRestarter(nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// A self-update copy killed while it wrote the new launcher (or a launcher
+// killed while it made the copy) leaves its temporary file beside the
+// program, where no check of the game looks: the launcher's own check
+// deletes it. A temporary that a running process still writes stays.
+TEST_F(ApplyFlowTest, TheLauncherCheckDeletesWhatKilledWritersLeftBesideTheProgram) {
+  const pid_t ended = ::fork();
+  if (ended == 0) ::_exit(0);
+  ASSERT_GT(ended, 0);
+  ASSERT_EQ(::waitpid(ended, nullptr, 0), ended);
+  h_.InstallLauncher(publisher::kLauncherVersionOld);
+  const std::string program = h_.programFolder();
+  const std::string killed = std::to_string(ended);
+  const std::string running = std::to_string(::getppid());
+  for (const std::string& name : {"launcher.exe.tmp" + killed + "_0", "launcher_temp.exe.tmp" + killed + "_3",
+                                  "launcher.exe.tmp" + running + "_0"}) {
+    std::ofstream(program + name, std::ios::binary) << "half a program";
+  }
+  h_.publisher().ServeLauncherVersion(publisher::kLauncherVersionOld);
+  h_.publisher().ServeGameVersion(kGameVersion1);
+  h_.Start();
+  FlowEnd end;
+  ASSERT_TRUE(h_.WaitForFlowEnd(&end));
+  ASSERT_EQ(end.flow, kLauncherFlow);
+  EXPECT_FALSE(fs::exists(program + "launcher.exe.tmp" + killed + "_0"));
+  EXPECT_FALSE(fs::exists(program + "launcher_temp.exe.tmp" + killed + "_3"));
+  EXPECT_TRUE(fs::exists(program + "launcher.exe.tmp" + running + "_0"));
+  EXPECT_TRUE(fs::exists(program + "launcher.exe"));
 }
 
 }  // namespace

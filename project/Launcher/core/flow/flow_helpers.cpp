@@ -1,6 +1,7 @@
 #include "project/Launcher/core/flow/flow_helpers.h"
 
 #include <atomic>
+#include <filesystem>
 #include <mutex>
 
 #include "base/util/string_util.h"
@@ -80,6 +81,16 @@ void RemoveLeftoversOfEndedRuns(const LauncherStore& store) {
     if (platform::IsLeftoverTemporary(file)) platform::RemoveFileIfPresent(file);
   }
   platform::RemoveEmptySubfolders(update, {"predownload"});
+}
+
+void RemoveLeftoversBesideTheProgram(const LauncherStore& store) {
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(ProgramFolderPath(store), error)) {
+    const std::string path = entry.path().string();
+    if (entry.is_regular_file(error) && platform::IsLeftoverTemporary(path)) {
+      platform::RemoveFileIfPresent(path);
+    }
+  }
 }
 
 std::string BuildGateUrl(const LauncherStore& store, const std::string& deviceId) {

@@ -34,6 +34,12 @@ std::string ServerNames(const std::vector<std::string>& urls);
 // that downloads made in the "update" folder (the pre-download's aside).
 void RemoveLeftoversOfEndedRuns(const LauncherStore& store);
 
+// At the launcher's own check: the temporary files that killed runs left
+// beside the program (a self-update copy killed while it wrote the new
+// launcher, a launcher killed while it made the copy or wrote its map), in
+// the program's folder itself, not below it.
+void RemoveLeftoversBesideTheProgram(const LauncherStore& store);
+
 // The relative URL of the gate request: "get/urls?key=<key>&udid=<device>",
 // then "&is_qa=true" for the QA gate. White space is removed from the key and
 // the device identifier, and both are percent-encoded, so no value can add a

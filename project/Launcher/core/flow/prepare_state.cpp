@@ -122,6 +122,7 @@ void PrepareState::ListLauncherFiles() {
   LauncherStore& store = this->store();
   if (!platform::IsFolder(UpdateFolderW())) platform::CreateFolders(UpdateFolderW());
   if (!platform::IsFolder(ExceptionFolderW())) platform::CreateFolders(ExceptionFolderW());
+  RemoveLeftoversBesideTheProgram(store);
   localMapSlot_ = VersionMapSlot::kLocalLauncher;
   remoteMapSlot_ = VersionMapSlot::kRemoteLauncher;
   const std::string program = ProgramFolderPath(store);
