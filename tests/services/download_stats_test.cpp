@@ -59,7 +59,7 @@ class JobStatisticsTest : public ::testing::Test {
   // One second passes in which |bytes| arrive, in one burst.
   void Second(int64_t bytes) {
     now_ += 1000;
-    stats_.AddReceived(bytes);
+    stats_.AddReceived(bytes, now_);
     stats_.AddDownloaded(bytes, now_, false);
     stats_.AddSample(now_, false);
   }
@@ -80,7 +80,7 @@ TEST_F(JobStatisticsTest, SpeedIsTheBytesReceivedOverTheWindowAndTheTimeLeftFoll
   // speed.
   stats_.AddDownloaded(400'000, now_, false);
   stats_.AddSample(now_, false);  // the window starts
-  stats_.AddReceived(900);
+  stats_.AddReceived(900, now_);
   stats_.AddSample(now_ + 999, false);
   EXPECT_TRUE(Speeds().empty());  // less than a second of it
   now_ += 999;
@@ -91,10 +91,11 @@ TEST_F(JobStatisticsTest, SpeedIsTheBytesReceivedOverTheWindowAndTheTimeLeftFoll
   // Bursts every other second average out over the window.
   for (int i = 0; i < 8; ++i) Second(i % 2 == 0 ? 4000 : 0);
   const auto steady = Speeds();
-  // The last report: two bursts of 4000 in the five seconds behind it, and
+  // The last report: the two bursts of 4000 that came in the four seconds
+  // after the burst at the window's start (the sender's 2000 a second), and
   // the time left at that speed.
-  EXPECT_EQ(steady.back().second, 8'000 / 5);
-  EXPECT_EQ(steady.back().first, (1'000'000 - stats_.downloaded_bytes()) / (8'000 / 5));
+  EXPECT_EQ(steady.back().second, 8'000 / 4);
+  EXPECT_EQ(steady.back().first, (1'000'000 - stats_.downloaded_bytes()) / (8'000 / 4));
   EXPECT_EQ(stats_.max_speed(), std::max_element(steady.begin(), steady.end(), [](auto a, auto b) {
                                   return a.second < b.second;
                                 })->second);
@@ -114,12 +115,84 @@ TEST_F(JobStatisticsTest, SpeedIsTheBytesReceivedOverTheWindowAndTheTimeLeftFoll
   EXPECT_EQ(stalled.back().first, lastMoving->first);
 }
 
+// A sender held at a steady rate: five connections of 3 MiB a second, each
+// second's bytes sent at once (as a mirror's per-connection rate limit
+// sends them) or spread evenly. The samples fall wherever the transfers'
+// progress calls put them (every 330 ms here), at any moment between the
+// bursts. Once the speed's window is full every speed shown is within 10 %
+// of the rate, and once the time left's window is full the time left falls
+// by the seconds that passed between two reports (within a second).
+struct SteadySenderCase {
+  const char* name;
+  int64_t chunkEveryMs;  // each connection's bytes come this often
+};
+
+void PrintTo(const SteadySenderCase& c, std::ostream* out) { *out << c.name; }
+
+class SteadySenderTest : public JobStatisticsTest,
+                         public ::testing::WithParamInterface<SteadySenderCase> {};
+
+TEST_P(SteadySenderTest, ShowsItsRateAndATimeLeftThatFallsWithTheClock) {
+  const SteadySenderCase c = GetParam();
+  constexpr int64_t kConnections = 5;
+  constexpr int64_t kPerConnection = 3 << 20;  // a second
+  constexpr int64_t kRate = kConnections * kPerConnection;
+  const int64_t start = now_;
+  stats_.SetJob(kRate * 150, now_);
+  stats_.AddSample(now_, false);
+  struct Report {
+    int64_t tick, left, speed;
+  };
+  std::vector<Report> reports;
+  for (int64_t ms = 1; ms <= 100'000; ++ms) {
+    const int64_t tick = start + ms;
+    for (int64_t connection = 0; connection < kConnections; ++connection) {
+      // Each connection a few milliseconds after the one before.
+      if ((ms - 137 - 3 * connection) % c.chunkEveryMs != 0) continue;
+      const int64_t bytes = kPerConnection * c.chunkEveryMs / 1000;
+      stats_.AddReceived(bytes, tick);
+      stats_.AddDownloaded(bytes, tick, false);
+    }
+    if (ms % 330 != 0) continue;
+    stats_.AddSample(tick, false);
+    const auto speeds = Speeds();
+    if (speeds.size() > reports.size())
+      reports.push_back({tick, speeds.back().first, speeds.back().second});
+  }
+  ASSERT_GE(reports.size(), 70u);
+  // A window is full once a sample after the first lies at or before its
+  // start (the first, at the job's start, follows no arrival): samples are
+  // at most 1320 ms apart here.
+  constexpr int64_t kSampleGapMs = 1320;
+  for (const Report& r : reports) {
+    if (r.tick - start < DownloadStatistics::kSpeedWindowMs + kSampleGapMs) continue;
+    EXPECT_NEAR(static_cast<double>(r.speed), static_cast<double>(kRate), kRate * 0.1)
+        << "at " << r.tick - start << " ms";
+  }
+  std::erase_if(reports, [&](const Report& r) {
+    return r.tick - start < DownloadStatistics::kTimeLeftWindowMs + kSampleGapMs;
+  });
+  ASSERT_GE(reports.size(), 20u);
+  for (size_t i = 1; i < reports.size(); ++i) {
+    const double elapsed = static_cast<double>(reports[i].tick - reports[i - 1].tick) / 1000;
+    const auto fell = static_cast<double>(reports[i - 1].left - reports[i].left);
+    EXPECT_NEAR(fell, elapsed, 1.0) << "at " << reports[i].tick - start << " ms";
+  }
+  const double elapsed = static_cast<double>(reports.back().tick - reports.front().tick) / 1000;
+  EXPECT_NEAR(static_cast<double>(reports.front().left - reports.back().left), elapsed, 1.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(JobStatisticsTest, SteadySenderTest,
+                         ::testing::Values(SteadySenderCase{"EachSecondAtOnce", 1000},
+                                           SteadySenderCase{"Evenly", 10}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(JobStatisticsTest, PausedTheHostSeesEveryByteTheTimeLeftAsShownAndNoSpeed) {
   stats_.SetJob(100'000, now_);
   stats_.AddSample(now_, false);
   Second(2000);
   const auto shown = Speeds().back();
-  stats_.AddReceived(500);
+  stats_.AddReceived(500, now_ + 10);
   stats_.AddDownloaded(500, now_ + 10, false);  // within the second: held back
   const size_t before = host_.Messages().size();
   stats_.ShowPaused(now_ + 20);

@@ -1052,7 +1052,7 @@ size_t DownloadManager::WriteTaskData(DownloadTask& task, const char* data, size
   taken_bytes_ += static_cast<int64_t>(take);
   if (budget_.limited() && !ending_) budget_.Consume(static_cast<int64_t>(take));
   NoteProgress(task);
-  stats_.AddReceived(static_cast<int64_t>(take));
+  stats_.AddReceived(static_cast<int64_t>(take), Now());
   AddDownloaded(static_cast<int64_t>(take));
   // The record claims only bytes already handed to the system, so a crash
   // of this process loses nothing of them; the writer syncs it on its own

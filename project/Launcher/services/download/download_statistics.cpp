@@ -13,6 +13,9 @@ std::string Format3(double value) {
 
 // The minimum speed is only trusted once the window is full.
 constexpr size_t kSamplesForMinimum = DownloadStatistics::kSpeedWindowMs / 1000;
+// Bytes that come at least this often (ms) keep a transfer moving: a quiet
+// time beyond it counts in the speed.
+constexpr int64_t kSteadyGapMs = 1000;
 
 }  // namespace
 
@@ -29,6 +32,7 @@ void DownloadStatistics::Clear(int64_t now) {
   shown_bytes_ = 0;
   shown_remaining_ = 0;
   last_speed_tick_ = 0;
+  last_arrival_tick_ = -1;
   ResetSpeeds(now);
 }
 
@@ -68,29 +72,51 @@ void DownloadStatistics::ShowPaused(int64_t tick) {
   if (host_) host_->OnDownloadSpeed(shown_remaining_, 0);
 }
 
-int64_t DownloadStatistics::WindowSpeed(int64_t now) const {
+void DownloadStatistics::AddReceived(int64_t bytes, int64_t tick) {
+  received_bytes_ += bytes;
+  if (bytes > 0) last_arrival_tick_ = tick;
+}
+
+int64_t DownloadStatistics::WindowSpeed(int64_t now, int64_t windowMs) const {
   if (samples_.empty() || now - samples_.front().tick < 1000) return -1;
-  const Point& base = samples_.front();
-  return (received_bytes_ - base.received) * 1000 / (now - base.tick);
+  // The newest point at or before the window's start (the oldest one while
+  // the samples span less than the window).
+  auto base_it = samples_.begin();
+  for (auto it = samples_.begin(); it != samples_.end() && now - it->tick >= windowMs; ++it)
+    base_it = it;
+  const Point& base = *base_it;
+  const int64_t bytes = received_bytes_ - base.received;
+  if (bytes <= 0) return 0;
+  // From the base's last arrival to the last one since (both moments just
+  // after bytes came), plus any silence since then beyond the gap a steady
+  // sender leaves between its bursts.
+  const int64_t quiet = std::max<int64_t>(0, now - last_arrival_tick_ - kSteadyGapMs);
+  const int64_t span = last_arrival_tick_ - base.arrival + quiet;
+  return span > 0 ? bytes * 1000 / span : 0;
 }
 
 void DownloadStatistics::AddSample(int64_t now, bool paused) {
   // Nothing arrives while paused; the window starts over on resume.
   if (paused) return;
+  // The first sample starts the window at its own moment; each later one at
+  // the last arrival it counts.
   if (samples_.empty()) {
-    samples_.push_back({now, received_bytes_});
+    samples_.push_back({now, received_bytes_, now});
     last_speed_tick_ = now;
     return;
   }
   if (now - last_speed_tick_ < 1000) return;
   last_speed_tick_ = now;
-  samples_.push_back({now, received_bytes_});
-  // The newest point at or before the window's start stays as its base.
-  while (samples_.size() > 2 && now - samples_[1].tick >= kSpeedWindowMs) samples_.pop_front();
-  const int64_t s = std::max<int64_t>(WindowSpeed(now), 0);
+  const int64_t arrival = last_arrival_tick_ >= 0 ? std::min(last_arrival_tick_, now) : now;
+  samples_.push_back({now, received_bytes_, arrival});
+  // The newest point at or before the longer window's start stays as its
+  // base.
+  while (samples_.size() > 2 && now - samples_[1].tick >= kTimeLeftWindowMs) samples_.pop_front();
+  const int64_t s = std::max<int64_t>(WindowSpeed(now, kSpeedWindowMs), 0);
+  const int64_t steady = std::max<int64_t>(WindowSpeed(now, kTimeLeftWindowMs), 0);
   const int64_t left = total_bytes_ - downloaded_bytes_;
   // Without a speed the time left stays as it was last shown.
-  const int64_t remaining = s > 0 ? (left > 0 ? left / s : 0) : shown_remaining_;
+  const int64_t remaining = s > 0 && steady > 0 ? (left > 0 ? left / steady : 0) : shown_remaining_;
   speed_ = s;
   if (s < min_speed_ && samples_.size() > kSamplesForMinimum) {
     min_speed_ = s;

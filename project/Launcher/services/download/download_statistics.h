@@ -15,6 +15,10 @@ class DownloadStatistics {
  public:
   static constexpr int64_t kNoMinSpeed = 100000000000LL;
   static constexpr int64_t kSpeedWindowMs = 5000;
+  // The time left follows the speed over a longer window: a rate held
+  // steady shows a time left that falls with the clock, however its bytes
+  // come in chunks; a change of the rate reaches it within this time.
+  static constexpr int64_t kTimeLeftWindowMs = 60000;
 
   void Bind(DownloadHost* host) { host_ = host; }
 
@@ -40,14 +44,19 @@ class DownloadStatistics {
   // The downloads pause: the host sees every byte that arrived, the time
   // left as it was last shown and a speed of 0.
   void ShowPaused(int64_t tick);
-  // Bytes the transfers received and wrote (never bytes a resume or a check
-  // found present, nor a file fetched again).
-  void AddReceived(int64_t bytes) { received_bytes_ += bytes; }
+  // Bytes the transfers received and wrote at |tick| (never bytes a resume
+  // or a check found present, nor a file fetched again).
+  void AddReceived(int64_t bytes, int64_t tick);
   // A transfer moved (or libcurl looked at a quiet one). Once a second the
   // speed becomes the bytes received over the last kSpeedWindowMs divided by
-  // that time, and the host hears it with the time left at that speed: a
-  // steady transfer shows a steady speed however its bytes arrive in bursts,
-  // and one that stops receiving falls to 0 within the window.
+  // the time they took, and the host hears it with the time left at the
+  // speed over the last kTimeLeftWindowMs. The time runs from the last
+  // arrival before the window to the last one in it: a server that sends
+  // each second's bytes at once (a mirror's per-connection rate limit) shows
+  // its rate, wherever the samples fall between its bursts. A transfer that
+  // goes quiet for longer than a second has its silence counted, so one
+  // that stops receiving falls to 0 within the window (the time left then
+  // stays as it was last shown).
   void AddSample(int64_t now, bool paused);
   void SetCurrentFile(const std::string& file) { current_file_ = file; }
 
@@ -67,9 +76,11 @@ class DownloadStatistics {
   struct Point {
     int64_t tick;
     int64_t received;
+    int64_t arrival;  // tick of the last bytes counted in |received|
   };
-  // The speed over the window ending at |now|; -1 before a second of it.
-  int64_t WindowSpeed(int64_t now) const;
+  // The speed over the |windowMs| ending at |now| (or the time the samples
+  // span, when shorter); -1 before a second of it.
+  int64_t WindowSpeed(int64_t now, int64_t windowMs) const;
   struct Averages {
     int64_t seconds;
     int64_t bytes;
@@ -91,7 +102,9 @@ class DownloadStatistics {
   int64_t shown_bytes_ = 0;      // downloaded_bytes_ as the host last heard it
   int64_t shown_remaining_ = 0;  // seconds left as the host last heard them
   int64_t received_bytes_ = 0;
-  // The received count once a second, the oldest at or before the window.
+  int64_t last_arrival_tick_ = -1;  // -1: nothing received since the samples started
+  // The received count once a second, the oldest at or before the longer
+  // window.
   std::deque<Point> samples_;
   int64_t last_speed_tick_ = 0;
   int64_t start_tick_ = 0;
