@@ -119,6 +119,14 @@ class ProgramSignals : public platform::EventSource {
   bool exitRequested_ = false;
 };
 
+// The self-update copy's hold on the launchers' instance lock. A lock file
+// that cannot be used does not stop a normal start, nor the copy.
+std::shared_ptr<void> HoldLauncherInstance() {
+  auto instance = std::make_shared<SingleInstanceLock>(kLauncherInstanceName);
+  if (instance->Acquire() == SingleInstanceLock::Result::kHeldByOther) return nullptr;
+  return instance;
+}
+
 int RunNormalStart(const CommandLineOverrides& overrides) {
   SingleInstanceLock instance(kLauncherInstanceName);
   if (instance.Acquire() == SingleInstanceLock::Result::kHeldByOther) {
@@ -219,7 +227,7 @@ int RunLauncher(const std::vector<std::string>& arguments) {
       std::fprintf(stderr, "launcher: a command-line value is longer than allowed; nothing done\n");
       return kExitRefused;
     case LaunchCommand::Mode::kReplace:
-      return RunReplaceMode(command.values);
+      return RunReplaceMode(command.values, {}, HoldLauncherInstance);
     case LaunchCommand::Mode::kMakeVersion:
       MakeVersionMap(kbase::UTF8ToUTF16(command.values.at(0)));
       return 0;

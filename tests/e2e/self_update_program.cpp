@@ -13,13 +13,19 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/instance/instance_lock.h"
 #include "project/Launcher/services/download/file_md5.h"
 #include "project/Launcher/services/system/self_update.h"
 
 namespace {
+
+// The launchers' instance lock as the copy takes it (a launcher of the test
+// holds it under the same name and $XDG_RUNTIME_DIR).
+constexpr char kInstanceName[] = "self_update_test_launcher";
 
 void Say(const std::string& line) {
   std::printf("%s\n", line.c_str());
@@ -43,7 +49,11 @@ int main(int argc, char** argv) {
   if (args.size() == 4 && args[0] == "replace") {
     ReplaceObserver observer;
     observer.step = [](const std::string& step) { Say("copy " + step); };
-    return RunReplaceMode({args[1], args[2], args[3]}, observer);
+    return RunReplaceMode({args[1], args[2], args[3]}, observer, []() -> std::shared_ptr<void> {
+      // A lock that cannot be used stops no start, nor the copy.
+      auto instance = std::make_shared<platform::InstanceLock>(kInstanceName);
+      return instance->Acquire() || !platform::InstanceLock::IsHeld(kInstanceName) ? instance : nullptr;
+    });
   }
   if (args.size() == 1 && args[0] == "old_launcher") {
     Say(StartSelfUpdate(u"./launcher.exe", true) ? "old copy_started" : "old copy_failed");

@@ -13,10 +13,12 @@
 #include <string>
 #include <vector>
 
+#include "platform/instance/instance_lock.h"
 #include "platform/process/process.h"
 #include "project/Launcher/services/download/file_md5.h"
 #include "project/Launcher/services/system/json_helpers.h"
 #include "project/Launcher/services/system/self_update.h"
+#include "tests/support/scoped_env.h"
 #include "tests/support/temp_folder.h"
 
 namespace fs = std::filesystem;
@@ -251,6 +253,45 @@ TEST(SelfUpdateEndToEnd, AStagedLauncherThatIsNoWholeProgramOrNotTheMappedOneLea
     EXPECT_EQ(Md5OfFile(app + "launcher.exe"), oldDigest) << c.what;
     EXPECT_TRUE(IsExecutable(app + "launcher.exe")) << c.what;
   }
+}
+
+// The player starts the launcher again at the moment the old one has ended
+// and the copy is about to replace it: that launcher runs the program in
+// place and holds the launchers' instance lock. The copy puts nothing in
+// place under it (neither the program it runs nor the engine files it has
+// open) and starts no second launcher; the staged files wait, and the
+// running launcher's check asks for the restart again.
+TEST(SelfUpdateEndToEnd, ALauncherStartedBeforeTheCopyReplacesItKeepsItsProgramAndNothingIsReplaced) {
+  TempFolder tmp;
+  const std::string app = InstallLauncher(tmp);
+  const std::string oldDigest = Md5OfFile(app + "launcher.exe");
+  Stage(app, Read(SELF_UPDATE_PROGRAM) + std::string("new launcher build"));
+  Write(app + "cef/libcef.so", "old engine");
+  Write(app + "update/cef/libcef.so", "new engine");
+  WriteJsonStringList(app + "update/cef_update.txt", {"cef/libcef.so"});
+  fs::create_directories(tmp.File("run"));
+  ScopedEnv runtime("XDG_RUNTIME_DIR", tmp.File("run"));
+
+  Child old(app + "launcher.exe", {"old_launcher"}, Environment(tmp));
+  ASSERT_GT(old.pid(), 0);
+  std::string line;
+  ASSERT_TRUE(old.ReadLine(&line));
+  ASSERT_EQ(line, "old copy_started");
+  ASSERT_TRUE(old.ReadLine(&line));
+  ASSERT_EQ(line, "copy waiting " + std::to_string(old.pid()));
+  // The launcher started meanwhile.
+  platform::InstanceLock running("self_update_test_launcher");
+  ASSERT_TRUE(running.Acquire());
+  old.CloseInput();
+  std::vector<std::string> story;
+  while (old.ReadLine(&line)) story.push_back(line);
+  EXPECT_EQ(old.Wait(), 0);
+  EXPECT_EQ(story, (std::vector<std::string>{"old exit", "copy launcher_ended", "copy launcher_running"}));
+  EXPECT_EQ(Md5OfFile(app + "launcher.exe"), oldDigest);
+  EXPECT_EQ(Read(app + "cef/libcef.so"), "old engine");
+  EXPECT_TRUE(fs::exists(app + "update/launcher.exe"));
+  EXPECT_TRUE(fs::exists(app + "update/cef_update.txt"));
+  EXPECT_FALSE(fs::exists(app + "launcher_temp.exe"));
 }
 
 TEST(SelfUpdateEndToEnd, ReplaceRefusesAnyOtherSourceTargetOrProgram) {

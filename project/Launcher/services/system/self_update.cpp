@@ -138,7 +138,8 @@ bool IsAcceptedReplaceCommand(const std::string& source, const std::string& targ
   return ReplaceRefusal(source, target, program).empty();
 }
 
-int RunReplaceMode(const std::vector<std::string>& values, const ReplaceObserver& observer) {
+int RunReplaceMode(const std::vector<std::string>& values, const ReplaceObserver& observer,
+                   const LauncherInstanceHold& holdInstance) {
   const std::string refusal =
       values.size() != 3 ? "it takes three values: the file to copy, the file to replace and "
                            "the program to start"
@@ -154,11 +155,18 @@ int RunReplaceMode(const std::vector<std::string>& values, const ReplaceObserver
   Tell(observer, "waiting " + std::to_string(launcher));
   platform::WaitForProcessExit(launcher);
   Tell(observer, "launcher_ended");
+  std::shared_ptr<void> instance;
+  if (holdInstance && !(instance = holdInstance())) {
+    Tell(observer, "launcher_running");
+    DeleteSelf();
+    return kReplaceDone;
+  }
 
   if (!values[0].empty()) Tell(observer, ReplaceLauncher());
   ApplyCefUpdate();
   ApplyFontUpdate();
   Tell(observer, "lists_applied");
+  instance.reset();  // the restarted launcher takes the lock
   if (!values[2].empty()) {
     Tell(observer, StartProgram(kLauncherExe, std::string()) ? "restarted" : "restart_failed");
   }

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -56,7 +57,17 @@ bool IsAcceptedReplaceCommand(const std::string& source, const std::string& targ
 std::string ReplaceRefusal(const std::string& source, const std::string& target,
                            const std::string& program);
 
+// Takes the launchers' single-instance lock for the copy's work, held for
+// as long as the returned object lives; null when another launcher holds it.
+using LauncherInstanceHold = std::function<std::shared_ptr<void>()>;
+
 // The copy's run: |values| are source, target and program. Refused
 // commands touch nothing and leave the copy in place; standard error says
-// why.
-int RunReplaceMode(const std::vector<std::string>& values, const ReplaceObserver& observer = {});
+// why. Once the launcher that started it has ended, the copy holds the
+// launchers' instance lock (|holdInstance|, when given) while it puts files
+// in place, so a launcher the player starts meanwhile does not run a program
+// being replaced. When a launcher started before the copy took the lock
+// runs, nothing is put in place under it and nothing is started: it finds
+// the staged launcher at its check and asks for the restart again.
+int RunReplaceMode(const std::vector<std::string>& values, const ReplaceObserver& observer = {},
+                   const LauncherInstanceHold& holdInstance = {});
