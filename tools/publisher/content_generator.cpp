@@ -328,16 +328,23 @@ uint32_t BulkFileVersion(int32_t file, uint32_t index) {
     if (BulkFileChangesAt(file, at)) return at;
   return 1;
 }
-std::string BulkBytes(int32_t file, uint32_t index) {
+size_t BulkSize(int32_t file, const BulkGame& bulk) {
   const uint32_t n = static_cast<uint32_t>(file);
-  const size_t size = 1 + ((n * 2654435761u) >> 7) % 2048;
-  return PatternBytes(size, n * 8 + BulkFileVersion(file, index));
+  const uint64_t spread = (n * 2654435761u) >> 7;
+  if (bulk.mediumEvery > 0 && bulk.mediumBytes > 0 && file % bulk.mediumEvery == bulk.mediumEvery / 7)
+    return static_cast<size_t>((64 << 10) + static_cast<int64_t>(spread * 4099u % static_cast<uint64_t>(bulk.mediumBytes)));
+  return static_cast<size_t>(1 + static_cast<int64_t>(spread) % std::max<int64_t>(bulk.smallBytes, 1));
+}
+std::string BulkBytes(int32_t file, uint32_t index, const BulkGame& bulk) {
+  const uint32_t n = static_cast<uint32_t>(file);
+  return PatternBytes(BulkSize(file, bulk), n * 8 + BulkFileVersion(file, index));
 }
 bool LargeFileChangesAt(int32_t file, uint32_t index) { return index >= 2 && file == static_cast<int32_t>(index) - 2; }
 
 // Writes a large file of |bytes| bytes: a block of data in every
 // kLargeDataEvery, holes between them; its digest and size into |record|.
-bool WriteLargeFile(const std::string& path, int64_t bytes, uint32_t seed, FileRecord* record, std::string* error) {
+bool WriteLargeFile(const std::string& path, int64_t bytes, uint32_t seed, bool dense, FileRecord* record,
+                    std::string* error) {
   std::error_code ec;
   fs::create_directories(fs::path(path).parent_path(), ec);
   std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
@@ -349,7 +356,7 @@ bool WriteLargeFile(const std::string& path, int64_t bytes, uint32_t seed, FileR
   const std::string zeros(kLargeBlock, '\0');
   for (int64_t at = 0, block = 0; at < bytes; at += kLargeBlock, ++block) {
     const size_t count = static_cast<size_t>(std::min(kLargeBlock, bytes - at));
-    if (block % kLargeDataEvery == 0) {
+    if (dense || block % kLargeDataEvery == 0) {
       const std::string data = PatternBytes(count, seed + static_cast<uint32_t>(block));
       out.seekp(at);
       out.write(data.data(), static_cast<std::streamsize>(count));
@@ -377,15 +384,26 @@ bool WriteBulkGame(const std::string& folder, uint32_t index, const BulkGame& bu
                    const FileSet* previousFiles, FileSet* files, std::string* error) {
   for (int32_t file = 0; file < bulk.files; ++file) {
     if (!BulkFilePresent(file, index)) continue;
-    const std::string bytes = BulkBytes(file, index);
     const std::string name = BulkName(file);
+    if (previousFiles != nullptr && index > 1 && BulkFilePresent(file, index - 1) &&
+        BulkFileVersion(file, index) == BulkFileVersion(file, index - 1)) {
+      if (!LinkOrCopy(previousFolder + name, folder + name, error)) return false;
+      (*files)[name] = previousFiles->at(name);
+      continue;
+    }
+    const std::string bytes = BulkBytes(file, index, bulk);
     if (!WriteFile(folder + name, bytes, error)) return false;
     (*files)[name] = {Md5Hex(bytes), static_cast<int64_t>(bytes.size())};
   }
   for (uint32_t added = 2; added <= index; ++added) {
     for (int32_t file = 0; file < bulk.files / 200; ++file) {
-      const std::string bytes = PatternBytes(100 + static_cast<size_t>(file) % 1000, added * 100000 + static_cast<uint32_t>(file));
       const std::string name = NewBulkName(added, file);
+      if (previousFiles != nullptr && added < index) {
+        if (!LinkOrCopy(previousFolder + name, folder + name, error)) return false;
+        (*files)[name] = previousFiles->at(name);
+        continue;
+      }
+      const std::string bytes = PatternBytes(100 + static_cast<size_t>(file) % 1000, added * 100000 + static_cast<uint32_t>(file));
       if (!WriteFile(folder + name, bytes, error)) return false;
       (*files)[name] = {Md5Hex(bytes), static_cast<int64_t>(bytes.size())};
     }
@@ -401,7 +419,7 @@ bool WriteBulkGame(const std::string& folder, uint32_t index, const BulkGame& bu
     for (uint32_t at = 2; at <= index; ++at)
       if (LargeFileChangesAt(file, at)) version = at;
     if (!WriteLargeFile(folder + name, bulk.largeBytes, static_cast<uint32_t>(file) * 7919 + version * 1000003,
-                        &(*files)[name], error))
+                        bulk.denseLarge, &(*files)[name], error))
       return false;
   }
   return true;
@@ -414,7 +432,7 @@ bool WriteBulkPatches(const std::string& folder, uint32_t index, const BulkGame&
   for (int32_t file = 0; file < bulk.files; ++file) {
     if (!BulkFilePatchedAt(file, index) || !BulkFilePresent(file, index)) continue;
     const std::string name = BulkName(file);
-    const std::string patch = MakePatch(BulkBytes(file, index - 1), BulkBytes(file, index));
+    const std::string patch = MakePatch(BulkBytes(file, index - 1, bulk), BulkBytes(file, index, bulk));
     if (!WriteFile(folder + name + ".patch", patch, error) || !WriteFile(folder + name + ".ovdiff", patch, error))
       return false;
     (*list)[name] = {Md5Hex(patch), static_cast<int64_t>(patch.size())};

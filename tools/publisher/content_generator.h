@@ -73,21 +73,33 @@ struct GeneratedContent {
 std::string LauncherPatchFolderName(const std::string& version);
 
 // A game of a real size on top of the small one, in every game version:
-//   "Data/bulk/dNNN/fNNNNNN.bin"  |files| files of 1 B to 2 KiB; from one
+//   "Data/bulk/dNNN/fNNNNNN.bin"  |files| files of 1 B to |smallBytes|
+//                                 (2 KiB unless set), with |mediumEvery|
+//                                 one in that many a file of 64 KiB to
+//                                 64 KiB + |mediumBytes| instead; from one
 //                                 version to the next about one in 37
 //                                 changes (one in ten of those is patched,
 //                                 the rest fetched whole), about one in 101
 //                                 is removed, and |files| / 200 new ones
 //                                 come under "Data/bulk/new_<index>/";
+//                                 a file that does not change is the same
+//                                 file in every version (hard links);
 //   "Data/large/pakNN.pak"        |largeFiles| files of |largeBytes| bytes,
 //                                 mostly zeros (sparse on the publisher's
-//                                 disk); pak00 changes in the second version
-//                                 and pak01 in the third, the others are the
-//                                 same file in every version (hard links).
+//                                 disk) unless |denseLarge|, then data
+//                                 throughout; pak00 changes in the second
+//                                 version and pak01 in the third, the others
+//                                 are the same file in every version.
+// With the default sizes the game is many tiny files beside a few large
+// ones; the sizes make a real game's mix (hashing then reads real bytes).
 struct BulkGame {
   int32_t files = 0;
   int32_t largeFiles = 0;
   int64_t largeBytes = 0;
+  int64_t smallBytes = 2048;
+  int32_t mediumEvery = 0;
+  int64_t mediumBytes = 0;
+  bool denseLarge = false;
 };
 
 // Writes the whole content under |root| (created when missing; existing

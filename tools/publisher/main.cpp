@@ -10,6 +10,7 @@
 //                      [--setting FILE] [--dlc-urls] [--log FILE]
 //                      [--launcher-program FILE]
 //                      [--game-files N] [--large-files N --large-mib N]
+//                      [--small-kib N] [--medium-every N MIB] [--dense-large]
 //
 // Prints "port N" and "base URL" once it listens. SIGHUP releases the next
 // game version (the one after the served game version becomes the served
@@ -20,7 +21,9 @@
 // launcher version's "launcher.exe" (to start the real program against it).
 // --game-files and --large-files grow every game version to a real game's
 // size (content_generator.h, BulkGame): N small files, N large files of
-// --large-mib MiB each.
+// --large-mib MiB each. --small-kib caps the small files' size (2 KiB
+// unless given), --medium-every N MIB makes one file in N a file of up to
+// MIB MiB, --dense-large fills the large files with data instead of holes.
 #include <signal.h>
 
 #include <cstdio>
@@ -102,6 +105,13 @@ int main(int argc, char** argv) {
       bulk.largeFiles = static_cast<int32_t>(std::strtol(argv[++i], nullptr, 10));
     } else if (a == "--large-mib" && has(1)) {
       bulk.largeBytes = std::strtoll(argv[++i], nullptr, 10) << 20;
+    } else if (a == "--small-kib" && has(1)) {
+      bulk.smallBytes = std::strtoll(argv[++i], nullptr, 10) << 10;
+    } else if (a == "--medium-every" && has(2)) {
+      bulk.mediumEvery = static_cast<int32_t>(std::strtol(argv[++i], nullptr, 10));
+      bulk.mediumBytes = std::strtoll(argv[++i], nullptr, 10) << 20;
+    } else if (a == "--dense-large") {
+      bulk.denseLarge = true;
     } else if (a == "--log" && has(1)) {
       logFile = argv[++i];
     } else {
@@ -109,7 +119,8 @@ int main(int argc, char** argv) {
     }
   }
   if (contentFolder.empty() || port > 65535) return Usage("--content DIR is required");
-  if (bulk.files < 0 || bulk.largeFiles < 0 || bulk.largeBytes < 0 || (bulk.largeFiles > 0 && bulk.largeBytes == 0))
+  if (bulk.files < 0 || bulk.largeFiles < 0 || bulk.largeBytes < 0 || (bulk.largeFiles > 0 && bulk.largeBytes == 0) ||
+      bulk.smallBytes <= 0 || bulk.mediumEvery < 0 || bulk.mediumBytes < 0)
     return Usage("--game-files, --large-files and --large-mib take positive numbers");
 
   publisher::GeneratedContent content;
