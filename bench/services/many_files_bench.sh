@@ -170,10 +170,11 @@ unmark() {
 import os, sys
 for folder, _, names in os.walk(sys.argv[1]):
     for n in names:
-        try:
-            os.removexattr(os.path.join(folder, n), 'user.launcher.checked')
-        except OSError:
-            pass
+        for tag in ('user.vdl.mark', 'user.launcher.checked'):
+            try:
+                os.removexattr(os.path.join(folder, n), tag)
+            except OSError:
+                pass
 EOF
 }
 check_run() { manager_run; }

@@ -252,4 +252,8 @@ bool GetFileTag(const std::string& path, const std::string& name, std::string* v
   return true;
 }
 
+bool RemoveFileTag(const std::string& path, const std::string& name) {
+  return ::removexattr(path.c_str(), ("user." + name).c_str()) == 0;
+}
+
 }  // namespace platform

@@ -85,5 +85,7 @@ bool SetOpenFileTag(int fd, const std::string& name, const std::string& value);
 // ENODATA: no such tag, ENOTSUP: no tags on this file system).
 bool GetFileTag(const std::string& path, const std::string& name, std::string* value,
                 int* error = nullptr);
+// Removes the tag; false when the file had none or keeps no tags.
+bool RemoveFileTag(const std::string& path, const std::string& name);
 
 }  // namespace platform

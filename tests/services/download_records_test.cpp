@@ -3,6 +3,8 @@
 // hold every written byte after a clean exit, and a file whose MD5 matched is
 // not hashed again by the next start unless it changed.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
 
 #include <algorithm>
 #include <atomic>
@@ -510,6 +512,81 @@ TEST(DownloadRecordsTest, CheckedFilesAreNotHashedAgainUnlessTheyChanged) {
   EXPECT_EQ(outcomes[1].result, kDownloadOk);
   ASSERT_EQ(server.Requests().size(), 1u);
   EXPECT_EQ(server.Requests()[0].path, "/m/b.bin");
+}
+
+// Blocks of the file at |path| and of an unmarked copy of its bytes beside
+// it: equal when the file's tags take no block of their own.
+std::pair<int64_t, int64_t> BlocksMarkedAndUnmarked(const std::string& path) {
+  const std::string twin = path + ".twin";
+  {
+    std::ifstream in(path, std::ios::binary);
+    std::ofstream out(twin, std::ios::binary | std::ios::trunc);
+    out << in.rdbuf();
+  }
+  struct stat marked {};
+  struct stat unmarked {};
+  ::stat(path.c_str(), &marked);
+  ::stat(twin.c_str(), &unmarked);
+  std::filesystem::remove(twin);
+  return {static_cast<int64_t>(marked.st_blocks), static_cast<int64_t>(unmarked.st_blocks)};
+}
+
+// A checked file's mark stays in its inode where the file system keeps tags
+// there (ext4): the file takes no more of the disk than its bytes alone, so
+// a later look at the mark reads no block of its own (with a block for each
+// file, a check of 100,000 files read 400 MB from a cold disk). Files of every
+// size a game holds, past a thousand bytes (the mark's size grows with the
+// file's). A file an earlier launcher marked under the mark's old, longer
+// name is still taken at the first look, without a hash or a request, and
+// its mark moves to the new name, which frees the block.
+TEST(DownloadRecordsTest, CheckMarksTakeNoBlockOfTheirOwn) {
+  TempFolder dir;
+  testsrv::TestServer server;
+  ASSERT_TRUE(server.Start());
+  std::vector<ServedFile> files = {{"one.bin", 1},         {"nines.bin", 999},       {"thousand.bin", 1000},
+                                   {"small.bin", 20000},   {"large.bin", 3 * kMiB + 1}};
+  ServeFiles(server, dir, files, 90);
+  const std::vector<std::string> mirrors = {server.BaseUrl() + "/m/"};
+  {
+    DownloadHost host;
+    DownloadManager manager;
+    manager.Init(&host);
+    std::vector<FileOutcome> outcomes(files.size());
+    QueueFiles(manager, files, mirrors, &outcomes);
+    ASSERT_TRUE(PumpUntil(manager, [&] {
+      return std::all_of(outcomes.begin(), outcomes.end(), [](const FileOutcome& o) { return o.called; });
+    }));
+  }
+  for (const ServedFile& f : files) {
+    if (!IsFileChecked(f.local, f.md5, f.size)) GTEST_SKIP() << "the file system keeps no file tags";
+    const auto [marked, unmarked] = BlocksMarkedAndUnmarked(f.local);
+    EXPECT_EQ(marked, unmarked) << f.name << " (" << f.size << " bytes)";
+  }
+
+  // An earlier launcher's mark: the same text under the old name.
+  const ServedFile& old = files[3];
+  char text[256];
+  const ssize_t n = ::getxattr(old.local.c_str(), "user.vdl.mark", text, sizeof text);
+  ASSERT_GT(n, 0);
+  ASSERT_EQ(::setxattr(old.local.c_str(), "user.launcher.checked", text, static_cast<size_t>(n), 0), 0);
+  ASSERT_EQ(::removexattr(old.local.c_str(), "user.vdl.mark"), 0);
+  server.ClearRequests();
+  DownloadHost host;
+  DownloadManager manager;
+  manager.Init(&host);
+  std::vector<FileOutcome> outcomes(files.size());
+  QueueFiles(manager, files, mirrors, &outcomes);
+  manager.PumpTransfers();
+  for (const FileOutcome& o : outcomes) {
+    EXPECT_TRUE(o.called);
+    EXPECT_EQ(o.result, kDownloadOk);
+  }
+  EXPECT_EQ(manager.checking_count(), 0u);
+  EXPECT_TRUE(server.Requests().empty());
+  EXPECT_LT(::getxattr(old.local.c_str(), "user.launcher.checked", text, sizeof text), 0);
+  EXPECT_GT(::getxattr(old.local.c_str(), "user.vdl.mark", text, sizeof text), 0);
+  const auto [marked, unmarked] = BlocksMarkedAndUnmarked(old.local);
+  EXPECT_EQ(marked, unmarked);
 }
 
 }  // namespace

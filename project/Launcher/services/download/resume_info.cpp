@@ -113,7 +113,18 @@ bool HasResumeInfo(const std::string& localFile, const std::string& md5) {
 
 namespace {
 
-constexpr const char* kCheckedTag = "launcher.checked";
+// The check mark's tag. ext4 keeps a file's tags in its inode while they
+// fit the room left there (about 90 bytes in a 256-byte inode, each tag's
+// name counting with its value); a tag that does not fit takes a 4 KiB block
+// of its own, which every later look at the mark reads from the disk: for a
+// game of 100,000 files, 400 MB read by each check that finds the inodes
+// out of the cache, and as much of the disk taken. The name is short so that
+// the mark of a file of up to 99 GB fits in the inode.
+constexpr const char* kCheckedTag = "vdl.mark";
+// The name the marks had before (too long: the mark of a file of 1,000 bytes
+// or more took a block). A mark found under it still proves its file and is
+// moved to the new name, which frees the block.
+constexpr const char* kOldCheckedTag = "launcher.checked";
 
 // "<md5> <size> <modification time in nanoseconds>" of a file of |st|;
 // |size| gets its size.
@@ -131,6 +142,20 @@ bool CheckedText(const std::string& localFile, const std::string& md5, std::stri
                  int64_t* size) {
   struct stat st {};
   return ::stat(localFile.c_str(), &st) == 0 && CheckedTextOf(st, md5, text, size);
+}
+
+// The file's mark, under the new name or the old one (moved to the new one);
+// |error|, when given, gets the reason of a false answer as GetFileTag gives
+// it.
+bool ReadCheckedTag(const std::string& localFile, std::string* marked, int* error = nullptr) {
+  int failure = 0;
+  if (platform::GetFileTag(localFile, kCheckedTag, marked, &failure)) return true;
+  if (failure == ENODATA && platform::GetFileTag(localFile, kOldCheckedTag, marked, &failure)) {
+    if (platform::SetFileTag(localFile, kCheckedTag, *marked)) platform::RemoveFileTag(localFile, kOldCheckedTag);
+    return true;
+  }
+  if (error != nullptr) *error = failure;
+  return false;
 }
 
 }  // namespace
@@ -179,8 +204,7 @@ bool CheckedDigest(const std::string& localFile, std::string* md5, int64_t* size
   std::string marked;
   std::string digest;
   int64_t present = -1;
-  if (!platform::GetFileTag(localFile, kCheckedTag, &marked) ||
-      !MarkHolds(localFile, marked, &digest, &present))
+  if (!ReadCheckedTag(localFile, &marked) || !MarkHolds(localFile, marked, &digest, &present))
     return false;
   *md5 = digest;
   *size = present;
@@ -192,7 +216,7 @@ CheckedLook LookAtCheckedFile(const std::string& localFile, const std::string& m
   CheckedLook look;
   std::string marked;
   int error = 0;
-  if (!platform::GetFileTag(localFile, kCheckedTag, &marked, &error)) {
+  if (!ReadCheckedTag(localFile, &marked, &error)) {
     // Without a mark the look tells only whether the file is there.
     look.absent = error == ENOENT;
     look.known = error == ENOENT || error == ENODATA || error == ENOTSUP;

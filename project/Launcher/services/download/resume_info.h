@@ -44,7 +44,8 @@ bool HasResumeInfo(const std::string& localFile, const std::string& md5);
 // mark and the file unchanged takes the file without hashing it again; a
 // file written, truncated or replaced since has another size or time and is
 // hashed again. False where the file system keeps no tags (the file is then
-// hashed again at the next start, as without the mark).
+// hashed again at the next start, as without the mark). The mark is short
+// enough to stay in the file's inode on ext4: reading it reads no block.
 bool MarkFileChecked(const std::string& localFile, const std::string& md5);
 // The same mark on the file open at |fd|, as |status| (its fstat, taken
 // before its bytes were read for the digest) found it: a change after that
@@ -57,7 +58,8 @@ bool IsFileChecked(const std::string& localFile, const std::string& md5, int64_t
 bool CheckedDigest(const std::string& localFile, std::string* md5, int64_t* size);
 
 // One look at a file through its check mark (a single system call for a
-// file without one): whether the file is there at all and, for a marked
+// missing file, two for a file without a mark: its mark is also looked for
+// under the name earlier launchers gave it): whether the file is there at all and, for a marked
 // file, its size and whether the mark proves it (|md5| at |size|, unchanged
 // since it was marked).
 struct CheckedLook {
