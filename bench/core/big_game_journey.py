@@ -350,12 +350,28 @@ def kill_in_move_and_restart(app, title):
         launcher.process.wait()
     finally:
         launcher.exit()
-    game = os.path.join(app, GAME)
-    moved = sum(len(files) for folder, _, files in os.walk(game) if not folder.startswith(os.path.join(game, "update")))
-    waiting = sum(len(files) for _, _, files in os.walk(os.path.join(game, "update")))
-    say(f"  killed with {moved} files in the game folder, {waiting} in its update folder")
-    play_step(app, title + " (restart to the game)",
-              ("STRING_DOWNLOAD_CONTINUE", "STRING_GET_GAME", "STRING_START_GAME", "STRING_UPDATE_GAME"), starts)
+    moved = sum(len(files) for _, _, files in os.walk(os.path.join(app, GAME)))
+    waiting = sum(len(files) for _, _, files in os.walk(os.path.join(app, "update")))
+    say(f"  killed with {moved} files in the game folder, {waiting} in the update folder")
+    # The restart takes the unfinished install up by itself or offers it
+    # on the main button: measured from the program's start to the game's.
+    drop_caches()
+    t0 = time.monotonic()
+    launcher = Launcher(app)
+    try:
+        m = Measured(launcher, title + " (restart, from the program's start until the game runs)", from_start=True)
+        m.start = t0
+        offers = ("STRING_DOWNLOAD_CONTINUE", "STRING_GET_GAME", "STRING_START_GAME", "STRING_UPDATE_GAME")
+        offered = wait_for(launcher, lambda: new_game_start(starts)() or button_offers(launcher, *offers)(),
+                           "the game or the main button")
+        clicked = isinstance(offered, str)
+        if clicked:
+            launcher.step("click", "Launcher", "btn_game", offered)
+        start = wait_for(launcher, new_game_start(starts), "the game to start", probe=True)
+        m.end(extra=f", {'the main button offered ' + offered if clicked else 'taken up without a click'}")
+        end_game(start)
+    finally:
+        launcher.exit()
 
 
 def main():
