@@ -3,18 +3,23 @@
 // dialog host: each box answers once whatever arrives after it started to
 // close (Esc, then the window's close during the fade), the options box
 // answers the selection on close and nothing on Esc, the owner is disabled
-// while a box is open, and the store counts its open message boxes.
+// while a box is open, the store counts its open message boxes, and the
+// message box holds every text it shows, in every language, above its
+// buttons inside its frame.
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/clock/fake_clock.h"
+#include "platform/text/utf_conversion.h"
 #include "platform/window/memory_backend.h"
 #include "platform/window/window_api.h"
 #include "platform/window/window_messages.h"
+#include "project/Launcher/core/launcher_languages.h"
 #include "project/Launcher/core/launcher_store.h"
 #include "project/Launcher/windows/dialogs/msg_box.h"
 #include "project/Launcher/windows/dialogs/options_box.h"
@@ -25,7 +30,9 @@
 #include "ui/controls/option.h"
 #include "ui/dpi_manager.h"
 #include "ui/global_manager.h"
+#include "ui/language_table.h"
 #include "ui/registered_window_list.h"
+#include "ui/skin_archive.h"
 #include "ui/state_image_map.h"
 #include "ui/timer_manager.h"
 #include "ui/window.h"
@@ -301,6 +308,77 @@ TEST_F(DialogsTest, ANewScaleBuildsTheBoxesAgainWithTheirTextsChoicesAndLooks) {
   });
   FinishFades();
   EXPECT_EQ(TakeAnswers(), Answers{0});
+}
+
+// Every text a box shows, in every language, with the detail an error box
+// gives (its code and what failed, here a path that breaks over lines):
+// the buttons stay inside the frame's picture, under the texts, and the
+// frame inside the window. A frame whose texts fit keeps the height of its
+// layout.
+TEST_F(DialogsTest, EveryBoxTextKeepsTheButtonsInsideTheFrameInEveryLanguage) {
+  // The texts the launcher shows as a box's content; the placeholders filled
+  // as the launcher fills them.
+  const char* const keys[] = {
+      "STRING_ERROR_UPDATE", "STRING_ERROR_NO_CONNECTION", "STRING_ERROR_SERVER_FAILED",
+      "STRING_ERROR_FILE_MISSING", "STRING_ERROR_NOT_A_FILE", "STRING_ERROR_SERVER_STOPPED",
+      "STRING_ERROR_FILE_DAMAGED", "STRING_ERROR_BAD_VERSION_LIST", "STRING_ERROR_FOLDER_NOT_WRITABLE",
+      "STRING_ERROR_EXCEED_MAX_GAME_INSTANCE", "STRING_ERROR_CLOSE_GAME_FIRST", "STRING_ERROR_NO_FOLDER_PICKER",
+      "STRING_ERROR_CHECK_GAME_FAILED", "STRING_ERROR_INVALID_GAME_PATH", "STRING_ERROR_INVALID_DISKSPACE",
+      "STRING_ERROR_NEED_DISKSPACE", "STRING_ERROR_NEED_DISKSPACE_R", "STRING_ERROR_DLC_CLOSE",
+      "STRING_ERROR_DLC_OCCUPIED", "STRING_ERROR_DLC_FIRST", "STRING_ERROR_DLC_LAST", "STRING_ERROR_DLC_OUTDATED",
+      "STRING_UPDATE_LAUNCHER", "STRING_CLOSE_CONFIRM_FOR_DOWNLOAD"};
+  const std::u16string detail = u"-3\nWrite Failed:/home/player/Games/Valdrenth Game/tmp_version_map.txt";
+  int layoutHeight = 0;
+  for (const char* code : kLanguageCodes) {
+    SCOPED_TRACE(code);
+    OnUi([code] {
+      std::string bytes;
+      ASSERT_TRUE(ui::SkinArchive::ReadEntry(u"resources\\lang\\" + platform::UTF8ToUTF16(code) + u".ini", &bytes));
+      ui::LanguageTable::GetInstance().LoadFromMemory(bytes);
+    });
+    for (const char* key : keys) {
+      SCOPED_TRACE(key);
+      MessageBoxContent content;
+      content.title = {u"STRING_ERROR_NOTICE", true};
+      std::u16string text = OnUi([key] { return ui::LanguageTable::GetInstance().GetText(platform::UTF8ToUTF16(key)); });
+      ASSERT_FALSE(text.empty());
+      for (const auto& [from, to] : {std::pair<std::u16string, std::u16string>{u"%ls", u"3.52G"},
+                                     {u"{p1}", u"/home/player/Games/Valdrenth Game/"},
+                                     {u"{p2}", u"3.52G"}}) {
+        for (size_t at; (at = text.find(from)) != std::u16string::npos;) text.replace(at, from.size(), to);
+      }
+      content.content = {text, false};
+      content.detail = {detail, false};
+      content.firstButton = {u"STRING_CANCEL", true};
+      content.secondButton = {u"STRING_ERROR_RETRY", true};
+      ASSERT_TRUE(OpenMessageBox(content));
+      OnUi([&] {
+        ui::Window* box = OnlyWindowOfClass(u"MsgBox");
+        ASSERT_NE(box, nullptr);
+        platform::UpdateWindow(box->GetHWND());
+        ui::Control* texts = box->FindControlByName(u"content");
+        auto* frame = dynamic_cast<ui::Box*>(texts->GetParent());
+        ASSERT_NE(frame, nullptr);
+        const ui::UiRect inner = frame->GetPosWithoutPadding();
+        const ui::UiRect outer = frame->GetPos(true);
+        const ui::UiRect window = box->GetRoot()->GetPos(true);
+        const ui::UiRect under = box->FindControlByName(u"detail")->GetPos(true);
+        for (const char16_t* name : {u"btn_yes", u"btn_no"}) {
+          const ui::UiRect button = box->FindControlByName(name)->GetPos(true);
+          EXPECT_TRUE(button.top >= under.bottom && button.bottom <= inner.bottom && button.left >= inner.left &&
+                      button.right <= inner.right)
+              << platform::UTF16ToUTF8(name) << " at " << button.top << ".." << button.bottom << ", texts end at "
+              << under.bottom << ", the frame's room ends at " << inner.bottom;
+        }
+        EXPECT_TRUE(outer.top >= window.top && outer.bottom <= window.bottom) << "the frame is cut by the window";
+        if (std::string(code) == "en" && std::string(key) == "STRING_ERROR_UPDATE") layoutHeight = outer.Height();
+        RequestClose(box);
+      });
+      FinishFades();
+      TakeAnswers();
+    }
+  }
+  EXPECT_EQ(layoutHeight, 320) << "a short text leaves the frame as its layout makes it";
 }
 
 TEST_F(DialogsTest, OptionsBoxAnswersTheSelectionOnCloseAndNothingOnEsc) {

@@ -1,5 +1,6 @@
 #include "project/Launcher/windows/dialogs/msg_box.h"
 
+#include <algorithm>
 #include <array>
 #include <utility>
 
@@ -10,6 +11,7 @@
 #include "ui/control.h"
 #include "ui/controls/label.h"
 #include "ui/event_args.h"
+#include "ui/layout.h"
 #include "ui/state_image_map.h"
 
 namespace {
@@ -73,12 +75,41 @@ void MsgBox::InitWindow() {
   ApplyText(dynamic_cast<ui::Label*>(noButton_), noText_, buttonTextsAreIds_);
   yesButton_->SetFadeVisible(!yesText_.empty());
   noButton_->SetFadeVisible(!noText_.empty());
+  FitFrameToTexts();
   if (!yesText_.empty()) {
     yesButton_->SetFocus();
   } else {
     noButton_->SetFocus();
   }
   if (swapLooks_) SwapButtonLooks();
+}
+
+void MsgBox::FitFrameToTexts() {
+  ui::Control* text = FindControlByName(u"content");
+  auto* frame = text != nullptr ? dynamic_cast<ui::Box*>(text->GetParent()) : nullptr;
+  ui::Layout* layout = frame != nullptr ? frame->GetLayout() : nullptr;
+  if (layout == nullptr || frame->GetFixedWidth() <= 0 || frame->GetFixedHeight() <= 0) return;
+  const ui::UiRect padding = layout->GetPadding();
+  const ui::UiSize room{frame->GetFixedWidth() - padding.left - padding.right,
+                        frame->GetFixedHeight() - padding.top - padding.bottom};
+  // The rows one under the other as the frame stacks them; the spacer
+  // between the texts and the buttons stretches and needs nothing.
+  int needed = padding.top + padding.bottom;
+  int rows = 0;
+  for (int i = 0; i < frame->GetCount(); ++i) {
+    ui::Control* row = frame->GetItemAt(static_cast<size_t>(i));
+    if (row == nullptr || !row->IsVisible() || row->IsFloat()) continue;
+    const ui::UiRect margin = row->GetMargin();
+    needed += margin.top + margin.bottom + std::max(0, row->EstimateSize(room).cy);
+    ++rows;
+  }
+  if (rows > 1) needed += (rows - 1) * layout->GetChildMargin();
+  if (needed <= frame->GetFixedHeight()) return;
+  frame->SetFixedHeight(needed, false);
+  platform::Rect window;
+  if (platform::GetWindowRect(GetHWND(), &window) && window.Height() < needed) {
+    ResizeAboutCentre(ui::UiSize{window.Width(), needed});
+  }
 }
 
 void MsgBox::SwapButtonLooks() {

@@ -69,6 +69,12 @@ class MsgBox : public OwnedDialog {
  private:
   bool OnClick(ui::EventArgs* event);
   void SwapButtonLooks();
+  // Makes the box's frame (the picture holding the texts and the buttons)
+  // tall enough for its texts: a long text, in some languages with a detail
+  // of several lines, needs more than the frame's height, and the buttons
+  // below it would fall off the frame or out of the window. A frame whose
+  // texts fit keeps its size.
+  void FitFrameToTexts();
   // Starts closing with |answer|, once.
   void CloseWithAnswer(int32_t answer, platform::WPARAM code);
   void PostAnswer(int32_t answer);
