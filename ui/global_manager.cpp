@@ -55,6 +55,8 @@ RunningLanguage& TheRunningLanguage() {
 }
 
 void PublishRunningLanguage(const std::u16string& code) {
+  // The texts are drawn for the language they are written in.
+  TextLayout::SetLanguage(Utf16ToUtf8(code));
   RunningLanguage& running = TheRunningLanguage();
   std::lock_guard<std::mutex> hold(running.lock);
   running.code = code;

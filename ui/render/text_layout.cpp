@@ -19,6 +19,19 @@ struct SharedContext {
   bool anti_alias = false;
 };
 
+// The running language outlives the context it is set on.
+std::string& Language() {
+  static std::string language;
+  return language;
+}
+
+void ApplyLanguage(PangoContext* context) {
+  const std::string& code = Language();
+  // pango reads "zh_CN" as the tag "zh-cn".
+  pango_context_set_language(context, code.empty() ? pango_language_get_default()
+                                                   : pango_language_from_string(code.c_str()));
+}
+
 SharedContext& Slot() {
   static SharedContext shared;
   return shared;
@@ -28,6 +41,7 @@ SharedContext& Shared() {
   SharedContext& shared = Slot();
   if (shared.context == nullptr) {
     shared.context = pango_font_map_create_context(pango_cairo_font_map_get_default());
+    ApplyLanguage(shared.context);
   }
   return shared;
 }
@@ -65,6 +79,14 @@ PangoAlignment AlignmentOf(int alignment) {
 TextLayout::TextLayout() : layout_(pango_layout_new(Shared().context)) {}
 
 TextLayout::~TextLayout() { g_object_unref(layout_); }
+
+void TextLayout::SetLanguage(const std::string& code) {
+  if (code == Language()) return;
+  Language() = code;
+  // Layouts made on the context see the change at their next use (pango
+  // compares the context's serial).
+  if (Slot().context != nullptr) ApplyLanguage(Slot().context);
+}
 
 void TextLayout::RefreshFontMap() {
   PangoFontMap* map = pango_cairo_font_map_get_default();

@@ -2,8 +2,8 @@
 // (alignment, vertical alignment, ellipsis, no wrap, line limit, clip) mapped
 // onto a pango layout in a rectangle, drawn on a cairo context or measured.
 //
-// One pango context serves every layout of the UI thread; the text
-// anti-alias switch sets its font options: smooth grey-scale text when on,
+// One pango context serves every layout of the UI thread; it carries the
+// running language, and the text anti-alias switch sets its font options: smooth grey-scale text when on,
 // grid-fitted grey-scale text with hinted metrics when off. Sub-pixel colour
 // anti-aliasing (ClearType) is never used: these surfaces are translucent.
 #pragma once
@@ -38,6 +38,14 @@ class TextLayout {
   // font's family and fontconfig's fallbacks has a glyph for: each would be
   // drawn as a box.
   int CountMissingGlyphs(const std::string& text, HFONT font);
+
+  // The language the texts are written in, as a language-table code
+  // ("zh_CN", "ja", "pt_BR"): pango picks fallback faces for it, so Han
+  // characters take the glyph forms of the player's language (simplified
+  // Chinese, traditional Chinese, Japanese) rather than those of whichever
+  // face fontconfig lists first for the system's locale. Empty: the
+  // system's locale decides. Kept across ReleaseFontMap.
+  static void SetLanguage(const std::string& code);
 
   // Makes pango see the fonts registered with fontconfig since it started.
   static void RefreshFontMap();
