@@ -27,6 +27,8 @@
 #include "project/Launcher/windows/main_form/cef_dummy_control.h"
 #include "project/Launcher/windows/main_form/main_form.h"
 #include "project/Launcher/windows/main_form/ui_dump.h"
+#include "ui/controls/label.h"
+#include "ui/render/i_render_context.h"
 #include "skin/embedded_resources.h"
 #include "tests/core/store_fixture.h"
 #include "ui/controls/button.h"
@@ -337,6 +339,17 @@ TEST_F(MainFormTest, TheUiDumpListsEveryControlWithItsScreenRectangle) {
   EXPECT_EQ((*button)["window"], "Launcher");
   EXPECT_EQ((*button)["tag"], "Button");
   EXPECT_EQ((*button)["text_id"], "STRING_START_GAME");
+  // The room its text needs, measured by the window's render context as the
+  // button draws it on one line, with the button's text padding.
+  auto* label = dynamic_cast<ui::Label*>(form->mainButton());
+  ASSERT_NE(label, nullptr);
+  const ui::UiRect needed =
+      form->GetRenderContext()->MeasureText(label->GetText(), label->GetFont(), ui::DT_SINGLELINE, -1);
+  EXPECT_GT(needed.Width(), 0);
+  EXPECT_EQ((*button)["text_size"][0].asInt(), needed.Width());
+  EXPECT_EQ((*button)["text_size"][1].asInt(), needed.Height());
+  EXPECT_TRUE((*button)["single_line"].asBool());
+  EXPECT_EQ((*button)["text_padding"].size(), 4u);
   EXPECT_FALSE((*button)["enabled"].asBool());
   EXPECT_TRUE((*button)["visible"].asBool());
   // The rectangle is the control's, moved to the screen by the window's

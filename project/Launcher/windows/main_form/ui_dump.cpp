@@ -3,6 +3,7 @@
 #include <json/json.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "base/util/string_util.h"
@@ -16,7 +17,10 @@
 #include "ui/controls/progress.h"
 #include "ui/controls/rich_edit.h"
 #include "ui/controls/slider.h"
+#include "ui/layout.h"
 #include "ui/registered_window_list.h"
+#include "ui/render/i_render_context.h"
+#include "ui/render/render_types.h"
 #include "ui/scroll_bar.h"
 #include "ui/scrollable_box.h"
 #include "ui/tab_box.h"
@@ -45,6 +49,33 @@ bool VisibleWithAncestors(ui::Control* control) {
   return true;
 }
 
+// What the label's text needs, measured by its window's render context as
+// the label draws it: one line, or lines broken at the width inside its text
+// padding. With the padding beside it a test tells a text cut by its
+// control (a translation longer than the room its layout gives) from one
+// that fits, in the fonts the program really found.
+template <typename Labelled>
+void MeasureText(Labelled& label, Json::Value& line) {
+  const ui::UiRect padding = label.GetTextPadding();
+  Json::Value pad(Json::arrayValue);
+  for (int side : {padding.left, padding.top, padding.right, padding.bottom}) pad.append(side);
+  line["text_padding"] = pad;
+  line["single_line"] = label.IsSingleLine();
+  ui::Window* window = label.GetWindow();
+  const std::u16string text = label.GetText();
+  if (window == nullptr || window->GetRenderContext() == nullptr || text.empty()) return;
+  const ui::UiRect pos = label.GetPos(true);
+  const int room = pos.Width() - padding.left - padding.right;
+  const uint32_t style = label.IsSingleLine() ? (label.GetTextStyle() | ui::DT_SINGLELINE)
+                                              : (label.GetTextStyle() & ~ui::DT_SINGLELINE);
+  const ui::UiRect measured =
+      window->GetRenderContext()->MeasureText(text, label.GetFont(), style, label.IsSingleLine() ? -1 : std::max(room, 1));
+  Json::Value size(Json::arrayValue);
+  size.append(measured.Width());
+  size.append(measured.Height());
+  line["text_size"] = size;
+}
+
 template <typename Labelled>
 bool ReadText(ui::Control* control, Json::Value& line) {
   auto* label = dynamic_cast<Labelled*>(control);
@@ -54,6 +85,7 @@ bool ReadText(ui::Control* control, Json::Value& line) {
   // The colour name the text is drawn in while the label is in its normal
   // state (a warning turns a label "red").
   line["text_color"] = kbase::UTF16ToUTF8(label->GetStateTextColor(ui::kControlStateNormal));
+  MeasureText(*label, line);
   return true;
 }
 
@@ -108,6 +140,14 @@ Json::Value ControlLine(const std::string& windowClass, platform::HWND hwnd, ui:
   const ui::UiRect pos = control->GetPos(true);
   const ui::UiSize scrolled = control->GetAncestorScrollOffset();
   line["rect"] = ScreenRect(hwnd, pos, platform::Point{-scrolled.cx, -scrolled.cy});
+  // A box's padding: its children belong inside it (a dialog's buttons
+  // inside its frame).
+  if (auto* box = dynamic_cast<ui::Box*>(control); box != nullptr && box->GetLayout() != nullptr) {
+    const ui::UiRect padding = box->GetLayout()->GetPadding();
+    Json::Value pad(Json::arrayValue);
+    for (int side : {padding.left, padding.top, padding.right, padding.bottom}) pad.append(side);
+    line["padding"] = pad;
+  }
   return line;
 }
 

@@ -2,7 +2,9 @@
 // A picture of every control of every window of the UI framework, for
 // end-to-end tests: one JSON line per control (window class, whether the
 // window is shown, whether it takes input, name, tag, text,
-// text id, normal text colour, visible with its ancestors, enabled, state,
+// text id, normal text colour, the room the text needs as the window's
+// render context measures it and the label's text padding, visible with its
+// ancestors, enabled, state, a box's padding,
 // selected, value, normal image, background image, screen rectangle), one
 // line for each item of a shown pop-up menu (window "PopupMenu", named by its
 // command id), and a closing line with the counts. The program writes
