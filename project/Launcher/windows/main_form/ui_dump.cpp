@@ -225,6 +225,13 @@ std::string UiDump::Lines() {
   for (const ui::RegisteredWindowList::Entry& entry : ui::RegisteredWindowList::GetInstance().entries()) {
     if (entry.window == nullptr) continue;
     ++windows;
+    // The places the next paint gives: a label whose text just changed is
+    // arranged anew before it is drawn. A window not laid out yet is left
+    // to its first paint, which also starts its fade-in.
+    if (!entry.window->IsFirstLayoutPending() && entry.window->IsArrangeNeeded()) {
+      ui::UiRect client;
+      if (platform::GetClientRect(entry.hwnd, &client)) entry.window->ArrangePending(client);
+    }
     DumpTree(kbase::UTF16ToUTF8(entry.window->GetWindowClassName()), entry.hwnd, entry.window->GetRoot(), out,
              controls);
   }
