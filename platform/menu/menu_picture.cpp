@@ -11,8 +11,13 @@ namespace {
 
 constexpr double kFontSizePt = 9.0;
 
-PangoLayout* MakeLayout(cairo_t* cr, const std::string& text, int dpi) {
+PangoLayout* MakeLayout(cairo_t* cr, const std::string& text, int dpi, const std::string& language) {
   PangoLayout* layout = pango_cairo_create_layout(cr);
+  if (!language.empty()) {
+    // The layout has a context of its own.
+    pango_context_set_language(pango_layout_get_context(layout), pango_language_from_string(language.c_str()));
+    pango_layout_context_changed(layout);
+  }
   PangoFontDescription* font = pango_font_description_from_string("sans");
   pango_font_description_set_absolute_size(font, kFontSizePt * dpi / 72.0 * PANGO_SCALE);
   pango_layout_set_font_description(layout, font);
@@ -26,15 +31,16 @@ PangoLayout* MakeLayout(cairo_t* cr, const std::string& text, int dpi) {
 MenuPicture::MenuPicture() = default;
 MenuPicture::~MenuPicture() = default;
 
-void MenuPicture::SetItems(const std::vector<std::u16string>& texts, int dpi) {
+void MenuPicture::SetItems(const std::vector<std::u16string>& texts, int dpi, const std::string& language) {
   texts_.clear();
   dpi_ = dpi > 0 ? dpi : 96;
+  language_ = language;
   cairo_surface_t* scratch = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1);
   cairo_t* measure = cairo_create(scratch);
   int widest = 0;
   for (const std::u16string& text : texts) {
     texts_.push_back(UTF16ToUTF8(text));
-    PangoLayout* layout = MakeLayout(measure, texts_.back(), dpi_);
+    PangoLayout* layout = MakeLayout(measure, texts_.back(), dpi_, language_);
     int width = 0;
     int height = 0;
     pango_layout_get_pixel_size(layout, &width, &height);
@@ -82,7 +88,7 @@ PresentBuffer MenuPicture::Draw(int hot) {
     } else {
       cairo_set_source_rgb(cr, 0.1, 0.1, 0.1);
     }
-    PangoLayout* layout = MakeLayout(cr, texts_[static_cast<size_t>(i)], dpi_);
+    PangoLayout* layout = MakeLayout(cr, texts_[static_cast<size_t>(i)], dpi_, language_);
     int text_width = 0;
     int text_height = 0;
     pango_layout_get_pixel_size(layout, &text_width, &text_height);

@@ -27,8 +27,11 @@ class MenuPicture {
   MenuPicture(const MenuPicture&) = delete;
   MenuPicture& operator=(const MenuPicture&) = delete;
 
-  // Lays the texts out at the screen's |dpi|; the menu's size follows.
-  void SetItems(const std::vector<std::u16string>& texts, int dpi = 96);
+  // Lays the texts out at the screen's |dpi|; the menu's size follows. With
+  // a |language| (a tag such as "zh_CN" or "ja") the faces are picked for
+  // it, so Han characters take that language's glyph forms; empty: the
+  // system's locale decides.
+  void SetItems(const std::vector<std::u16string>& texts, int dpi = 96, const std::string& language = {});
   Size size() const { return Size{width_, height_}; }
   // The row of an item (client coordinates); empty for no such item.
   Rect ItemRect(int index) const;
@@ -47,6 +50,7 @@ class MenuPicture {
 
   std::vector<std::string> texts_;  // UTF-8
   int dpi_ = 96;
+  std::string language_;
   int width_ = 0;
   int height_ = 0;
   std::unique_ptr<cairo_surface_t, SurfaceDeleter> surface_;

@@ -86,7 +86,7 @@ bool PopupMenu::Track(uint32_t flags, Point at, HWND owner) {
   if (items_.empty() || owner == nullptr || !EnsureWindow()) return false;
   std::vector<std::u16string> texts;
   for (const Item& item : items_) texts.push_back(item.text);
-  picture_.SetItems(texts, GetDpiForSystem());
+  picture_.SetItems(texts, GetDpiForSystem(), language_);
   const Size size = picture_.size();
   Rect rect{at.x, at.y, at.x + size.cx, at.y + size.cy};
   if (flags & TPM_RIGHTALIGN) rect = Rect{at.x - size.cx, rect.top, at.x, rect.bottom};

@@ -38,6 +38,9 @@ class PopupMenu {
   // item is then not added).
   bool AppendItem(uint16_t id, const std::u16string& text);
   size_t item_count() const { return items_.size(); }
+  // The language the items are written in (a tag such as "zh_CN"): their
+  // glyphs are picked for it when the menu is shown.
+  void SetLanguage(const std::string& language) { language_ = language; }
 
   // Shows the menu with the corner `flags` names at the screen point, moved
   // inside the work area of the monitor there. False, showing nothing, for
@@ -73,6 +76,7 @@ class PopupMenu {
   void MoveHot(int step);
 
   std::vector<Item> items_;
+  std::string language_;
   MenuPicture picture_;
   HWND hwnd_ = nullptr;
   HWND owner_ = nullptr;

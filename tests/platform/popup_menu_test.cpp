@@ -1,13 +1,17 @@
 // The pop-up menu on the in-memory back-end: where it opens, the hot row as
-// the pointer moves, a chosen item posted to the owner as WM_COMMAND, and the
-// ways it closes without a command (a press outside, Escape).
+// the pointer moves, a chosen item posted to the owner as WM_COMMAND, the
+// ways it closes without a command (a press outside, Escape), and its items
+// drawn for their language.
 #include "platform/menu/popup_menu.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
+#include "platform/menu/menu_picture.h"
 #include "platform/message/message_api.h"
 #include "platform/window/memory_backend.h"
 #include "platform/window/window_api.h"
@@ -185,6 +189,43 @@ TEST_F(PopupMenuTest, APressOutsideOrEscapeClosesWithoutACommand) {
   // A release over the spot where an item was, after the menu closed: nothing.
   ClickAt(Point{620, 690});
   EXPECT_TRUE(g_commands.empty());
+}
+
+}  // namespace
+}  // namespace platform
+
+namespace platform {
+namespace {
+
+// The picture's pixels after drawing |texts| for |language| (the machine's
+// own fonts and fontconfig rules: fonts-noto-cjk picks its Chinese and
+// Japanese faces by language).
+std::vector<uint32_t> MenuPixels(const std::u16string& text, const std::string& language) {
+  MenuPicture picture;
+  picture.SetItems({text}, 96, language);
+  const PresentBuffer drawn = picture.Draw(-1);
+  std::vector<uint32_t> pixels;
+  for (int y = 0; y < drawn.height; ++y) {
+    const auto* row = reinterpret_cast<const uint32_t*>(reinterpret_cast<const uint8_t*>(drawn.pixels) +
+                                                        static_cast<size_t>(y) * static_cast<size_t>(drawn.stride_bytes));
+    pixels.insert(pixels.end(), row, row + drawn.width);
+  }
+  return pixels;
+}
+
+// A menu item takes the glyph forms of the launcher's language: U+9AA8 is
+// drawn differently for simplified Chinese, traditional Chinese and
+// Japanese, whatever the system's locale.
+TEST(MenuPictureTest, ItemsTakeTheGlyphFormsOfTheirLanguage) {
+  const std::u16string han = u"\u9AA8";
+  const std::vector<uint32_t> simplified = MenuPixels(han, "zh_CN");
+  const std::vector<uint32_t> traditional = MenuPixels(han, "zh_TW");
+  const std::vector<uint32_t> japanese = MenuPixels(han, "ja");
+  ASSERT_FALSE(simplified.empty());
+  EXPECT_NE(simplified, traditional);
+  EXPECT_NE(simplified, japanese);
+  EXPECT_NE(traditional, japanese);
+  EXPECT_EQ(MenuPixels(han, "zh_CN"), simplified);
 }
 
 }  // namespace
