@@ -187,6 +187,31 @@ INSTANTIATE_TEST_SUITE_P(JobStatisticsTest, SteadySenderTest,
                                            SteadySenderCase{"Evenly", 10}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A sender that pauses for two minutes and then sends at its rate again:
+// the bytes after the pause count over each window's own length (plus at
+// most the gap a steady sender leaves), never over the silence before it.
+TEST_F(JobStatisticsTest, AfterAQuietSpellSpeedAndTimeLeftCountOnlyTheirWindow) {
+  constexpr int64_t kRate = 1'000'000;
+  constexpr int64_t kTotal = kRate * 1000;
+  constexpr int64_t kSpeedWindow = DownloadStatistics::kSpeedWindowMs;
+  constexpr int64_t kLeftWindow = DownloadStatistics::kTimeLeftWindowMs;
+  stats_.SetJob(kTotal, now_);
+  stats_.AddSample(now_, false);
+  for (int i = 0; i < 30; ++i) Second(kRate);
+  for (int i = 0; i < 120; ++i) Second(0);
+  for (int64_t k = 1; k <= 70; ++k) {
+    Second(kRate);
+    const auto [left, speed] = Speeds().back();
+    const int64_t speedBytes = kRate * std::min(k, kSpeedWindow / 1000);
+    EXPECT_GE(speed, speedBytes * 1000 / (kSpeedWindow + 1000)) << k << " s";
+    EXPECT_LE(speed, speedBytes * 1000 / kSpeedWindow) << k << " s";
+    const int64_t leftBytes = kRate * std::min(k, kLeftWindow / 1000);
+    const int64_t remaining = kTotal - stats_.downloaded_bytes();
+    EXPECT_GE(left, remaining * kLeftWindow / 1000 / leftBytes - 1) << k << " s";
+    EXPECT_LE(left, remaining * (kLeftWindow + 1000) / 1000 / leftBytes + 1) << k << " s";
+  }
+}
+
 TEST_F(JobStatisticsTest, PausedTheHostSeesEveryByteTheTimeLeftAsShownAndNoSpeed) {
   stats_.SetJob(100'000, now_);
   stats_.AddSample(now_, false);

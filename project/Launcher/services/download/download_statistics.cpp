@@ -89,9 +89,13 @@ int64_t DownloadStatistics::WindowSpeed(int64_t now, int64_t windowMs) const {
   if (bytes <= 0) return 0;
   // From the base's last arrival to the last one since (both moments just
   // after bytes came), plus any silence since then beyond the gap a steady
-  // sender leaves between its bursts.
+  // sender leaves between its bursts. The base's last arrival may lie long
+  // before the base itself (a quiet spell): the span then starts no earlier
+  // than a steady sender's gap before the base, so the bytes after the
+  // spell are not spread over it.
   const int64_t quiet = std::max<int64_t>(0, now - last_arrival_tick_ - kSteadyGapMs);
-  const int64_t span = last_arrival_tick_ - base.arrival + quiet;
+  const int64_t from = std::max(base.arrival, base.tick - kSteadyGapMs);
+  const int64_t span = last_arrival_tick_ - from + quiet;
   return span > 0 ? bytes * 1000 / span : 0;
 }
 
