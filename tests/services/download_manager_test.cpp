@@ -471,6 +471,53 @@ TEST_F(DownloadManagerTest, PresentFilesAreCheckedOnTheHashingThreadWithProgress
   EXPECT_EQ(percents.back(), 100);
 }
 
+// A file of one part left short by a kill during a first install (no record
+// or mark beside it, as such a file has none before its first record) is
+// fetched afresh at once, never queued for a hash; the check of the intact
+// file beside it reports its progress up to 100.
+TEST_F(DownloadManagerTest, AShortUnmarkedFileIsFetchedAfreshWithoutACheck) {
+  Init();
+  mirrors_ = {Mirror("a")};
+  const int64_t size = 300 * 1024;
+  auto intactContent = testsrv::MakePatternContent(size, 130);
+  auto shortContent = testsrv::MakePatternContent(size, 131);
+  const std::string intactMd5 = Serve("intact.bin", intactContent);
+  const std::string shortMd5 = Serve("short.bin", shortContent);
+  ASSERT_TRUE(testsrv::WriteContentToFile(*intactContent, dir_.Join("intact.bin")));
+  std::string firstBytes(static_cast<size_t>(size / 3), '\0');
+  ASSERT_TRUE(shortContent->Read(0, firstBytes.data(), firstBytes.size()));
+  std::ofstream(dir_.Join("short.bin"), std::ios::binary) << firstBytes;
+  FileOutcome intact, partial;
+  manager_.DownloadFile({.urlPath = "intact.bin",
+                         .localFile = dir_.Join("intact.bin"),
+                         .md5 = intactMd5,
+                         .size = size,
+                         .mirrors = mirrors_,
+                         .onDone = intact.Callback(),
+                         .user = 1});
+  manager_.DownloadFile({.urlPath = "short.bin",
+                         .localFile = dir_.Join("short.bin"),
+                         .md5 = shortMd5,
+                         .size = size,
+                         .mirrors = mirrors_,
+                         .onDone = partial.Callback(),
+                         .user = 1});
+  manager_.PumpTransfers();
+  EXPECT_EQ(manager_.checking_count(), 1u);  // the intact file's alone
+  ASSERT_TRUE(PumpUntil(manager_, [&] { return intact.called && partial.called; }));
+  EXPECT_EQ(intact.result, kDownloadOk) << intact.message;
+  EXPECT_EQ(partial.result, kDownloadOk) << partial.message;
+  EXPECT_EQ(Md5Of(dir_.Join("short.bin")), shortMd5);
+  EXPECT_TRUE(RequestsFor("/a/intact.bin").empty());
+  EXPECT_FALSE(RequestsFor("/a/short.bin").empty());
+  std::vector<int64_t> percents;
+  for (const auto& [event, zero, percent] : host_.Messages())
+    if (event == RecordingHost::kCheckProgress) percents.push_back(percent);
+  ASSERT_FALSE(percents.empty());
+  EXPECT_TRUE(std::is_sorted(percents.begin(), percents.end()));
+  EXPECT_EQ(percents.back(), 100);
+}
+
 // A present file's check proves it or not: intact, it ends complete with its
 // check mark and without the record its download left (every part written);
 // with other bytes, or shorter, and no mirror that has it, it ends failed,

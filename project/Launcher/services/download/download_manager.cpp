@@ -84,6 +84,12 @@ TransferFailure DescribeTransferFailure(const DownloadTask& task, CURLcode resul
   }
 }
 
+bool PresentAtSize(const std::string& localFile, int64_t size) {
+  std::error_code ec;
+  const auto present = std::filesystem::file_size(localFile, ec);
+  return !ec && static_cast<int64_t>(present) == size;
+}
+
 }  // namespace
 
 DownloadManager& DownloadManager::GetInstance() {
@@ -322,11 +328,7 @@ void DownloadManager::Queue(const FilePtr& download, int32_t retry, int32_t mirr
     QueueParts({PartInfo{0, 0, file.size - 1}}, download, retry, mirror);
     return;
   }
-  auto presentAtSize = [&] {
-    std::error_code ec;
-    const auto present = std::filesystem::file_size(file.localFile, ec);
-    return !ec && static_cast<int64_t>(present) == file.size;
-  };
+  auto presentAtSize = [&] { return PresentAtSize(file.localFile, file.size); };
   download->SettleRecord();  // the record on disk is the latest
   // Most files of a game are missing (a first install) or have no record (a
   // start, a repair): one look at the mark, then one for the record, judge
@@ -381,7 +383,11 @@ void DownloadManager::QueueUnrecordedFile(const FilePtr& download, const Checked
     TakePresentFile(*download);
     return;
   }
-  if (look.size >= 0 && look.size != download->request().size) {
+  // A file not at its size is fetched afresh: a marked one has changed
+  // since its check; one without a mark was left part-written (a file of
+  // one part has no size on disk before its first record).
+  const int64_t size = download->request().size;
+  if (look.size < 0 ? !PresentAtSize(download->request().localFile, size) : look.size != size) {
     StartFreshFile(download, retry, mirror);
     return;
   }
