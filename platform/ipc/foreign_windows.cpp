@@ -6,6 +6,7 @@
 #include <poll.h>
 
 #include <chrono>
+#include <functional>
 
 #include "platform/x11/x11_display.h"
 #include "platform/x11/x11_error_trap.h"
@@ -33,25 +34,26 @@ ForeignWindows::~ForeignWindows() {
 }
 
 std::vector<NativeWindow> ForeignWindows::TopLevelWindows() {
-  // A window manager puts each client window into a frame: look one level
-  // below the root's children as well.
+  // A window manager puts each client window into a frame, and some (fluxbox)
+  // into a window inside the frame: look two levels below the root's
+  // children as well, each frame's windows after the frame (stacking order).
+  constexpr int kFrameDepth = 2;
   std::vector<NativeWindow> result;
   X11ErrorTrap trap(display_);
-  Window root_return = 0;
-  Window parent = 0;
-  Window* children = nullptr;
-  unsigned int count = 0;
-  if (!XQueryTree(display_, DefaultRootWindow(display_), &root_return, &parent, &children, &count)) return result;
-  for (unsigned int i = 0; i < count; ++i) {
-    result.push_back(children[i]);
-    Window* inner = nullptr;
-    unsigned int inner_count = 0;
-    if (XQueryTree(display_, children[i], &root_return, &parent, &inner, &inner_count)) {
-      for (unsigned int k = 0; k < inner_count; ++k) result.push_back(inner[k]);
-      if (inner) XFree(inner);
+  const std::function<void(Window, int)> visit = [&](Window window, int depth) {
+    Window root_return = 0;
+    Window parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(display_, window, &root_return, &parent, &children, &count)) return;
+    const std::vector<Window> below(children, children + count);
+    if (children) XFree(children);
+    for (Window child : below) {
+      result.push_back(child);
+      if (depth < kFrameDepth) visit(child, depth + 1);
     }
-  }
-  if (children) XFree(children);
+  };
+  visit(DefaultRootWindow(display_), 0);
   return result;
 }
 

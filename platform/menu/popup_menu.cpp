@@ -105,6 +105,9 @@ bool PopupMenu::Track(uint32_t flags, Point at, HWND owner) {
   // (it comes to the front as the menu opens) must not close the menu. A
   // press outside still does (see "Pop-ups" in window_backend.h).
   ShowWindow(hwnd_, SW_SHOWNOACTIVATE);
+  // Its keys (arrows, Return, Escape) reach it all the same, as a desktop's
+  // menu takes the keyboard while it is open.
+  TakeKeyboard(hwnd_);
   return true;
 }
 

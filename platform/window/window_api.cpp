@@ -629,6 +629,13 @@ bool ReleaseCapture() {
   return true;
 }
 
+bool TakeKeyboard(HWND hwnd) {
+  auto target = Native(hwnd);
+  if (!target || !IsWindowVisible(hwnd)) return false;
+  target->backend()->TakeKeyboard(target->native());
+  return true;
+}
+
 HWND GetCapture() {
   std::shared_ptr<NativeWindowHost> host = Host();
   return host ? HandleOf(host->backend()->GetCapture()) : nullptr;

@@ -184,6 +184,10 @@ HWND GetFocus();
 HWND SetCapture(HWND hwnd);
 bool ReleaseCapture();
 HWND GetCapture();
+// Every key goes to the shown pop-up |hwnd| until it hides, wherever the
+// focus is (see WindowBackend::TakeKeyboard); false for a window that is not
+// a shown pop-up of ours.
+bool TakeKeyboard(HWND hwnd);
 // Sets the pointer's shape over the window the mouse is in (or that holds
 // the capture).
 void SetCursor(CursorKind cursor);

@@ -166,6 +166,10 @@ class WindowBackend {
   virtual void ShowTooltip(NativeWindow /*owner*/, const std::u16string& /*text*/, Point /*screen_point*/,
                            int /*max_width*/) {}
   virtual void HideTooltip(NativeWindow /*owner*/) {}
+  // Every key goes to a shown pop-up, wherever the focus is, until it hides:
+  // a menu takes the keyboard as a desktop's menus do, without taking the
+  // focus from the window that has it.
+  virtual void TakeKeyboard(NativeWindow /*popup*/) {}
   // Where the input method shows the text being composed and its candidates:
   // a point of the window's client area (the bottom of the caret), the
   // window's until the next call.

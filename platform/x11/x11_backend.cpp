@@ -212,6 +212,13 @@ NativeWindow X11Backend::CreateNativeWindow(const NativeWindowParams& params) {
                   reinterpret_cast<unsigned char*>(&pid), 1);
   if (params.owner && Find(static_cast<Window>(params.owner))) {
     XSetTransientForHint(display_, window, static_cast<Window>(params.owner));
+    // An owned window (a dialog of the main window) stays above its owner
+    // and, as on Windows, has no taskbar entry of its own (SetInitialStates).
+    if (!params.popup) {
+      Atom dialog = AtomFor("_NET_WM_WINDOW_TYPE_DIALOG");
+      XChangeProperty(display_, window, AtomFor("_NET_WM_WINDOW_TYPE"), XA_ATOM, 32, PropModeReplace,
+                      reinterpret_cast<unsigned char*>(&dialog), 1);
+    }
   }
   NativeRecord& record = windows_[window];
   record.params = params;
@@ -381,6 +388,7 @@ void X11Backend::DestroyNativeWindow(NativeWindow native) {
   if (drag_ && drag_->window == window) drag_.reset();
   if (focus_ == window) focus_ = 0;
   translator_.tracker().Forget(window);
+  translator_.ForgetFrames(window);
   const bool was_popup = popups_.IsArmed(window);
   popups_.Disarm(window);
   tooltips_.erase(window);
@@ -410,6 +418,14 @@ bool X11Backend::WindowManagerSupports(const char* atom_name) const {
   return false;
 }
 
+void X11Backend::SetInitialStates(Window window, const NativeRecord& record) {
+  const bool owned = record.params.owner != 0 && !record.params.popup;
+  if (!owned) return;
+  Atom skip_taskbar = AtomFor("_NET_WM_STATE_SKIP_TASKBAR");
+  XChangeProperty(display_, window, AtomFor("_NET_WM_STATE"), XA_ATOM, 32, PropModeReplace,
+                  reinterpret_cast<unsigned char*>(&skip_taskbar), 1);
+}
+
 void X11Backend::SendNetWmState(Window window, bool add, const char* first, const char* second) {
   XEvent event{};
   event.xclient.type = ClientMessage;
@@ -434,6 +450,9 @@ void X11Backend::ShowNativeWindow(NativeWindow native, ShowCommand command) {
   if (command != ShowCommand::kHide && command != ShowCommand::kMinimize && record->presenter) {
     record->presenter->PreparePictureMemory(record->rect.Width(), record->rect.Height());
   }
+  // A window the manager withdrew (never shown, or hidden) lost the states
+  // it asked for: they are asked for again before it maps.
+  if (!record->shown && command != ShowCommand::kHide) SetInitialStates(window, *record);
   if (command == ShowCommand::kHide) {
     popups_.Disarm(window);
   } else if (record->params.popup) {
@@ -684,6 +703,7 @@ void X11Backend::ReleaseCapture() {
 }
 
 void X11Backend::RestorePointerGrab() {
+  RestoreKeyboardGrab();
   if (capture_ || drag_) return;
   X11ErrorTrap trap(display_);
   if (popups_.empty()) {
@@ -697,7 +717,37 @@ void X11Backend::RestorePointerGrab() {
                              None, CurrentTime) == GrabSuccess;
 }
 
-bool X11Backend::PopupGrabPending() const { return !popups_.empty() && !popup_grab_ && !capture_ && !drag_; }
+bool X11Backend::PopupGrabPending() const {
+  const bool pointer = !popups_.empty() && !popup_grab_ && !capture_ && !drag_;
+  return pointer || (keyboard_popup_ && !keyboard_grab_);
+}
+
+void X11Backend::TakeKeyboard(NativeWindow popup) {
+  if (!popups_.IsArmed(static_cast<Window>(popup))) return;
+  if (keyboard_popup_ != popup) ReleaseKeyboardGrab();
+  keyboard_popup_ = static_cast<Window>(popup);
+  RestoreKeyboardGrab();
+  XFlush(display_);
+}
+
+void X11Backend::RestoreKeyboardGrab() {
+  if (keyboard_popup_ && !popups_.IsArmed(keyboard_popup_)) ReleaseKeyboardGrab();
+  if (!keyboard_popup_ || keyboard_grab_) return;
+  X11ErrorTrap trap(display_);
+  // Every key to the pop-up, whichever window has the focus; the focus
+  // itself stays where it is (the grab's focus events are not changes).
+  keyboard_grab_ =
+      XGrabKeyboard(display_, keyboard_popup_, False, GrabModeAsync, GrabModeAsync, CurrentTime) == GrabSuccess;
+}
+
+void X11Backend::ReleaseKeyboardGrab() {
+  if (keyboard_grab_) {
+    X11ErrorTrap trap(display_);
+    XUngrabKeyboard(display_, CurrentTime);
+  }
+  keyboard_grab_ = false;
+  keyboard_popup_ = 0;
+}
 
 void X11Backend::LeavePopups(Point screen, Window pressed) {
   PopupTracker::Windows windows;

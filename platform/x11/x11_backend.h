@@ -101,6 +101,8 @@ class X11Backend : public WindowBackend {
   void UpdateSizeLimits(NativeWindow window) override;
   void ShowTooltip(NativeWindow owner, const std::u16string& text, Point screen_point, int max_width) override;
   void HideTooltip(NativeWindow owner) override;
+  // The keyboard is grabbed for the pop-up until it hides.
+  void TakeKeyboard(NativeWindow popup) override;
   // Over-the-spot input: the input method places its pre-edit and candidates
   // at the point, when it offers that style.
   void SetImeSpot(NativeWindow window, Point client) override;
@@ -198,6 +200,10 @@ class X11Backend : public WindowBackend {
   void SelectXi2Events(Window window);
   void OnXi2Event(const XIDeviceEvent& event);
   void SendNetWmState(Window window, bool add, const char* first, const char* second);
+  // The _NET_WM_STATE a window asks for as it maps from the withdrawn state
+  // (the manager drops the property when it withdraws the window): an owned
+  // window skips the taskbar.
+  void SetInitialStates(Window window, const NativeRecord& record);
   bool WindowManagerSupports(const char* atom_name) const;
   int ReadDpi() const;
   // The desktop's resources changed (the root's RESOURCE_MANAGER): a new
@@ -216,6 +222,10 @@ class X11Backend : public WindowBackend {
   // A pop-up is shown but could not take the pointer yet (another client
   // held a grab, such as the tray icon's own press): it is tried again.
   bool PopupGrabPending() const;
+  // The keyboard grab that the state asks for: the pop-up's that takes the
+  // keys while it is shown, else none.
+  void RestoreKeyboardGrab();
+  void ReleaseKeyboardGrab();
   // Tells the pop-ups a press at `screen` leaves (see window_backend.h);
   // `pressed` is our window that took the press, 0 for none.
   void LeavePopups(Point screen, Window pressed);
@@ -248,6 +258,8 @@ class X11Backend : public WindowBackend {
   std::optional<Drag> drag_;
   PopupTracker popups_;
   bool popup_grab_ = false;  // the pointer is grabbed for the shown pop-ups
+  Window keyboard_popup_ = 0;  // the shown pop-up that takes the keys (TakeKeyboard)
+  bool keyboard_grab_ = false;  // the keyboard is grabbed for it
   std::map<Window, std::unique_ptr<X11Tooltip>> tooltips_;
   X11EventTranslator translator_{*this};
   std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();

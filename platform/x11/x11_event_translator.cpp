@@ -18,7 +18,7 @@ namespace platform::x11 {
 
 bool IsNonClientHit(LRESULT hit) { return hit == HTCAPTION || (hit >= HTLEFT && hit <= HTBOTTOMRIGHT); }
 
-X11EventTranslator::X11EventTranslator(X11Backend& backend) : backend_(backend) {}
+X11EventTranslator::X11EventTranslator(X11Backend& backend) : backend_(backend), frames_(backend.display_) {}
 
 bool X11EventTranslator::DeliverDueHover(int64_t now_ms) {
   auto hover = tracker_.TakeDueHover(now_ms);
@@ -58,6 +58,10 @@ uint32_t X11EventTranslator::ReportedModifiers(unsigned int state) {
 
 void X11EventTranslator::Translate(XEvent& event) {
   const Window window = event.xany.window;
+  if (frames_.IsFrame(window)) {
+    OnFrameEvent(event);
+    return;
+  }
   switch (event.type) {
     case Expose: {
       const XExposeEvent& e = event.xexpose;
@@ -182,11 +186,44 @@ void X11EventTranslator::OnReparent(const XReparentEvent& event) {
   X11Backend::NativeRecord* record = backend_.Find(event.window);
   if (!record) return;
   record->reparented = event.parent != backend_.root_;
+  frames_.Follow(event.window);
   // A new parent moves the window on the screen without a ConfigureNotify.
   const Point place = ScreenPlace(event.window, Point{event.x, event.y}, record->reparented);
   const Rect old = record->rect;
   record->rect = Rect{place.x, place.y, place.x + old.Width(), place.y + old.Height()};
   if (old.left != place.x || old.top != place.y) backend_.Send(event.window, WM_MOVE, 0, MakeLParam(place.x, place.y));
+}
+
+void X11EventTranslator::OnFrameEvent(const XEvent& event) {
+  const Window frame = event.xany.window;
+  const std::vector<Window> inside = frames_.WindowsInside(frame);
+  switch (event.type) {
+    case DestroyNotify:
+      frames_.FrameDestroyed(frame);
+      return;
+    case ReparentNotify:
+      // The frame went into another window (a virtual root): the chain
+      // above ours is read again.
+      for (Window window : inside) frames_.Follow(window);
+      break;
+    case ConfigureNotify:
+      // Several moves in a row: only where the last one left the frame
+      // matters, and the server's answer below already says it.
+      break;
+    default:
+      return;
+  }
+  for (Window window : inside) RefreshPlace(window);
+}
+
+void X11EventTranslator::RefreshPlace(Window window) {
+  X11Backend::NativeRecord* record = backend_.Find(window);
+  if (!record || !record->reparented) return;
+  const Point place = ScreenPlace(window, Point{record->rect.left, record->rect.top}, true);
+  const Rect old = record->rect;
+  if (old.left == place.x && old.top == place.y) return;
+  record->rect = Rect{place.x, place.y, place.x + old.Width(), place.y + old.Height()};
+  backend_.Send(window, WM_MOVE, 0, MakeLParam(place.x, place.y));
 }
 
 Point X11EventTranslator::ScreenPlace(Window window, Point told, bool inFrame) const {
@@ -367,6 +404,9 @@ void X11EventTranslator::OnKey(XKeyEvent& event, bool down) {
 
 void X11EventTranslator::OnFocus(const XFocusChangeEvent& event, bool in) {
   if (event.detail == NotifyPointer || event.detail == NotifyInferior) return;
+  // A keyboard grab (a menu's, or the manager's while it switches windows)
+  // moves no focus: the keys come back where they went once it ends.
+  if (event.mode == NotifyGrab || event.mode == NotifyUngrab) return;
   const Window window = event.window;
   X11Backend::NativeRecord* record = backend_.Find(window);
   if (!record) return;

@@ -16,6 +16,7 @@
 #include "platform/window/double_click_detector.h"
 #include "platform/window/mouse_tracker.h"
 #include "platform/window/window_messages.h"
+#include "platform/x11/x11_frame_watch.h"
 
 namespace platform::x11 {
 
@@ -38,6 +39,8 @@ class X11EventTranslator {
 
   bool IsKeyDown(uint32_t virtual_key) const { return keys_down_.count(virtual_key) != 0; }
   MouseTracker& tracker() { return tracker_; }
+  // The window is gone: its frames are no longer watched.
+  void ForgetFrames(Window window) { frames_.Forget(window); }
   const MouseTracker& tracker() const { return tracker_; }
 
  private:
@@ -50,6 +53,11 @@ class X11EventTranslator {
   void OnKey(XKeyEvent& event, bool down);
   void OnConfigure(const XConfigureEvent& event);
   void OnReparent(const XReparentEvent& event);
+  // A structure event of a frame around our windows (see X11FrameWatch).
+  void OnFrameEvent(const XEvent& event);
+  // Asks the server where the window now lies on the screen and takes that
+  // place, telling the window WM_MOVE when it changed.
+  void RefreshPlace(Window window);
   // Where a window told at |told| lies on the screen: |told| itself unless
   // the place is within a window manager's frame, else the server's answer.
   Point ScreenPlace(Window window, Point told, bool inFrame) const;
@@ -63,6 +71,7 @@ class X11EventTranslator {
   std::set<uint32_t> keys_down_;
   DoubleClickDetector double_click_;
   MouseTracker tracker_;
+  X11FrameWatch frames_;
   unsigned int swallowed_button_ = 0;  // pressed outside our windows: its release is nobody's either
 };
 
