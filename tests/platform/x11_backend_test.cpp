@@ -389,6 +389,13 @@ TEST_F(X11BackendTest, AWindowInAFrameReportsItsPlaceOnTheScreen) {
   XSync(other, False);
   EXPECT_TRUE(PumpUntil(*backend_, [&] { return backend_->GetWindowRect(window) == Rect{307, 225, 507, 325}; }))
       << "the place in the frame was taken for the place on the screen";
+  // The manager moves its frame and tells the window nothing (its place in
+  // the frame is unchanged): the window's place on the screen follows.
+  XMoveWindow(other, frame, 500, 100);
+  XSync(other, False);
+  EXPECT_TRUE(PumpUntil(*backend_, [&] { return backend_->GetWindowRect(window) == Rect{507, 125, 707, 225}; }))
+      << "a frame's move was not followed";
+  EXPECT_TRUE(client_.Has(WM_MOVE));
   // Back at the root's level before the frame goes, which would take the
   // window with it.
   XReparentWindow(other, static_cast<Window>(window), DefaultRootWindow(other), 60, 70);
@@ -396,6 +403,38 @@ TEST_F(X11BackendTest, AWindowInAFrameReportsItsPlaceOnTheScreen) {
   EXPECT_TRUE(PumpUntil(*backend_, [&] { return backend_->GetWindowRect(window) == Rect{60, 70, 260, 170}; }));
   XDestroyWindow(other, frame);
   XCloseDisplay(other);
+}
+
+// A menu takes the keys while it is shown, without taking the focus from
+// the window that has it; once it hides, the keys go to that window again.
+TEST_F(X11BackendTest, APopUpThatTakesTheKeyboardGetsTheKeysWhileTheFocusStays) {
+  const NativeWindow owner = ShowWindow(Rect{10, 10, 210, 210});
+  ASSERT_TRUE(PumpUntil(*backend_, [&] { return backend_->GetFocus() == owner; }));
+  const NativeWindow popup = MakePopup(Rect{50, 50, 150, 100}, owner);
+  backend_->ShowNativeWindow(popup, ShowCommand::kShowNoActivate);
+  backend_->TakeKeyboard(popup);
+  client_.messages.clear();
+  XTestInput input;
+  input.Key(XK_Down, true);
+  input.Key(XK_Down, false);
+  ASSERT_TRUE(WaitFor(WM_KEYUP));
+  auto keys = client_.Only({WM_KEYDOWN, WM_KEYUP});
+  ASSERT_EQ(keys.size(), 2u);
+  EXPECT_EQ(keys[0].window, popup);
+  EXPECT_EQ(keys[0].wparam, VK_DOWN);
+  EXPECT_EQ(backend_->GetFocus(), owner);
+  EXPECT_FALSE(client_.Has(WM_KILLFOCUS)) << "the grab moved the focus";
+
+  backend_->ShowNativeWindow(popup, ShowCommand::kHide);
+  client_.messages.clear();
+  input.Key(XK_Escape, true);
+  input.Key(XK_Escape, false);
+  ASSERT_TRUE(WaitFor(WM_KEYUP));
+  keys = client_.Only({WM_KEYDOWN, WM_KEYUP});
+  ASSERT_EQ(keys.size(), 2u);
+  EXPECT_EQ(keys[0].window, owner);
+  EXPECT_EQ(keys[0].wparam, VK_ESCAPE);
+  EXPECT_EQ(backend_->GetFocus(), owner);
 }
 
 TEST_F(X11BackendTest, KeysArriveAsVirtualKeysAndText) {
@@ -708,6 +747,62 @@ TEST_F(X11BackendTest, WindowsCarryTheProgramsClassAndIconPopUpsNoIcon) {
   named->DestroyNativeWindow(window);
   named->DestroyNativeWindow(popup);
   backend_->DestroyNativeWindow(plain);
+}
+
+// An owned window is a dialog transient for its owner that skips the
+// taskbar, as an owned window has no taskbar button on Windows; it asks to
+// skip it again each time it maps from the withdrawn state (a manager drops
+// the state of a window it withdraws). Its owner and pop-ups ask for none.
+TEST_F(X11BackendTest, AnOwnedWindowIsADialogThatSkipsTheTaskbarAtEveryShow) {
+  Display* display = backend_->display();
+  auto atoms = [display](NativeWindow window, const char* property) {
+    std::vector<std::string> names;
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, remaining = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(display, static_cast<Window>(window), XInternAtom(display, property, False), 0, 64, False,
+                           XA_ATOM, &type, &format, &count, &remaining, &data) == Success &&
+        data != nullptr) {
+      const auto* values = reinterpret_cast<const unsigned long*>(data);
+      for (unsigned long i = 0; i < count; ++i) {
+        char* name = XGetAtomName(display, static_cast<Atom>(values[i]));
+        names.emplace_back(name ? name : "");
+        if (name) XFree(name);
+      }
+      XFree(data);
+    }
+    return names;
+  };
+  const std::vector<std::string> skip{"_NET_WM_STATE_SKIP_TASKBAR"};
+  const NativeWindow owner = ShowWindow(Rect{0, 0, 200, 200});
+  NativeWindowParams params;
+  params.class_name = "PlatformTestDialog";
+  params.rect = Rect{20, 20, 120, 120};
+  params.owner = owner;
+  const NativeWindow dialog = backend_->CreateNativeWindow(params);
+  const NativeWindow popup = MakePopup(Rect{30, 30, 60, 60}, owner);
+  ASSERT_TRUE(dialog != 0 && popup != 0);
+  backend_->ShowNativeWindow(dialog, ShowCommand::kShowNormal);
+  backend_->ShowNativeWindow(popup, ShowCommand::kShowNoActivate);
+  XSync(display, False);
+  Window transient = 0;
+  ASSERT_TRUE(XGetTransientForHint(display, static_cast<Window>(dialog), &transient));
+  EXPECT_EQ(transient, static_cast<Window>(owner));
+  EXPECT_EQ(atoms(dialog, "_NET_WM_WINDOW_TYPE"), std::vector<std::string>{"_NET_WM_WINDOW_TYPE_DIALOG"});
+  EXPECT_EQ(atoms(dialog, "_NET_WM_STATE"), skip);
+  EXPECT_TRUE(atoms(owner, "_NET_WM_STATE").empty());
+  EXPECT_TRUE(atoms(owner, "_NET_WM_WINDOW_TYPE").empty());
+  EXPECT_TRUE(atoms(popup, "_NET_WM_STATE").empty());
+  EXPECT_TRUE(atoms(popup, "_NET_WM_WINDOW_TYPE").empty());
+
+  backend_->ShowNativeWindow(dialog, ShowCommand::kHide);
+  XDeleteProperty(display, static_cast<Window>(dialog), XInternAtom(display, "_NET_WM_STATE", False));
+  backend_->ShowNativeWindow(dialog, ShowCommand::kShow);
+  XSync(display, False);
+  EXPECT_EQ(atoms(dialog, "_NET_WM_STATE"), skip);
+  backend_->DestroyNativeWindow(popup);
+  backend_->DestroyNativeWindow(dialog);
 }
 
 TEST_F(X11BackendTest, PropertyRemovedIsNoLongerFound) {
