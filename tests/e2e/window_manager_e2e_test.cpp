@@ -431,13 +431,12 @@ class WindowManagerE2eTest : public DesktopE2eTest, public testing::WithParamInt
 
 TEST_P(WindowManagerE2eTest, WindowsPopUpsAndTheTrayMenuArePlacedAndAnswerAsOnADesktop) {
   const Desktop& desktop = GetParam();
-  if (!desktop.manager_after_launcher) StartManager(desktop);
-  if (HasFatalFailure()) return;
   TestTray tray(folder_.File("tray.log"));
   const auto ready = tray.WaitFor("ready ");
   ASSERT_TRUE(ready);
   // A desktop's tray sits in a panel at an edge of the screen; a manager
-  // would put the test's in the middle, under the launcher's window.
+  // would put the test's in the middle, under the launcher's window. It is
+  // put at the bottom before any manager runs, which then adopts it there.
   const Window tray_window = std::stoul(ready->substr(6));
   const int low = DisplayHeight(display(), DefaultScreen(display())) - 100;
   XMoveWindow(display(), tray_window, 20, low);
@@ -448,6 +447,8 @@ TEST_P(WindowManagerE2eTest, WindowsPopUpsAndTheTrayMenuArePlacedAndAnswerAsOnAD
         return placed && placed->top >= low - 60;
       },
       kStartTimeout));
+  if (!desktop.manager_after_launcher) StartManager(desktop);
+  if (HasFatalFailure()) return;
   LauncherProcess launcher(folder_, {}, true);
   ScreenshotOnFailure screenshot;
   ASSERT_TRUE(launcher.started());
