@@ -7,7 +7,8 @@
 // the windows; the settings window opens centred on the main window, as a
 // dialog transient for it that skips the taskbar, while the main window
 // keeps its class and title; the language list opens under its box; the
-// tray menu takes Escape, the arrows and Return; and after the window was
+// tray menu closes on a click outside it and takes Escape, the arrows and
+// Return; and after the window was
 // hidden to the tray and restored, it shows where it showed first and the
 // settings window and its list open as at first. What the launcher says is
 // checked against what the X server answers, read by a connection of the
@@ -486,7 +487,11 @@ TEST_P(WindowManagerE2eTest, WindowsPopUpsAndTheTrayMenuArePlacedAndAnswerAsOnAD
   CheckSettingsWindow(launcher, main, *first);
   if (HasFatalFailure()) return;
 
-  // Escape closes the tray menu without a choice.
+  // A click outside it, on the desktop, and Escape close the tray menu
+  // without a choice.
+  ASSERT_FALSE(OpenTrayMenu(launcher, icon).empty());
+  ASSERT_TRUE(ui_driver::ClickAt(DisplayWidth(display(), DefaultScreen(display())) - 10, 10));
+  EXPECT_TRUE(MenuClosed(launcher));
   ASSERT_FALSE(OpenTrayMenu(launcher, icon).empty());
   ASSERT_TRUE(ui_driver::PressKey("Escape"));
   EXPECT_TRUE(MenuClosed(launcher));
