@@ -131,6 +131,8 @@ void X11EventTranslator::Translate(XEvent& event) {
     case PropertyNotify:
       if (window == backend_.root_ && event.xproperty.atom == backend_.resource_manager_) {
         backend_.OnResourcesChanged();
+      } else if (event.xproperty.atom == backend_.AtomFor("WM_STATE")) {
+        OnWmState(window);
       }
       break;
     default:
@@ -192,6 +194,29 @@ void X11EventTranslator::OnReparent(const XReparentEvent& event) {
   const Rect old = record->rect;
   record->rect = Rect{place.x, place.y, place.x + old.Width(), place.y + old.Height()};
   if (old.left != place.x || old.top != place.y) backend_.Send(event.window, WM_MOVE, 0, MakeLParam(place.x, place.y));
+}
+
+void X11EventTranslator::OnWmState(Window window) {
+  X11Backend::NativeRecord* record = backend_.Find(window);
+  if (!record || !record->shown) return;
+  constexpr long kNormalState = 1;
+  constexpr long kIconicState = 3;
+  const X11Property state(backend_.display_, window, backend_.AtomFor("WM_STATE"), AnyPropertyType, 2);
+  if (!state.Holds(backend_.AtomFor("WM_STATE"), 32) || state.count() < 1) return;
+  const long now = state.longs()[0];
+  // The manager minimised or restored the window itself (its own button,
+  // a taskbar entry, a key): the window is told as when it does so itself,
+  // so it stops or starts painting and its timers.
+  if (now == kIconicState && !record->minimized) {
+    record->minimized = true;
+    backend_.Send(window, WM_SIZE, SIZE_MINIMIZED, 0);
+  } else if (now == kNormalState && record->minimized) {
+    record->minimized = false;
+    const int width = record->rect.Width();
+    const int height = record->rect.Height();
+    backend_.Send(window, WM_SIZE, record->maximized ? SIZE_MAXIMIZED : SIZE_RESTORED, MakeLParam(width, height));
+    if (backend_.client_) backend_.client_->OnBackendInvalidate(window, Rect{0, 0, width, height});
+  }
 }
 
 void X11EventTranslator::OnFrameEvent(const XEvent& event) {

@@ -53,6 +53,8 @@ class X11EventTranslator {
   void OnKey(XKeyEvent& event, bool down);
   void OnConfigure(const XConfigureEvent& event);
   void OnReparent(const XReparentEvent& event);
+  // The manager changed the window's WM_STATE: minimised or restored by it.
+  void OnWmState(Window window);
   // A structure event of a frame around our windows (see X11FrameWatch).
   void OnFrameEvent(const XEvent& event);
   // Asks the server where the window now lies on the screen and takes that

@@ -23,6 +23,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -190,7 +191,13 @@ class WindowManagerProcess {
   }
   ~WindowManagerProcess() {
     if (pid_ <= 0) return;
+    // Asked to end, then made to when it does not within a few seconds (a
+    // manager may hang on a display whose clients are going).
     ::kill(pid_, SIGTERM);
+    const int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, pid_, 0));
+    pollfd ended{pidfd, POLLIN, 0};
+    if (pidfd < 0 || ::poll(&ended, 1, 5000) <= 0) ::kill(pid_, SIGKILL);
+    if (pidfd >= 0) ::close(pidfd);
     ::waitpid(pid_, nullptr, 0);
   }
   bool started() const { return pid_ > 0; }

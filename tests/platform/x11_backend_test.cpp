@@ -805,6 +805,38 @@ TEST_F(X11BackendTest, AnOwnedWindowIsADialogThatSkipsTheTaskbarAtEveryShow) {
   backend_->DestroyNativeWindow(dialog);
 }
 
+// A manager that minimises or restores a window itself (its taskbar entry,
+// a key) says so in the window's WM_STATE: the window is told as when it
+// minimises itself, so it paints and runs its timers again once restored.
+TEST_F(X11BackendTest, AWindowTheManagerMinimisesOrRestoresIsToldSo) {
+  const NativeWindow window = ShowWindow(Rect{10, 10, 110, 90});
+  Display* manager = XOpenDisplay(nullptr);
+  ASSERT_NE(manager, nullptr);
+  const Atom wm_state = XInternAtom(manager, "WM_STATE", False);
+  auto set_state = [&](long state) {
+    long value[2] = {state, 0};
+    XChangeProperty(manager, static_cast<Window>(window), wm_state, wm_state, 32, PropModeReplace,
+                    reinterpret_cast<unsigned char*>(value), 2);
+    XSync(manager, False);
+  };
+  auto sizes = [&] {
+    std::vector<WPARAM> kinds;
+    for (const RecordedMessage& m : client_.Only({WM_SIZE})) kinds.push_back(m.wparam);
+    return kinds;
+  };
+  client_.messages.clear();
+  set_state(NormalState);  // as at the first show: nothing changes
+  set_state(IconicState);
+  ASSERT_TRUE(PumpUntil(*backend_, [&] { return backend_->IsMinimized(window); }));
+  EXPECT_EQ(sizes(), std::vector<WPARAM>{SIZE_MINIMIZED});
+  client_.invalidations.clear();
+  set_state(NormalState);
+  ASSERT_TRUE(PumpUntil(*backend_, [&] { return !backend_->IsMinimized(window); }));
+  EXPECT_EQ(sizes(), (std::vector<WPARAM>{SIZE_MINIMIZED, SIZE_RESTORED}));
+  EXPECT_FALSE(client_.invalidations.empty()) << "the restored window is not painted again";
+  XCloseDisplay(manager);
+}
+
 TEST_F(X11BackendTest, PropertyRemovedIsNoLongerFound) {
   const NativeWindow window = ShowWindow(Rect{0, 0, 40, 40});
   backend_->SetSharedProperty(window, "_PLATFORM_TEST_GONE", window);
