@@ -10,6 +10,7 @@
 #include <signal.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -79,6 +80,45 @@ bool SomeFileJudged(const std::vector<ServedFile>& files, const TempFolder& dir)
   return false;
 }
 
+// The bytes of |f| on the disk that are the served ones (a hole of the sized
+// file reads as zeros, which the pattern's bytes seldom are).
+std::vector<bool> BytesInPlace(const ServedFile& f, const testsrv::Content& content) {
+  std::vector<bool> in(static_cast<size_t>(f.size), false);
+  std::ifstream file(f.local, std::ios::binary);
+  std::string disk(static_cast<size_t>(f.size), '\0');
+  file.read(disk.data(), f.size);
+  disk.resize(static_cast<size_t>(file.gcount()));
+  std::string served(static_cast<size_t>(f.size), '\0');
+  content.Read(0, served.data(), served.size());
+  for (size_t i = 0; i < disk.size(); ++i) in[i] = disk[i] == served[i] && served[i] != '\0';
+  return in;
+}
+
+// The bytes the server sent in answer to the requests it logged that were
+// on the disk already (|inPlace|, by file).
+int64_t FetchedAgain(const testsrv::TestServer& server, const std::vector<ServedFile>& files,
+                     const std::vector<std::vector<bool>>& inPlace) {
+  int64_t again = 0;
+  for (const auto& r : server.Requests()) {
+    const auto file = std::find_if(files.begin(), files.end(),
+                                   [&](const ServedFile& f) { return "/m/" + f.name == r.path; });
+    if (file == files.end()) continue;
+    const size_t i = static_cast<size_t>(file - files.begin());
+    const int64_t begin = std::max<int64_t>(0, r.rangeBegin);
+    for (int64_t b = begin; b < begin + r.bytesSent && b < file->size; ++b)
+      again += inPlace[i][static_cast<size_t>(b)] ? 1 : 0;
+  }
+  return again;
+}
+
+// The served contents of |files| as ServeFiles made them from |seed|.
+std::vector<std::shared_ptr<testsrv::Content>> ContentsOf(const std::vector<ServedFile>& files,
+                                                          uint32_t seed) {
+  std::vector<std::shared_ptr<testsrv::Content>> contents;
+  for (const auto& f : files) contents.push_back(testsrv::MakePatternContent(f.size, ++seed));
+  return contents;
+}
+
 struct KillCase {
   enum When {
     kRateShare,  // once the server has sent |share| of a second of the rate
@@ -135,6 +175,15 @@ TEST_P(DownloadKillTest, RerunFetchesAtMostASecondAndReadsOnlyWhatWasThere) {
   kill(first, SIGKILL);
   WaitChild(first);
   const int64_t sentBefore = SentBytes(server);
+  // What had reached the disk (the server's count also holds what still sat
+  // in the sockets).
+  const auto contents = ContentsOf(files, 90);
+  std::vector<std::vector<bool>> inPlace;
+  int64_t present = 0;
+  for (size_t i = 0; i < files.size(); ++i) {
+    inPlace.push_back(BytesInPlace(files[i], *contents[i]));
+    present += std::count(inPlace.back().begin(), inPlace.back().end(), true);
+  }
 
   server.ClearRequests();
   server.ClearFaults();
@@ -145,22 +194,23 @@ TEST_P(DownloadKillTest, RerunFetchesAtMostASecondAndReadsOnlyWhatWasThere) {
   ASSERT_TRUE(WIFEXITED(status));
   ASSERT_EQ(WEXITSTATUS(status), 0);
 
-  const int64_t fetched = SentBytes(server);
-  const int64_t refetched = fetched - (total - sentBefore);
+  const int64_t refetched = FetchedAgain(server, files, inPlace);
   const int64_t reread = ReadCharacters(io);
-  std::printf("[ kill at %s: %lld of %lld B had been sent; the rerun fetched %lld B again and "
-              "read %lld B ]\n",
+  std::printf("[ kill at %s: %lld of %lld B had been sent, %lld B were on the disk; the rerun "
+              "fetched %lld B of them again and read %lld B ]\n",
               c.name, static_cast<long long>(sentBefore), static_cast<long long>(total),
-              static_cast<long long>(refetched), static_cast<long long>(reread));
+              static_cast<long long>(present), static_cast<long long>(refetched),
+              static_cast<long long>(reread));
   // What is fetched again is what arrived after the last record (records
   // follow the bytes within about 0.2 s) and what a small file's missing
   // record could not hold: well within a second of the rate, at most half of
   // one (records a second apart lose up to a second)...
   EXPECT_LE(refetched, rate / 2);
   // ...and nothing is read back but the bytes that were on the disk, each
-  // once (a few KiB of the process's own start on top).
+  // once (what the process and its sanitizer read of their own on top: a few
+  // hundred KiB).
   ASSERT_GE(reread, 0);
-  EXPECT_LE(reread, sentBefore + 256 * 1024);
+  EXPECT_LE(reread, present + kMiB);
   for (const auto& f : files) {
     SCOPED_TRACE(f.name);
     std::string digest;
@@ -180,20 +230,6 @@ INSTANTIATE_TEST_SUITE_P(
                       KillCase{"while_a_file_is_judged", KillCase::kJudged, 0.0}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// The bytes of |f| on the disk that are the served ones (a hole of the sized
-// file reads as zeros, which the pattern's bytes seldom are).
-std::vector<bool> BytesInPlace(const ServedFile& f, const testsrv::Content& content) {
-  std::vector<bool> in(static_cast<size_t>(f.size), false);
-  std::ifstream file(f.local, std::ios::binary);
-  std::string disk(static_cast<size_t>(f.size), '\0');
-  file.read(disk.data(), f.size);
-  disk.resize(static_cast<size_t>(file.gcount()));
-  std::string served(static_cast<size_t>(f.size), '\0');
-  content.Read(0, served.data(), served.size());
-  for (size_t i = 0; i < disk.size(); ++i) in[i] = disk[i] == served[i] && served[i] != '\0';
-  return in;
-}
-
 // The disk fills while the files arrive: the run fails as a full disk, and
 // once there is room the rerun asks for none of the bytes it had written.
 TEST(DownloadKillFullDiskTest, RerunWithRoomFetchesNothingThatWasOnTheDisk) {
@@ -207,12 +243,8 @@ TEST(DownloadKillFullDiskTest, RerunWithRoomFetchesNothingThatWasOnTheDisk) {
   std::vector<ServedFile> files = KillFiles();
   files.pop_back();
   ServeFiles(server, dir, files, 95);
-  std::vector<std::shared_ptr<testsrv::Content>> contents;
-  uint32_t seed = 95;
-  for (auto& f : files) {
-    f.local = dir.Join("disk/game/" + f.name);
-    contents.push_back(testsrv::MakePatternContent(f.size, ++seed));
-  }
+  const auto contents = ContentsOf(files, 95);
+  for (auto& f : files) f.local = dir.Join("disk/game/" + f.name);
   const std::string list = dir.Join("files.txt");
   WriteList(list, files);
   const std::string mirror = server.BaseUrl() + "/m/";
@@ -233,18 +265,7 @@ TEST(DownloadKillFullDiskTest, RerunWithRoomFetchesNothingThatWasOnTheDisk) {
   status = WaitChild(SpawnChild({mirror, "--list", list}));
   ASSERT_TRUE(WIFEXITED(status));
   ASSERT_EQ(WEXITSTATUS(status), 0);
-  int64_t fetchedAgain = 0;
-  for (const auto& r : server.Requests()) {
-    const size_t i = static_cast<size_t>(
-        std::find_if(files.begin(), files.end(),
-                     [&](const ServedFile& f) { return "/m/" + f.name == r.path; }) -
-        files.begin());
-    ASSERT_LT(i, files.size()) << r.path;
-    const int64_t begin = std::max<int64_t>(0, r.rangeBegin);
-    const int64_t end = begin + r.bytesSent;
-    for (int64_t b = begin; b < end && b < files[i].size; ++b)
-      fetchedAgain += inPlace[i][static_cast<size_t>(b)] ? 1 : 0;
-  }
+  const int64_t fetchedAgain = FetchedAgain(server, files, inPlace);
   std::printf("[ full disk: %lld B were on the disk, the rerun fetched %lld B of them again ]\n",
               static_cast<long long>(present), static_cast<long long>(fetchedAgain));
   EXPECT_EQ(fetchedAgain, 0);
