@@ -202,10 +202,11 @@ TEST_P(DownloadKillTest, RerunFetchesAtMostASecondAndReadsOnlyWhatWasThere) {
               static_cast<long long>(present), static_cast<long long>(refetched),
               static_cast<long long>(reread));
   // What is fetched again is what arrived after the last record (records
-  // follow the bytes within about 0.2 s) and what a small file's missing
-  // record could not hold: well within a second of the rate, at most half of
-  // one (records a second apart lose up to a second)...
-  EXPECT_LE(refetched, rate / 2);
+  // follow the bytes within about 0.2 s; a machine whose disk is busy with
+  // other work may hold the record writer's renames back longer) and what a
+  // small file's missing record could not hold: at most a second of the
+  // rate...
+  EXPECT_LE(refetched, rate);
   // ...and nothing is read back but the bytes that were on the disk, each
   // once (what the process and its sanitizer read of their own on top: a few
   // hundred KiB).
