@@ -55,12 +55,16 @@ void SetError(int* error, int value) {
   if (error != nullptr) *error = value;
 }
 
+// Whether a replacement is flushed to the disk before its rename.
+enum class Flush { kToDisk, kToPageCache };
+
 // Creates a temporary file beside `path` with `mode`, lets `fill` write it,
-// flushes it to the disk and renames it over `path`. On any failure the
-// temporary file is deleted and the errno of the failing step reported.
+// flushes it to the disk (unless |flush| says the page cache suffices) and
+// renames it over `path`. On any failure the temporary file is deleted and
+// the errno of the failing step reported.
 template <typename Fill>
 bool ReplaceThroughTemporary(const std::string& path, mode_t mode, bool exactMode, Fill fill,
-                             int* error) {
+                             int* error, Flush flush = Flush::kToDisk) {
   if (path.empty()) {
     SetError(error, ENOENT);
     return false;
@@ -72,7 +76,8 @@ bool ReplaceThroughTemporary(const std::string& path, mode_t mode, bool exactMod
     return false;
   }
   // open() applies the umask; a mode taken from another file is set exactly.
-  bool ok = (!exactMode || ::fchmod(fd, mode) == 0) && fill(fd) && ::fsync(fd) == 0;
+  bool ok = (!exactMode || ::fchmod(fd, mode) == 0) && fill(fd) &&
+            (flush == Flush::kToPageCache || ::fsync(fd) == 0);
   int failure = ok ? 0 : errno;
   if (::close(fd) != 0 && ok) {
     ok = false;
@@ -148,6 +153,32 @@ bool WriteFileAtomically(const std::u16string& path, std::string_view bytes, int
   return WriteFileAtomically(UTF16ToUTF8(path), bytes, error);
 }
 
+bool WriteFileAtomicallyUnflushed(const std::string& path, std::string_view bytes, int* error) {
+  struct stat old;
+  const bool replacing = ::stat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode);
+  const mode_t mode = replacing ? (old.st_mode & 07777) : 0666;
+  return ReplaceThroughTemporary(
+      path, mode, replacing, [&](int fd) { return WriteAll(fd, bytes.data(), bytes.size()); },
+      error, Flush::kToPageCache);
+}
+
+bool OverwriteFileInPlace(const std::string& path, std::string_view bytes, int* error) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+  if (fd < 0) {
+    SetError(error, errno);
+    return false;
+  }
+  // One write: a process killed during it finds the old bytes or the new.
+  ssize_t n = -1;
+  do {
+    n = ::pwrite(fd, bytes.data(), bytes.size(), 0);
+  } while (n < 0 && errno == EINTR);
+  const int failure = n < 0 ? errno : (static_cast<size_t>(n) == bytes.size() ? 0 : ENOSPC);
+  ::close(fd);
+  SetError(error, failure);
+  return failure == 0;
+}
+
 namespace {
 
 // Which mode a copy gets: the source's, or a program's.
@@ -218,16 +249,20 @@ bool IsLeftoverTemporary(const std::string& path) {
   if (mark == std::string::npos || mark == 0) return false;
   const std::string tail = name.substr(mark + 4);
   const size_t underscore = tail.find('_');
+  // Decimal as std::to_string writes it: no sign, no leading zero.
   auto digits = [](const std::string& text) {
     return !text.empty() && text.size() <= 19 &&
-           text.find_first_not_of("0123456789") == std::string::npos;
+           text.find_first_not_of("0123456789") == std::string::npos &&
+           (text.size() == 1 || text[0] != '0');
   };
   if (underscore == std::string::npos || !digits(tail.substr(0, underscore)) ||
       !digits(tail.substr(underscore + 1))) {
     return false;
   }
   const long long pid = std::stoll(tail.substr(0, underscore));
-  if (pid <= 0 || pid > INT32_MAX) return false;
+  // No process id is above the kernel's limit (PID_MAX_LIMIT).
+  constexpr long long kPidLimit = 4194304;
+  if (pid <= 0 || pid > kPidLimit) return false;
   if (pid == ::getpid()) return false;
   return ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
 }

@@ -51,6 +51,21 @@ bool WriteFileAtomically(const std::string& path, std::string_view bytes, int* e
 bool WriteFileAtomically(const std::u16string& path, std::string_view bytes,
                          int* error = nullptr);
 
+// The same replacement without flushing the temporary file to the disk: a
+// process killed at any instant leaves the old content or the new (the page
+// cache keeps what was written), a power loss may leave neither. For files
+// rewritten many times a second whose loss costs only work (a download's
+// resume record: the file's digest catches what a power loss undid).
+bool WriteFileAtomicallyUnflushed(const std::string& path, std::string_view bytes,
+                                  int* error = nullptr);
+
+// Writes `bytes` over the start of the existing file at `path` in one write,
+// without making a file or a temporary: for a disk too full for a new file.
+// The file keeps any longer tail (the caller pads the new content to the old
+// length). False, with the errno, when there is no such file or the write
+// could not be made whole.
+bool OverwriteFileInPlace(const std::string& path, std::string_view bytes, int* error = nullptr);
+
 // Copies `from` over `to` through a temporary file beside `to`; `to` is the
 // old file or the whole copy, with the source's mode. Errors as above.
 bool CopyFileAtomically(const std::string& from, const std::string& to, int* error = nullptr);

@@ -209,4 +209,32 @@ TEST_F(InstallKillTest, TheNextGoodRunClearsTheTemporariesOfKilledRuns) {
   ExpectGameInstalled();
 }
 
+// A first install (no run before it was killed) clears the temporaries of
+// ours it finds in the folders it owns as the later runs do, and nothing
+// else: a game's own file named like one, but not by our writers' pattern,
+// stays.
+TEST_F(InstallKillTest, AFirstGoodInstallClearsOurTemporaries) {
+  const std::string ended = std::to_string(EndedProcessId());
+  const std::string game = root_.File("game/");
+  const std::string update = root_.File("app/update/");
+  const std::vector<std::string> leftovers = {
+      game + "Data/x.cfg.tmp" + ended + "_3",
+      game + "tmp_version_map.txt.tmp" + ended + "_0",
+      update + "apply_list.txt.tmp" + ended + "_12",
+  };
+  const std::vector<std::string> kept = {
+      game + "Data/cache.tmp0" + ended + "_1",  // not a number our writers write
+      game + "Data/cache.tmp" + ended + "_01",
+      game + "Data/cache.tmp99999999_1",        // no process has such an id
+  };
+  for (const auto& path : leftovers) Touch(path);
+  for (const auto& path : kept) Touch(path);
+
+  const Restart r = InstallAgain();
+  ASSERT_EQ(r.end.typeId, kEnterGameStateId) << r.end.errorText << r.end.detail;
+  for (const auto& path : leftovers) EXPECT_FALSE(fs::exists(path)) << path;
+  for (const auto& path : kept) EXPECT_TRUE(fs::exists(path)) << path;
+  ExpectGameInstalled();
+}
+
 }  // namespace

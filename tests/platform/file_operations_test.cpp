@@ -265,6 +265,12 @@ TEST(FileOperationsTest, LeftoverTemporariesAreOnlyThoseOfEndedWriters) {
       {"/g/notes.tmp", false},
       {"/g/map.txt.tmp0_1", false},
       {"/g/map.txt.tmp99999999999999999999_1", false},
+      // Only the numbers our writers write: no leading zero, no process id
+      // above the kernel's limit.
+      {"/g/map.txt.tmp0" + ended + "_1", false},
+      {"/g/map.txt.tmp" + ended + "_01", false},
+      {"/g/map.txt.tmp" + ended + "_0", true},
+      {"/g/map.txt.tmp4194305_1", false},
       {"/g.tmp" + ended + "_1/file", false},
   };
   for (const Case& c : cases) EXPECT_EQ(platform::IsLeftoverTemporary(c.path), c.leftover) << c.path;

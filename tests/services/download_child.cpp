@@ -1,10 +1,11 @@
 // Downloads files with the download manager and exits 0 when every one
 // succeeded: the process that the resume tests kill and start again.
 //   services_download_child MIRROR (URLPATH LOCALFILE MD5 SIZE)...
-//   services_download_child MIRROR --list FILE [--status OUT]
+//   services_download_child MIRROR --list FILE [--status OUT] [--io OUT]
 // A list has one file a line: URLPATH LOCALFILE MD5 SIZE, separated by
 // spaces. With --status, the process's /proc status (its peak memory among
-// it) is copied to OUT once every file has ended.
+// it) is copied to OUT once every file has ended; with --io, its /proc io
+// counts (the bytes it read from files among them).
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -36,9 +37,9 @@ bool ReadList(const char* path, std::vector<ChildFile>* files) {
   return true;
 }
 
-void CopyStatus(const char* out) {
-  std::ifstream status("/proc/self/status");
-  std::ofstream(out) << status.rdbuf();
+void CopyProcFile(const char* name, const char* out) {
+  std::ifstream in(name);
+  std::ofstream(out) << in.rdbuf();
 }
 
 }  // namespace
@@ -46,15 +47,19 @@ void CopyStatus(const char* out) {
 int main(int argc, char** argv) {
   std::vector<ChildFile> files;
   const char* statusOut = nullptr;
+  const char* ioOut = nullptr;
   if (argc >= 4 && std::strcmp(argv[2], "--list") == 0) {
     if (!ReadList(argv[3], &files)) return 2;
-    if (argc >= 6 && std::strcmp(argv[4], "--status") == 0) statusOut = argv[5];
+    for (int i = 4; i + 1 < argc; i += 2) {
+      if (std::strcmp(argv[i], "--status") == 0) statusOut = argv[i + 1];
+      if (std::strcmp(argv[i], "--io") == 0) ioOut = argv[i + 1];
+    }
   } else if (argc >= 6 && (argc - 2) % 4 == 0) {
     for (int i = 2; i + 3 < argc; i += 4)
       files.push_back({argv[i], argv[i + 1], argv[i + 2], std::strtoll(argv[i + 3], nullptr, 10)});
   } else {
     std::fprintf(stderr, "usage: %s MIRROR (URLPATH LOCALFILE MD5 SIZE)...\n", argv[0]);
-    std::fprintf(stderr, "       %s MIRROR --list FILE [--status OUT]\n", argv[0]);
+    std::fprintf(stderr, "       %s MIRROR --list FILE [--status OUT] [--io OUT]\n", argv[0]);
     return 2;
   }
   DownloadHost host;
@@ -77,7 +82,10 @@ int main(int argc, char** argv) {
                           }});
   }
   std::vector<ChildFile>().swap(files);
-  while (pending > 0) manager.PumpTransfers();
-  if (statusOut != nullptr) CopyStatus(statusOut);
+  // A failed file ends the job, as it ends the launcher's: nothing else of
+  // it starts.
+  while (pending > 0 && !failed) manager.PumpTransfers();
+  if (statusOut != nullptr) CopyProcFile("/proc/self/status", statusOut);
+  if (ioOut != nullptr) CopyProcFile("/proc/self/io", ioOut);
   return failed ? 1 : 0;
 }

@@ -824,6 +824,28 @@ TEST_F(DownloadManagerTest, StalledTransferContinuesWhereItStopped) {
   EXPECT_EQ(requests[1].rangeBegin, 150000);
 }
 
+// A mirror that stops sending is left for the next one at once: the part
+// goes on there from where the stall left it, the stalled mirror not being
+// asked again.
+TEST_F(DownloadManagerTest, AStalledTransferGoesOnAtTheNextMirror) {
+  DownloadTuning tuning;
+  tuning.stallSeconds = 1;
+  Init(tuning);
+  mirrors_ = {Mirror("a"), Mirror("b")};
+  const int64_t size = 400000;
+  const std::string md5 = Serve("s.bin", testsrv::MakePatternContent(size, 16), {"a", "b"});
+  testsrv::Fault stall;
+  stall.stallAfter = 150000;
+  server_.SetFault("/a/s.bin", stall);
+  FileOutcome outcome;
+  ASSERT_TRUE(Download("s.bin", dir_.Join("s.bin"), md5, size, &outcome));
+  EXPECT_EQ(outcome.result, kDownloadOk) << outcome.message;
+  EXPECT_EQ(RequestsFor("/a/s.bin").size(), 1u);
+  const auto next = RequestsFor("/b/s.bin");
+  ASSERT_EQ(next.size(), 1u);
+  EXPECT_EQ(next[0].rangeBegin, 150000);
+}
+
 // A mirror that stops sending for good: while nothing arrives the speed
 // shown is 0 (the panel then says the download waits for the server), and
 // once every attempt has stalled the file fails as stopped by the server,

@@ -316,8 +316,9 @@ TEST(DownloadRecordsTest, CancelTakesTheBytesTheServerHadSent) {
 
 // A file in parts with a hashing thread that has come whole when another
 // file's failure ends the job is judged as a file that completes in the
-// run: its hash ends, it is marked and its record goes, so the next start
-// takes it at once, neither hashing nor fetching it. Its last bytes come
+// run: its hash ends (on its thread, after the job's end, which does not
+// wait for it), it is marked and its record goes, so the next start takes it
+// at once, neither hashing nor fetching it. Its last bytes come
 // while the job ends (the speed limit held them in the connections), or
 // came before and its hash still runs. The hash is as slow as on a busy
 // machine: the hashing thread starts only once the job is ending and the
@@ -421,6 +422,19 @@ TEST_P(FileWholeAtTheEndTest, IsMarkedAndNotHashedAgain) {
     ending = true;
     manager.CancelAllTasks(0);
     EXPECT_FALSE(outcomes[1].called);
+    // The end waits for no hash: the file's record says it is whole until
+    // the hash, going on on its thread, has marked it; then the record goes.
+    // At no moment is the file neither (a kill then would fetch it).
+    auto recordSaysWhole = [&] {
+      std::vector<PartInfo> parts;
+      return HasResumeInfo(large.local, large.md5) &&
+             !LoadResumeInfo(large.local, large.md5, large.size, &parts);
+    };
+    const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!HasNoResumeInfo(large.local) && std::chrono::steady_clock::now() < bound) {
+      EXPECT_TRUE(recordSaysWhole() || IsFileChecked(large.local, large.md5, large.size));
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     EXPECT_TRUE(IsFileChecked(large.local, large.md5, large.size));
     EXPECT_TRUE(HasNoResumeInfo(large.local));
   }
@@ -451,6 +465,88 @@ INSTANTIATE_TEST_SUITE_P(DownloadRecordsTest, FileWholeAtTheEndTest,
                          ::testing::Values(FileWholeAtTheEndCase{"LastBytesWhileTheJobEnds", true},
                                            FileWholeAtTheEndCase{"HashStillRunning", false}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A cancel waits for no hash: a file that came whole while its hash cannot
+// run yet (its thread is held back until the cancel has returned) is left
+// with a record that says it is whole; the hash then ends on its thread,
+// marks the file and removes the record, and the next start takes the file
+// without hashing or fetching it.
+TEST(DownloadRecordsTest, ACancelWaitsForNoHashAndTheMarkFollows) {
+  TempFolder dir;
+  testsrv::TestServer server;
+  ASSERT_TRUE(server.Start());
+  std::vector<ServedFile> files = {{"large.bin", 12 * kMiB - 5}};
+  ServeFiles(server, dir, files, 85);
+  const ServedFile& large = files[0];
+  DownloadTuning tuning;
+  tuning.partSize = 3 * kMiB;
+  const std::vector<std::string> mirrors = {server.BaseUrl() + "/m/"};
+  std::promise<void> gate;
+  std::shared_future<void> opened = gate.get_future().share();
+  bool gateOpen = false;
+  auto openGate = [&] {
+    if (!gateOpen) gate.set_value();
+    gateOpen = true;
+  };
+  {
+    // Opened at the latest when the test leaves the scope early, so no
+    // thread waits on it while it is joined.
+    struct OpenAtExit {
+      std::function<void()> open;
+      ~OpenAtExit() { open(); }
+    } openAtExit{openGate};
+    RecordingHost host;
+    DownloadManager manager;
+    // Held back until the gate opens, for half a minute at most: a cancel
+    // that waited for the hash would return only after it, the file marked.
+    manager.SetThreadFactory([opened](std::function<void()> body) {
+      return std::thread([opened, body = std::move(body)] {
+        opened.wait_for(std::chrono::seconds(30));
+        body();
+      });
+    });
+    manager.Init(&host, tuning);
+    FileOutcome outcome;
+    manager.DownloadFile({.urlPath = large.name,
+                          .localFile = large.local,
+                          .md5 = large.md5,
+                          .size = large.size,
+                          .mirrors = mirrors,
+                          .onDone = outcome.Callback()});
+    ASSERT_TRUE(PumpUntil(manager, [&] { return manager.verifying_count() == 1; }));
+    manager.CancelAllTasks(0);
+    EXPECT_FALSE(outcome.called);
+    EXPECT_FALSE(IsFileChecked(large.local, large.md5, large.size));
+    std::vector<PartInfo> parts;
+    EXPECT_TRUE(HasResumeInfo(large.local, large.md5));
+    EXPECT_FALSE(LoadResumeInfo(large.local, large.md5, large.size, &parts));
+    EXPECT_TRUE(std::filesystem::exists(large.local));
+    openGate();
+    const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!HasNoResumeInfo(large.local) && std::chrono::steady_clock::now() < bound)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_TRUE(IsFileChecked(large.local, large.md5, large.size));
+    EXPECT_TRUE(HasNoResumeInfo(large.local));
+  }
+
+  server.ClearRequests();
+  RecordingHost host;
+  DownloadManager manager;
+  manager.Init(&host, tuning);
+  FileOutcome outcome;
+  manager.DownloadFile({.urlPath = large.name,
+                        .localFile = large.local,
+                        .md5 = large.md5,
+                        .size = large.size,
+                        .mirrors = mirrors,
+                        .onDone = outcome.Callback()});
+  manager.PumpTransfers();
+  EXPECT_TRUE(outcome.called);
+  EXPECT_EQ(outcome.result, kDownloadOk);
+  EXPECT_EQ(manager.checking_count(), 0u);
+  EXPECT_TRUE(server.Requests().empty());
+  manager.Shutdown();
+}
 
 TEST(DownloadRecordsTest, CheckedFilesAreNotHashedAgainUnlessTheyChanged) {
   TempFolder dir;

@@ -3,6 +3,7 @@
 // transfer of the file.
 #include "project/Launcher/services/download/file_download.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -77,6 +78,26 @@ TEST(FileDownloadTest, RecordHoldsThePartsAndOnlyAFileWithADigestHasOne) {
   std::string error;
   unchecked.EnsureHasher(&error);
   EXPECT_EQ(unchecked.hasher(), nullptr);  // nothing to judge it against
+}
+
+// A record lies only beside a file at its size: a fresh file that the
+// system refuses to size gets none (a kill then leaves a short file, which
+// the next start fetches afresh instead of resuming holes).
+TEST(FileDownloadTest, AFreshFileThatCannotBeSizedGetsNoRecord) {
+  TempFolder dir;
+  const std::string path = dir.Join("c.pak");
+  std::ofstream(path, std::ios::binary) << "";
+  ResumeRecordWriter records;
+  const int64_t size = 1 << 20;
+  FileDownload file(Request(path, kAbcMd5, size), records);
+  // Open for reading only: the system refuses to size it through this.
+  file.KeepFreshFile(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  file.AddPart({0, 0, size - 1});
+  EXPECT_FALSE(file.SaveRecord(true));
+  EXPECT_FALSE(file.record_handed_over());
+  records.Flush();
+  EXPECT_FALSE(std::filesystem::exists(ResumeInfoPath(path)));
+  EXPECT_EQ(std::filesystem::file_size(path), 0u);
 }
 
 TEST(FileDownloadTest, RestartedHasherDigestsTheWholeFileAgain) {

@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
 
+#include "platform/files/file_operations.h"
 #include "project/Launcher/services/download/download_manager.h"
+#include "tests/support/small_disk.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
@@ -28,6 +32,54 @@ TEST(ResumeInfoTest, RoundTripKeepsSixtyFourBitOffsetsAndLeavesNoTemporaryFile) 
   EXPECT_EQ(loaded[1].index, 160);
   EXPECT_EQ(loaded[1].begin, 160 * 32 * kMiB + 5);
   EXPECT_EQ(loaded[1].end, size - 1);
+}
+
+// On a disk with no room left for the temporary file, a record is written
+// over the old one's own bytes, shorter or longer than it: it still holds
+// what the download wrote last, whole, in both page-cache and flushed writes.
+TEST(ResumeInfoTest, AFullDiskTakesTheNewRecordInTheOldOnesPlace) {
+  TempFolder dir;
+  SmallDisk disk(dir.Join("disk"), "size=64k");
+  if (!disk.mounted()) GTEST_SKIP() << "no tmpfs could be mounted (errno " << disk.error() << ")";
+  const std::string file = dir.Join("disk/big.pak");
+  const int64_t size = 9 * kMiB;
+  ASSERT_TRUE(SaveResumeInfo(file, kMd5, {{0, 5, 3 * kMiB - 1}, {1, 3 * kMiB, 6 * kMiB - 1},
+                                          {2, 6 * kMiB, size - 1}}));
+  {
+    // The rest of the disk taken.
+    std::ofstream fill(dir.Join("disk/fill"), std::ios::binary);
+    const std::string block(4096, 'x');
+    while (fill.write(block.data(), static_cast<std::streamsize>(block.size())) && fill.flush()) {
+    }
+  }
+  ASSERT_FALSE(platform::WriteFileAtomically(dir.Join("disk/probe"), "x"));
+  struct Step {
+    RecordFlush flush;
+    std::vector<PartInfo> parts;
+  };
+  const Step steps[] = {
+      {RecordFlush::kToPageCache, {{0, 2 * kMiB + 17, 3 * kMiB - 1}, {2, 7 * kMiB, size - 1}}},
+      {RecordFlush::kToDisk, {{2, 8 * kMiB + 123456, size - 1}}},
+      {RecordFlush::kToPageCache, {{0, 2 * kMiB + 18, 3 * kMiB - 1},
+                                   {1, 4 * kMiB, 6 * kMiB - 1},
+                                   {2, 8 * kMiB + 123457, size - 1}}},
+  };
+  for (const Step& step : steps) {
+    ASSERT_TRUE(SaveResumeInfo(file, kMd5, step.parts, step.flush));
+    std::vector<PartInfo> loaded;
+    ASSERT_TRUE(LoadResumeInfo(file, kMd5, size, &loaded));
+    ASSERT_EQ(loaded.size(), step.parts.size());
+    for (size_t i = 0; i < loaded.size(); ++i) {
+      EXPECT_EQ(loaded[i].index, step.parts[i].index);
+      EXPECT_EQ(loaded[i].begin, step.parts[i].begin);
+      EXPECT_EQ(loaded[i].end, step.parts[i].end);
+    }
+  }
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.Join("disk")))
+    names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"big.pak.cfg", "fill"}));  // no temporary left
 }
 
 // Every record that cannot be trusted means a fresh start: the record and the

@@ -19,8 +19,10 @@ namespace {
 constexpr const char* kPrimaryGate = "https://gate.valdrenth-game.com/";
 constexpr const char* kGlobalGate = "https://gate-global.valdrenth-game.com/";
 
-// A part's record is handed to the writer at most this often (ms).
-constexpr int64_t kHandOverMs = 200;
+// A part's record is handed to the writer at most this often (ms); with the
+// writer's own period, a record follows its part's bytes within about 200 ms,
+// so a kill at any instant costs at most that much of the transfers.
+constexpr int64_t kHandOverMs = 100;
 
 // Waiting files taken in at one look at the transfers at most: files that
 // need no transfer (present and checked) do not keep the worker from the
@@ -319,6 +321,9 @@ void DownloadManager::Queue(const FilePtr& download, int32_t retry, int32_t mirr
     return;
   }
   download->ForgetParts();
+  // A hash of this file still running from an ended job is judged first: it
+  // may mark the file, or delete it.
+  finisher_.Settle(file.localFile);
 
   if (file.md5.empty()) {
     if (!PrepareFreshFile(file.localFile, file.size, &error)) {
@@ -671,18 +676,27 @@ void DownloadManager::TakeArrivedData() {
 void DownloadManager::JudgeVerifyingFiles() {
   // The files whose last part has come (while the downloads end, or before
   // with their hash still running) are judged as files that complete in the
-  // run: their hash ends (its tail only: the rest was hashed as it arrived),
-  // then each is marked and its record goes, so the next start neither
-  // hashes nor fetches it. The hashing threads wake the wait as they make
-  // progress; an exit asked for ends it. The transfers still running
-  // receive nothing meanwhile, and no outcome is told.
-  if (!running_ || verifying_.empty()) return;
+  // run, without waiting for a hash: one that has ended is judged now (a
+  // match marks the file, then its record goes); one still running goes on
+  // on its thread after the file's record says it is whole, and the
+  // finisher marks the file when the hash ends. So the end is bounded by the
+  // transfers alone, and a process that ends before the mark leaves a file
+  // that the next start hashes once and never fetches. No outcome is told
+  // and nothing is queued again meanwhile.
+  if (verifying_.empty()) return;
   ending_ = true;
+  FlushHashers();
   CheckVerifications();
-  while (running_ && !verifying_.empty()) {
-    driver_.WaitForWake(kArrivalGapMs);
-    CheckVerifications();
+  for (TaskPtr& task : verifying_) {
+    FileDownload& file = *task->file;
+    file.ForgetParts();
+    // The record of a whole file: no part left to fetch.
+    if (!file.SaveRecord(true)) continue;
+    file.SettleRecord();
+    std::unique_ptr<FileHasher> hasher = file.TakeHasher();
+    if (hasher && running_) finisher_.Add(std::move(hasher), file.local_file(), file.request().md5);
   }
+  verifying_.clear();
   ending_ = false;
 }
 
@@ -1036,41 +1050,54 @@ size_t DownloadManager::WriteTaskData(DownloadTask& task, const char* data, size
   const size_t take = static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(n),
                                                             task.end - task.begin + 1));
   int error = write_fault_ ? write_fault_(task.file->request().localFile, task.begin) : 0;
-  if (error != 0 || !task.writer.WriteAt(data, take, task.begin)) {
-    if (error == 0) error = errno;
+  size_t written = 0;
+  const bool wrote = error == 0 && task.writer.WriteAt(data, take, task.begin, &written);
+  if (!wrote && error == 0) error = errno;
+  // What reached the file counts, also the start of a chunk a full disk cut:
+  // the part's record then holds exactly what is on the disk.
+  if (written > 0) TakeWrittenBytes(task, data, written, atPrefix);
+  if (!wrote) {
     AppendTrace("recv write failed:" + task.file->request().urlPath + ":" + std::to_string(take) +
                 ":begin:" + std::to_string(task.begin) + ":end:" + std::to_string(task.end) +
                 ":errno:" + std::to_string(error) + "\n");
-    // The transfer fails; none of this chunk counts, the next attempt
-    // fetches it again from the part's unchanged begin.
+    // The transfer fails; the next attempt fetches the rest from the part's
+    // next byte.
     task.writeFailed = true;
     task.writeError = error;
     return 0;
   }
+  return take;  // less than n past the part's end: libcurl ends the transfer
+}
+
+void DownloadManager::TakeWrittenBytes(DownloadTask& task, const char* data, size_t n,
+                                       bool atPrefix) {
   // Bytes at the file's final prefix are hashed from this buffer; the ones
   // of other parts are kept until the prefix reaches them.
-  if (atPrefix) {
-    hasher->Feed(task.begin, data, take);
-  } else if (hasher) {
-    hasher->Stash(task.begin, data, take);
+  if (FileHasher* hasher = task.file->hasher()) {
+    if (atPrefix) {
+      hasher->Feed(task.begin, data, n);
+    } else {
+      hasher->Stash(task.begin, data, n);
+    }
   }
-  task.begin += static_cast<int64_t>(take);
-  taken_bytes_ += static_cast<int64_t>(take);
-  if (budget_.limited() && !ending_) budget_.Consume(static_cast<int64_t>(take));
+  task.begin += static_cast<int64_t>(n);
+  taken_bytes_ += static_cast<int64_t>(n);
+  if (budget_.limited() && !ending_) budget_.Consume(static_cast<int64_t>(n));
   NoteProgress(task);
-  stats_.AddReceived(static_cast<int64_t>(take), Now());
-  AddDownloaded(static_cast<int64_t>(take));
-  // The record claims only bytes already handed to the system, so a crash
-  // of this process loses nothing of them; the writer syncs it on its own
-  // thread. Should the system itself crash before the data lands, the file's
-  // MD5 check catches it and the file is fetched again.
+  stats_.AddReceived(static_cast<int64_t>(n), Now());
+  AddDownloaded(static_cast<int64_t>(n));
+  // The record claims only bytes already handed to the system, so a kill of
+  // this process loses nothing of them (the page cache keeps them, as it
+  // keeps the record). Should the system itself crash before the data
+  // lands, the file's MD5 check catches it and the file is fetched again.
   task.recordBehind = true;
-  // A part that ends is recorded at once, unless it was the file's only one
-  // and the file never had a record: its digest alone then judges it, also
-  // after a crash (no record and no sync for a small file that came quickly).
+  // A part that ends is recorded at once: a kill right after a file's last
+  // byte finds a record that says the file is whole, which the next run
+  // hashes once and never fetches. Not the only part of a file that never
+  // had a record: its digest alone then judges it, also after a kill (no
+  // record for a small file that came quickly).
   if (task.finished() && (task.file->parts().size() > 1 || task.file->record_handed_over()))
-    SaveTaskRecord(task);
-  return take;  // less than n past the part's end: libcurl ends the transfer
+    SaveTaskRecord(task, true);
 }
 
 void DownloadManager::TakeWholeFile(DownloadTask& task) {
@@ -1226,6 +1253,16 @@ void DownloadManager::JudgeUnfinishedPart(TaskPtr task, CURLcode result, int sta
   if (progressed) SaveTaskRecord(*task);  // where the next attempt starts
   const std::string mirror =
       task->file->request().mirrors.at(static_cast<size_t>(task->mirror));
+  // A mirror that stopped sending is likely to stop again: the next one, if
+  // there is one, is asked first.
+  if (result == CURLE_OPERATION_TIMEDOUT &&
+      static_cast<size_t>(task->mirror) + 1 < task->file->request().mirrors.size()) {
+    AppendTrace(urlPath + ":stalled:" + ServerName(mirror) + "\n");
+    task->retry = 0;
+    task->mirror += 1;
+    Requeue(std::move(task));
+    return;
+  }
   if (progressed || RotateAttempt(*task)) {
     Requeue(std::move(task));
     return;
@@ -1313,9 +1350,23 @@ void DownloadManager::CheckVerifications() {
       FinishTask(std::move(task), kDownloadOk, "", true);
     } else {
       AppendTrace(request.urlPath + ":" + request.md5 + "!=" + computed + "\n");
-      RetryAfterMd5Mismatch(std::move(task));
+      if (ending_) {
+        DropDamagedFile(std::move(task));
+      } else {
+        RetryAfterMd5Mismatch(std::move(task));
+      }
     }
   }
+}
+
+void DownloadManager::DropDamagedFile(TaskPtr task) {
+  // While the downloads end nothing is fetched again: the damaged file and
+  // its record go, and the next start fetches it afresh without hashing it.
+  FileDownload& file = *task->file;
+  platform::RemoveFileIfPresent(file.local_file());
+  file.RemoveRecord();
+  AddDownloaded(-file.request().size);
+  FinishTask(std::move(task), kDownloadOk, "replace", false);
 }
 
 void DownloadManager::RetryAfterMd5Mismatch(TaskPtr task) {

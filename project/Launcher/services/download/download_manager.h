@@ -42,6 +42,7 @@
 #include "project/Launcher/services/download/file_download.h"
 #include "project/Launcher/services/download/file_hasher.h"
 #include "project/Launcher/services/download/file_request.h"
+#include "project/Launcher/services/download/hash_finisher.h"
 #include "project/Launcher/services/download/present_file_checks.h"
 #include "project/Launcher/services/download/request_client.h"
 #include "project/Launcher/services/download/resume_info.h"
@@ -59,7 +60,7 @@ struct DownloadTuning {
   int connectTimeoutSeconds = 10;
   // A transfer that receives less than one byte a second for this long has
   // stalled and fails; a slow but moving one never does.
-  int stallSeconds = 60;
+  int stallSeconds = 20;
   int pumpBudgetMs = 10;               // longest a pump call runs
   int64_t maxAnswerBytes = 64 << 20;   // bound of a request's answer in memory
   long receiveBufferBytes = 500000;
@@ -117,7 +118,9 @@ class DownloadManager final : public DownloadService {
   // progress); it is fetched only when it differs.
   void DownloadFile(FileRequest request) override;
   // Takes the bytes already on their way first (TakeArrivedData), and judges
-  // the files whose last part has come once their hash ends.
+  // the files whose last part has come: now when their hash has ended, else
+  // on its thread afterwards (their records say they are whole meanwhile).
+  // It waits for no hash.
   void CancelAllTasks(int32_t mode) override;
   // Pauses every transfer (the pause toggle); ResumeTransfers undoes it.
   void PauseTransfers();
@@ -268,8 +271,10 @@ class DownloadManager final : public DownloadService {
   // part's record holds every byte that reached the program. Nothing starts
   // meanwhile and no outcome is told.
   void TakeArrivedData();
-  // Waits for the hashes of the files whose last part has come and judges
-  // each as CheckVerifications does; an exit asked for ends the wait.
+  // Judges the files whose last part has come and whose hash has ended as
+  // CheckVerifications does; the hashes still running finish on their
+  // threads (the finisher marks their files), each file's record saying it
+  // is whole meanwhile. Nothing waits for a hash.
   void JudgeVerifyingFiles();
   // The transfers that have not sent their request yet end at once: they
   // ask nothing while the downloads end.
@@ -289,6 +294,9 @@ class DownloadManager final : public DownloadService {
   // Every file's record to the byte, written at once.
   void SaveAllRecordsNow();
   size_t WriteTaskData(DownloadTask& task, const char* data, size_t n);
+  // The |n| bytes at the part's next byte reached the file: they are hashed
+  // or kept for the hash, counted, and the part moves past them.
+  void TakeWrittenBytes(DownloadTask& task, const char* data, size_t n, bool atPrefix);
   // The server ignored the range and sends the whole file: this transfer
   // takes the whole file from byte 0, the file's other parts end.
   void TakeWholeFile(DownloadTask& task);
@@ -305,6 +313,9 @@ class DownloadManager final : public DownloadService {
   // Judges files whose last part has ended once their MD5 is known.
   void CheckVerifications();
   void RetryAfterMd5Mismatch(TaskPtr task);
+  // The same while the downloads end: the file and its record go, nothing
+  // is fetched.
+  void DropDamagedFile(TaskPtr task);
   // A write found the disk full: the file ends with kDownloadDiskFull and its
   // record as far as its parts had written.
   void StopForFullDisk(TaskPtr task);
@@ -352,6 +363,9 @@ class DownloadManager final : public DownloadService {
   // from the starter.
   ResumeRecordWriter records_;
   ThreadStarter threads_;
+  // The hashes that go on after their job ended (takes threads from the
+  // starter, so declared after it).
+  HashFinisher finisher_{threads_};
   // Files queued and not yet started, as their requests.
   std::deque<FileRequest> waiting_;
   int admits_left_ = 0;  // in this look at the transfers

@@ -62,12 +62,14 @@ int64_t FileDownload::Missing() const {
   return missing;
 }
 
-void FileDownload::SaveRecord(bool now) {
-  if (!has_digest()) return;
-  SizeOnDisk();  // a record lies only beside a file at its size
+bool FileDownload::SaveRecord(bool now) {
+  // A record lies only beside a file at its size: a file the system would
+  // not size gets none (a kill then leaves a short file, fetched afresh).
+  if (!has_digest() || !SizeOnDisk()) return false;
   records_.Save(local_file(), request_->md5, parts_, now);
   record_handed_over_ = true;
   record_on_disk_ = true;
+  return true;
 }
 
 void FileDownload::RemoveRecord() {

@@ -64,11 +64,12 @@ class FileDownload {
   bool SizeOnDisk();
 
   // --- the resume record ---
-  // The record is to hold the parts as they are now: within the second, or
-  // at once with |now|. A file made by a fresh start is sized first, so a
-  // record on disk always lies beside a file at its size (the next start
-  // resumes only such a file).
-  void SaveRecord(bool now);
+  // The record is to hold the parts as they are now: within the writer's
+  // period, or at once with |now|. A file made by a fresh start is sized
+  // first, so a record on disk always lies beside a file at its size (the
+  // next start resumes only such a file); false, with no record handed
+  // over, when the file could not be sized (or has no digest).
+  bool SaveRecord(bool now);
   // True once a record was handed to the writer for this download.
   bool record_handed_over() const { return record_handed_over_; }
   // The record on disk is the latest state handed over.
@@ -90,6 +91,8 @@ class FileDownload {
   // The running hasher, or a new one when none runs (null as above).
   FileHasher* EnsureHasher(std::string* error);
   void DropHasher() { hasher_.reset(); }
+  // The hasher, now the caller's (none is left with the file).
+  std::unique_ptr<FileHasher> TakeHasher() { return std::move(hasher_); }
   // The hasher follows the written prefix.
   void AdvanceHasher();
   // True while the part whose next byte is |next| should wait for the hasher.

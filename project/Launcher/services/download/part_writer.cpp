@@ -121,14 +121,18 @@ PartWriter::Answer PartWriter::Judge(int64_t next, int64_t last, int64_t fileSiz
   return answer_;
 }
 
-bool PartWriter::WriteAt(const char* data, size_t n, int64_t offset) {
-  size_t written = 0;
-  while (written < n) {
-    const ssize_t w = pwrite(fd_, data + written, n - written,
-                             static_cast<off_t>(offset + static_cast<int64_t>(written)));
+bool PartWriter::WriteAt(const char* data, size_t n, int64_t offset, size_t* written) {
+  *written = 0;
+  while (*written < n) {
+    const ssize_t w = pwrite(fd_, data + *written, n - *written,
+                             static_cast<off_t>(offset + static_cast<int64_t>(*written)));
     if (w < 0 && errno == EINTR) continue;
-    if (w <= 0) return false;
-    written += static_cast<size_t>(w);
+    if (w < 0) return false;
+    if (w == 0) {
+      errno = ENOSPC;  // the system took nothing: as good as no room
+      return false;
+    }
+    *written += static_cast<size_t>(w);
   }
   return true;
 }

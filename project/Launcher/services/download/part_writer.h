@@ -46,8 +46,9 @@ class PartWriter {
   int64_t served_size() const;
 
   // Writes all |n| bytes at |offset|; false when the system refuses (errno
-  // tells why).
-  bool WriteAt(const char* data, size_t n, int64_t offset);
+  // tells why). |written| gets the bytes that reached the file either way
+  // (a full disk takes the start of a chunk before it refuses the rest).
+  bool WriteAt(const char* data, size_t n, int64_t offset, size_t* written);
 
  private:
   int fd_ = -1;

@@ -32,7 +32,7 @@ bool ParseRecord(const std::string& text, Json::Value* root) {
 std::string ResumeInfoPath(const std::string& localFile) { return localFile + ".cfg"; }
 
 bool SaveResumeInfo(const std::string& localFile, const std::string& md5,
-                    const std::vector<PartInfo>& parts) {
+                    const std::vector<PartInfo>& parts, RecordFlush flush) {
   const std::string path = ResumeInfoPath(localFile);
   const std::filesystem::path folder = std::filesystem::path(path).parent_path();
   std::error_code ec;
@@ -51,9 +51,21 @@ bool SaveResumeInfo(const std::string& localFile, const std::string& md5,
   root["infoList"] = list;
   Json::StreamWriterBuilder writer;
   writer["indentation"] = "\t";
-  const std::string text = Json::writeString(writer, root);
+  std::string text = Json::writeString(writer, root);
 
-  return platform::WriteFileAtomically(path, text);
+  int error = 0;
+  const bool written = flush == RecordFlush::kToDisk
+                           ? platform::WriteFileAtomically(path, text, &error)
+                           : platform::WriteFileAtomicallyUnflushed(path, text, &error);
+  if (written || (error != ENOSPC && error != EDQUOT)) return written;
+  // A full disk has no room for the temporary file: the old record's own
+  // bytes take the new one, padded with blanks to its length (JSON ignores
+  // them), so the record still holds every byte that reached the file.
+  struct stat old {};
+  if (::stat(path.c_str(), &old) != 0 || !S_ISREG(old.st_mode)) return false;
+  const auto oldSize = static_cast<size_t>(old.st_size);
+  if (text.size() < oldSize) text.append(oldSize - text.size(), ' ');
+  return platform::OverwriteFileInPlace(path, text);
 }
 
 bool LoadResumeInfo(const std::string& localFile, const std::string& md5, int64_t size,

@@ -17,10 +17,19 @@ struct PartInfo {
 
 std::string ResumeInfoPath(const std::string& localFile);
 
+// Whether a record is flushed to the disk before it replaces the old one.
+// A process killed at any instant finds the old record or the new either
+// way (the page cache keeps what was written); only a flushed one survives
+// a power loss.
+enum class RecordFlush { kToDisk, kToPageCache };
+
 // Writes the record through a temporary file renamed over the old one, so a
-// crash leaves either the old or the new record. False when nothing was written.
+// crash leaves either the old or the new record. On a disk too full for the
+// temporary file, the new record is written over the old one's bytes (one
+// write, padded to the old length). False when nothing was written.
 bool SaveResumeInfo(const std::string& localFile, const std::string& md5,
-                     const std::vector<PartInfo>& parts);
+                    const std::vector<PartInfo>& parts,
+                    RecordFlush flush = RecordFlush::kToDisk);
 
 // Reads the record of localFile for a file of `size` bytes with the given MD5.
 // True with the unfinished parts when the record is valid. A record that

@@ -77,7 +77,7 @@ int64_t ResumeRecordWriter::writes() const {
 }
 
 void ResumeRecordWriter::Write(const std::string& file, const Pending& pending) {
-  SaveResumeInfo(file, pending.md5, pending.parts);
+  SaveResumeInfo(file, pending.md5, pending.parts, RecordFlush::kToPageCache);
 }
 
 void ResumeRecordWriter::Finish(const std::string& file) {

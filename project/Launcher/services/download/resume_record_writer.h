@@ -1,11 +1,15 @@
 // Writes the resume records of the files in download on a thread of its own,
 // so the transfers never wait for the disk. Each record is written through a
-// temporary file that is synced and renamed over the old one; that costs
-// milliseconds, so a file's record is written at most once a second while
-// its transfers run (a crash loses at most that second), and at once when the
-// downloads pause or stop. The latest state handed over for a file replaces
-// any older one not yet written, and the record on disk never runs ahead of
-// what the worker handed over.
+// temporary file renamed over the old one. The record only has to survive a
+// kill of this process, which loses nothing the system was handed: it goes
+// to the page cache and is not flushed to the disk, so a write costs tens of
+// microseconds and a file's record can follow its bytes closely: it is
+// written at most every kPeriod while its transfers run, and at once when a
+// part ends or the downloads pause or stop. (A power loss may take a record
+// back or lose it; the file's digest still judges the file.) The latest state
+// handed over for a file replaces any older one not yet written, and the
+// record on disk never runs ahead of what the worker handed over, which
+// claims only bytes already written to the file.
 //
 // The worker is the only thread that hands records over, reads them or
 // deletes them; before it reads or deletes a record it settles that file, so
@@ -27,14 +31,14 @@
 class ResumeRecordWriter {
  public:
   using Clock = std::chrono::steady_clock;
-  static constexpr std::chrono::milliseconds kPeriod{1000};
+  static constexpr std::chrono::milliseconds kPeriod{100};
 
   ResumeRecordWriter();
   ~ResumeRecordWriter();  // writes what is pending, then stops
   ResumeRecordWriter(const ResumeRecordWriter&) = delete;
   ResumeRecordWriter& operator=(const ResumeRecordWriter&) = delete;
 
-  // The record of |file| is to hold these parts: written within a second of
+  // The record of |file| is to hold these parts: written within kPeriod of
   // its last write, or at once when |now| is set.
   void Save(const std::string& file, const std::string& md5, std::vector<PartInfo> parts,
             bool now);
