@@ -47,19 +47,32 @@ void TabPageVersion::Init(const std::u16string& page_name, SettingForm* owner) {
   game_version_ = FindNamed<ui::Label>(this, u"label_game_version");
   if (game_version_ != nullptr) game_version_->SetText(std::u16string());
 
+  AttachAboutLinks(owner->Store());
+  Refresh();
+}
+
+void TabPageVersion::AttachAboutLinks(LauncherStore& store) {
   const std::pair<const char16_t*, const char*> links[] = {{u"btn_agreement", "Service"},
                                                            {u"btn_privacy", "Privacy"}};
+  bool offered = false;
   for (const auto& [name, key] : links) {
     auto* button = FindNamed<ui::Button>(this, name);
     if (button == nullptr) continue;
-    LauncherStore* store = &owner->Store();
+    // A link the skin gives no web address would open nothing: not offered.
     const std::string link = key;
-    button->AttachClick([button, store, link](ui::EventArgs* event) {
-      if (event->pSender == button) store->gameServices().OpenLink(link, true);
+    const bool opens = store.gameServices().LinkOpens(link);
+    button->SetVisible(opens);
+    offered = offered || opens;
+    LauncherStore* owner_store = &store;
+    button->AttachClick([button, owner_store, link](ui::EventArgs* event) {
+      if (event->pSender == button) owner_store->gameServices().OpenLink(link, true);
       return true;
     });
   }
-  Refresh();
+  // Without any link the section's heading and row go as well.
+  for (const char16_t* name : {u"label_about", u"about_links"}) {
+    if (ui::Control* part = FindNamed<ui::Control>(this, name)) part->SetVisible(offered);
+  }
 }
 
 void TabPageVersion::ResetControls() {
