@@ -239,9 +239,11 @@ TEST_F(UpdateFlowTest, GateFailureEndsTheLauncherCheckSilentlyAndTheGameFlowInTh
   EXPECT_TRUE(end.offerRetry);
   EXPECT_EQ(end.errorCode, kDownloadStartFailed);
   EXPECT_EQ(end.errorText, "Request Failed:500");
-  EXPECT_EQ(end.detail.rfind("get/urls?key=WIN10KOREA_10077_0_1&udid=", 0), 0u) << end.detail;
-  EXPECT_EQ(end.detailText,
-            u"-2\nRequest Failed:500(" + std::u16string(end.detail.begin(), end.detail.end()) + u")");
+  EXPECT_EQ(end.reasonKey, "STRING_ERROR_SERVER_NO_ANSWER");
+  // The request without its query, which holds the device's identifier.
+  const std::string gate = ServerName(h_.publisher().BaseUrl());
+  EXPECT_EQ(end.detail, "get/urls from " + gate);
+  EXPECT_EQ(end.detailText, u"Error -2 \u00B7 get/urls from " + std::u16string(gate.begin(), gate.end()));
   // Three attempts on the one gate server, nothing after them.
   const std::vector<std::string> requests = FlowRequests(h_.RequestTargets(mark_));
   EXPECT_EQ(requests.size(), 3u) << ::testing::PrintToString(requests);
@@ -340,7 +342,7 @@ TEST_F(UpdateFlowTest, FailuresShowTheirReasonStatusAndFile) {
   };
   const std::string mirror = ServerName(h_.publisher().MirrorUrl());
   const Case cases[] = {
-      {"empty gate answer", "/get/urls", 200, "", "Parse Failed:empty text", "", ""},
+      {"empty gate answer", "/get/urls", 200, "", "Parse Failed:empty text", "", "STRING_ERROR_BAD_SERVER_ANSWER"},
       {"file not found", "/dlc/Data/dlc_2.assets", 404, "gone", "HTTP 404 from " + mirror,
        "Data/dlc_2.assets", "STRING_ERROR_FILE_MISSING"},
       {"mirror error", "/dlc/Data/dlc_2.assets", 500, "oops", "HTTP 500 from " + mirror,
