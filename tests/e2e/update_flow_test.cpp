@@ -366,6 +366,43 @@ TEST_F(UpdateFlowTest, FailuresShowTheirReasonStatusAndFile) {
   }
 }
 
+// Every mirror serves a file of another size than the version map gives:
+// the box says so in the player's words, and its detail line names the
+// file, not the download's own account of the sizes.
+TEST_F(UpdateFlowTest, AFileOfAnotherSizeThanTheMapsIsToldAsSuch) {
+  testsrv::Fault other;
+  other.status = 200;
+  other.body = "eleven byte";
+  h_.publisher().SetFault("/dlc/Data/dlc_2.assets", other);
+  StartWithCurrentLauncher();
+  const FlowEnd end = RunGameFlow();
+  EXPECT_EQ(end.typeId, kExceptionStateId);
+  EXPECT_EQ(end.errorCode, kDownloadSizeMismatch) << end.errorText;
+  EXPECT_EQ(end.reasonKey, "STRING_ERROR_SIZE_MISMATCH");
+  EXPECT_EQ(end.errorText.rfind("size mismatch for Data/dlc_2.assets: ", 0), 0u) << end.errorText;
+  EXPECT_EQ(end.detailText, u"Error -11 \u00B7 Data/dlc_2.assets");
+}
+
+// A gate answer that is no JSON, or JSON without its servers: the box says
+// that the answer cannot be read and names what was asked of which gate;
+// the answer and the parser's words stay in the report.
+TEST_F(UpdateFlowTest, AGateAnswerThatCannotBeReadIsToldAsSuchWithoutItsWords) {
+  const std::string gate = ServerName(h_.publisher().BaseUrl());
+  StartWithCurrentLauncher();
+  for (const char* body : {"<html>gate down</html>", "{\"Others\": {}}"}) {
+    SCOPED_TRACE(body);
+    testsrv::Fault odd;
+    odd.status = 200;
+    odd.body = body;
+    h_.publisher().SetFault("/get/urls", odd);
+    const FlowEnd end = RunGameFlow();
+    EXPECT_EQ(end.typeId, kExceptionStateId);
+    EXPECT_EQ(end.reasonKey, "STRING_ERROR_BAD_SERVER_ANSWER");
+    EXPECT_EQ(end.detail, body);  // the report keeps the answer
+    EXPECT_EQ(end.detailText, u"get/urls from " + std::u16string(gate.begin(), gate.end()));
+  }
+}
+
 TEST_F(UpdateFlowTest, GateAnswersWithObjectsWhereTextIsExpectedAreInvalid) {
   testsrv::Fault odd;
   odd.status = 200;
