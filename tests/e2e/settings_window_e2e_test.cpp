@@ -229,7 +229,7 @@ TEST_F(SettingsWindowE2eTest, EscClosesAFreshlyOpenedSettingsWindow) {
 // The skin the launcher carries names no address for its links: the main
 // window's link bar offers none of them (a button that lights up and opens
 // nothing), and the version page shows neither the agreement nor the
-// privacy link, nor their section.
+// privacy link.
 TEST_F(SettingsWindowE2eTest, WithTheCarriedSkinNoLinkWithoutAnAddressIsOffered) {
   LauncherProcess launcher(folder_, {}, true);
   ScreenshotOnFailure screenshot;
@@ -245,7 +245,7 @@ TEST_F(SettingsWindowE2eTest, WithTheCarriedSkinNoLinkWithoutAnAddressIsOffered)
   const ui_driver::Dump page =
       ShowPage(launcher, OpenSettingsWindow(launcher), "2", {"btn_launcher_update", "label_game_version"});
   ASSERT_FALSE(page.empty());
-  for (const char* name : {"btn_agreement", "btn_privacy", "label_about"}) {
+  for (const char* name : {"btn_agreement", "btn_privacy"}) {
     const auto control = ui_driver::FindControl(page, name, kSettings);
     ASSERT_TRUE(control) << name;
     EXPECT_FALSE((*control)["visible"].asBool()) << name << " is offered without an address";

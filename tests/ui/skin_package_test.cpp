@@ -188,8 +188,6 @@ const NamedControl kNamedControls[] = {
     {"setting/tab_page2.xml", "label_game_version", "Label"},
     {"setting/tab_page2.xml", "btn_agreement", "Button"},
     {"setting/tab_page2.xml", "btn_privacy", "Button"},
-    {"setting/tab_page2.xml", "label_about", "Label"},
-    {"setting/tab_page2.xml", "about_links", "HBox"},
     {"setup/skin.xml", "text_set_path", "Label"},
     {"setup/skin.xml", "lable_need_space", "Label"},
     {"setup/skin.xml", "lable_free_space", "Label"},

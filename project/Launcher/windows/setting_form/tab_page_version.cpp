@@ -54,24 +54,19 @@ void TabPageVersion::Init(const std::u16string& page_name, SettingForm* owner) {
 void TabPageVersion::AttachAboutLinks(LauncherStore& store) {
   const std::pair<const char16_t*, const char*> links[] = {{u"btn_agreement", "Service"},
                                                            {u"btn_privacy", "Privacy"}};
-  bool offered = false;
   for (const auto& [name, key] : links) {
     auto* button = FindNamed<ui::Button>(this, name);
     if (button == nullptr) continue;
     // A link the skin gives no web address would open nothing: not offered.
+    // Its row keeps its place, so the pages keep their heights (the tabs
+    // follow the pages by their offsets).
     const std::string link = key;
-    const bool opens = store.gameServices().LinkOpens(link);
-    button->SetVisible(opens);
-    offered = offered || opens;
+    button->SetVisible(store.gameServices().LinkOpens(link));
     LauncherStore* owner_store = &store;
     button->AttachClick([button, owner_store, link](ui::EventArgs* event) {
       if (event->pSender == button) owner_store->gameServices().OpenLink(link, true);
       return true;
     });
-  }
-  // Without any link the section's heading and row go as well.
-  for (const char16_t* name : {u"label_about", u"about_links"}) {
-    if (ui::Control* part = FindNamed<ui::Control>(this, name)) part->SetVisible(offered);
   }
 }
 

@@ -29,7 +29,7 @@ class TabPageVersion : public TabPage {
 
  private:
   // The agreement and privacy links: each opens its address, and one
-  // without a web address is hidden (with the section, when neither has).
+  // without a web address is hidden.
   void AttachAboutLinks(LauncherStore& store);
   bool OnLauncherUpdateClick(ui::EventArgs* event);
   bool OnGameUpdateClick(ui::EventArgs* event);
