@@ -169,7 +169,8 @@ TEST(StateFailTest, FailSetsTheFailedResultWithItsCodeTextAndDetail) {
   state.Fail(-3, "Request Failed:timeout", "Data/level0.assets");
   EXPECT_EQ(state.result, kStateFailed);
   EXPECT_EQ(state.result, -1);  // the number callers and records compare with
-  EXPECT_EQ(state.ErrorDetailText(), u"-3\nRequest Failed:timeout(Data/level0.assets)");
+  EXPECT_EQ(state.ErrorDetailText(), u"Error -3 \u00B7 Request Failed:timeout \u00B7 Data/level0.assets");
+  EXPECT_EQ(state.ErrorReportText(), "-3\nRequest Failed:timeout(Data/level0.assets)");
 }
 
 TEST_F(StateMachineTest, NewStatesClearTheErrorFlag) {
@@ -193,7 +194,46 @@ TEST(StateErrorTextTest, CodeTextAndDetailMakeTheDetailLine) {
   EXPECT_EQ(state.ErrorDetailText(), u"Request Failed:");
   state.errorCode = -3;
   state.detail = "a.zip";
-  EXPECT_EQ(state.ErrorDetailText(), u"-3\nRequest Failed:(a.zip)");
+  EXPECT_EQ(state.ErrorDetailText(), u"Error -3 \u00B7 Request Failed: \u00B7 a.zip");
+}
+
+// The error box's detail line under the sentence that says what happened:
+// the code and where, one short printable line. A failure the sentence
+// explains shows no library text; no request's query (the gate's holds the
+// device's identifier) reaches the box or the report; the answer a gate sent
+// stays out of the box when the box names what was asked.
+TEST(StateErrorTextTest, TheBoxShowsTheCodeAndWhereNeverTheDeviceOrTheLibrarysWords) {
+  struct Case {
+    const char* name;
+    int32_t code;
+    std::string text;
+    std::string detail;
+    std::string reasonKey;
+    std::string boxDetail;
+    std::u16string expected;
+  };
+  const std::string curl =
+      "Request Failed:Failed to connect to 127.0.0.1 port 43401 after 0 ms: Couldn't connect to server";
+  const Case cases[] = {
+      {"unreachable gate", -10, curl, "127.0.0.1:43401", "STRING_ERROR_NO_CONNECTION", "",
+       u"Error -10 \u00B7 127.0.0.1:43401"},
+      {"gate error with its query", -2, "Request Failed:500", "get/urls?key=WIN10KOREA_1&udid=DEVICE-42 from g:80",
+       "STRING_ERROR_SERVER_NO_ANSWER", "", u"Error -2 \u00B7 get/urls from g:80"},
+      {"unexplained, with a query", -3, "7,0 from https://m/x?udid=DEVICE-42,more", "", "", "",
+       u"Error -3 \u00B7 7,0 from https://m/x,more"},
+      {"garbage answer", 0, "Parse Failed:* Line 1, Column 1\n  Syntax error", "\x01\x02 garbage {{{",
+       "STRING_ERROR_BAD_SERVER_ANSWER", "get/urls from g:80", u"get/urls from g:80"},
+      {"long unexplained text", -3, std::string(300, 'x'), "", "", "",
+       u"Error -3 \u00B7 " + std::u16string(80 - 11, u'x') + u"..."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeState state(kDownloadFilesStateId, kGameFlow, "s", nullptr);
+    state.Fail(c.code, c.text, c.detail, c.reasonKey);
+    state.boxDetail = c.boxDetail;
+    EXPECT_EQ(state.ErrorDetailText(), c.expected);
+    EXPECT_EQ(state.ErrorReportText().find("DEVICE-42"), std::string::npos) << state.ErrorReportText();
+  }
 }
 
 }  // namespace

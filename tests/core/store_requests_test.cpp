@@ -227,7 +227,7 @@ TEST_F(StoreRequestsTest, ShowErrorSetsTheFlagAndOpensTheErrorBox) {
   ASSERT_EQ(dialogs_.opened().size(), 2u);
   const MessageBoxContent& box = dialogs_.opened()[0].message;
   EXPECT_EQ(box.title, (BoxText{u"STRING_ERROR_NOTICE", true}));
-  EXPECT_EQ(box.detail, (BoxText{u"-3\nRequest Failed:(https://mirror/a.zip)", false}));
+  EXPECT_EQ(box.detail, (BoxText{u"Error -3 \u00B7 Request Failed: \u00B7 https://mirror/a.zip", false}));
   EXPECT_EQ(box.firstButton, (BoxText{u"STRING_EXIT", true}));
   EXPECT_EQ(box.secondButton, (BoxText{u"STRING_RETRY", true}));
 }
@@ -245,7 +245,8 @@ TEST_F(StoreRequestsTest, ShowErrorShowsTheFailuresOwnNotice) {
   ASSERT_EQ(dialogs_.opened().size(), 1u);
   const MessageBoxContent& box = dialogs_.opened()[0].message;
   EXPECT_EQ(box.content, (BoxText{failed.noticeText, false}));
-  EXPECT_EQ(box.detail, (BoxText{u"-5\nDisk Full(/games/update/Data/)", false}));
+  // The notice explains the failure: the detail gives the code and where.
+  EXPECT_EQ(box.detail, (BoxText{u"Error -5 \u00B7 /games/update/Data/", false}));
 }
 
 // A failure told apart for the player shows the words of its reason's key in
@@ -267,7 +268,7 @@ TEST_F(StoreRequestsTest, ShowErrorSaysTheFailuresReasonInThePlayersWords) {
   EXPECT_EQ(dialogs_.opened()[0].message.content,
             (BoxText{u"words of STRING_ERROR_FILE_MISSING", false}));
   EXPECT_EQ(dialogs_.opened()[0].message.detail,
-            (BoxText{u"-7\nHTTP 404 from mirror:80(Data/level0.assets)", false}));
+            (BoxText{u"Error -7 \u00B7 Data/level0.assets", false}));
   EXPECT_EQ(dialogs_.opened()[1].message.content, (BoxText{u"a notice", false}));
   // A failure without a reason says the update error's words.
   failed.Fail(kDownloadTransferFailed, "7,0 from mirror:80", "a.zip");

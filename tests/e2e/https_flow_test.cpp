@@ -145,7 +145,7 @@ TEST_P(UntrustedHttpsFlowTest, GameFlowEndsInTheErrorStateAsARequestFailure) {
   // result code's text.
   EXPECT_EQ(end.errorText,
             "Request Failed:SSL certificate problem: unable to get local issuer certificate");
-  EXPECT_EQ(end.detail.rfind("get/urls?key=WIN10KOREA_10077_0_1&udid=", 0), 0u) << end.detail;
+  EXPECT_EQ(end.detail.rfind("get/urls from ", 0), 0u) << end.detail;
   // No request crossed an unverified connection, and nothing was fetched.
   EXPECT_EQ(h_->RequestCount(), 0u) << ::testing::PrintToString(h_->RequestTargets());
   EXPECT_FALSE(std::filesystem::exists(h_->updateFolder() + "KVOR.exe"));

@@ -3,12 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 #include <json/json.h>
 
+#include "platform/image/image_decoder.h"
 #include "project/Launcher/core/version_map.h"
 #include "project/Launcher/services/patch/patch_applier.h"
 #include "tests/e2e/http_get.h"
@@ -263,6 +266,38 @@ publisher::ZipMembers ServedSkin(const publisher::LocalPublisher& server, const 
   return members;
 }
 
+// The carousel's posters the gate names are pictures every served skin
+// package carries in the main window's folder, none of them a piece of the
+// launcher's own skin: each decodes at the carousel's size and is a picture
+// (many colours, no single colour covering most of it), not a dark strip.
+TEST_F(LocalPublisherTest, TheGatesPostersArePicturesOfThePublishersSkinInTheCarouselsSize) {
+  publisher::ZipMembers built;
+  ASSERT_TRUE(publisher::ReadZipMembers(LAUNCHER_SKIN_ZIP, &built));
+  const std::vector<publisher::GatePoster> posters = publisher_->gateOptions().posters;
+  ASSERT_EQ(posters.size(), 3u);
+  for (const char* version : {"1.0.0", "1.0.1"}) {
+    const publisher::ZipMembers served = ServedSkin(*publisher_, version, tmp_);
+    for (const publisher::GatePoster& poster : posters) {
+      SCOPED_TRACE(std::string(version) + " " + poster.image);
+      const std::string member = std::string(publisher::kPosterSkinFolder) + poster.image;
+      const auto named = [&member](const auto& m) { return m.first == member; };
+      EXPECT_TRUE(std::none_of(built.begin(), built.end(), named)) << "a piece of the launcher's skin";
+      const auto found = std::find_if(served.begin(), served.end(), named);
+      ASSERT_NE(found, served.end());
+      const auto image = platform::DecodeImage(found->second, platform::ImageDecodeLimits{});
+      ASSERT_TRUE(image && !image->frames.empty());
+      EXPECT_EQ(image->width, publisher::kPosterWidth);
+      EXPECT_EQ(image->height, publisher::kPosterHeight);
+      std::map<uint32_t, size_t> colours;
+      for (uint32_t pixel : image->frames.front()) ++colours[pixel];
+      size_t most = 0;
+      for (const auto& [colour, count] : colours) most = std::max(most, count);
+      EXPECT_GE(colours.size(), 500u);
+      EXPECT_LT(most, image->frames.front().size() / 2);
+    }
+  }
+}
+
 bool IsHtml(const HttpAnswer& answer) {
   return answer.status == 200 && answer.headers.find("Content-Type: text/html") != std::string::npos;
 }
@@ -277,15 +312,22 @@ TEST_F(LocalPublisherTest, TheNewLauncherCarriesTheBuiltSkinWithItsChangesAndAPa
   ASSERT_TRUE(publisher_->PointSkinLinksHere(&error)) << error;
   publisher::ZipMembers built;
   ASSERT_TRUE(publisher::ReadZipMembers(LAUNCHER_SKIN_ZIP, &built));
-  EXPECT_EQ(ServedSkin(*publisher_, "1.0.0", tmp_), built);
+  // The built package, then the publisher's posters.
+  const publisher::ZipMembers old = ServedSkin(*publisher_, "1.0.0", tmp_);
+  ASSERT_EQ(old.size(), built.size() + std::size(publisher::kPosterImages));
+  EXPECT_TRUE(std::equal(built.begin(), built.end(), old.begin()));
+  for (size_t i = 0; i < std::size(publisher::kPosterImages); ++i)
+    EXPECT_EQ(old[built.size() + i].first, std::string(publisher::kPosterSkinFolder) + publisher::kPosterImages[i]);
 
   const publisher::ZipMembers next = ServedSkin(*publisher_, "1.0.1", tmp_);
-  ASSERT_EQ(next.size(), built.size());
+  ASSERT_EQ(next.size(), old.size());
+  EXPECT_TRUE(std::equal(old.begin() + static_cast<std::ptrdiff_t>(built.size()), old.end(),
+                         next.begin() + static_cast<std::ptrdiff_t>(built.size())));
   const auto isConfig = [](const std::string& name) {
     return std::find(std::begin(publisher::kChannelConfigMembers), std::end(publisher::kChannelConfigMembers),
                      name) != std::end(publisher::kChannelConfigMembers);
   };
-  for (size_t i = 0; i < next.size(); ++i) {
+  for (size_t i = 0; i < built.size(); ++i) {
     SCOPED_TRACE(next[i].first);
     EXPECT_EQ(next[i].first, built[i].first);
     if (!isConfig(next[i].first)) {

@@ -226,6 +226,36 @@ TEST_F(SettingsWindowE2eTest, EscClosesAFreshlyOpenedSettingsWindow) {
   EXPECT_EQ(launcher.WaitForExit(kStartTimeout), 0);
 }
 
+// The skin the launcher carries names no address for its links: the main
+// window's link bar offers none of them (a button that lights up and opens
+// nothing), and the version page shows neither the agreement nor the
+// privacy link.
+TEST_F(SettingsWindowE2eTest, WithTheCarriedSkinNoLinkWithoutAnAddressIsOffered) {
+  LauncherProcess launcher(folder_, {}, true);
+  ScreenshotOnFailure screenshot;
+  StartIdle(launcher);
+  if (HasFatalFailure()) return;
+  const auto settings_button = ControlUntil(launcher, "btn_settings", "Launcher", LaidOut);
+  ASSERT_TRUE(settings_button);
+  for (const Json::Value& line : Dump(launcher)) {
+    const std::string name = line["name"].asString();
+    if (line["window"] != "Launcher" || (name.rfind("Forum_", 0) != 0 && name != "FAQ")) continue;
+    EXPECT_FALSE(line["visible"].asBool() && line["enabled"].asBool()) << name << " is offered without an address";
+  }
+  const ui_driver::Dump page =
+      ShowPage(launcher, OpenSettingsWindow(launcher), "2", {"btn_launcher_update", "label_game_version"});
+  ASSERT_FALSE(page.empty());
+  for (const char* name : {"btn_agreement", "btn_privacy"}) {
+    const auto control = ui_driver::FindControl(page, name, kSettings);
+    ASSERT_TRUE(control) << name;
+    EXPECT_FALSE((*control)["visible"].asBool()) << name << " is offered without an address";
+  }
+  ASSERT_TRUE(ClickInSettings(page, "btn_cancel"));
+  ASSERT_TRUE(WaitUntilSettingsClosed(launcher));
+  ASSERT_TRUE(PostToLauncher(kMsgExitLauncher));
+  EXPECT_EQ(launcher.WaitForExit(kStartTimeout), 0);
+}
+
 // In every language, the general page's last row (the download speed
 // limit and its field) is either wholly in view when the window opens, or
 // the pages show their scroll bar, in view beside them, to reach it.
@@ -722,6 +752,9 @@ TEST_F(SettingsWithPublisherE2eTest, TheVersionPageShowsTheVersionsAndTheAgreeme
   const ui_driver::Dump page = ShowPage(launcher, OpenSettingsWindow(launcher), "2",
                                         {"btn_agreement", "label_launcher_version", "label_game_version"});
   ASSERT_FALSE(page.empty());
+  // Only the agreement has an address: the privacy link is not offered.
+  EXPECT_TRUE((*ui_driver::FindControl(page, "btn_agreement", kSettings))["visible"].asBool());
+  EXPECT_FALSE((*ui_driver::FindControl(page, "btn_privacy", kSettings))["visible"].asBool());
   EXPECT_EQ((*ui_driver::FindControl(page, "label_launcher_version", kSettings))["text"],
             std::string("Current version: ") + publisher::kLauncherVersionNew);
   EXPECT_EQ((*ui_driver::FindControl(page, "label_game_version", kSettings))["text"],

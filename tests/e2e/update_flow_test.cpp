@@ -239,9 +239,11 @@ TEST_F(UpdateFlowTest, GateFailureEndsTheLauncherCheckSilentlyAndTheGameFlowInTh
   EXPECT_TRUE(end.offerRetry);
   EXPECT_EQ(end.errorCode, kDownloadStartFailed);
   EXPECT_EQ(end.errorText, "Request Failed:500");
-  EXPECT_EQ(end.detail.rfind("get/urls?key=WIN10KOREA_10077_0_1&udid=", 0), 0u) << end.detail;
-  EXPECT_EQ(end.detailText,
-            u"-2\nRequest Failed:500(" + std::u16string(end.detail.begin(), end.detail.end()) + u")");
+  EXPECT_EQ(end.reasonKey, "STRING_ERROR_SERVER_NO_ANSWER");
+  // The request without its query, which holds the device's identifier.
+  const std::string gate = ServerName(h_.publisher().BaseUrl());
+  EXPECT_EQ(end.detail, "get/urls from " + gate);
+  EXPECT_EQ(end.detailText, u"Error -2 \u00B7 get/urls from " + std::u16string(gate.begin(), gate.end()));
   // Three attempts on the one gate server, nothing after them.
   const std::vector<std::string> requests = FlowRequests(h_.RequestTargets(mark_));
   EXPECT_EQ(requests.size(), 3u) << ::testing::PrintToString(requests);
@@ -340,7 +342,7 @@ TEST_F(UpdateFlowTest, FailuresShowTheirReasonStatusAndFile) {
   };
   const std::string mirror = ServerName(h_.publisher().MirrorUrl());
   const Case cases[] = {
-      {"empty gate answer", "/get/urls", 200, "", "Parse Failed:empty text", "", ""},
+      {"empty gate answer", "/get/urls", 200, "", "Parse Failed:empty text", "", "STRING_ERROR_BAD_SERVER_ANSWER"},
       {"file not found", "/dlc/Data/dlc_2.assets", 404, "gone", "HTTP 404 from " + mirror,
        "Data/dlc_2.assets", "STRING_ERROR_FILE_MISSING"},
       {"mirror error", "/dlc/Data/dlc_2.assets", 500, "oops", "HTTP 500 from " + mirror,
@@ -361,6 +363,43 @@ TEST_F(UpdateFlowTest, FailuresShowTheirReasonStatusAndFile) {
       EXPECT_EQ(end.detail, c.detail);
     }
     EXPECT_EQ(end.reasonKey, c.reasonKey);
+  }
+}
+
+// Every mirror serves a file of another size than the version map gives:
+// the box says so in the player's words, and its detail line names the
+// file, not the download's own account of the sizes.
+TEST_F(UpdateFlowTest, AFileOfAnotherSizeThanTheMapsIsToldAsSuch) {
+  testsrv::Fault other;
+  other.status = 200;
+  other.body = "eleven byte";
+  h_.publisher().SetFault("/dlc/Data/dlc_2.assets", other);
+  StartWithCurrentLauncher();
+  const FlowEnd end = RunGameFlow();
+  EXPECT_EQ(end.typeId, kExceptionStateId);
+  EXPECT_EQ(end.errorCode, kDownloadSizeMismatch) << end.errorText;
+  EXPECT_EQ(end.reasonKey, "STRING_ERROR_SIZE_MISMATCH");
+  EXPECT_EQ(end.errorText.rfind("size mismatch for Data/dlc_2.assets: ", 0), 0u) << end.errorText;
+  EXPECT_EQ(end.detailText, u"Error -11 \u00B7 Data/dlc_2.assets");
+}
+
+// A gate answer that is no JSON, or JSON without its servers: the box says
+// that the answer cannot be read and names what was asked of which gate;
+// the answer and the parser's words stay in the report.
+TEST_F(UpdateFlowTest, AGateAnswerThatCannotBeReadIsToldAsSuchWithoutItsWords) {
+  const std::string gate = ServerName(h_.publisher().BaseUrl());
+  StartWithCurrentLauncher();
+  for (const char* body : {"<html>gate down</html>", "{\"Others\": {}}"}) {
+    SCOPED_TRACE(body);
+    testsrv::Fault odd;
+    odd.status = 200;
+    odd.body = body;
+    h_.publisher().SetFault("/get/urls", odd);
+    const FlowEnd end = RunGameFlow();
+    EXPECT_EQ(end.typeId, kExceptionStateId);
+    EXPECT_EQ(end.reasonKey, "STRING_ERROR_BAD_SERVER_ANSWER");
+    EXPECT_EQ(end.detail, body);  // the report keeps the answer
+    EXPECT_EQ(end.detailText, u"get/urls from " + std::u16string(gate.begin(), gate.end()));
   }
 }
 

@@ -76,6 +76,7 @@ class RecordedExceptionState : public ExceptionState {
         flow_(failed.mode) {
     noticeText = failed.noticeText;
     reasonKey = failed.reasonKey;
+    boxDetail = failed.boxDetail;
   }
   void Enter(State* previous) override {
     ExceptionState::Enter(previous);

@@ -291,7 +291,7 @@ TEST_F(DownloadManagerTest, SizeOtherThanEveryMirrorsFails) {
     const std::string local = dir_.Join(std::string("m/") + c.name);
     FileOutcome outcome;
     ASSERT_TRUE(Download("s.bin", local, md5, c.mapSize, &outcome));
-    EXPECT_EQ(outcome.result, kDownloadTransferFailed);
+    EXPECT_EQ(outcome.result, kDownloadSizeMismatch);
     EXPECT_EQ(outcome.message, "size mismatch for s.bin: the server's file has " +
                                    std::to_string(real) + " bytes, the version map says " +
                                    std::to_string(c.mapSize));
@@ -336,7 +336,7 @@ TEST_F(DownloadManagerTest, SizeMismatchOnOneMirrorTriesTheNext) {
   const std::string second = dir_.Join("two.bin");
   FileOutcome failed;
   ASSERT_TRUE(Download("two.bin", second, md5, size, &failed));
-  EXPECT_EQ(failed.result, kDownloadTransferFailed);
+  EXPECT_EQ(failed.result, kDownloadSizeMismatch);
   EXPECT_EQ(failed.calls, 1);
   EXPECT_EQ(failed.message, "size mismatch for two.bin: the servers' files have " +
                                 std::to_string(size - 7) + " and " + std::to_string(size + 9) +

@@ -639,6 +639,46 @@ std::vector<std::string> SkinChecker::CheckChannelConfigs() const {
   return problems;
 }
 
+std::vector<std::string> SkinChecker::CheckChannelTitles(const std::vector<std::string>& codes) const {
+  std::vector<std::string> problems;
+  for (const char* file : {"common_config.json", "common_config_CHANNEL_KR.json"}) {
+    const std::string name = std::string(kTheme) + file;
+    const std::string* bytes = Find(name);
+    std::string error;
+    const std::optional<Json::Value> root = bytes ? ParseJsonText(*bytes, &error) : std::nullopt;
+    if (!root || !root->isObject() || !(*root)["Titles"].isObject()) {
+      problems.push_back(name + ": no Titles");
+      continue;
+    }
+    const Json::Value& titles = (*root)["Titles"];
+    const std::string english = titles["en"]["title_sub"].asString();
+    for (const std::string& code : codes) {
+      const Json::Value& entry = titles[code];
+      for (const char* key : {"title_main", "title_sub"}) {
+        if (!entry.isObject() || !entry[key].isString() || entry[key].asString().empty())
+          problems.push_back(name + ": Titles." + code + " lacks " + key);
+      }
+      if (code != "en" && entry.isObject() && entry["title_sub"].asString() == english)
+        problems.push_back(name + ": Titles." + code + ".title_sub is the English one");
+    }
+  }
+  return problems;
+}
+
+std::vector<std::string> SkinChecker::ChannelTitleTexts(const std::string& code) const {
+  std::vector<std::string> texts;
+  for (const char* file : {"common_config.json", "common_config_CHANNEL_KR.json"}) {
+    const std::string* bytes = Find(std::string(kTheme) + file);
+    std::string error;
+    const std::optional<Json::Value> root = bytes ? ParseJsonText(*bytes, &error) : std::nullopt;
+    if (!root || !root->isObject()) continue;
+    const Json::Value& entry = (*root)["Titles"][code];
+    for (const char* key : {"title_main", "title_sub"})
+      if (entry.isObject() && entry[key].isString()) texts.push_back(entry[key].asString());
+  }
+  return texts;
+}
+
 bool SkinChecker::DecodesAsPng(const std::string& bytes) {
   static const std::string kSignature("\x89PNG\r\n\x1a\n", 8);
   if (bytes.compare(0, kSignature.size(), kSignature) != 0) return false;

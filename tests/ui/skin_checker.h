@@ -57,6 +57,12 @@ class SkinChecker {
   // Both channel configurations parse, carry the sections the main window
   // and the settings read, and hold only http(s) addresses or empty ones.
   std::vector<std::string> CheckChannelConfigs() const;
+  // Both channel configurations give every language of |codes| its own
+  // title_main and title_sub, none empty, and a subtitle of its own: one that
+  // is the English one in another language is reported.
+  std::vector<std::string> CheckChannelTitles(const std::vector<std::string>& codes) const;
+  // The title texts both channel configurations give language |code|.
+  std::vector<std::string> ChannelTitleTexts(const std::string& code) const;
 
   // The ids of one language table, in file order, by the table's own line
   // rules.

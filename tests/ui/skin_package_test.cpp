@@ -7,6 +7,9 @@
 // for. The package carried inside the program is the one built.
 #include <gtest/gtest.h>
 
+#include <clocale>
+#include <cwchar>
+#include <cwctype>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -281,9 +284,80 @@ TEST_F(SkinPackageTest, EveryTextOfEveryTableHasGlyphsInTheInstalledFonts) {
         EXPECT_EQ(layout.CountMissingGlyphs(text, font), 0) << code << ".ini " << key << ": " << text;
       }
     }
+    // The titles the channel configuration gives the language, too.
+    for (const std::string& text : checker_.ChannelTitleTexts(code)) {
+      for (const HFONT font : fonts) EXPECT_EQ(layout.CountMissingGlyphs(text, font), 0) << code << " title: " << text;
+    }
   }
   GlobalManager::RemoveAllFonts();
   TextLayout::ReleaseFontMap();
+}
+
+// True when some letter of the UTF-8 |text| has an upper-case form other
+// than itself (a lower-case or title-case letter of a script with case).
+bool HasLowerCaseLetter(const std::string& text) {
+  const std::string previous = std::setlocale(LC_CTYPE, nullptr);
+  std::setlocale(LC_CTYPE, "C.UTF-8");
+  std::mbstate_t state{};
+  bool lower = false;
+  for (size_t at = 0; at < text.size();) {
+    wchar_t c = 0;
+    const size_t length = std::mbrtowc(&c, text.data() + at, text.size() - at, &state);
+    if (length == 0 || length > text.size() - at) break;
+    if (std::towupper(static_cast<wint_t>(c)) != static_cast<wint_t>(c)) lower = true;
+    at += length;
+  }
+  std::setlocale(LC_CTYPE, previous.c_str());
+  return lower;
+}
+
+std::string TableText(const std::string& code, const std::string& key) {
+  const auto member = BuiltPackage().find(std::string(SkinChecker::kLang) + code + ".ini");
+  if (member == BuiltPackage().end()) return std::string();
+  LanguageTable table;
+  table.LoadFromMemory(member->second);
+  return table.GetTextUtf8(key);
+}
+
+// The buttons a box shows side by side are written in one case: where a
+// table writes its cancel button in capitals, its retry, confirm and
+// continue buttons are in capitals too (never "Retry" beside "CANCEL").
+TEST_F(SkinPackageTest, TheBoxButtonsOfEveryTableShareTheCancelButtonsCase) {
+  ASSERT_TRUE(HasLowerCaseLetter("Retry"));
+  ASSERT_FALSE(HasLowerCaseLetter("YENİDEN DENE"));
+  for (const std::string& code : LanguageCodes()) {
+    SCOPED_TRACE(code);
+    const std::string cancel = TableText(code, "STRING_CANCEL");
+    ASSERT_FALSE(cancel.empty());
+    if (HasLowerCaseLetter(cancel)) continue;
+    for (const char* key : {"STRING_ERROR_RETRY", "STRING_CONFIRM", "STRING_DOWNLOAD_CONTINUE"}) {
+      EXPECT_FALSE(HasLowerCaseLetter(TableText(code, key))) << key << ": " << TableText(code, key);
+    }
+  }
+}
+
+// The question after a launcher update asks to restart it, in every
+// language (not to reset it).
+TEST_F(SkinPackageTest, TheLauncherUpdateQuestionAsksForARestartInEveryLanguage) {
+  const std::vector<std::pair<std::string, std::string>> restart = {
+      {"en", "Restart"}, {"zh_CN", "重启"}, {"zh_TW", "重新啟動"}, {"ja", "再起動"},
+      {"ko", "재시작"}, {"fr", "Redémarrer"}, {"de", "Neu starten"}, {"es", "Reiniciar"},
+      {"it", "Riavviare"}, {"pt_BR", "Reiniciar"}, {"ru", "Перезапустить"}, {"pl", "Uruchomić ponownie"},
+      {"tr", "Yeniden başlat"}, {"id", "Mulai ulang"}, {"vi", "Khởi động lại"}, {"ms", "Mulakan semula"},
+      {"th", "เริ่มใหม่"}, {"ar", "إعادة التشغيل"}};
+  ASSERT_EQ(restart.size(), LanguageCodes().size());
+  for (const auto& [code, word] : restart) {
+    const std::string text = TableText(code, "STRING_UPDATE_LAUNCHER");
+    EXPECT_NE(text.find(word), std::string::npos) << code << ": " << text;
+  }
+  EXPECT_EQ(TableText("en", "STRING_UPDATE_LAUNCHER").find("Reset"), std::string::npos);
+}
+
+// A player of any language reads the game's title and subtitle in their
+// language, never the English subtitle under their own title.
+TEST_F(SkinPackageTest, EveryLanguageHasItsOwnTitleAndSubtitle) {
+  EXPECT_EQ(checker_.CheckChannelTitles(LanguageCodes()), std::vector<std::string>())
+      << Joined(checker_.CheckChannelTitles(LanguageCodes()));
 }
 
 TEST_F(SkinPackageTest, ChannelConfigurationsAreSound) {

@@ -381,6 +381,62 @@ TEST_F(DialogsTest, EveryBoxTextKeepsTheButtonsInsideTheFrameInEveryLanguage) {
   EXPECT_EQ(layoutHeight, 320) << "a short text leaves the frame as its layout makes it";
 }
 
+// An error box of the update flow, in every language: the sentence of what
+// happened, under it the longest detail line the flow gives (the error code
+// in the table's words and where, cut to its bound), and the buttons with
+// room between them and the texts.
+TEST_F(DialogsTest, EveryErrorBoxLeavesRoomBetweenItsTextsAndButtonsInEveryLanguage) {
+  const char* const keys[] = {"STRING_ERROR_UPDATE", "STRING_ERROR_NO_CONNECTION", "STRING_ERROR_SERVER_FAILED",
+                              "STRING_ERROR_FILE_MISSING", "STRING_ERROR_NOT_A_FILE", "STRING_ERROR_SERVER_STOPPED",
+                              "STRING_ERROR_FILE_DAMAGED", "STRING_ERROR_BAD_VERSION_LIST",
+                              "STRING_ERROR_FOLDER_NOT_WRITABLE", "STRING_ERROR_SIZE_MISMATCH",
+                              "STRING_ERROR_BAD_SERVER_ANSWER", "STRING_ERROR_SERVER_NO_ANSWER"};
+  constexpr int kRoom = 12;  // pixels at least between the detail line and the buttons
+  for (const char* code : kLanguageCodes) {
+    SCOPED_TRACE(code);
+    OnUi([code] {
+      std::string bytes;
+      ASSERT_TRUE(ui::SkinArchive::ReadEntry(u"resources\\lang\\" + platform::UTF8ToUTF16(code) + u".ini", &bytes));
+      ui::LanguageTable::GetInstance().LoadFromMemory(bytes);
+    });
+    // The flow's longest line: the code, then a file and its server, cut at
+    // 80 characters.
+    std::u16string detail = OnUi([] { return ui::LanguageTable::GetInstance().GetText(u"STRING_ERROR_CODE"); });
+    ASSERT_NE(detail.find(u"{p1}"), std::u16string::npos);
+    detail.replace(detail.find(u"{p1}"), 4, u"-10");
+    detail += u" \u00B7 Data/StreamingAssets/aa/StandaloneLinux64/defaultlocalgroup_assets_all.bundle";
+    detail = detail.substr(0, 80) + u"...";
+    for (const char* key : keys) {
+      SCOPED_TRACE(key);
+      MessageBoxContent content;
+      content.title = {u"STRING_ERROR_NOTICE", true};
+      content.content = {platform::UTF8ToUTF16(key), true};
+      content.detail = {detail, false};
+      content.firstButton = {u"STRING_CANCEL", true};
+      content.secondButton = {u"STRING_ERROR_RETRY", true};
+      ASSERT_TRUE(OpenMessageBox(content));
+      OnUi([&] {
+        ui::Window* box = OnlyWindowOfClass(u"MsgBox");
+        ASSERT_NE(box, nullptr);
+        platform::UpdateWindow(box->GetHWND());
+        auto* frame = dynamic_cast<ui::Box*>(box->FindControlByName(u"content")->GetParent());
+        ASSERT_NE(frame, nullptr);
+        const ui::UiRect inner = frame->GetPosWithoutPadding();
+        const ui::UiRect under = box->FindControlByName(u"detail")->GetPos(true);
+        for (const char16_t* name : {u"btn_yes", u"btn_no"}) {
+          const ui::UiRect button = box->FindControlByName(name)->GetPos(true);
+          EXPECT_GE(button.top - under.bottom, kRoom)
+              << platform::UTF16ToUTF8(name) << " at " << button.top << ", the detail ends at " << under.bottom;
+          EXPECT_LE(button.bottom, inner.bottom);
+        }
+        RequestClose(box);
+      });
+      FinishFades();
+      TakeAnswers();
+    }
+  }
+}
+
 TEST_F(DialogsTest, OptionsBoxAnswersTheSelectionOnCloseAndNothingOnEsc) {
   struct Case {
     const char* name;

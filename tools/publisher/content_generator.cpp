@@ -114,12 +114,23 @@ Tree LauncherTree(const std::string& version, uint32_t index) {
   return tree;
 }
 
-// The changes a launcher version makes to the built skin package: the new
-// version shows its number under the title.
-SkinEdits VersionSkinEdits(const std::string& version) {
-  SkinEdits edits;
-  if (version != kLauncherVersionOld) edits.subtitleSuffix = kNewSkinSubtitleSuffix;
-  return edits;
+// The changes a launcher version makes to the built skin package: every
+// version carries the publisher's posters; the new version shows its number
+// under the title. False when a poster cannot be read.
+bool VersionSkinEdits(const std::string& version, SkinEdits* edits, std::string* error) {
+  if (version != kLauncherVersionOld) edits->subtitleSuffix = kNewSkinSubtitleSuffix;
+  for (const char* poster : kPosterImages) {
+    const std::string path = std::string(PUBLISHER_POSTER_FOLDER) + "/" + poster;
+    std::ifstream in(path, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (!in.good() && !in.eof()) bytes.clear();
+    if (bytes.empty()) {
+      *error = "cannot read the poster " + path;
+      return false;
+    }
+    edits->addedMembers.emplace_back(std::string(kPosterSkinFolder) + poster, std::move(bytes));
+  }
+  return true;
 }
 
 bool WriteFile(const std::string& path, const std::string& bytes, std::string* error) {
@@ -281,7 +292,8 @@ bool LinkOrCopy(const std::string& source, const std::string& target, std::strin
 // pointing at |links|, and records it in |files|.
 bool WriteVersionSkin(const std::string& folder, const std::string& version,
                       const std::map<std::string, std::string>& links, FileSet* files, std::string* error) {
-  SkinEdits edits = VersionSkinEdits(version);
+  SkinEdits edits;
+  if (!VersionSkinEdits(version, &edits, error)) return false;
   edits.links = links;
   const std::string path = folder + "resources.zip";
   FileRecord record;

@@ -116,6 +116,14 @@ bool GenerateContent(const std::string& root, GeneratedContent* out, std::string
 // that the first does not: put after the subtitle under the game's title.
 inline constexpr char kNewSkinSubtitleSuffix[] = " \xC2\xB7 1.0.1";
 
+// The carousel's posters the publisher's skin packages add (pictures of
+// the main window's skin folder, in the carousel's size), rendered from the
+// publisher's own drawings when the publisher is built.
+inline constexpr const char* kPosterImages[] = {"poster_aurora.png", "poster_fortress.png", "poster_forest.png"};
+inline constexpr char kPosterSkinFolder[] = "resources/themes/default/main/";
+inline constexpr int kPosterWidth = 462;
+inline constexpr int kPosterHeight = 280;
+
 // Points the link buttons of the skin package that every launcher version
 // after the first carries at |links| (a link key of the channel
 // configuration -> its address), and rewrites those versions' maps. The

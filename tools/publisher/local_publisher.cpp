@@ -92,10 +92,8 @@ std::string LinkPagePath(const std::string& key) {
 }  // namespace
 
 std::vector<GatePoster> DefaultPosters() {
-  // Pictures the launcher's skin carries.
-  return {{"bg_main.png", "news/poster1"},
-          {"img_predownloadBG.png", "news/poster2"},
-          {"bar_bottom.png", "news/poster3"}};
+  // The pictures the publisher's skin packages add.
+  return {{kPosterImages[0], "news/poster1"}, {kPosterImages[1], "news/poster2"}, {kPosterImages[2], "news/poster3"}};
 }
 
 std::vector<GateNewsCategory> DefaultNews() {

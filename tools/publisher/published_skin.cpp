@@ -4,6 +4,7 @@
 #include <zip.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 
@@ -124,7 +125,7 @@ bool WritePublishedSkin(const std::string& builtPackage, const std::string& targ
                         std::string* error) {
   std::error_code ec;
   std::filesystem::create_directories(std::filesystem::path(target).parent_path(), ec);
-  if (edits.subtitleSuffix.empty() && edits.links.empty()) {
+  if (edits.subtitleSuffix.empty() && edits.links.empty() && edits.addedMembers.empty()) {
     // Nothing changes: the package as built, byte for byte.
     std::filesystem::copy_file(builtPackage, target, std::filesystem::copy_options::overwrite_existing, ec);
     if (ec) *error = "cannot copy the skin package " + builtPackage + " to " + target + ": " + ec.message();
@@ -139,7 +140,9 @@ bool WritePublishedSkin(const std::string& builtPackage, const std::string& targ
   for (auto& [name, bytes] : members) {
     for (const char* config : kChannelConfigMembers) {
       if (name != config) continue;
-      if (!EditChannelConfig(bytes, edits, &bytes)) {
+      // A configuration without changes keeps its bytes.
+      const bool changes = !edits.subtitleSuffix.empty() || !edits.links.empty();
+      if (changes && !EditChannelConfig(bytes, edits, &bytes)) {
         *error = "the skin package's " + name + " is not a JSON object";
         return false;
       }
@@ -149,6 +152,15 @@ bool WritePublishedSkin(const std::string& builtPackage, const std::string& targ
   if (!configured) {
     *error = "the skin package " + builtPackage + " has no channel configuration";
     return false;
+  }
+  for (const auto& [name, bytes] : edits.addedMembers) {
+    const auto same = std::find_if(members.begin(), members.end(),
+                                   [&name](const auto& member) { return member.first == name; });
+    if (same != members.end()) {
+      same->second = bytes;
+    } else {
+      members.emplace_back(name, bytes);
+    }
   }
   if (!WriteZipMembers(target, members)) {
     *error = "cannot write " + target;

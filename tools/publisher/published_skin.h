@@ -24,6 +24,9 @@ struct SkinEdits {
   // The keys: a "Forum" entry's name ("home", "community", "video"),
   // "FAQ", "Privacy" and "Service".
   std::map<std::string, std::string> links;
+  // Members added to the package (or put in place of one of the same
+  // name), in order: name -> bytes.
+  std::vector<std::pair<std::string, std::string>> addedMembers;
 };
 
 using ZipMembers = std::vector<std::pair<std::string, std::string>>;  // name -> bytes, in order
@@ -39,9 +42,9 @@ bool WriteZipMembers(const std::string& path, const ZipMembers& members);
 bool EditChannelConfig(const std::string& text, const SkinEdits& edits, std::string* edited);
 
 // Writes at |target| the package at |builtPackage| with |edits| applied to
-// its channel configurations. False, with a reason, when the package cannot
-// be read or written or has no channel configuration. Without edits the
-// package is copied as it is.
+// its channel configurations and its added members. False, with a reason,
+// when the package cannot be read or written or has no channel
+// configuration. Without edits the package is copied as it is.
 bool WritePublishedSkin(const std::string& builtPackage, const std::string& target, const SkinEdits& edits,
                         std::string* error);
 

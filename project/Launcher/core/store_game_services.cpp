@@ -143,3 +143,12 @@ void StoreGameServices::OpenLink(const std::string& link, bool lookUp) {
   }
   platform::OpenUrlInBrowser(url);
 }
+
+bool StoreGameServices::LinkOpens(const std::string& link) const {
+  auto found = store_.ui.linkMap.find(link);
+  if (found == store_.ui.linkMap.end()) {
+    found = store_.ui.pageLinks.find(link);
+    if (found == store_.ui.pageLinks.end()) return false;
+  }
+  return platform::IsOpenableUrl(found->second);
+}

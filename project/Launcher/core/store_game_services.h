@@ -46,6 +46,9 @@ class StoreGameServices {
   void RepairGame();
   // UI thread: opens the link in the user's browser; http and https only.
   void OpenLink(const std::string& link, bool lookUp);
+  // UI thread: whether the link key names a web address OpenLink would open
+  // (a skin may leave a link's address empty: such a link is not offered).
+  bool LinkOpens(const std::string& link) const;
 
  private:
   LauncherStore& store_;

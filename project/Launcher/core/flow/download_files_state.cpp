@@ -112,7 +112,7 @@ void DownloadFilesState::OnProbeDone(int32_t code, std::string url, bool exists,
                                      std::string transportError) {
   const PatchExtensionProbe::Outcome outcome = probe_.OnProbeDone(store(), code, exists);
   if (outcome == PatchExtensionProbe::Outcome::kFailed) {
-    Fail(code, transportError, url);
+    Fail(code, transportError, url, ReasonKeyOf(code));
     return;
   }
   OnProbeOutcome(outcome);

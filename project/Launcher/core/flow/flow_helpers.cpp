@@ -58,6 +58,7 @@ std::string ReasonKeyOf(int32_t downloadResult) {
     case kDownloadStalled: return "STRING_ERROR_SERVER_STOPPED";
     case kDownloadUnreachable: return "STRING_ERROR_NO_CONNECTION";
     case kDownloadMd5Mismatch: return "STRING_ERROR_FILE_DAMAGED";
+    case kDownloadSizeMismatch: return "STRING_ERROR_SIZE_MISMATCH";
     default: return std::string();
   }
 }

@@ -216,7 +216,8 @@ void PreDownloadState::OnRequestDone(int32_t code, std::string url, std::string 
     } else if (step_ == kPreDownloadRequest) {
       SetStep(kGateRequest);
     } else {
-      FailStep(code, "PreDlc Request:7 Failed:" + transportError, url);
+      FailStep(code, "PreDlc Request:7 Failed:" + transportError, url,
+               code == kDownloadUnreachable ? "STRING_ERROR_NO_CONNECTION" : "STRING_ERROR_SERVER_NO_ANSWER");
     }
     return;
   }
@@ -235,7 +236,8 @@ void PreDownloadState::OnRequestDone(int32_t code, std::string url, std::string 
     case kGateRequest: {
       std::vector<std::string> servers, preDownloadServers;
       if (!ParseGateDlcAddr(body, &servers, &preDownloadServers, &error, true)) {
-        FailStep(0, "PreDlc parse gate dlcAddr Failed:" + error, body);
+        FailStep(0, "PreDlc parse gate dlcAddr Failed:" + error, body, "STRING_ERROR_BAD_SERVER_ANSWER");
+        boxDetail = url.substr(0, url.find('?'));
       } else if (preDownloadServers.empty()) {
         FailStep(0, std::string(), std::string());  // nothing offered: ends without a word
       } else {
@@ -265,7 +267,7 @@ void PreDownloadState::OnRemoteMap(const std::string& body) {
   VersionMap& remote = store.ResetVersionMap(VersionMapSlot::kRemotePreDownload);
   if (!ParseVersionMap(body, &remote, &error)) {
     remote.clear();
-    FailStep(0, "PreDlc parse remote Failed: :" + error, body);
+    FailStep(0, "PreDlc parse remote Failed: :" + error, body, "STRING_ERROR_BAD_VERSION_LIST");
     return;
   }
   const std::string version = GetVersionMapVersion(remote);

@@ -277,26 +277,32 @@ void PrepareState::OnGameGateReply(int32_t code, const std::string& url, const s
                                    const std::string& errorText) {
   LauncherStore& store = this->store();
   result = kStateFailed;  // until the answer proves good
+  // The gate's name, and the request without its query, which carries the
+  // device's identifier.
+  const std::string gates = ServerNames(store.downloads().gate_urls());
+  const std::string asked = url.substr(0, url.find('?')) + " from " + gates;
   if (code == kDownloadUnreachable) {
-    // The gate's name, not the request (which carries the device's id).
-    Fail(code, store.GateRequestFailureText(errorText), ServerNames(store.downloads().gate_urls()),
-         "STRING_ERROR_NO_CONNECTION");
+    Fail(code, store.GateRequestFailureText(errorText), gates, "STRING_ERROR_NO_CONNECTION");
     return;
   }
   if (code < 0) {
-    Fail(code, store.GateRequestFailureText(errorText), url);
+    Fail(code, store.GateRequestFailureText(errorText), asked, "STRING_ERROR_SERVER_NO_ANSWER");
     return;
   }
+  // An answer that cannot be used: the answer is the report's detail, the
+  // box names what was asked.
   Json::Value root;
   std::string error;
   if (!ParseJson(body, root, error)) {
-    Fail(0, "Parse Failed:" + error, AnswerAsDetail(body));
+    Fail(0, "Parse Failed:" + error, AnswerAsDetail(body), "STRING_ERROR_BAD_SERVER_ANSWER");
+    boxDetail = asked;
     return;
   }
   Json::Value dlc;
   std::vector<std::string> servers;
   if (!FindJsonKey(root, "DlcAddr", dlc) || !ServerList(dlc, &servers)) {
-    Fail(0, "Invalid DlcAddr", AnswerAsDetail(body));
+    Fail(0, "Invalid DlcAddr", AnswerAsDetail(body), "STRING_ERROR_BAD_SERVER_ANSWER");
+    boxDetail = asked;
     return;
   }
   this->store().downloads().SetDlcUrls(servers);

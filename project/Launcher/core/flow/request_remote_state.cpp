@@ -47,7 +47,7 @@ void RequestRemoteState::OnRequestDone(int32_t code, std::string url, std::strin
     return;
   }
   if (code < 0) {
-    Fail(code, "Request Failed:" + transportError, url);
+    Fail(code, "Request Failed:" + transportError, url, "STRING_ERROR_SERVER_NO_ANSWER");
     return;
   }
   VersionMap remote;

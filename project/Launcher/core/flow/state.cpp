@@ -16,6 +16,26 @@ int32_t NextJobToken() {
   return static_cast<int32_t>(counter.fetch_add(1, std::memory_order_relaxed) % 0x7FFFFFFFu) + 1;
 }
 
+// Between the code and each part of the box's detail line.
+constexpr char kDetailSeparator[] = " \u00B7 ";
+// The box's detail line holds about two lines of its label.
+constexpr size_t kMaxBoxDetailCharacters = 80;
+
+// |text| with the query of every address or request in it left out: from a
+// "?" to the next blank, ")" or ",". A gate request's query holds the
+// device's identifier, which no box and no report shows.
+std::string WithoutQueries(const std::string& text) {
+  std::string out;
+  out.reserve(text.size());
+  bool inQuery = false;
+  for (char c : text) {
+    if (c == '?') inQuery = true;
+    if (inQuery && (c == ' ' || c == ')' || c == ',' || c == '\n')) inQuery = false;
+    if (!inQuery) out += c;
+  }
+  return out;
+}
+
 }  // namespace
 
 State::State() : State(kGameFlow) {}
@@ -51,6 +71,7 @@ void State::Fail(int32_t code, std::string text, std::string detailText, std::st
   // the usage event get a bounded, printable line.
   errorText = BoundedDetail(text);
   detail = BoundedDetail(detailText);
+  boxDetail.clear();
 }
 
 void State::MoveOn(StateOutcome how) {
@@ -63,29 +84,44 @@ void State::OnRequestDone(int32_t, std::string, std::string, std::string) {}
 void State::OnProbeDone(int32_t, std::string, bool, std::string) {}
 
 std::u16string State::ErrorDetailText() const {
-  // Built by appending: g++ 12 at -O3 warns falsely about prefixing a string.
-  std::u16string text;
+  std::string line;
   if (errorCode != 0) {
-    const std::string code = std::to_string(errorCode);
-    text.append(code.begin(), code.end()).append(1, u'\n');
+    std::u16string code = store_.LanguageText("STRING_ERROR_CODE");
+    const std::u16string number = kbase::UTF8ToUTF16(std::to_string(errorCode));
+    const size_t at = code.find(u"{p1}");
+    if (at == std::u16string::npos) {
+      // Built by appending: g++ 12 at -O3 warns falsely about prefixing a string.
+      code.assign(u"Error ").append(number);
+    } else {
+      code.replace(at, 4, number);
+    }
+    line = kbase::UTF16ToUTF8(code);
   }
-  text.append(kbase::UTF8ToUTF16(errorText));
-  if (!detail.empty()) text.append(1, u'(').append(kbase::UTF8ToUTF16(detail)).append(1, u')');
-  return text;
+  const bool explained = !reasonKey.empty() || !noticeText.empty();
+  for (const std::string& part : {explained ? std::string() : errorText, boxDetail.empty() ? detail : boxDetail}) {
+    if (part.empty()) continue;
+    line.append(line.empty() ? "" : kDetailSeparator).append(part);
+  }
+  return kbase::UTF8ToUTF16(BoundedDetail(WithoutQueries(line), kMaxBoxDetailCharacters));
+}
+
+std::string State::ErrorReportText() const {
+  std::string text = errorCode != 0 ? std::to_string(errorCode) + "\n" : std::string();
+  text += errorText;
+  if (!detail.empty()) text += "(" + detail + ")";
+  return WithoutQueries(text);
 }
 
 void State::ShowError(const std::string& firstButtonKey, const std::string& secondButtonKey,
                       std::function<void(bool)> continuation) {
-  std::u16string text = ErrorDetailText();
-  SendLauncherEvent(&store_, kbase::UTF16ToUTF8(text), std::string(), std::string(), "exception",
-                    std::string(), true);
+  SendLauncherEvent(&store_, ErrorReportText(), std::string(), std::string(), "exception", std::string(), true);
   store_.flags.errorShown = true;
 
   MessageBoxRequest request;
   request.titleKey = "STRING_ERROR_NOTICE";
   request.contentText = !noticeText.empty() ? noticeText
                         : store_.LanguageText(reasonKey.empty() ? "STRING_ERROR_UPDATE" : reasonKey);
-  request.detailText = std::move(text);
+  request.detailText = ErrorDetailText();
   request.firstButtonKey = firstButtonKey;
   request.secondButtonKey = secondButtonKey;
   if (continuation) {

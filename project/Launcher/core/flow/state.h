@@ -107,8 +107,15 @@ class State {
   // with true when the second button was chosen.
   void ShowError(const std::string& firstButtonKey, const std::string& secondButtonKey,
                  std::function<void(bool)> continuation);
-  // The text ShowError shows as the box's detail line.
+  // The text ShowError shows as the box's detail line, under the sentence
+  // that says what happened: the error code and where it happened (the
+  // box's detail, else |detail|), with |errorText| only when no sentence
+  // explains the failure. One short printable line, never a request's query
+  // (the gate's carries the device's identifier).
   std::u16string ErrorDetailText() const;
+  // The whole report the usage event carries: code, text and detail, without
+  // any request's query.
+  std::string ErrorReportText() const;
 
   // Records how the step ended and makes the state that follows current
   // (update_flow.cpp's table picks it). This state is gone afterwards.
@@ -121,6 +128,9 @@ class State {
   int32_t errorCode = 0;  // DownloadResult of a failed request, or 0
   std::string errorText;
   std::string detail;
+  // When set, what the error box names in place of |detail| (an answer
+  // that could not be read is the detail; the box names what was asked).
+  std::string boxDetail;
   // When set, the error box says this instead of the update error's text.
   std::u16string noticeText;
   // Else the language text of this key, when set: what happened, in the

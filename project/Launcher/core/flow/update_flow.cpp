@@ -126,6 +126,7 @@ void InstallFlowEndStates() {
                                                   failed.detail, offerRetry);
     state->noticeText = failed.noticeText;
     state->reasonKey = failed.reasonKey;
+    state->boxDetail = failed.boxDetail;
     return state;
   };
   states.reloadSkinPackage = [](std::function<void()> then) {

@@ -1297,7 +1297,7 @@ void DownloadManager::RetryAfterSizeMismatch(TaskPtr task, int64_t servedSize) {
   task->mirror += 1;
   if (static_cast<size_t>(task->mirror) >= request.mirrors.size()) {
     const std::string text = SizeMismatchText(request.urlPath, file.served_sizes(), request.size);
-    FinishTask(std::move(task), kDownloadTransferFailed, text, true);
+    FinishTask(std::move(task), kDownloadSizeMismatch, text, true);
     return;
   }
   AddDownloaded(-counted);

@@ -28,6 +28,7 @@ enum DownloadResult : int32_t {
   kDownloadNotAFile = -8,     // the answer was no file (not HTTP, other bytes)
   kDownloadStalled = -9,      // the mirror stopped sending
   kDownloadUnreachable = -10, // no connection to the mirror
+  kDownloadSizeMismatch = -11, // every mirror's file has another size than the map's
 };
 
 using FileDoneCallback =

@@ -117,6 +117,9 @@ void WebViewPart::BuildJumpLinks() {
   link_bar_->RemoveAll();
   size_t index = 0;
   for (const CommunityLink& link : store_.ui.communityLinks) {
+    // A link whose skin gives it no web address would light up and open
+    // nothing: it is not offered.
+    if (!store_.gameServices().LinkOpens(link.linkKey)) continue;
     auto* button = new ui::Button();
     button->SetFixedWidth(ui::kSizeAuto, false);
     button->SetFixedHeight(ui::kSizeAuto);

@@ -47,19 +47,27 @@ void TabPageVersion::Init(const std::u16string& page_name, SettingForm* owner) {
   game_version_ = FindNamed<ui::Label>(this, u"label_game_version");
   if (game_version_ != nullptr) game_version_->SetText(std::u16string());
 
+  AttachAboutLinks(owner->Store());
+  Refresh();
+}
+
+void TabPageVersion::AttachAboutLinks(LauncherStore& store) {
   const std::pair<const char16_t*, const char*> links[] = {{u"btn_agreement", "Service"},
                                                            {u"btn_privacy", "Privacy"}};
   for (const auto& [name, key] : links) {
     auto* button = FindNamed<ui::Button>(this, name);
     if (button == nullptr) continue;
-    LauncherStore* store = &owner->Store();
+    // A link the skin gives no web address would open nothing: not offered.
+    // Its row keeps its place, so the pages keep their heights (the tabs
+    // follow the pages by their offsets).
     const std::string link = key;
-    button->AttachClick([button, store, link](ui::EventArgs* event) {
-      if (event->pSender == button) store->gameServices().OpenLink(link, true);
+    button->SetVisible(store.gameServices().LinkOpens(link));
+    LauncherStore* owner_store = &store;
+    button->AttachClick([button, owner_store, link](ui::EventArgs* event) {
+      if (event->pSender == button) owner_store->gameServices().OpenLink(link, true);
       return true;
     });
   }
-  Refresh();
 }
 
 void TabPageVersion::ResetControls() {

@@ -10,6 +10,8 @@
 #include "ui/controls/button.h"
 #include "ui/controls/label.h"
 
+class LauncherStore;
+
 namespace SettingComponents {
 
 class TabPageVersion : public TabPage {
@@ -26,6 +28,9 @@ class TabPageVersion : public TabPage {
   static std::u16string VersionLine(const std::u16string& text, const std::u16string& version);
 
  private:
+  // The agreement and privacy links: each opens its address, and one
+  // without a web address is hidden.
+  void AttachAboutLinks(LauncherStore& store);
   bool OnLauncherUpdateClick(ui::EventArgs* event);
   bool OnGameUpdateClick(ui::EventArgs* event);
 
