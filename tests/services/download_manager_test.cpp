@@ -984,8 +984,8 @@ TEST_F(DownloadManagerTest, SpeedLimitHoldsForTheWholeDownload) {
   DownloadTuning tuning;
   tuning.partSize = 8 * kMiB;
   Init(tuning);
-  host_.SetLimit(0, {true, 20000});
-  EXPECT_EQ(manager_.ReceiveLimit(0), 20000 * 204);
+  host_.SetLimit(0, {true, 4000});  // KB a second
+  EXPECT_EQ(manager_.ReceiveLimit(0), 4000 * 1024);
   EXPECT_EQ(manager_.ReceiveLimit(1), 0);
   mirrors_ = {Mirror("a")};
   const int64_t size = 16 * kMiB;
@@ -1007,7 +1007,7 @@ TEST_F(DownloadManagerTest, SpeedLimitHoldsForTheWholeDownload) {
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   EXPECT_EQ(outcome.result, kDownloadOk);
   const double rate = static_cast<double>(size - startBytes) / seconds;
-  EXPECT_NEAR(rate, 20000.0 * 204, 0.15 * 20000 * 204);
+  EXPECT_NEAR(rate, 4000.0 * 1024, 0.15 * 4000 * 1024);
 }
 
 }  // namespace

@@ -916,10 +916,7 @@ void DownloadManager::StartPendingTasks() {
 
 int64_t DownloadManager::ReceiveLimit(int32_t mode) const {
   const SpeedLimitSetting setting = host_->SpeedLimit(mode);
-  if (!setting.enabled || setting.figure <= 0) return 0;
-  constexpr int64_t kBytesPerUnit = 204;
-  if (setting.figure > INT64_MAX / kBytesPerUnit) return INT64_MAX;
-  return setting.figure * kBytesPerUnit;
+  return setting.enabled ? LimitBytesPerSecond(setting.figure) : 0;
 }
 
 void DownloadManager::ReleaseHeldTransfers() {
