@@ -806,6 +806,9 @@ void DownloadManager::Service() {
   DropSupersededTasks();
   CheckVerifications();
   StartPendingTasks();
+  // The first look has taken in the files found present (checked, or
+  // resumed from their records): the job's first progress counts them.
+  stats_.ReportOwedProgress(pump_tick_, paused_);
   ReleaseHeldTransfers();
   FlushHashers();
   HandOverRecords();
