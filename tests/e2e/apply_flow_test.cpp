@@ -649,6 +649,38 @@ TEST_F(ApplyFlowTest, ARecheckAfterADeclinedRestartFetchesTheNextLauncherWhole) 
 
 namespace {
 
+// Lists a launcher update staged in an earlier run, which no copy applied
+// (it gave way to another launcher, or was killed), are found on the disk
+// at the start: the exit starts the copy for them.
+TEST_F(ApplyFlowTest, StagedListsOfAnEarlierRunAreFoundAtTheStart) {
+  h_.InstallLauncher(publisher::kLauncherVersionNew);
+  h_.publisher().ServeLauncherVersion(publisher::kLauncherVersionNew);
+  h_.InstallGame(kGameVersion1);
+  h_.publisher().ServeGameVersion(kGameVersion1);
+  fs::create_directories(h_.updateFolder() + "cef");
+  std::ofstream(h_.updateFolder() + "cef/jov_libcef.dll") << "staged engine";
+  ASSERT_TRUE(WriteJsonStringList(h_.updateFolder() + "cef_update.txt", {"cef/jov_libcef.dll"}));
+  std::ofstream(h_.updateFolder() + "LomaN.ttf") << "staged font";
+  ASSERT_TRUE(WriteJsonStringList(h_.updateFolder() + "font_update.txt", {"LomaN.ttf"}));
+  h_.Start();
+  FlowEnd end;
+  ASSERT_TRUE(h_.WaitForFlowEnd(&end));
+  ASSERT_EQ(end.typeId, kEnterGameStateId);
+  bool browser = false, fonts = false, launcher = true;
+  h_.RunOnWorker([&] {
+    browser = h_.store().flags.browserFilesChanged;
+    fonts = h_.store().flags.fontsChanged;
+    launcher = h_.store().flags.launcherReplaced;
+  });
+  EXPECT_TRUE(browser);
+  EXPECT_TRUE(fonts);
+  EXPECT_FALSE(launcher);  // none staged: the map names the program in place
+}
+
+}  // namespace
+
+namespace {
+
 // A self-update copy killed while it wrote the new launcher (or a launcher
 // killed while it made the copy) leaves its temporary file beside the
 // program, where no check of the game looks: the launcher's own check

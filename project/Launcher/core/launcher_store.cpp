@@ -706,8 +706,13 @@ void LauncherStore::StartWorker() {
   DownloadManager::GetInstance().Init(downloadHost_.get());
   flags.launcherReplaced = false;
   worker.updateNoticePending = true;
-  flags.browserFilesChanged = false;
-  flags.fontsChanged = false;
+  // Lists an earlier run staged and no copy applied (it gave way to another
+  // launcher, or was killed) are found on the disk: the exit starts the
+  // copy for them. The staged launcher itself is found by the check, which
+  // asks for the restart again.
+  const std::string updateFolder = NormalizePath(kbase::UTF16ToUTF8(UpdateFolderW()), true);
+  flags.browserFilesChanged = FileOpensForReading(updateFolder + "cef_update.txt");
+  flags.fontsChanged = FileOpensForReading(updateFolder + "font_update.txt");
   worker.skinPackageChanged = 0;
   ui.languageChanged = false;
   flags.enterGameAfterFlow = false;
