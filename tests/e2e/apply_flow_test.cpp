@@ -580,6 +580,11 @@ TEST_F(ApplyFlowTest, LauncherFlowStagesItsOwnFilesAndReloadsTheNewSkinPackage) 
   });
   EXPECT_TRUE(replaced);
   EXPECT_EQ(skinChanged, 0);
+  // The map names the staged launcher; the program that runs until the
+  // restart is still the old one, and the settings show its version.
+  const StoreUiView view = h_.store().UiView();
+  EXPECT_EQ(view.launcherVersion, publisher::kLauncherVersionNew);
+  EXPECT_EQ(view.runningLauncherVersion, publisher::kLauncherVersionOld);
   // The user is asked once to restart; confirming restarts the launcher with
   // the staged one, and the flag is cleared so the exit does not replace it
   // a second time.

@@ -676,6 +676,9 @@ void LauncherStore::PublishUiView() {
   if (view_.launcherVersion != worker.launcherVersion) {
     view_.launcherVersion = worker.launcherVersion;
   }
+  if (view_.runningLauncherVersion != worker.runningLauncherVersion) {
+    view_.runningLauncherVersion = worker.runningLauncherVersion;
+  }
   if (view_.localGameVersion != worker.localGameVersion) {
     view_.localGameVersion = worker.localGameVersion;
   }
@@ -720,6 +723,7 @@ void LauncherStore::StartWorker() {
   ResetAllVersionMaps();
   ReloadPreDownloadFolders();
   ReloadLauncherVersion();
+  if (worker.runningLauncherVersion.empty()) worker.runningLauncherVersion = worker.launcherVersion;
   ReloadGameVersion();
   PublishUiView();
 }
