@@ -6,7 +6,7 @@
 //   services_fetch_driver [--tick] [--limit FIGURE] [--ca FILE] MIRROR --list FILE
 // --tick drives the transfers as the worker did before they joined its
 // loop: PumpTransfers on a repeating 2 ms tick. --limit sets the speed limit
-// (FIGURE x 204 bytes a second), as the launcher's setting does. --ca trusts
+// (FIGURE KB = FIGURE x 1024 bytes a second), as the launcher's setting does. --ca trusts
 // the certificates of that file (an https mirror of the benchmark's own). A
 // list has one file a line: URLPATH LOCALFILE MD5 SIZE, separated by spaces.
 // Exit status 0 when every file arrived with its expected digest.

@@ -8,14 +8,14 @@
 # threads), minimum and median of the rounds, each thread's wakeups, and the
 # ratio of the loop-driven manager to the ticked one.
 #   taskset -c 2-7 bash bench/services/limited_fetch_wakeups.sh [seconds a round, default 10] [rounds, default 5]
-# LIMIT_FIGURE (default 100) is the launcher's setting: FIGURE x 204 bytes a
-# second (100: 20,400 bytes a second).
+# LIMIT_FIGURE (default 100) is the launcher's setting in KB a second: FIGURE x 1024 bytes a
+# second (100: 102,400 bytes a second).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 seconds=${1:-10}
 rounds=${2:-5}
 figure=${LIMIT_FIGURE:-100}
-rate=$((figure * 204))
+rate=$((figure * 1024))
 
 command -v aria2c >/dev/null || { apt-get update -qq && apt-get install -y -qq aria2 >/dev/null; }
 cmake --preset release >/dev/null

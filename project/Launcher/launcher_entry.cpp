@@ -178,10 +178,10 @@ int RunNormalStart(const CommandLineOverrides& overrides) {
     store.relay().SetDialogHost(nullptr);
     MainWindowHost::Shutdown();
     ShutdownFrameworkUi();
+    RemoveSkinPackageCopy();
     MainWindowHost::CloseDisplay();
     signals.reset();
   };
-  hooks.uninstallFonts = [] { UninstallFonts(); };
   hooks.startSelfUpdate = [&store] { return StartStoreSelfUpdate(store, std::u16string()); };
   // The restart question after a launcher update: the copy starts, then the
   // launcher ends as closing its window does (it stays when no copy runs).

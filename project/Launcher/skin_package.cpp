@@ -140,9 +140,19 @@ void SetSkinPackageTrace(std::function<void(const std::string& line)> trace) {
   traceSink = std::move(trace);
 }
 
+namespace {
+
+std::u16string PackageCopyPath() { return NormalizePathW(UpdateFolderW(), true) + u"tmp_resources.zip"; }
+
+}  // namespace
+
 void SetEmbeddedSkinPackage(const void* data, size_t size) {
   embeddedData = data;
   embeddedSize = size;
+}
+
+void RemoveSkinPackageCopy() {
+  platform::RemoveFileIfPresent(kbase::UTF16ToUTF8(PackageCopyPath()));
 }
 
 bool PrepareSkinPackage() {
@@ -158,7 +168,7 @@ bool PrepareSkinPackage() {
       // may not have run yet: the package beside the program wins all the
       // same. The copy holds the bytes that were checked and are opened.
       if (!platform::IsFolder(UpdateFolderW())) platform::CreateFolders(UpdateFolderW());
-      const std::u16string copy = NormalizePathW(UpdateFolderW(), true) + u"tmp_resources.zip";
+      const std::u16string copy = PackageCopyPath();
       if (platform::WriteFileAtomically(copy, *bytes)) {
         auto handle = ui::OpenZipArchive(bytes->data(), bytes->size(), ui::kZipFromMemory, "");
         if (handle) ui::SkinArchive::Set(std::move(handle));

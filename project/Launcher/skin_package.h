@@ -24,6 +24,11 @@ void SetEmbeddedSkinPackage(const void* data, size_t size);
 // came from "resources.zip".
 bool PrepareSkinPackage();
 
+// At the exit, once the windows are gone: deletes the copy of the package
+// ("update/tmp_resources.zip"), which serves only the run that made it, so
+// the update folder keeps nothing of the launcher's update.
+void RemoveSkinPackageCopy();
+
 // Any thread: whether the file at |path| is a zip archive that holds every
 // layout ("*.xml", global.xml among them) and every language table of the
 // package carried in the program, each readable whole within the bound of a

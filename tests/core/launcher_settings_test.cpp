@@ -112,8 +112,9 @@ TEST(LauncherSettingsTest, DownloadLogFileAndItsCounters) {
 
 TEST(LauncherSettingsTest, SpeedLimitNeverOverflows) {
   EXPECT_EQ(SpeedLimitBytesPerSecond(false, 4096), 0);
-  EXPECT_EQ(SpeedLimitBytesPerSecond(true, 4096), 4096 * 204);
-  EXPECT_EQ(SpeedLimitBytesPerSecond(true, INT32_MAX), int64_t{INT32_MAX} * 204);
+  EXPECT_EQ(SpeedLimitBytesPerSecond(true, 4096), 4096 * 1024);
+  EXPECT_EQ(SpeedLimitBytesPerSecond(true, 300), 307200);
+  EXPECT_EQ(SpeedLimitBytesPerSecond(true, INT32_MAX), int64_t{INT32_MAX} * 1024);
   EXPECT_EQ(SpeedLimitBytesPerSecond(true, 0), 0);
   EXPECT_EQ(SpeedLimitBytesPerSecond(true, -1), 0);
 }

@@ -57,7 +57,6 @@ class MainThreadTest : public testing::Test {
       store.relay().RegisterMainWindow(0x77);
     };
     hooks.shutdownUi = [&store] { store.relay().RegisterMainWindow(0); };
-    hooks.uninstallFonts = [this] { record_.Add("uninstall_fonts_called"); };
     hooks.startSelfUpdate = [this] {
       record_.Add("start_self_update_called");
       return true;
@@ -108,11 +107,13 @@ TEST_F(MainThreadTest, AReplacedLauncherStartsTheSelfUpdateCopyLast) {
   EXPECT_EQ(record_.steps(), expected);
 }
 
-TEST_F(MainThreadTest, ChangedFontsAreRemovedBeforeTheSelfUpdateCopyStarts) {
+// Changed fonts start the copy, which removes the old fonts once it puts
+// the new ones in place: the exit itself removes nothing, so a copy that
+// cannot start leaves the launcher's fonts installed.
+TEST_F(MainThreadTest, ChangedFontsStartTheSelfUpdateCopyWithoutRemovingTheFonts) {
   Run(1, [](LauncherStore& store) { store.flags.fontsChanged = true; });
   std::vector<std::string> expected = kOrderedCleanup;
-  expected.insert(expected.end(), {"uninstall_fonts_called", "fonts_removed",
-                                   "start_self_update_called", "self_update_started"});
+  expected.insert(expected.end(), {"start_self_update_called", "self_update_started"});
   EXPECT_EQ(record_.steps(), expected);
 }
 

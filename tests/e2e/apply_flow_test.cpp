@@ -580,6 +580,11 @@ TEST_F(ApplyFlowTest, LauncherFlowStagesItsOwnFilesAndReloadsTheNewSkinPackage) 
   });
   EXPECT_TRUE(replaced);
   EXPECT_EQ(skinChanged, 0);
+  // The map names the staged launcher; the program that runs until the
+  // restart is still the old one, and the settings show its version.
+  const StoreUiView view = h_.store().UiView();
+  EXPECT_EQ(view.launcherVersion, publisher::kLauncherVersionNew);
+  EXPECT_EQ(view.runningLauncherVersion, publisher::kLauncherVersionOld);
   // The user is asked once to restart; confirming restarts the launcher with
   // the staged one, and the flag is cleared so the exit does not replace it
   // a second time.
@@ -643,6 +648,38 @@ TEST_F(ApplyFlowTest, ARecheckAfterADeclinedRestartFetchesTheNextLauncherWhole) 
   RunOn(kThreadUI, [] {});
   EXPECT_EQ(restarts, std::vector<bool>{true});
   SetLauncherRestarter(nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// Lists a launcher update staged in an earlier run, which no copy applied
+// (it gave way to another launcher, or was killed), are found on the disk
+// at the start: the exit starts the copy for them.
+TEST_F(ApplyFlowTest, StagedListsOfAnEarlierRunAreFoundAtTheStart) {
+  h_.InstallLauncher(publisher::kLauncherVersionNew);
+  h_.publisher().ServeLauncherVersion(publisher::kLauncherVersionNew);
+  h_.InstallGame(kGameVersion1);
+  h_.publisher().ServeGameVersion(kGameVersion1);
+  fs::create_directories(h_.updateFolder() + "cef");
+  std::ofstream(h_.updateFolder() + "cef/jov_libcef.dll") << "staged engine";
+  ASSERT_TRUE(WriteJsonStringList(h_.updateFolder() + "cef_update.txt", {"cef/jov_libcef.dll"}));
+  std::ofstream(h_.updateFolder() + "LomaN.ttf") << "staged font";
+  ASSERT_TRUE(WriteJsonStringList(h_.updateFolder() + "font_update.txt", {"LomaN.ttf"}));
+  h_.Start();
+  FlowEnd end;
+  ASSERT_TRUE(h_.WaitForFlowEnd(&end));
+  ASSERT_EQ(end.typeId, kEnterGameStateId);
+  bool browser = false, fonts = false, launcher = true;
+  h_.RunOnWorker([&] {
+    browser = h_.store().flags.browserFilesChanged;
+    fonts = h_.store().flags.fontsChanged;
+    launcher = h_.store().flags.launcherReplaced;
+  });
+  EXPECT_TRUE(browser);
+  EXPECT_TRUE(fonts);
+  EXPECT_FALSE(launcher);  // none staged: the map names the program in place
 }
 
 }  // namespace

@@ -379,6 +379,9 @@ TEST_F(InstallWindowE2eTest, AFreshInstallThroughTheWindowEndsWithTheGameRunning
   auto dump = Dump(launcher);
   EXPECT_EQ((*ui_driver::FindControl(dump, "tab_assets"))["value"].asInt(), 2);
   EXPECT_NE((*FindShown(dump, "text_download_info"))["text"].asString(), "");
+  // Sizes in one style, without a stray blank: "(1.82 MB/48.51 MB)".
+  EXPECT_EQ((*FindShown(dump, "text_download_info"))["text"].asString().find("( "), std::string::npos)
+      << (*FindShown(dump, "text_download_info"))["text"];
   const auto pause = FindShown(dump, "btn_download_ctrl");
   ASSERT_TRUE(pause);
   EXPECT_NE((*pause)["image"].asString().find("img_btn_Pause"), std::string::npos) << (*pause)["image"];
@@ -394,8 +397,12 @@ TEST_F(InstallWindowE2eTest, AFreshInstallThroughTheWindowEndsWithTheGameRunning
   ASSERT_TRUE(paused);
   dump = Dump(launcher);
   EXPECT_EQ((*ui_driver::FindControl(dump, "btn_game"))["text_id"], "STRING_DLC_PAUSED");
-  EXPECT_NE((*FindShown(dump, "text_download_speed"))["text"].asString().find("0.00KB"),
+  EXPECT_NE((*FindShown(dump, "text_download_speed"))["text"].asString().find("0.00 KB"),
             std::string::npos);
+  // The lines say the download is paused; no time left is known.
+  EXPECT_EQ((*FindShown(dump, "text_download_info"))["text"].asString().rfind("Download paused: ", 0), 0u)
+      << (*FindShown(dump, "text_download_info"))["text"];
+  EXPECT_EQ((*FindShown(dump, "text_download_time"))["text"].asString(), "Time remaining: --:--:--");
   // The stalled answers end; a paused download asks for nothing more.
   publisher_->ClearFaults();
   publisher_->server().ReleaseStalls();

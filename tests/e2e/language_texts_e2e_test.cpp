@@ -71,6 +71,37 @@ std::vector<std::string> TextRoomProblems(const ui_driver::Dump& dump, const std
   return problems;
 }
 
+// The controls of |window| that reach past their parent's place, which
+// clips them: a label that holds its text can still be cut by the box it
+// sits in. Beyond a scrolling parent's edge a control is reached by
+// scrolling (up and down always, sideways when the parent scrolls so).
+// Hidden controls and those of no size are left out.
+std::vector<std::string> ParentAreaProblems(const ui_driver::Dump& dump, const std::string& window) {
+  std::vector<std::string> problems;
+  for (const Json::Value& c : dump) {
+    if (c["window"].asString() != window || !c["visible"].asBool() || !c.isMember("parent_rect") ||
+        Width(c) <= 0 || Height(c) <= 0) {
+      continue;
+    }
+    const Json::Value& r = c["rect"];
+    const Json::Value& p = c["parent_rect"];
+    const bool scrollsX = c["parent_scrolls"][0].asBool();
+    const bool scrollsY = c["parent_scrolls"][1].asBool();
+    auto tell = [&](const char* edge, int by) {
+      if (by > 0) problems.push_back(Describe(c) + ": " + std::to_string(by) + " px past its parent's " + edge);
+    };
+    if (!scrollsX) {
+      tell("left edge", p[0].asInt() - r[0].asInt());
+      tell("right edge", r[2].asInt() - p[2].asInt());
+    }
+    if (!scrollsY) {
+      tell("top edge", p[1].asInt() - r[1].asInt());
+      tell("bottom edge", r[3].asInt() - p[3].asInt());
+    }
+  }
+  return problems;
+}
+
 // The problems of a dialog whose frame (the box holding |inner|, with its
 // padding) does not hold its buttons inside that padding, below its texts.
 std::vector<std::string> FrameProblems(const ui_driver::Dump& dump, const std::string& window, const std::string& inner,
@@ -133,6 +164,8 @@ class LanguageTextsE2eTest : public ServedLauncherTest, public ::testing::WithPa
   void ExpectTextsFit(const ui_driver::Dump& dump, const std::string& window) const {
     const std::vector<std::string> problems = TextRoomProblems(dump, window);
     EXPECT_EQ(problems, std::vector<std::string>()) << Code() << " " << window << Joined(problems);
+    const std::vector<std::string> clipped = ParentAreaProblems(dump, window);
+    EXPECT_EQ(clipped, std::vector<std::string>()) << Code() << " " << window << Joined(clipped);
   }
   void ExpectButtonsInFrame(const ui_driver::Dump& dump, const std::string& window,
                             const std::vector<std::string>& texts, const std::vector<std::string>& buttons) const {
@@ -239,7 +272,7 @@ TEST_P(LanguageTextsE2eTest, FirstStartInstallPanelPathDialogDownloadAndCloseQue
   const ui_driver::Dump download = DumpUntil(launcher, [](const ui_driver::Dump& d) {
     for (const Json::Value& c : d) {
       if (c["name"] == "text_download_speed" && c["visible"].asBool() && LaidOut(c) &&
-          c["text"].asString().find("0.00KB") == std::string::npos && !c["text"].asString().empty()) {
+          c["text"].asString().find("0.00 KB") == std::string::npos && !c["text"].asString().empty()) {
         return true;
       }
     }

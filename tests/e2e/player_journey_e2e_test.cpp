@@ -20,6 +20,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstring>
@@ -232,6 +233,22 @@ class PlayerJourneyE2eTest : public ServedLauncherTest {
     ASSERT_TRUE(launcher.WaitForLine(MessageLine(kMsgShowLauncher, "0 0"), kStartTimeout)) << Lines(launcher);
   }
 
+  // Everything under the program's update folder, relative to it, folders
+  // with a trailing "/".
+  std::vector<std::string> UpdateFolderEntries() const {
+    std::vector<std::string> entries;
+    const fs::path root = folder_.File("prog/update");
+    std::error_code ec;
+    for (auto it = fs::recursive_directory_iterator(root, ec); !ec && it != fs::recursive_directory_iterator();
+         it.increment(ec)) {
+      std::string name = fs::relative(it->path(), root).generic_string();
+      if (it->is_directory()) name += "/";
+      entries.push_back(std::move(name));
+    }
+    std::sort(entries.begin(), entries.end());
+    return entries;
+  }
+
   // The publisher's requests from |first| on whose path starts with |prefix|.
   std::vector<std::string> RequestedSince(uint64_t first, const std::string& prefix) const {
     std::vector<std::string> paths;
@@ -290,6 +307,10 @@ TEST_F(PlayerJourneyE2eTest, SelfUpdateInstallPlayUpdatePreDownloadRepairLanguag
   for (const char* name : {"resources.zip", "cef/jov_libcef.dll", "LomaN.ttf"})
     EXPECT_EQ(publisher::Md5Hex(ReadFile(folder_.File("prog/") + name)), NewLauncher(name).md5) << name;
   EXPECT_EQ(publisher::Md5Hex(ReadFile(folder_.File("data/fonts/LomaN.ttf"))), NewLauncher("LomaN.ttf").md5);
+  // The update folder keeps nothing of the launcher's update once it is in
+  // place: no staged program, browser files, font or lists; only the
+  // running launcher's copy of its skin package.
+  EXPECT_EQ(UpdateFolderEntries(), std::vector<std::string>{"tmp_resources.zip"});
 
   // Install and play: the main button installs the game into the proposed
   // folder and starts it once it is in place; the stand-in game runs in the
@@ -368,6 +389,10 @@ TEST_F(PlayerJourneyE2eTest, SelfUpdateInstallPlayUpdatePreDownloadRepairLanguag
   ASSERT_FALSE(record.empty());
   EXPECT_EQ(record.back(), "exit 0");
   EXPECT_TRUE(windows_->FindBySelfProperty(kLauncherInstanceName).empty());
+  // The exit takes the skin package's copy with it.
+  EXPECT_FALSE(fs::exists(folder_.File("prog/update/tmp_resources.zip")));
+  for (const char* name : {"launcher.exe", "cef", "cef_update.txt", "font_update.txt", "LomaN.ttf"})
+    EXPECT_FALSE(fs::exists(folder_.File("prog/update/") + name)) << name;
 }
 
 // The restart is asked for while the program's disk has no room left for

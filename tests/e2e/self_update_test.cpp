@@ -183,11 +183,13 @@ TEST(SelfUpdateEndToEnd, TheCopyWaitsReplacesAppliesRestartsAndIsGone) {
     EXPECT_EQ(old.Wait(), 0);
 
     // The restarted launcher may speak before the copy tells it started it.
-    ASSERT_EQ(story.size(), 6u);
-    std::sort(story.begin() + 4, story.end());
-    const std::vector<std::string> expected = {"old exit", "copy launcher_ended",
-                                               "copy launcher_replaced", "copy lists_applied",
-                                               "copy restarted", "started " + newDigest};
+    // The old fonts go only as the copy puts the new ones in place.
+    ASSERT_EQ(story.size(), 7u);
+    std::sort(story.begin() + 5, story.end());
+    const std::vector<std::string> expected = {"old exit",           "copy launcher_ended",
+                                               "copy launcher_replaced", "copy fonts_removed",
+                                               "copy lists_applied", "copy restarted",
+                                               "started " + newDigest};
     EXPECT_EQ(story, expected);
     EXPECT_EQ(Md5OfFile(app + "launcher.exe"), newDigest);
     // Every later start (a desktop entry, the autostart) can run it too.
@@ -198,6 +200,12 @@ TEST(SelfUpdateEndToEnd, TheCopyWaitsReplacesAppliesRestartsAndIsGone) {
     EXPECT_EQ(Read(tmp.File("data/fonts/NewFont.ttf")), "font bytes");
     EXPECT_EQ(Read(app + "NewFont.ttf"), "font bytes");
     EXPECT_FALSE(fs::exists(app + "update/font_update.txt"));
+    // What was put in place is gone from the update folder: the staged
+    // program, the browser files with their folders, the font.
+    std::vector<std::string> left;
+    for (const auto& entry : fs::recursive_directory_iterator(app + "update"))
+      left.push_back(fs::relative(entry.path(), app + "update").generic_string());
+    EXPECT_EQ(left, std::vector<std::string>());
     // The end of the output means every process that held it has ended: the
     // copy is gone, and so is its file.
     EXPECT_FALSE(fs::exists(app + "launcher_temp.exe"));
@@ -252,6 +260,8 @@ TEST(SelfUpdateEndToEnd, AStagedLauncherThatIsNoWholeProgramOrNotTheMappedOneLea
         << c.what;
     EXPECT_EQ(Md5OfFile(app + "launcher.exe"), oldDigest) << c.what;
     EXPECT_TRUE(IsExecutable(app + "launcher.exe")) << c.what;
+    // Not put in place: the staged file stays for a later try.
+    EXPECT_EQ(Read(app + "update/launcher.exe"), c.staged) << c.what;
   }
 }
 

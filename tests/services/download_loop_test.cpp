@@ -192,7 +192,7 @@ TEST_F(DownloadLoopTest, PausedTransfersGoOnWhenResumed) {
 // times a second), and the limit holds.
 TEST_F(DownloadLoopTest, SpeedLimitReleasesHeldTransfersOnTheRefillTimer) {
   Init(DownloadTuning());
-  host_.SetLimit(0, {true, 1000});  // 204,000 bytes a second
+  host_.SetLimit(0, {true, 200});  // 204,800 bytes a second
   std::vector<ServedFile> files = {{"l.bin", 800 * kKiB}};
   ServeFiles(server_, dir_, files, 11);
   SharedOutcome outcome;
@@ -209,7 +209,7 @@ TEST_F(DownloadLoopTest, SpeedLimitReleasesHeldTransfersOnTheRefillTimer) {
   int64_t looks = 0;
   OnLoop([&] { looks = manager_.service_runs(); });
   // The budget lets a tenth of a second through at once; the rest waits.
-  EXPECT_LE(static_cast<double>(files[0].size), (seconds + 0.2) * 204000 * 1.15);
+  EXPECT_LE(static_cast<double>(files[0].size), (seconds + 0.2) * 204800 * 1.15);
   EXPECT_LT(looks, 400) << "looks at the transfers in " << seconds << " s";
 }
 

@@ -1006,8 +1006,8 @@ TEST_F(DownloadManagerTest, SpeedLimitHoldsForTheWholeDownload) {
   DownloadTuning tuning;
   tuning.partSize = 8 * kMiB;
   Init(tuning);
-  host_.SetLimit(0, {true, 20000});
-  EXPECT_EQ(manager_.ReceiveLimit(0), 20000 * 204);
+  host_.SetLimit(0, {true, 4000});  // KB a second
+  EXPECT_EQ(manager_.ReceiveLimit(0), 4000 * 1024);
   EXPECT_EQ(manager_.ReceiveLimit(1), 0);
   mirrors_ = {Mirror("a")};
   const int64_t size = 16 * kMiB;
@@ -1029,7 +1029,61 @@ TEST_F(DownloadManagerTest, SpeedLimitHoldsForTheWholeDownload) {
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   EXPECT_EQ(outcome.result, kDownloadOk);
   const double rate = static_cast<double>(size - startBytes) / seconds;
-  EXPECT_NEAR(rate, 20000.0 * 204, 0.15 * 20000 * 204);
+  EXPECT_NEAR(rate, 4000.0 * 1024, 0.15 * 4000 * 1024);
+}
+
+}  // namespace
+
+namespace {
+
+// A rerun finds files of the job already here (checked before): the job's
+// first progress counts them, all at once, before any byte arrives; no
+// progress before it tells the present files one by one.
+TEST_F(DownloadManagerTest, TheFirstProgressCountsTheFilesAlreadyHere) {
+  Init();
+  mirrors_ = {Mirror("a")};
+  struct Present {
+    const char* name;
+    int64_t size;
+  };
+  const Present present[] = {{"p1.bin", 30000}, {"p2.bin", 50000}, {"p3.bin", 70000}};
+  int64_t presentBytes = 0;
+  std::vector<std::pair<std::string, std::string>> files;  // name, md5
+  for (const Present& p : present) {
+    const auto content = testsrv::MakePatternContent(p.size, 40);
+    const std::string md5 = Serve(p.name, content);
+    ASSERT_TRUE(testsrv::WriteContentToFile(*content, dir_.Join(p.name)));
+    ASSERT_TRUE(MarkFileChecked(dir_.Join(p.name), md5));
+    presentBytes += p.size;
+    files.emplace_back(p.name, md5);
+  }
+  const std::string missingMd5 = Serve("m.bin", testsrv::MakePatternContent(90000, 41));
+  std::vector<FileOutcome> outcomes(4);
+  for (size_t i = 0; i < 3; ++i)
+    manager_.DownloadFile({.urlPath = files[i].first,
+                           .localFile = dir_.Join(files[i].first),
+                           .md5 = files[i].second,
+                           .size = present[i].size,
+                           .mirrors = mirrors_,
+                           .onDone = outcomes[i].Callback(),
+                           .user = 1});
+  manager_.DownloadFile({.urlPath = "m.bin",
+                         .localFile = dir_.Join("m.bin"),
+                         .md5 = missingMd5,
+                         .size = 90000,
+                         .mirrors = mirrors_,
+                         .onDone = outcomes[3].Callback(),
+                         .user = 1});
+  const int64_t total = presentBytes + 90000;
+  manager_.SetJob(total);
+  ASSERT_TRUE(PumpUntil(manager_, [&] { return outcomes[3].called; }));
+  EXPECT_EQ(outcomes[3].result, kDownloadOk) << outcomes[3].message;
+  std::vector<int64_t> progress;
+  for (const auto& [event, w, l] : host_.Messages())
+    if (event == RecordingHost::kProgress) progress.push_back(l);
+  ASSERT_FALSE(progress.empty());
+  EXPECT_GE(progress.front(), presentBytes) << "the first progress of " << progress.size();
+  EXPECT_EQ(progress.back(), total);
 }
 
 }  // namespace

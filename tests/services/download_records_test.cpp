@@ -277,7 +277,7 @@ TEST(DownloadRecordsTest, CancelTakesTheBytesTheServerHadSent) {
   server.SetFault("/m/c.bin", stop);
 
   RecordingHost host;
-  host.SetLimit(0, {true, 1});  // 204 bytes a second: what comes waits in the connections
+  host.SetLimit(0, {true, 1});  // 1 KB a second: what comes waits in the connections
   DownloadManager manager;
   manager.Init(&host);
   const std::vector<std::string> mirrors = {server.BaseUrl() + "/m/"};
@@ -373,7 +373,7 @@ TEST_P(FileWholeAtTheEndTest, IsMarkedAndNotHashedAgain) {
       gate.set_value();
     });
     RecordingHost host;
-    // 204 bytes a second: what comes waits in the connections.
+    // 1 KB a second: what comes waits in the connections.
     if (c.lastBytesWhileEnding) host.SetLimit(0, {true, 1});
     DownloadManager manager;
     manager.SetThreadFactory([opened](std::function<void()> body) {

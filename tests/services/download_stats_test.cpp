@@ -266,7 +266,7 @@ TEST_F(JobStatisticsTest, ReportsAverageTheJobSinceItStarted) {
 TEST_F(DownloadStatsTest, LimitFigures) {
   host_.SetLimit(0, {true, 4096});
   host_.SetLimit(1, {false, 4096});
-  EXPECT_EQ(manager_.ReceiveLimit(0), 835584);
+  EXPECT_EQ(manager_.ReceiveLimit(0), 4194304);  // 4096 KB a second
   EXPECT_EQ(manager_.ReceiveLimit(1), 0);
   host_.SetLimit(1, {true, INT64_MAX / 2});
   EXPECT_EQ(manager_.ReceiveLimit(1), INT64_MAX);  // no overflow

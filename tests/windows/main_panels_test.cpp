@@ -250,10 +250,12 @@ TEST_F(MainPanelsTest, TheDownloadPageShowsSizesSpeedAndTime) {
   EXPECT_EQ(u"Resources loading, please wait...", AssetLabel(u"text_download_time"));
 
   OnUi([this] { panels_->OnDownloadProgress(2147483648u, 96636764); });
-  EXPECT_EQ(u"Downloading game resources:  4.50% (92.16M/ 2.00G)", AssetLabel(u"text_download_info"));
+  EXPECT_EQ(u"Downloading game resources: 4.50% (92.16 MB/2.00 GB)", AssetLabel(u"text_download_info"));
   // More done than total: nothing changes.
   OnUi([this] { panels_->OnDownloadProgress(10, 20); });
-  EXPECT_EQ(u"Downloading game resources:  4.50% (92.16M/ 2.00G)", AssetLabel(u"text_download_info"));
+  EXPECT_EQ(u"Downloading game resources: 4.50% (92.16 MB/2.00 GB)", AssetLabel(u"text_download_info"));
+  OnUi([this] { panels_->OnDownloadProgress(50865274, 1908408); });
+  EXPECT_EQ(u"Downloading game resources: 3.75% (1.82 MB/48.51 MB)", AssetLabel(u"text_download_info"));
 
   struct Case {
     int64_t bytesPerSecond;
@@ -261,13 +263,13 @@ TEST_F(MainPanelsTest, TheDownloadPageShowsSizesSpeedAndTime) {
     const char16_t* speed;
     const char16_t* time;
   } cases[] = {
-      {1572864, 3723, u"Download speed:  1.50M/S", u"Time remaining: 01:02:03"},
-      {int64_t{5} << 31, 90061, u"Download speed: 10.00G/S", u"Time remaining: 25:01:01"},  // loopback
+      {1572864, 3723, u"Download speed: 1.50 MB/S", u"Time remaining: 01:02:03"},
+      {int64_t{5} << 31, 90061, u"Download speed: 10.00 GB/S", u"Time remaining: 25:01:01"},  // loopback
       // Nothing arrives while the download runs: the time line says it
       // waits for the server.
-      {-1, static_cast<uint64_t>(-7), u"Download speed:  0.00KB/S", u"Waiting for the server..."},
-      {0, 120, u"Download speed:  0.00KB/S", u"Waiting for the server..."},
-      {2048, 120, u"Download speed:  2.00KB/S", u"Time remaining: 00:02:00"},
+      {-1, static_cast<uint64_t>(-7), u"Download speed: 0.00 KB/S", u"Waiting for the server..."},
+      {0, 120, u"Download speed: 0.00 KB/S", u"Waiting for the server..."},
+      {2048, 120, u"Download speed: 2.00 KB/S", u"Time remaining: 00:02:00"},
   };
   for (const Case& c : cases) {
     OnUi([&] { panels_->OnDownloadSpeed(c.seconds, c.bytesPerSecond); });
@@ -303,9 +305,20 @@ TEST_F(MainPanelsTest, ThePauseButtonSwitchesLookAndZeroesTheSpeed) {
     });
   };
   ui::Control* button = buttonClassWidth();
+  OnUi([this] { panels_->OnDownloadProgress(50865274, 1908408); });
+  OnUi([this] { panels_->OnDownloadSpeed(3723, 1572864); });
   OnUi([this] { panels_->OnDownloadPaused(1); });
-  EXPECT_EQ(u"Download speed: 0.00KB/S", AssetLabel(u"text_download_speed"));
+  EXPECT_EQ(u"Download speed: 0.00 KB/S", AssetLabel(u"text_download_speed"));
   EXPECT_TRUE(OnUi([&] { return button->IsEnabled(); }));
+  // Paused, the panel says so and no time left is known.
+  EXPECT_EQ(u"Download paused: 3.75% (1.82 MB/48.51 MB)", AssetLabel(u"text_download_info"));
+  EXPECT_EQ(u"Time remaining: --:--:--", AssetLabel(u"text_download_time"));
+  // Going on, it downloads again; the time left comes with the next speed.
+  OnUi([this] { panels_->OnDownloadPaused(0); });
+  EXPECT_EQ(u"Downloading game resources: 3.75% (1.82 MB/48.51 MB)", AssetLabel(u"text_download_info"));
+  EXPECT_EQ(u"Time remaining: --:--:--", AssetLabel(u"text_download_time"));
+  OnUi([this] { panels_->OnDownloadSpeed(60, 1572864); });
+  EXPECT_EQ(u"Time remaining: 00:01:00", AssetLabel(u"text_download_time"));
 }
 
 // While the pre-download downloads, a pause answer is its page's: that page
@@ -420,8 +433,8 @@ TEST_F(MainPanelsTest, PreDownloadPagesAnswerTheGame) {
     page->SetSpeed(-5, int64_t{3} << 31);
   });
   EXPECT_EQ(u"45%", PreDlcLabel(u"text_info"));
-  EXPECT_EQ(u"( 0.44KB/ 0.98KB)", OnUi([&] { return page->sizeText(); }));
-  EXPECT_EQ(u" 6.00G/S", OnUi([&] { return page->speedText(); }));
+  EXPECT_EQ(u"(0.44 KB/0.98 KB)", OnUi([&] { return page->sizeText(); }));
+  EXPECT_EQ(u"6.00 GB/S", OnUi([&] { return page->speedText(); }));
   EXPECT_EQ(u"00:00:00", OnUi([&] { return page->timeText(); }));
   EXPECT_EQ((std::pair<uint64_t, int64_t>{1000, 450}), Answer(kMsgGamePreDownloadProgress));
   EXPECT_EQ((std::pair<uint64_t, int64_t>{0, int64_t{3} << 31}), Answer(kMsgGamePreDownloadState));
@@ -466,9 +479,9 @@ TEST_F(MainPanelsTest, TheHintPopUpShowsTheDetailsAndGoesWithTheMouse) {
   auto label = [&](const char16_t* name) {
     return OnUi([&] { return dynamic_cast<ui::Label*>(popup->FindControlByName(name))->GetText(); });
   };
-  EXPECT_EQ(u"( 0.98KB/ 1.95KB)", label(u"text_dlc_size"));
+  EXPECT_EQ(u"(0.98 KB/1.95 KB)", label(u"text_dlc_size"));
   EXPECT_EQ(u"01:02:03", label(u"text_dlc_time"));
-  EXPECT_EQ(u" 1.50M/S", label(u"text_dlc_speed"));
+  EXPECT_EQ(u"1.50 MB/S", label(u"text_dlc_speed"));
   // It belongs to the main window and never disables it.
   EXPECT_EQ(window_->GetHWND(),
             OnUi([&] { return platform::GetWindow(popup->GetHWND(), platform::GW_OWNER); }));

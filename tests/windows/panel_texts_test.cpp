@@ -30,6 +30,27 @@ TEST(PanelTextsTest, SizesUseKbMAndGWithAFieldOfFive) {
   for (const Case& c : cases) EXPECT_EQ(c.text, SizeText(c.bytes)) << c.bytes;
 }
 
+// The download panels' sizes and speeds: one style, no padding, the unit
+// after a blank; a figure that would read 1024.00 moves to the next unit.
+TEST(PanelTextsTest, AmountsReadInKbMbAndGbWithoutPadding) {
+  struct Case {
+    uint64_t bytes;
+    const char16_t* text;
+  } cases[] = {
+      {0, u"0.00 KB"},
+      {512, u"0.50 KB"},
+      {307200, u"300.00 KB"},
+      {1048570, u"1023.99 KB"},
+      {1048575, u"1.00 MB"},
+      {1908408, u"1.82 MB"},
+      {50865274, u"48.51 MB"},
+      {1073741824, u"1.00 GB"},
+      {uint64_t{7} << 29, u"3.50 GB"},
+      {uint64_t{5} << 40, u"5120.00 GB"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.text, AmountText(c.bytes)) << c.bytes;
+}
+
 // A size inside a sentence carries no padding: one blank before it, not two.
 TEST(PanelTextsTest, UnpaddedSizesDropOnlyTheFieldsBlanks) {
   struct Case {

@@ -804,6 +804,7 @@ TEST_F(SettingFormTest, RepairAndGameUpdateAreRefusedWhileTheGameRuns) {
 TEST_F(SettingFormTest, TheVersionPageShowsTheVersionsAndFollowsTheFlow) {
   store().worker.launcherVersion = "1.0.0";
   ASSERT_TRUE(RunOn(kThreadMisc, [this] {
+    store().worker.localGameVersion = "10077_3_2";
     store().worker.displayGameVersion = "1.2.3";
     store().PublishUiView();
   }));
@@ -834,6 +835,37 @@ TEST_F(SettingFormTest, TheVersionPageShowsTheVersionsAndFollowsTheFlow) {
     form_->RefreshPages();
     EXPECT_TRUE(Find<ui::Button>(u"btn_find_game")->IsEnabled());
     EXPECT_FALSE(Find<ui::Button>(u"btn_repair_game")->IsEnabled());
+  });
+}
+
+// No game installed: the game's line says so and nothing can be updated;
+// the launcher's line names the program that runs, not one staged for a
+// restart the player declined (whose map the update adopted).
+TEST_F(SettingFormTest, TheVersionPageShowsNoGameAndTheRunningLauncher) {
+  ASSERT_TRUE(RunOn(kThreadMisc, [this] {
+    store().worker.runningLauncherVersion = "1.0.0";
+    store().worker.launcherVersion = "1.0.1";
+    store().worker.localGameVersion.clear();
+    store().worker.displayGameVersion.clear();
+    store().PublishUiView();
+  }));
+  Open();
+  Ui([this] {
+    EXPECT_EQ(Find<ui::Label>(u"label_launcher_version")->GetText(), u"Current version: 1.0.0");
+    EXPECT_EQ(Find<ui::Label>(u"label_game_version")->GetText(), u"Current version: not installed");
+    EXPECT_FALSE(Find<ui::Button>(u"btn_game_update")->IsEnabled());
+    EXPECT_TRUE(Find<ui::Button>(u"btn_launcher_update")->IsEnabled());
+  });
+  // Installed since: the page follows the main window's refresh.
+  ASSERT_TRUE(RunOn(kThreadMisc, [this] {
+    store().worker.localGameVersion = "10077_0_1";
+    store().worker.displayGameVersion = "1.0.77.1.0";
+    store().PublishUiView();
+  }));
+  Ui([this] {
+    form_->RefreshPages();
+    EXPECT_EQ(Find<ui::Label>(u"label_game_version")->GetText(), u"Current version: 1.0.77.1.0");
+    EXPECT_TRUE(Find<ui::Button>(u"btn_game_update")->IsEnabled());
   });
 }
 

@@ -1,6 +1,7 @@
 #include "project/Launcher/core/launcher_settings.h"
 
 #include "base/util/string_util.h"
+#include "project/Launcher/services/download/transfer_budget.h"
 
 bool IsJsonInt32(const Json::Value& value) {
   return (value.type() == Json::intValue || value.type() == Json::uintValue) && value.isInt();
@@ -80,6 +81,5 @@ Json::Value DownloadLogToJson(const DownloadLog& log) {
 }
 
 int64_t SpeedLimitBytesPerSecond(bool limitOn, int32_t speedSetting) {
-  if (!limitOn || speedSetting <= 0) return 0;
-  return static_cast<int64_t>(speedSetting) * 204;
+  return limitOn ? LimitBytesPerSecond(speedSetting) : 0;
 }

@@ -42,9 +42,9 @@ Json::Value SettingsToJson(const LauncherSettings& settings);
 void DownloadLogFromJson(const Json::Value& root, DownloadLog* log);
 Json::Value DownloadLogToJson(const DownloadLog& log);
 
-// The receive limit of a speed setting in bytes per second: the setting
-// times 204 when the limit is on and the setting positive, else 0 (none).
-// Computed in 64 bits, so no setting overflows it.
+// The receive limit of a speed setting in bytes per second: the setting in
+// KB a second (1 KB = 1024 bytes) when the limit is on and the setting
+// positive, else 0 (none). Computed in 64 bits, so no setting overflows it.
 int64_t SpeedLimitBytesPerSecond(bool limitOn, int32_t speedSetting);
 
 // True when |value| is a JSON integer (not a real) that fits 32 bits.

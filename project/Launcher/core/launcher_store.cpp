@@ -676,6 +676,9 @@ void LauncherStore::PublishUiView() {
   if (view_.launcherVersion != worker.launcherVersion) {
     view_.launcherVersion = worker.launcherVersion;
   }
+  if (view_.runningLauncherVersion != worker.runningLauncherVersion) {
+    view_.runningLauncherVersion = worker.runningLauncherVersion;
+  }
   if (view_.localGameVersion != worker.localGameVersion) {
     view_.localGameVersion = worker.localGameVersion;
   }
@@ -706,8 +709,13 @@ void LauncherStore::StartWorker() {
   DownloadManager::GetInstance().Init(downloadHost_.get());
   flags.launcherReplaced = false;
   worker.updateNoticePending = true;
-  flags.browserFilesChanged = false;
-  flags.fontsChanged = false;
+  // Lists an earlier run staged and no copy applied (it gave way to another
+  // launcher, or was killed) are found on the disk: the exit starts the
+  // copy for them. The staged launcher itself is found by the check, which
+  // asks for the restart again.
+  const std::string updateFolder = NormalizePath(kbase::UTF16ToUTF8(UpdateFolderW()), true);
+  flags.browserFilesChanged = FileOpensForReading(updateFolder + "cef_update.txt");
+  flags.fontsChanged = FileOpensForReading(updateFolder + "font_update.txt");
   worker.skinPackageChanged = 0;
   ui.languageChanged = false;
   flags.enterGameAfterFlow = false;
@@ -715,6 +723,7 @@ void LauncherStore::StartWorker() {
   ResetAllVersionMaps();
   ReloadPreDownloadFolders();
   ReloadLauncherVersion();
+  if (worker.runningLauncherVersion.empty()) worker.runningLauncherVersion = worker.launcherVersion;
   ReloadGameVersion();
   PublishUiView();
 }

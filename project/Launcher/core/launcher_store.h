@@ -46,6 +46,7 @@ struct StoreUiView {
   // Step of the pre-download state, -1 while none runs.
   int32_t preDownloadStep = -1;
   std::string launcherVersion;
+  std::string runningLauncherVersion;  // see WorkerData
   std::string localGameVersion;
   std::string displayGameVersion;
   std::string remoteGameVersion;

@@ -55,12 +55,10 @@ void MainThread::Cleanup() {
   kbase::ThreadRegistry::GetInstance()->UnregisterCurrentThread();
   Record("ui_unregistered");
 
+  // The copy removes the old fonts itself, once it puts the new ones in
+  // place: a copy that cannot start leaves the launcher's fonts as they are.
   if (store_.flags.launcherReplaced || store_.flags.browserFilesChanged ||
       store_.flags.fontsChanged) {
-    if (store_.flags.fontsChanged) {
-      if (hooks_.uninstallFonts) hooks_.uninstallFonts();
-      Record("fonts_removed");
-    }
     bool started = hooks_.startSelfUpdate && hooks_.startSelfUpdate();
     Record(started ? "self_update_started" : "self_update_failed");
   }

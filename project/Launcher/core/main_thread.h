@@ -26,8 +26,6 @@ struct MainThreadHooks {
   std::function<void()> createMainWindow;
   // Takes the UI framework down (first step of the clean-up).
   std::function<void()> shutdownUi;
-  // Removes the fonts the launcher installed.
-  std::function<void()> uninstallFonts;
   // Starts the self-update copy; false when it could not start.
   std::function<bool()> startSelfUpdate;
   // Told each step of the clean-up, in order (any thread).

@@ -31,6 +31,10 @@ struct StoreWorkerData {
   int32_t skinPackageChanged = 0;
 
   std::string launcherVersion = "1.0.0";
+  // The version of the program that runs: the launcher's map as this
+  // process first read it. An update that stages a new launcher adopts its
+  // map (launcherVersion), but until the restart the old program runs.
+  std::string runningLauncherVersion;
   std::string localGameVersion;
   std::string downloadingGameVersion;
   std::string displayGameVersion;

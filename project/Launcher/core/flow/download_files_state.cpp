@@ -206,8 +206,11 @@ void DownloadFilesState::StartDownloads() {
     downloads.DownloadFile(std::move(request));
   }
   downloads.SetJob(total);
-  store.relay().PostToMainWindow(kMsgDownloadProgress, static_cast<uint64_t>(downloads.total_bytes()),
-                         downloads.downloaded_bytes());
+  // The manager tells the first progress once it has counted the files
+  // already here; with nothing queued there is nothing for it to tell.
+  if (queuedFiles_ == 0)
+    store.relay().PostToMainWindow(kMsgDownloadProgress, static_cast<uint64_t>(downloads.total_bytes()),
+                                   downloads.downloaded_bytes());
 }
 
 void DownloadFilesState::OnFileDone(int32_t code, std::string url, std::string errorText) {

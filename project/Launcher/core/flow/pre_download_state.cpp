@@ -396,8 +396,11 @@ void PreDownloadState::QueueDownloads(bool patchesOffered) {
     downloads.DownloadFile(std::move(request));
   }
   downloads.SetJob(total);
-  store.relay().PostToMainWindow(kMsgDownloadProgress, static_cast<uint64_t>(total),
-                         downloads.downloaded_bytes());
+  // The manager tells the first progress once it has counted the files
+  // already here; with nothing queued there is nothing for it to tell.
+  if (queued.empty())
+    store.relay().PostToMainWindow(kMsgDownloadProgress, static_cast<uint64_t>(total),
+                                   downloads.downloaded_bytes());
   store.relay().PostToMainWindow(kMsgPreDownloadStatus, 2, 1);
   store.gameServices().PostToGameWindows(kMsgPreDownloadActionReply, 0, 3);
 }

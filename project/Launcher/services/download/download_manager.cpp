@@ -820,6 +820,9 @@ void DownloadManager::Service() {
   DropSupersededTasks();
   CheckVerifications();
   StartPendingTasks();
+  // The first look has taken in the files found present (checked, or
+  // resumed from their records): the job's first progress counts them.
+  stats_.ReportOwedProgress(pump_tick_, paused_);
   ReleaseHeldTransfers();
   FlushHashers();
   HandOverRecords();
@@ -930,10 +933,7 @@ void DownloadManager::StartPendingTasks() {
 
 int64_t DownloadManager::ReceiveLimit(int32_t mode) const {
   const SpeedLimitSetting setting = host_->SpeedLimit(mode);
-  if (!setting.enabled || setting.figure <= 0) return 0;
-  constexpr int64_t kBytesPerUnit = 204;
-  if (setting.figure > INT64_MAX / kBytesPerUnit) return INT64_MAX;
-  return setting.figure * kBytesPerUnit;
+  return setting.enabled ? LimitBytesPerSecond(setting.figure) : 0;
 }
 
 void DownloadManager::ReleaseHeldTransfers() {

@@ -22,6 +22,13 @@ constexpr int64_t kSteadyGapMs = 1000;
 void DownloadStatistics::SetJob(int64_t totalBytes, int64_t now) {
   total_bytes_ = totalBytes;
   start_tick_ = now;
+  progress_owed_ = true;
+}
+
+void DownloadStatistics::ReportOwedProgress(int64_t tick, bool paused) {
+  if (!progress_owed_ || paused) return;
+  progress_owed_ = false;
+  ReportProgress(tick);
 }
 
 void DownloadStatistics::Clear(int64_t now) {
@@ -29,6 +36,7 @@ void DownloadStatistics::Clear(int64_t now) {
   downloaded_bytes_ = 0;
   samples_.clear();
   last_progress_tick_ = 0;
+  progress_owed_ = false;
   shown_bytes_ = 0;
   shown_remaining_ = 0;
   last_speed_tick_ = 0;
@@ -47,23 +55,24 @@ void DownloadStatistics::ResetSpeeds(int64_t now) {
 
 void DownloadStatistics::AddDownloaded(int64_t delta, int64_t tick, bool paused) {
   downloaded_bytes_ = std::max<int64_t>(0, downloaded_bytes_ + delta);
-  if (paused) return;
+  if (paused || progress_owed_) return;
   if (tick - last_progress_tick_ > 999 || downloaded_bytes_ >= total_bytes_) ReportProgress(tick);
 }
 
 void DownloadStatistics::ReportProgress(int64_t tick) {
+  progress_owed_ = false;
   last_progress_tick_ = tick;
   shown_bytes_ = downloaded_bytes_;
   if (host_) host_->OnDownloadProgress(total_bytes_, downloaded_bytes_);
 }
 
 void DownloadStatistics::FlushProgress(int64_t tick, bool paused) {
-  if (paused || shown_bytes_ == downloaded_bytes_ || tick - last_progress_tick_ <= 999) return;
+  if (paused || progress_owed_ || shown_bytes_ == downloaded_bytes_ || tick - last_progress_tick_ <= 999) return;
   ReportProgress(tick);
 }
 
 int64_t DownloadStatistics::MsUntilProgressDue(int64_t tick, bool paused) const {
-  if (paused || shown_bytes_ == downloaded_bytes_) return -1;
+  if (paused || progress_owed_ || shown_bytes_ == downloaded_bytes_) return -1;
   return std::max<int64_t>(0, last_progress_tick_ + 1000 - tick);
 }
 

@@ -22,8 +22,12 @@ class DownloadStatistics {
 
   void Bind(DownloadHost* host) { host_ = host; }
 
-  // A job of |totalBytes| starts at |now| (milliseconds).
+  // A job of |totalBytes| starts at |now| (milliseconds). Its first progress
+  // is owed: it reaches the host at ReportOwedProgress, once the files found
+  // present have been counted, never file by file before.
   void SetJob(int64_t totalBytes, int64_t now);
+  // The job's first progress, when it is owed; never while paused.
+  void ReportOwedProgress(int64_t tick, bool paused);
   // Forgets the job: sizes, samples and speeds.
   void Clear(int64_t now);
   // Speeds and the job's start time start over.
@@ -99,6 +103,7 @@ class DownloadStatistics {
   std::string slowest_file_;
   std::string current_file_;
   int64_t last_progress_tick_ = 0;
+  bool progress_owed_ = false;  // the job's first progress is still to come
   int64_t shown_bytes_ = 0;      // downloaded_bytes_ as the host last heard it
   int64_t shown_remaining_ = 0;  // seconds left as the host last heard them
   int64_t received_bytes_ = 0;

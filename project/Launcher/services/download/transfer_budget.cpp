@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <climits>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -12,16 +14,31 @@ int64_t SteadyMicros() {
       .count();
 }
 
+constexpr int64_t kBytesPerKilobyte = 1024;
+
 }  // namespace
+
+int64_t LimitBytesPerSecond(int64_t kilobytesPerSecond) {
+  if (kilobytesPerSecond <= 0) return 0;
+  if (kilobytesPerSecond > INT64_MAX / kBytesPerKilobyte) return INT64_MAX;
+  return kilobytesPerSecond * kBytesPerKilobyte;
+}
+
+TransferBudget::TransferBudget() : clock_(SteadyMicros) {}
+
+TransferBudget::TransferBudget(MicrosClock clock) : clock_(std::move(clock)) {}
 
 void TransferBudget::Reset() {
   budget_ = 0;
-  refilled_us_ = 0;
+  started_ = false;
 }
 
 bool TransferBudget::Spent() {
-  const int64_t now = SteadyMicros();
-  if (refilled_us_ == 0) refilled_us_ = now;
+  const int64_t now = clock_();
+  if (!started_) {
+    started_ = true;
+    refilled_us_ = now;
+  }
   budget_ += static_cast<double>(now - refilled_us_) * static_cast<double>(limit_) / 1e6;
   refilled_us_ = now;
   // At most a tenth of a second may be received in one burst.

@@ -4,9 +4,22 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+
+// The player's speed setting is in KB a second (the settings page's
+// "KB/S (100-10240)"), 1 KB being 1024 bytes: the whole download's bytes a
+// second, 0 (no limit) for a figure that is not positive. Saturates instead
+// of overflowing.
+int64_t LimitBytesPerSecond(int64_t kilobytesPerSecond);
 
 class TransferBudget {
  public:
+  // Microseconds of a monotonic clock; tests pass their own.
+  using MicrosClock = std::function<int64_t()>;
+
+  TransferBudget();
+  explicit TransferBudget(MicrosClock clock);
+
   // Bytes per second; 0 lifts the limit. What is left of the budget stays.
   void SetLimit(int64_t bytesPerSecond) { limit_ = bytesPerSecond; }
   // Empties the budget; it refills from now.
@@ -23,7 +36,9 @@ class TransferBudget {
   void Consume(int64_t bytes);
 
  private:
+  MicrosClock clock_;
   int64_t limit_ = 0;
   double budget_ = 0;
   int64_t refilled_us_ = 0;
+  bool started_ = false;
 };

@@ -7,6 +7,7 @@
 
 #include <cctype>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 
 #include "base/util/string_util.h"
@@ -14,6 +15,7 @@
 #include "platform/process/process.h"
 #include "platform/process/program_file.h"
 #include "project/Launcher/services/download/file_md5.h"
+#include "project/Launcher/services/system/font_installer.h"
 #include "project/Launcher/services/system/json_helpers.h"
 #include "project/Launcher/services/system/update_lists.h"
 
@@ -89,6 +91,9 @@ std::string ReplaceLauncher() {
   if (!platform::IsRunnableProgram(kStagedLauncherExe)) return "launcher_not_a_program";
   if (!IsMappedLauncher(kStagedLauncherExe)) return "launcher_not_the_mapped_one";
   if (!platform::CopyProgramFile(kStagedLauncherExe, kLauncherExe)) return "launcher_kept";
+  // In place: the staged copy has served. One that could not be put in place
+  // stays for the next restart to try again.
+  platform::RemoveFileIfPresent(kStagedLauncherExe);
   return "launcher_replaced";
 }
 
@@ -164,6 +169,13 @@ int RunReplaceMode(const std::vector<std::string>& values, const ReplaceObserver
 
   if (!values[0].empty()) Tell(observer, ReplaceLauncher());
   ApplyCefUpdate();
+  // The old launcher's fonts go only now, when the new ones are put in
+  // place: a launcher that ended without a copy keeps its fonts.
+  std::error_code noFontList;
+  if (std::filesystem::is_regular_file(kFontUpdateList, noFontList)) {
+    UninstallFonts();
+    Tell(observer, "fonts_removed");
+  }
   ApplyFontUpdate();
   Tell(observer, "lists_applied");
   instance.reset();  // the restarted launcher takes the lock

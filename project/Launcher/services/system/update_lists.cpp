@@ -40,6 +40,16 @@ void RewriteList(const char* list, const std::vector<std::string>& failed) {
   }
 }
 
+// Removes the folders of |relative| under the update folder that its move
+// left empty, deepest first: a staged tree leaves nothing behind once in
+// place. A folder that still holds something stays, and so do those above.
+void RemoveEmptyStagedFolders(const std::string& relative) {
+  std::error_code ec;
+  for (fs::path folder = fs::path(relative).parent_path(); !folder.empty(); folder = folder.parent_path()) {
+    if (!fs::remove(fs::path(kUpdateFolder) / folder, ec)) return;  // not empty, or gone
+  }
+}
+
 ItemResult MoveCefFile(const std::string& name) {
   if (!IsSafeRelativeName(name)) return ItemResult::kDropped;
   const std::string relative = NormalizePath(name, false);
@@ -50,6 +60,7 @@ ItemResult MoveCefFile(const std::string& name) {
   if (SplitPath(destination, folder, file) && !platform::CreateFolders(folder)) return ItemResult::kFailed;
   if (!platform::CopyFileAtomically(source, destination)) return ItemResult::kFailed;
   platform::RemoveFileIfPresent(source);
+  RemoveEmptyStagedFolders(relative);
   return ItemResult::kDone;
 }
 

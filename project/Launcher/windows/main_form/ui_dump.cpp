@@ -140,6 +140,23 @@ Json::Value ControlLine(const std::string& windowClass, platform::HWND hwnd, ui:
   const ui::UiRect pos = control->GetPos(true);
   const ui::UiSize scrolled = control->GetAncestorScrollOffset();
   line["rect"] = ScreenRect(hwnd, pos, platform::Point{-scrolled.cx, -scrolled.cy});
+  // The parent's place, where the control is drawn at all: the parent clips
+  // what lies beyond it. A scrolling parent shows the rest by scrolling
+  // (always up and down, sideways only when it has room to scroll there).
+  if (ui::Box* parent = control->GetParent()) {
+    const ui::UiSize parentScrolled = parent->GetAncestorScrollOffset();
+    line["parent_rect"] =
+        ScreenRect(hwnd, parent->GetPos(true), platform::Point{-parentScrolled.cx, -parentScrolled.cy});
+    bool scrollsX = false, scrollsY = false;
+    if (auto* scrolling = dynamic_cast<ui::ScrollableBox*>(parent)) {
+      scrollsY = true;
+      scrollsX = scrolling->GetScrollRange().cx > 0;
+    }
+    Json::Value scrolls(Json::arrayValue);
+    scrolls.append(scrollsX);
+    scrolls.append(scrollsY);
+    line["parent_scrolls"] = scrolls;
+  }
   // A box's padding: its children belong inside it (a dialog's buttons
   // inside its frame).
   if (auto* box = dynamic_cast<ui::Box*>(control); box != nullptr && box->GetLayout() != nullptr) {

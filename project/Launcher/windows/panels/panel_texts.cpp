@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <iterator>
 #include <limits>
 
 #include "platform/text/utf_conversion.h"
@@ -27,6 +28,21 @@ std::u16string SizeText(uint64_t bytes) {
     std::snprintf(buffer, sizeof buffer, "%5.2fM", static_cast<double>(value * (1.0f / kMiB)));
   else
     std::snprintf(buffer, sizeof buffer, "%5.2fKB", static_cast<double>(value * (1.0f / 1024)));
+  return Ascii(buffer);
+}
+
+std::u16string AmountText(uint64_t bytes) {
+  static const char* const kUnits[] = {"KB", "MB", "GB"};
+  double value = static_cast<double>(bytes) / 1024;
+  size_t unit = 0;
+  // The next unit once the figure would print as 1024.00 or more, so a size
+  // just under 1 MiB reads "1.00 MB", not "1024.00 KB".
+  while (unit + 1 < std::size(kUnits) && value >= 1023.995) {
+    value /= 1024;
+    ++unit;
+  }
+  char buffer[64];
+  std::snprintf(buffer, sizeof buffer, "%.2f %s", value, kUnits[unit]);
   return Ascii(buffer);
 }
 

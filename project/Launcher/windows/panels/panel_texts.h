@@ -18,6 +18,16 @@ std::u16string SizeText(uint64_t bytes);
 // inside a sentence after a blank of its own.
 std::u16string UnpaddedSizeText(uint64_t bytes);
 
+// Bytes as the download panels show sizes and speeds: one style for both,
+// two decimals and the unit after a blank, in KB below 1 MiB, in MB below
+// 1 GiB, else in GB (1 KB = 1024 bytes): "1.82 MB", "300.00 KB". A speed is
+// the same text, the language table adding its "/S".
+std::u16string AmountText(uint64_t bytes);
+
+// A remaining time not known (paused, or no speed since the download went
+// on): the place of "hh:mm:ss".
+inline constexpr const char16_t* kUnknownClockText = u"--:--:--";
+
 // |text| with its first "%ls" replaced by |argument|; everything else stays
 // as written. A text without the placeholder is returned unchanged.
 std::u16string WithArgument(const std::u16string& text, const std::u16string& argument);

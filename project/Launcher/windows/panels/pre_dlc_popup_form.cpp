@@ -1,6 +1,7 @@
 #include "project/Launcher/windows/panels/pre_dlc_popup_form.h"
 
 #include "platform/window/window_api.h"
+#include "project/Launcher/windows/panels/panel_texts.h"
 #include "ui/dpi_manager.h"
 
 PreDlcPopupForm* PreDlcPopupForm::ShowAtPanel(ui::Window* owner, const ui::UiRect& panel,
@@ -43,8 +44,9 @@ void PreDlcPopupForm::InitWindow() {
   size_ = dynamic_cast<ui::Label*>(FindControlByName(u"text_dlc_size"));
   time_ = dynamic_cast<ui::Label*>(FindControlByName(u"text_dlc_time"));
   speed_ = dynamic_cast<ui::Label*>(FindControlByName(u"text_dlc_speed"));
-  SetSizeText(u"(0.00GB/0.00GB)");
-  SetTexts(u"00:00:00", u"0.00MB/S");
+  const std::u16string none = panel_texts::AmountText(0);
+  SetSizeText(u"(" + none + u"/" + none + u")");
+  SetTexts(panel_texts::kUnknownClockText, none + u"/S");
 }
 
 void PreDlcPopupForm::Close(platform::WPARAM code) {

@@ -25,6 +25,8 @@ void TabAssetDownload::InitPage() {
   bytesPerSecond_ = 0;
   remainingSeconds_ = 0;
   waitingForServer_ = false;
+  paused_ = false;
+  timeKnown_ = false;
   for (ui::Label* label : {info_, time_, speed_})
     if (label != nullptr) label->SetText(u"");
   if (progress_ != nullptr) progress_->SetValue(0);
@@ -40,6 +42,8 @@ void TabAssetDownload::ResetControls() {
   bytesPerSecond_ = 0;
   remainingSeconds_ = 0;
   waitingForServer_ = false;
+  paused_ = false;
+  timeKnown_ = false;
 }
 
 void TabAssetDownload::Refresh() {
@@ -47,7 +51,8 @@ void TabAssetDownload::Refresh() {
   if (speed_ != nullptr) speed_->SetText(u"");
   if (time_ != nullptr) time_->SetTextId(u"STRING_RESOURCE_WAITING", true);
   if (button_ != nullptr) button_->SetFadeVisible(true);
-  if (context_.DownloadsPaused()) {
+  paused_ = context_.DownloadsPaused();
+  if (paused_) {
     ShowProgressText();
     ShowSpeed();
     ShowRemainingTime();
@@ -66,7 +71,8 @@ void TabAssetDownload::UpdateProgress(int64_t total, int64_t done) {
 void TabAssetDownload::UpdateSpeed(int64_t bytesPerSecond, int64_t remainingSeconds) {
   bytesPerSecond_ = panel_texts::SpeedBytes(bytesPerSecond);
   remainingSeconds_ = remainingSeconds < 0 ? 0 : remainingSeconds;
-  waitingForServer_ = bytesPerSecond_ == 0 && !context_.DownloadsPaused();
+  timeKnown_ = true;
+  waitingForServer_ = bytesPerSecond_ == 0 && !paused_;
   ShowProgressText();
   ShowSpeed();
   ShowRemainingTime();
@@ -75,23 +81,26 @@ void TabAssetDownload::UpdateSpeed(int64_t bytesPerSecond, int64_t remainingSeco
 void TabAssetDownload::ShowProgressText() {
   if (info_ == nullptr || totalBytes_ <= 0) return;
   const float ratio = static_cast<float>(doneBytes_) / static_cast<float>(totalBytes_);
-  const std::u16string done = panel_texts::SizeText(static_cast<uint64_t>(doneBytes_ < 0 ? 0 : doneBytes_));
-  const std::u16string total = panel_texts::SizeText(static_cast<uint64_t>(totalBytes_));
+  const std::u16string done = panel_texts::AmountText(static_cast<uint64_t>(doneBytes_ < 0 ? 0 : doneBytes_));
+  const std::u16string total = panel_texts::AmountText(static_cast<uint64_t>(totalBytes_));
   char number[32];
-  std::snprintf(number, sizeof number, "%5.2f", static_cast<double>(ratio * 100.0f));
+  std::snprintf(number, sizeof number, "%.2f", static_cast<double>(ratio * 100.0f));
   const std::u16string percent = platform::UTF8ToUTF16(number);
   const std::u16string sizes = u" (" + done + u"/" + total + u")";
   const std::u16string argument =
       context_.LanguageType() == kTurkish ? u"%" + percent + sizes : percent + u"%" + sizes;
   const bool launcherFlow = context_.StateType() >= 0 && context_.StateMode() == 0;
-  const std::u16string format = ui::LanguageText(launcherFlow ? u"STRING_DOWNLOAD_LAUNCHER" : u"STRING_DOWNLOAD_ASSET");
+  const char16_t* key = paused_        ? u"STRING_DOWNLOAD_PAUSED"
+                        : launcherFlow ? u"STRING_DOWNLOAD_LAUNCHER"
+                                       : u"STRING_DOWNLOAD_ASSET";
+  const std::u16string format = ui::LanguageText(key);
   info_->SetText(panel_texts::WithArgument(format, argument));
 }
 
 void TabAssetDownload::ShowSpeed() {
   if (speed_ == nullptr) return;
   speed_->SetText(panel_texts::WithArgument(ui::LanguageText(u"STRING_DOWNLOAD_SPEED"),
-                                            panel_texts::SizeText(bytesPerSecond_)));
+                                            panel_texts::AmountText(paused_ ? 0 : bytesPerSecond_)));
 }
 
 void TabAssetDownload::ShowRemainingTime() {
@@ -100,23 +109,25 @@ void TabAssetDownload::ShowRemainingTime() {
     time_->SetText(ui::LanguageText(u"STRING_DOWNLOAD_WAITING_SERVER"));
     return;
   }
-  time_->SetText(panel_texts::WithArgument(ui::LanguageText(u"STRING_DOWNLOAD_TIME"),
-                                           panel_texts::ClockText(remainingSeconds_)));
+  // Paused, or no speed yet since the download went on: no time is known.
+  const bool known = timeKnown_ && !paused_;
+  time_->SetText(panel_texts::WithArgument(
+      ui::LanguageText(u"STRING_DOWNLOAD_TIME"),
+      known ? panel_texts::ClockText(remainingSeconds_) : std::u16string(panel_texts::kUnknownClockText)));
 }
 
 void TabAssetDownload::SetPaused(bool paused) {
   if (button_ == nullptr) return;
   button_->SetEnabled(true);
-  if (paused) {
-    SetClassKeepingSize(button_, u"btn_continue");
-    // Paused, the speed is 0 because the player asked for it.
-    waitingForServer_ = false;
-    ShowRemainingTime();
-    if (speed_ != nullptr)
-      speed_->SetText(panel_texts::WithArgument(ui::LanguageText(u"STRING_DOWNLOAD_SPEED"), u"0.00KB"));
-  } else {
-    SetClassKeepingSize(button_, u"btn_pause");
-  }
+  SetClassKeepingSize(button_, paused ? u"btn_continue" : u"btn_pause");
+  paused_ = paused;
+  // Paused, the speed is 0 because the player asked for it; going on, the
+  // time left is known again with the next speed.
+  waitingForServer_ = false;
+  timeKnown_ = false;
+  ShowProgressText();
+  ShowSpeed();
+  ShowRemainingTime();
 }
 
 

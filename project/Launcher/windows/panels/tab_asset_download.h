@@ -46,6 +46,11 @@ class TabAssetDownload : public TabAsset {
   // Transfers run but nothing arrives: the time line says the download
   // waits for the server.
   bool waitingForServer_ = false;
+  // The player paused the download: the lines say so, the time left is
+  // unknown ("--:--:--").
+  bool paused_ = false;
+  // A speed report came since the panel opened or the download went on.
+  bool timeKnown_ = false;
 };
 
 }  // namespace MainComponents

@@ -113,8 +113,8 @@ void TabPreDlcDownload::SetProgress(int64_t total, int64_t done) {
   const float ratio = total <= 0 ? 1.0f : static_cast<float>(done) / static_cast<float>(total);
   ShowPercent();
   if (progress_ != nullptr) progress_->SetValue(static_cast<double>(ratio * 100.0f));
-  sizeText_ = u"(" + panel_texts::SizeText(static_cast<uint64_t>(done < 0 ? 0 : done)) + u"/" +
-              panel_texts::SizeText(static_cast<uint64_t>(total < 0 ? 0 : total)) + u")";
+  sizeText_ = u"(" + panel_texts::AmountText(static_cast<uint64_t>(done < 0 ? 0 : done)) + u"/" +
+              panel_texts::AmountText(static_cast<uint64_t>(total < 0 ? 0 : total)) + u")";
   if (PreDlcPopupForm* shown = popup()) shown->SetSizeText(sizeText_);
 }
 
@@ -122,7 +122,7 @@ void TabPreDlcDownload::SetSpeed(int64_t remainingSeconds, int64_t bytesPerSecon
   remainingSeconds_ = remainingSeconds < 0 ? 0 : remainingSeconds;
   timeText_ = panel_texts::ClockText(remainingSeconds_);
   bytesPerSecond_ = panel_texts::SpeedBytes(bytesPerSecond);
-  speedText_ = panel_texts::SizeText(bytesPerSecond_) + u"/S";
+  speedText_ = panel_texts::AmountText(bytesPerSecond_) + u"/S";
   if (PreDlcPopupForm* shown = popup()) shown->SetTexts(timeText_, speedText_);
 }
 
@@ -140,8 +140,8 @@ void TabPreDlcDownload::ShowTitle(bool paused) {
 }
 
 void TabPreDlcDownload::ResetTimeAndSpeed() {
-  timeText_ = u"--:--:--";
-  speedText_ = u"0KB/S";
+  timeText_ = panel_texts::kUnknownClockText;
+  speedText_ = panel_texts::AmountText(0) + u"/S";
   if (PreDlcPopupForm* shown = popup()) shown->SetTexts(timeText_, speedText_);
 }
 

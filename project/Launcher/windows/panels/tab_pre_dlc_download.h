@@ -9,6 +9,7 @@
 #include <string>
 #include <utility>
 
+#include "project/Launcher/windows/panels/panel_texts.h"
 #include "project/Launcher/windows/panels/tab_pre_dlc.h"
 #include "ui/controls/button.h"
 #include "ui/controls/label.h"
@@ -65,8 +66,8 @@ class TabPreDlcDownload : public TabPreDlc {
   std::weak_ptr<kbase::WeakFlag> popupAlive_;  // the pop-up deletes itself when closed
   int32_t dotPhase_ = 0;
   std::u16string sizeText_ = u"(--/--)";
-  std::u16string timeText_ = u"--:--:--";
-  std::u16string speedText_ = u"0KB/S";
+  std::u16string timeText_ = panel_texts::kUnknownClockText;
+  std::u16string speedText_ = panel_texts::AmountText(0) + u"/S";
   int64_t totalBytes_ = 0;
   int64_t doneBytes_ = 0;
   int64_t remainingSeconds_ = 0;

@@ -80,15 +80,24 @@ void TabPageVersion::ResetControls() {
 void TabPageVersion::Refresh() {
   if (owner_ == nullptr) return;
   const bool enabled = !IsUpdateFlowBusy(owner_->Store());
-  if (launcher_update_ != nullptr) launcher_update_->SetEnabled(enabled);
-  if (game_update_ != nullptr) game_update_->SetEnabled(enabled);
   const StoreUiView view = owner_->Store().UiView();
-  const std::u16string text = ui::LanguageTable::GetInstance().GetText(u"STRING_VERSION_LABEL");
+  // Without a game there is nothing to update: the install is the main
+  // button's.
+  const bool gameInstalled = !view.localGameVersion.empty();
+  if (launcher_update_ != nullptr) launcher_update_->SetEnabled(enabled);
+  if (game_update_ != nullptr) game_update_->SetEnabled(enabled && gameInstalled);
+  const ui::LanguageTable& table = ui::LanguageTable::GetInstance();
+  const std::u16string text = table.GetText(u"STRING_VERSION_LABEL");
   if (launcher_version_ != nullptr) {
-    launcher_version_->SetText(VersionLine(text, kbase::UTF8ToUTF16(view.launcherVersion)));
+    // The program that runs, not a staged one waiting for the restart.
+    const std::string& running =
+        view.runningLauncherVersion.empty() ? view.launcherVersion : view.runningLauncherVersion;
+    launcher_version_->SetText(VersionLine(text, kbase::UTF8ToUTF16(running)));
   }
   if (game_version_ != nullptr) {
-    game_version_->SetText(VersionLine(text, kbase::UTF8ToUTF16(view.displayGameVersion)));
+    game_version_->SetText(VersionLine(
+        text, gameInstalled ? kbase::UTF8ToUTF16(view.displayGameVersion)
+                            : table.GetText(u"STRING_VERSION_NOT_INSTALLED")));
   }
 }
 
