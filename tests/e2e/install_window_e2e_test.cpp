@@ -39,7 +39,13 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-constexpr auto kTimeout = 40s;  // sanitizer builds start and check slowly
+// The bound of each wait: sanitizer builds on a loaded machine start, check
+// and dump slowly. The waits end at the event, so only a failure waits this
+// long.
+constexpr auto kTimeout = 90s;
+// A dump measures every text and lays out pending windows: under load one
+// may take many seconds.
+constexpr auto kDumpTimeout = 30s;
 constexpr char kDialog[] = "SetupPathForm";
 constexpr char kGameFolderName[] = "Valdrenth Game";
 // Every part of the game's program stops after this many bytes until the
@@ -183,8 +189,11 @@ class InstallWindowE2eTest : public LauncherOnDisplayTest {
   std::string PickedFolder() const { return folder_.File("games"); }
   std::string DefaultGamePath() const { return folder_.File("prog") + "/" + kGameFolderName; }
 
+  // The launcher's UI dump; a failure when the launcher answers none.
   ui_driver::Dump Dump(const LauncherProcess& launcher) {
-    return ui_driver::RequestDump(launcher.pid(), folder_.dumpFile(), 10s);
+    ui_driver::Dump dump = ui_driver::RequestDump(launcher.pid(), folder_.dumpFile(), kDumpTimeout);
+    if (dump.empty()) ADD_FAILURE() << "the launcher wrote no UI dump in " << kDumpTimeout.count() << " s";
+    return dump;
   }
   // Dumps until the control of |window| satisfies |test| (the launcher
   // handles requests in order, so each dump shows what came before it).
@@ -200,19 +209,22 @@ class InstallWindowE2eTest : public LauncherOnDisplayTest {
       if (!control) control = ui_driver::FindControl(dump, name, window);
       if (control && test(*control)) return control;
     }
-    ADD_FAILURE() << "waited in vain for " << window << "/" << name << "; last seen: "
-                  << (control ? control->toStyledString() : std::string("nothing"));
+    ADD_FAILURE() << "waited " << kTimeout.count() << " s in vain for " << window << "/" << name
+                  << "; last seen: " << (control ? control->toStyledString() : std::string("nothing"));
     return std::nullopt;
   }
   // Dumps until no control of |window| is left; false on time-out.
   bool DumpUntilGone(const LauncherProcess& launcher, const std::string& window) {
     const auto deadline = std::chrono::steady_clock::now() + kTimeout;
+    ui_driver::Dump dump;
     while (std::chrono::steady_clock::now() < deadline) {
-      const ui_driver::Dump dump = Dump(launcher);
+      dump = Dump(launcher);
       bool present = false;
       for (const Json::Value& line : dump) present = present || line["window"].asString() == window;
       if (!dump.empty() && !present) return true;
     }
+    ADD_FAILURE() << "waited " << kTimeout.count() << " s in vain for " << window
+                  << " to close; the last dump shows:\n" << ui_driver::Summary(dump);
     return false;
   }
   static bool LaidOut(const Json::Value& c) { return c["rect"][2].asInt() > c["rect"][0].asInt(); }
@@ -599,11 +611,13 @@ TEST_F(InstallWindowE2eTest, TheNextVersionIsPreDownloadedFromTheMainWindow) {
   // current game's map and never see a next version): here the gate alone
   // names the mirrors.
   std::ofstream(folder_.File("prog/save/setting.json"), std::ios::trunc) << publisher_->SettingJson(false);
-  // A new file of the next version stops half-way until released.
-  const std::string stalled = "/predl/Data/dlc_2.assets";
-  testsrv::Fault stall;
-  stall.stallAfter = 4000;
-  publisher_->SetFault(stalled, stall);
+  // A new file of the next version is held half-way until the test lets it
+  // go: it keeps coming a byte at a time, so that however long the steps
+  // below take, the launcher never takes it for a stalled download.
+  const std::string held = "/predl/Data/dlc_2.assets";
+  testsrv::Fault hold;
+  hold.holdAfter = 4000;
+  publisher_->SetFault(held, hold);
 
   LauncherProcess launcher(folder_, {}, true);
   ScreenshotOnFailure screenshot;
@@ -627,7 +641,8 @@ TEST_F(InstallWindowE2eTest, TheNextVersionIsPreDownloadedFromTheMainWindow) {
   };
   EXPECT_TRUE(answered(1));
 
-  const auto before = FindShown(Dump(launcher), "btn_download_ctrl");
+  const auto shownAndPlaced = [](const Json::Value& c) { return c["visible"].asBool() && LaidOut(c); };
+  const auto before = DumpUntil(launcher, "btn_download_ctrl", shownAndPlaced);
   ASSERT_TRUE(before);
   EXPECT_TRUE((*before)["enabled"].asBool());
   ASSERT_TRUE(ui_driver::ClickCentre(*before));
@@ -636,44 +651,48 @@ TEST_F(InstallWindowE2eTest, TheNextVersionIsPreDownloadedFromTheMainWindow) {
   const char kConfirm[] = "PreDlcForm";
   const auto confirm = DumpUntil(launcher, "btn_confirm", LaidOut, kConfirm);
   ASSERT_TRUE(confirm);
-  const auto sizes = Dump(launcher);
-  const auto size = ui_driver::FindControl(sizes, "text_size_value", kConfirm);
-  const auto space = ui_driver::FindControl(sizes, "text_space_value", kConfirm);
-  ASSERT_TRUE(size && space);
-  EXPECT_NE((*size)["text"].asString(), "");
-  EXPECT_NE((*space)["text"].asString(), "");
+  const auto hasText = [](const Json::Value& c) { return !c["text"].asString().empty(); };
+  EXPECT_TRUE(DumpUntil(launcher, "text_size_value", hasText, kConfirm));
+  EXPECT_TRUE(DumpUntil(launcher, "text_space_value", hasText, kConfirm));
   ASSERT_TRUE(ui_driver::ClickCentre(*confirm));
   ASSERT_TRUE(DumpUntilGone(launcher, kConfirm));
 
-  // Downloading, held by the stall: the game hears "downloading".
+  // Downloading, held: the game hears "downloading".
   ASSERT_TRUE(DumpUntil(launcher, "tab_predlc", [](const Json::Value& c) { return c["value"].asInt() == 2; }));
   ASSERT_TRUE(publisher_->server().WaitForRequest(
-      [&stalled](const testsrv::RequestRecord& r) { return r.path == stalled && r.bytesSent >= 4000; },
-      static_cast<int>(std::chrono::milliseconds(kTimeout).count())));
-  EXPECT_EQ((*ui_driver::FindControl(Dump(launcher), "tab_predlc"))["value"].asInt(), 2);
+      [&held](const testsrv::RequestRecord& r) { return r.path == held && r.bytesSent >= 4000; },
+      static_cast<int>(std::chrono::milliseconds(kTimeout).count())))
+      << "the launcher never fetched " << held;
+  const auto downloading = ui_driver::FindControl(Dump(launcher), "tab_predlc");
+  ASSERT_TRUE(downloading);
+  EXPECT_EQ((*downloading)["value"].asInt(), 2);
   ASSERT_TRUE(game.AskPreDownloadState());
   EXPECT_TRUE(answered(3));
 
   // Hovering the hint opens the pop-up with the sizes, time and speed;
   // leaving it closes the pop-up.
   const char kPopup[] = "PreDlcPopupForm";
-  const auto hint = FindShown(Dump(launcher), "box_hint");
+  const auto hint = DumpUntil(launcher, "box_hint", shownAndPlaced);
   ASSERT_TRUE(hint);
   ASSERT_TRUE(ui_driver::MoveToCentre(*hint));
   const auto popupSize = DumpUntil(launcher, "text_dlc_size", LaidOut, kPopup);
   ASSERT_TRUE(popupSize);
   EXPECT_NE((*popupSize)["text"].asString(), "");
-  const auto button = FindShown(Dump(launcher), "btn_game");
+  const auto button = DumpUntil(launcher, "btn_game", shownAndPlaced);
   ASSERT_TRUE(button);
   ASSERT_TRUE(ui_driver::MoveToCentre(*button));
   EXPECT_TRUE(DumpUntilGone(launcher, kPopup));
 
-  // Released: the finished panel, and the game hears "finished".
+  // Let go: the finished panel, and the game hears "finished". The held
+  // answer never ended: the launcher fetched the file once, with no retry.
   publisher_->ClearFaults();
   publisher_->server().ReleaseStalls();
   ASSERT_TRUE(DumpUntil(launcher, "tab_predlc", [](const Json::Value& c) { return c["value"].asInt() == 3; }));
   ASSERT_TRUE(game.AskPreDownloadState());
   EXPECT_TRUE(answered(4));
+  size_t fetches = 0;
+  for (const testsrv::RequestRecord& r : publisher_->Requests()) fetches += r.path == held && r.method == "GET";
+  EXPECT_EQ(fetches, 1u);
   ExitLauncher(launcher);
 }
 
