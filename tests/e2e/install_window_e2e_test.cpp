@@ -65,6 +65,17 @@ std::optional<Json::Value> FindShown(const ui_driver::Dump& dump, const std::str
   return std::nullopt;
 }
 
+// The control a dump was searched for; when it is missing, a failure that
+// names it and a null value, whose fields read as empty (never a
+// dereference of nothing).
+Json::Value Found(const std::optional<Json::Value>& control, const std::string& name) {
+  if (!control) {
+    ADD_FAILURE() << name << " is not in the dump";
+    return Json::Value();
+  }
+  return *control;
+}
+
 // The launcher's record so far, for failure messages.
 std::string Lines(const LauncherProcess& launcher) {
   std::string text = "record:";
@@ -389,12 +400,12 @@ TEST_F(InstallWindowE2eTest, AFreshInstallThroughTheWindowEndsWithTheGameRunning
     return c["visible"].asBool() && !c["text"].asString().empty();
   }));
   auto dump = Dump(launcher);
-  EXPECT_EQ((*ui_driver::FindControl(dump, "tab_assets"))["value"].asInt(), 2);
-  EXPECT_NE((*FindShown(dump, "text_download_info"))["text"].asString(), "");
+  EXPECT_EQ(Found(ui_driver::FindControl(dump, "tab_assets"), "tab_assets")["value"].asInt(), 2);
+  EXPECT_NE(Found(FindShown(dump, "text_download_info"), "text_download_info")["text"].asString(), "");
   const auto pause = FindShown(dump, "btn_download_ctrl");
   ASSERT_TRUE(pause);
   EXPECT_NE((*pause)["image"].asString().find("img_btn_Pause"), std::string::npos) << (*pause)["image"];
-  EXPECT_FALSE((*ui_driver::FindControl(dump, "btn_game"))["enabled"].asBool());
+  EXPECT_FALSE(Found(ui_driver::FindControl(dump, "btn_game"), "btn_game")["enabled"].asBool());
 
   // Pause: the continue look, the main button says paused, nothing moves.
   ASSERT_TRUE(ui_driver::ClickCentre(*pause));
@@ -405,8 +416,8 @@ TEST_F(InstallWindowE2eTest, AFreshInstallThroughTheWindowEndsWithTheGameRunning
   });
   ASSERT_TRUE(paused);
   dump = Dump(launcher);
-  EXPECT_EQ((*ui_driver::FindControl(dump, "btn_game"))["text_id"], "STRING_DLC_PAUSED");
-  EXPECT_NE((*FindShown(dump, "text_download_speed"))["text"].asString().find("0.00KB"),
+  EXPECT_EQ(Found(ui_driver::FindControl(dump, "btn_game"), "btn_game")["text_id"], "STRING_DLC_PAUSED");
+  EXPECT_NE(Found(FindShown(dump, "text_download_speed"), "text_download_speed")["text"].asString().find("0.00KB"),
             std::string::npos);
   // The stalled answers end; a paused download asks for nothing more.
   publisher_->ClearFaults();
@@ -513,8 +524,9 @@ TEST_F(InstallWindowE2eTest, APickerThatChoosesNothingChangesNothingAndHangsNoth
     ASSERT_TRUE(ui_driver::ClickCentre(*close));
     ASSERT_TRUE(DumpUntilGone(launcher, kDialog));
     const auto dump = Dump(launcher);
-    EXPECT_EQ((*ui_driver::FindControl(dump, "text_set_path"))["text"].asString(), DefaultGamePath());
-    EXPECT_EQ((*ui_driver::FindControl(dump, "btn_game"))["text_id"], "STRING_GET_GAME");
+    EXPECT_EQ(Found(ui_driver::FindControl(dump, "text_set_path"), "text_set_path")["text"].asString(),
+              DefaultGamePath());
+    EXPECT_EQ(Found(ui_driver::FindControl(dump, "btn_game"), "btn_game")["text_id"], "STRING_GET_GAME");
     EXPECT_EQ(StoredGamePath(), DefaultGamePath());
     ExitLauncher(launcher);
   }
