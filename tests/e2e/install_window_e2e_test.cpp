@@ -240,6 +240,49 @@ class InstallWindowE2eTest : public LauncherOnDisplayTest {
   }
   static bool LaidOut(const Json::Value& c) { return c["rect"][2].asInt() > c["rect"][0].asInt(); }
 
+  // Points at the main window's |name| until the pop-up |popup| shows its
+  // control |shown| laid out; that control. A move that comes while the
+  // window does not take the pointer yet (a dialog above it was just
+  // closed) opens nothing, so the move is made again, beside the centre and
+  // back, until the pop-up opens.
+  std::optional<Json::Value> HoverUntilPopup(const LauncherProcess& launcher, const std::string& name,
+                                             const std::string& popup, const std::string& shown) {
+    const auto deadline = std::chrono::steady_clock::now() + kTimeout;
+    std::optional<Json::Value> target;
+    while (std::chrono::steady_clock::now() < deadline) {
+      target = FindShown(Dump(launcher), name);
+      if (!target || !LaidOut(*target) || !ui_driver::MoveToCentre(*target, -1) || !ui_driver::MoveToCentre(*target))
+        continue;
+      for (int look = 0; look < 5; ++look) {
+        const auto control = ui_driver::FindControl(Dump(launcher), shown, popup);
+        if (control && LaidOut(*control)) return control;
+      }
+    }
+    ADD_FAILURE() << "pointing at " << name << " for " << kTimeout.count() << " s opened no " << popup
+                  << "; the pointed control: " << (target ? target->toStyledString() : std::string("not shown"));
+    return std::nullopt;
+  }
+
+  // Clicks the control of |window| once it takes the pointer: laid out in
+  // a shown window, it shows the hover when pointed at. A click on a window
+  // still mapping or fading in may land where its shape does not reach yet
+  // and start nothing. The control as clicked, nothing when it never took
+  // the pointer.
+  std::optional<Json::Value> HoverAndClick(const LauncherProcess& launcher, const std::string& name,
+                                           const std::string& window = "Launcher") {
+    constexpr int kHotState = 1;
+    const auto placed = DumpUntil(launcher, name, [](const Json::Value& c) {
+      return c["visible"].asBool() && c["window_shown"].asBool() && LaidOut(c);
+    }, window);
+    // A move beside the centre first: the pointer may rest on the centre
+    // already, and a move to where it is reports no motion.
+    if (!placed || !ui_driver::MoveToCentre(*placed, -1) || !ui_driver::MoveToCentre(*placed)) return std::nullopt;
+    const auto hot = DumpUntil(launcher, name, [](const Json::Value& c) { return c["state"].asInt() == kHotState; },
+                               window);
+    if (!hot || !ui_driver::ClickCentre(*hot)) return std::nullopt;
+    return hot;
+  }
+
   // The stored settings' game path.
   std::string StoredGamePath() const {
     std::ifstream in(folder_.File("prog/save/EnvConfig.json"));
@@ -657,16 +700,15 @@ TEST_F(InstallWindowE2eTest, TheNextVersionIsPreDownloadedFromTheMainWindow) {
   const auto before = DumpUntil(launcher, "btn_download_ctrl", shownAndPlaced);
   ASSERT_TRUE(before);
   EXPECT_TRUE((*before)["enabled"].asBool());
-  ASSERT_TRUE(ui_driver::ClickCentre(*before));
+  ASSERT_TRUE(HoverAndClick(launcher, "btn_download_ctrl"));
 
   // The confirmation shows the size and the free space.
   const char kConfirm[] = "PreDlcForm";
-  const auto confirm = DumpUntil(launcher, "btn_confirm", LaidOut, kConfirm);
-  ASSERT_TRUE(confirm);
+  ASSERT_TRUE(DumpUntil(launcher, "btn_confirm", LaidOut, kConfirm));
   const auto hasText = [](const Json::Value& c) { return !c["text"].asString().empty(); };
   EXPECT_TRUE(DumpUntil(launcher, "text_size_value", hasText, kConfirm));
   EXPECT_TRUE(DumpUntil(launcher, "text_space_value", hasText, kConfirm));
-  ASSERT_TRUE(ui_driver::ClickCentre(*confirm));
+  ASSERT_TRUE(HoverAndClick(launcher, "btn_confirm", kConfirm));
   ASSERT_TRUE(DumpUntilGone(launcher, kConfirm));
 
   // Downloading, held: the game hears "downloading".
@@ -684,10 +726,8 @@ TEST_F(InstallWindowE2eTest, TheNextVersionIsPreDownloadedFromTheMainWindow) {
   // Hovering the hint opens the pop-up with the sizes, time and speed;
   // leaving it closes the pop-up.
   const char kPopup[] = "PreDlcPopupForm";
-  const auto hint = DumpUntil(launcher, "box_hint", shownAndPlaced);
-  ASSERT_TRUE(hint);
-  ASSERT_TRUE(ui_driver::MoveToCentre(*hint));
-  const auto popupSize = DumpUntil(launcher, "text_dlc_size", LaidOut, kPopup);
+  ASSERT_TRUE(DumpUntil(launcher, "box_hint", shownAndPlaced));
+  const auto popupSize = HoverUntilPopup(launcher, "box_hint", kPopup, "text_dlc_size");
   ASSERT_TRUE(popupSize);
   EXPECT_NE((*popupSize)["text"].asString(), "");
   const auto button = DumpUntil(launcher, "btn_game", shownAndPlaced);
