@@ -22,6 +22,7 @@
 #include <iterator>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "project/Launcher/core/launcher_messages.h"
 #include "tests/e2e/game_record.h"
@@ -116,17 +117,28 @@ int PixelsOfColour(const Json::Value& control, uint32_t colour) {
 }
 
 // The stand-in game started in |folder| as a player would start it beside
-// the launcher; ended (and reaped) with the object.
+// the launcher, in the launcher's session (|runtime|, its runtime folder,
+// where the game's single-instance lock lies: a game of another test never
+// holds it); ended (and reaped) with the object.
 class StandInGame {
  public:
-  explicit StandInGame(const std::string& folder) {
+  StandInGame(const std::string& folder, const std::string& runtime) {
     const std::string program = folder + "/KVOR.exe";
     ::chmod(program.c_str(), 0755);
+    // The environment is made before the fork: the child of a threaded
+    // process only changes folder and starts the program.
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e)
+      if (std::string(*e).rfind("XDG_RUNTIME_DIR=", 0) != 0) env.emplace_back(*e);
+    env.push_back("XDG_RUNTIME_DIR=" + runtime);
+    std::vector<char*> envp;
+    for (std::string& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
     pid_ = ::fork();
     if (pid_ == 0) {
       if (::chdir(folder.c_str()) != 0) ::_exit(126);
       char* const argv[] = {const_cast<char*>(program.c_str()), nullptr};
-      ::execv(program.c_str(), argv);
+      ::execve(program.c_str(), argv, envp.data());
       ::_exit(127);
     }
   }
@@ -685,7 +697,7 @@ TEST_F(InstallWindowE2eTest, TheNextVersionIsPreDownloadedFromTheMainWindow) {
       << Lines(launcher);
 
   // The game, started beside the launcher, asks and hears "offered".
-  StandInGame game(DefaultGamePath());
+  StandInGame game(DefaultGamePath(), folder_.File("run"));
   ASSERT_TRUE(game.started());
   ASSERT_TRUE(game_->WaitForStart(kTimeout).isMember("pid"));
   const auto answered = [this](int64_t code) {
