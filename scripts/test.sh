@@ -15,9 +15,15 @@ bash scripts/setup.sh
 cmake --preset "$preset" >/dev/null
 cmake --build --preset "$preset"
 
-args=(--preset "$preset" --no-tests=error -j "$(nproc)")
+junit="$PWD/build/$preset/ctest-junit.xml"
+args=(--preset "$preset" --no-tests=error -j "$(nproc)" --output-junit "$junit")
 if [[ -n "$labels" ]]; then args+=(-L "$labels"); fi
 if [[ -n "$excluded" ]]; then args+=(-E "$excluded"); fi
 # Tests that need a display start an X server of their own
 # (tests/support/own_display.sh); none inherits one from here.
-env -u DISPLAY -u XAUTHORITY ctest "${args[@]}"
+status=0
+env -u DISPLAY -u XAUTHORITY ctest "${args[@]}" || status=$?
+# The slowest tests and those that could not mount (a failure where
+# LAUNCHER_REQUIRE_MOUNTS=1 says mounting is required).
+bash scripts/test_report.sh "$junit" || status=1
+exit "$status"

@@ -392,6 +392,15 @@ class CefControlTest : public ::testing::Test {
     XTestFakeButtonEvent(input_, button, False, CurrentTime);
     XFlush(input_);
   }
+  // Two clicks sent to the X server at once: their times lie within the
+  // double-click time however long this thread waits for a processor.
+  void DoubleClick(unsigned button) {
+    for (int i = 0; i < 2; ++i) {
+      XTestFakeButtonEvent(input_, button, True, CurrentTime);
+      XTestFakeButtonEvent(input_, button, False, CurrentTime);
+    }
+    XFlush(input_);
+  }
   // The name of the cursor the X server shows now.
   std::string ShownCursor() {
     XFixesCursorImage* image = XFixesGetCursorImage(input_);
@@ -601,8 +610,7 @@ TEST_F(CefControlTest, RightButtonsReachThePageInViewCoordinates) {
   Eval("log = []");
   // A right double click stays a right click, the second press counting 2.
   MoveTo(kControlRect.left + 150, kControlRect.top + 90);
-  Button(3);
-  Button(3);
+  DoubleClick(3);
   EXPECT_TRUE(WaitForEval(
       "log.join(' ')",
       "mousedown:2:1@150,90 mouseup:2:1@150,90 mousedown:2:2@150,90 mouseup:2:2@150,90"));
@@ -611,8 +619,7 @@ TEST_F(CefControlTest, RightButtonsReachThePageInViewCoordinates) {
 TEST_F(CefControlTest, AMiddleDoubleClickStaysTheMiddleButton) {
   OpenPage("/buttons.html");
   MoveTo(kControlRect.left + 60, kControlRect.top + 50);
-  Button(2);
-  Button(2);
+  DoubleClick(2);
   EXPECT_TRUE(WaitForEval(
       "log.join(' ')",
       "mousedown:1:1@60,50 mouseup:1:1@60,50 mousedown:1:2@60,50 mouseup:1:2@60,50"));
@@ -1119,17 +1126,23 @@ TEST_F(CefControlClipboardTest, CopiesAndCutsOfThePageReachTheDesktop) {
   Button(1);
   EXPECT_TRUE(WaitForText(*desktop_, "coupon-from-button"));
   EXPECT_EQ(Eval("document.title"), "written");
-  // A password field's text never leaves it, by a copy or as a selection:
-  // once the page has seen the keys go up, and run a task after that, the
+  // A password field's text never leaves it, by a copy or as a selection.
+  // What a copy or a selection gives travels from the page to the view one
+  // task after its key; a title the page sets in a task after the keys went
+  // up travels the same way behind it. Once the view has that title, the
+  // keys' copy and selection have reached the view, or never will: the
   // desktop still holds its own texts.
   ASSERT_TRUE(desktop_->SetText("from-desktop-123"));
   ASSERT_TRUE(primary_->SetText("selected elsewhere"));
+  auto title = std::make_shared<std::u16string>();
+  OnUi([this, title] { control_->AttachTitleChange([title](const std::u16string& t) { *title = t; }); });
   FocusField("p", 40, 125);
   Eval("window.keyups = 0; window.addEventListener('keyup', () => keyups++); 1");
   TapWith(XK_Control_L, XK_a);
   TapWith(XK_Control_L, XK_c);
   ASSERT_TRUE(WaitForEval("String(keyups)", "4"));
-  EXPECT_EQ(Eval("new Promise(r => setTimeout(() => r('later'), 0))"), "later");
+  Eval("setTimeout(() => { document.title = 'after the keys'; }, 0); 1");
+  ASSERT_TRUE(WaitOnUi([title] { return *title == u"after the keys"; })) << "the view never had the page's title";
   EXPECT_EQ(desktop_->GetText(), "from-desktop-123");
   EXPECT_EQ(primary_->GetText(), "selected elsewhere");
 }
@@ -1158,8 +1171,7 @@ TEST_F(CefControlClipboardTest, ASelectionBecomesPrimaryAndTheMiddleButtonPastes
   // A double click selects a word of the page: the desktop's primary
   // selection, and the engine's own.
   MoveTo(kControlRect.left + 40, kControlRect.top + 195);
-  Button(1);
-  Button(1);
+  DoubleClick(1);
   ASSERT_TRUE(WaitForText(*primary_, "selectable"));
   // Another program selects something: the middle button pastes that.
   ASSERT_TRUE(primary_->SetText("from-primary"));

@@ -292,7 +292,7 @@ TEST_F(ApplyFlowTest, InterruptedApplyResumesFromTheApplyList) {
 // into place without fetching anything again.
 TEST_F(ApplyFlowTest, AGameDiskThatFillsUpWhileFilesArePutInPlaceIsNamedAndTheRetryCompletes) {
   SmallDisk disk(h_.gameFolder(), "size=8g,nr_inodes=7");
-  if (!disk.mounted()) GTEST_SKIP() << "cannot mount a file system here: " << std::strerror(disk.error());
+  if (!disk.mounted()) GTEST_SKIP() << disk.SkipReason();
   StartWith("", kGameVersion1);
   FlowEnd full = RunGameFlow(false);
   ASSERT_EQ(full.typeId, kExceptionStateId) << full.errorText << full.detail;
@@ -336,7 +336,7 @@ TEST_F(ApplyFlowTest, AGameDiskThatFillsUpWhileFilesArePutInPlaceIsNamedAndTheRe
 // the retry fetches only the rest and installs the game.
 TEST_F(ApplyFlowTest, ADiskThatFillsUpUnderTheSpeedLimitStopsTheDownloadAndTheRetryResumes) {
   SmallDisk disk(h_.updateFolder(), "size=400k");
-  if (!disk.mounted()) GTEST_SKIP() << "cannot mount a file system here: " << std::strerror(disk.error());
+  if (!disk.mounted()) GTEST_SKIP() << disk.SkipReason();
   StartWith("", kGameVersion1);
   h_.store().userFiles.UpdateSettings([](LauncherSettings& settings) {
     settings.downloadLimit = true;
@@ -376,7 +376,7 @@ TEST_F(ApplyFlowTest, ADiskThatFillsUpUnderTheSpeedLimitStopsTheDownloadAndTheRe
 // can be written the retry installs the game.
 TEST_F(ApplyFlowTest, AGameFolderThatCannotBeWrittenIsNamedInThePlayersWords) {
   SmallDisk disk(h_.gameFolder(), "size=64m");
-  if (!disk.mounted()) GTEST_SKIP() << "cannot mount a file system here: " << std::strerror(disk.error());
+  if (!disk.mounted()) GTEST_SKIP() << disk.SkipReason();
   ASSERT_TRUE(disk.Remount("ro,size=64m"));
   StartWith("", kGameVersion1);
   FlowEnd refused = RunGameFlow(false);

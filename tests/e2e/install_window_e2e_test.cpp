@@ -22,6 +22,7 @@
 #include <iterator>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "project/Launcher/core/launcher_messages.h"
 #include "tests/e2e/game_record.h"
@@ -39,7 +40,13 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-constexpr auto kTimeout = 40s;  // sanitizer builds start and check slowly
+// The bound of each wait: sanitizer builds on a loaded machine start, check
+// and dump slowly. The waits end at the event, so only a failure waits this
+// long.
+constexpr auto kTimeout = 90s;
+// A dump measures every text and lays out pending windows: under load one
+// may take many seconds.
+constexpr auto kDumpTimeout = 30s;
 constexpr char kDialog[] = "SetupPathForm";
 constexpr char kGameFolderName[] = "Valdrenth Game";
 // Every part of the game's program stops after this many bytes until the
@@ -57,6 +64,17 @@ std::optional<Json::Value> FindShown(const ui_driver::Dump& dump, const std::str
     if (line["name"].asString() == name && line["window"].asString() == window && line["visible"].asBool())
       return line;
   return std::nullopt;
+}
+
+// The control a dump was searched for; when it is missing, a failure that
+// names it and a null value, whose fields read as empty (never a
+// dereference of nothing).
+Json::Value Found(const std::optional<Json::Value>& control, const std::string& name) {
+  if (!control) {
+    ADD_FAILURE() << name << " is not in the dump";
+    return Json::Value();
+  }
+  return *control;
 }
 
 // The launcher's record so far, for failure messages.
@@ -99,17 +117,28 @@ int PixelsOfColour(const Json::Value& control, uint32_t colour) {
 }
 
 // The stand-in game started in |folder| as a player would start it beside
-// the launcher; ended (and reaped) with the object.
+// the launcher, in the launcher's session (|runtime|, its runtime folder,
+// where the game's single-instance lock lies: a game of another test never
+// holds it); ended (and reaped) with the object.
 class StandInGame {
  public:
-  explicit StandInGame(const std::string& folder) {
+  StandInGame(const std::string& folder, const std::string& runtime) {
     const std::string program = folder + "/KVOR.exe";
     ::chmod(program.c_str(), 0755);
+    // The environment is made before the fork: the child of a threaded
+    // process only changes folder and starts the program.
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e)
+      if (std::string(*e).rfind("XDG_RUNTIME_DIR=", 0) != 0) env.emplace_back(*e);
+    env.push_back("XDG_RUNTIME_DIR=" + runtime);
+    std::vector<char*> envp;
+    for (std::string& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
     pid_ = ::fork();
     if (pid_ == 0) {
       if (::chdir(folder.c_str()) != 0) ::_exit(126);
       char* const argv[] = {const_cast<char*>(program.c_str()), nullptr};
-      ::execv(program.c_str(), argv);
+      ::execve(program.c_str(), argv, envp.data());
       ::_exit(127);
     }
   }
@@ -183,8 +212,11 @@ class InstallWindowE2eTest : public LauncherOnDisplayTest {
   std::string PickedFolder() const { return folder_.File("games"); }
   std::string DefaultGamePath() const { return folder_.File("prog") + "/" + kGameFolderName; }
 
+  // The launcher's UI dump; a failure when the launcher answers none.
   ui_driver::Dump Dump(const LauncherProcess& launcher) {
-    return ui_driver::RequestDump(launcher.pid(), folder_.dumpFile(), 10s);
+    ui_driver::Dump dump = ui_driver::RequestDump(launcher.pid(), folder_.dumpFile(), kDumpTimeout);
+    if (dump.empty()) ADD_FAILURE() << "the launcher wrote no UI dump in " << kDumpTimeout.count() << " s";
+    return dump;
   }
   // Dumps until the control of |window| satisfies |test| (the launcher
   // handles requests in order, so each dump shows what came before it).
@@ -200,22 +232,68 @@ class InstallWindowE2eTest : public LauncherOnDisplayTest {
       if (!control) control = ui_driver::FindControl(dump, name, window);
       if (control && test(*control)) return control;
     }
-    ADD_FAILURE() << "waited in vain for " << window << "/" << name << "; last seen: "
-                  << (control ? control->toStyledString() : std::string("nothing"));
+    ADD_FAILURE() << "waited " << kTimeout.count() << " s in vain for " << window << "/" << name
+                  << "; last seen: " << (control ? control->toStyledString() : std::string("nothing"));
     return std::nullopt;
   }
   // Dumps until no control of |window| is left; false on time-out.
   bool DumpUntilGone(const LauncherProcess& launcher, const std::string& window) {
     const auto deadline = std::chrono::steady_clock::now() + kTimeout;
+    ui_driver::Dump dump;
     while (std::chrono::steady_clock::now() < deadline) {
-      const ui_driver::Dump dump = Dump(launcher);
+      dump = Dump(launcher);
       bool present = false;
       for (const Json::Value& line : dump) present = present || line["window"].asString() == window;
       if (!dump.empty() && !present) return true;
     }
+    ADD_FAILURE() << "waited " << kTimeout.count() << " s in vain for " << window
+                  << " to close; the last dump shows:\n" << ui_driver::Summary(dump);
     return false;
   }
   static bool LaidOut(const Json::Value& c) { return c["rect"][2].asInt() > c["rect"][0].asInt(); }
+
+  // Points at the main window's |name| until the pop-up |popup| shows its
+  // control |shown| laid out; that control. A move that comes while the
+  // window does not take the pointer yet (a dialog above it was just
+  // closed) opens nothing, so the move is made again, beside the centre and
+  // back, until the pop-up opens.
+  std::optional<Json::Value> HoverUntilPopup(const LauncherProcess& launcher, const std::string& name,
+                                             const std::string& popup, const std::string& shown) {
+    const auto deadline = std::chrono::steady_clock::now() + kTimeout;
+    std::optional<Json::Value> target;
+    while (std::chrono::steady_clock::now() < deadline) {
+      target = FindShown(Dump(launcher), name);
+      if (!target || !LaidOut(*target) || !ui_driver::MoveToCentre(*target, -1) || !ui_driver::MoveToCentre(*target))
+        continue;
+      for (int look = 0; look < 5; ++look) {
+        const auto control = ui_driver::FindControl(Dump(launcher), shown, popup);
+        if (control && LaidOut(*control)) return control;
+      }
+    }
+    ADD_FAILURE() << "pointing at " << name << " for " << kTimeout.count() << " s opened no " << popup
+                  << "; the pointed control: " << (target ? target->toStyledString() : std::string("not shown"));
+    return std::nullopt;
+  }
+
+  // Clicks the control of |window| once it takes the pointer: laid out in
+  // a shown window, it shows the hover when pointed at. A click on a window
+  // still mapping or fading in may land where its shape does not reach yet
+  // and start nothing. The control as clicked, nothing when it never took
+  // the pointer.
+  std::optional<Json::Value> HoverAndClick(const LauncherProcess& launcher, const std::string& name,
+                                           const std::string& window = "Launcher") {
+    constexpr int kHotState = 1;
+    const auto placed = DumpUntil(launcher, name, [](const Json::Value& c) {
+      return c["visible"].asBool() && c["window_shown"].asBool() && LaidOut(c);
+    }, window);
+    // A move beside the centre first: the pointer may rest on the centre
+    // already, and a move to where it is reports no motion.
+    if (!placed || !ui_driver::MoveToCentre(*placed, -1) || !ui_driver::MoveToCentre(*placed)) return std::nullopt;
+    const auto hot = DumpUntil(launcher, name, [](const Json::Value& c) { return c["state"].asInt() == kHotState; },
+                               window);
+    if (!hot || !ui_driver::ClickCentre(*hot)) return std::nullopt;
+    return hot;
+  }
 
   // The stored settings' game path.
   std::string StoredGamePath() const {
@@ -377,15 +455,15 @@ TEST_F(InstallWindowE2eTest, AFreshInstallThroughTheWindowEndsWithTheGameRunning
     return c["visible"].asBool() && !c["text"].asString().empty();
   }));
   auto dump = Dump(launcher);
-  EXPECT_EQ((*ui_driver::FindControl(dump, "tab_assets"))["value"].asInt(), 2);
-  EXPECT_NE((*FindShown(dump, "text_download_info"))["text"].asString(), "");
+  EXPECT_EQ(Found(ui_driver::FindControl(dump, "tab_assets"), "tab_assets")["value"].asInt(), 2);
+  const std::string info = Found(FindShown(dump, "text_download_info"), "text_download_info")["text"].asString();
+  EXPECT_NE(info, "");
   // Sizes in one style, without a stray blank: "(1.82 MB/48.51 MB)".
-  EXPECT_EQ((*FindShown(dump, "text_download_info"))["text"].asString().find("( "), std::string::npos)
-      << (*FindShown(dump, "text_download_info"))["text"];
+  EXPECT_EQ(info.find("( "), std::string::npos) << info;
   const auto pause = FindShown(dump, "btn_download_ctrl");
   ASSERT_TRUE(pause);
   EXPECT_NE((*pause)["image"].asString().find("img_btn_Pause"), std::string::npos) << (*pause)["image"];
-  EXPECT_FALSE((*ui_driver::FindControl(dump, "btn_game"))["enabled"].asBool());
+  EXPECT_FALSE(Found(ui_driver::FindControl(dump, "btn_game"), "btn_game")["enabled"].asBool());
 
   // Pause: the continue look, the main button says paused, nothing moves.
   ASSERT_TRUE(ui_driver::ClickCentre(*pause));
@@ -396,13 +474,15 @@ TEST_F(InstallWindowE2eTest, AFreshInstallThroughTheWindowEndsWithTheGameRunning
   });
   ASSERT_TRUE(paused);
   dump = Dump(launcher);
-  EXPECT_EQ((*ui_driver::FindControl(dump, "btn_game"))["text_id"], "STRING_DLC_PAUSED");
-  EXPECT_NE((*FindShown(dump, "text_download_speed"))["text"].asString().find("0.00 KB"),
+  EXPECT_EQ(Found(ui_driver::FindControl(dump, "btn_game"), "btn_game")["text_id"], "STRING_DLC_PAUSED");
+  EXPECT_NE(Found(FindShown(dump, "text_download_speed"), "text_download_speed")["text"].asString().find("0.00 KB"),
             std::string::npos);
   // The lines say the download is paused; no time left is known.
-  EXPECT_EQ((*FindShown(dump, "text_download_info"))["text"].asString().rfind("Download paused: ", 0), 0u)
-      << (*FindShown(dump, "text_download_info"))["text"];
-  EXPECT_EQ((*FindShown(dump, "text_download_time"))["text"].asString(), "Time remaining: --:--:--");
+  const std::string pausedInfo =
+      Found(FindShown(dump, "text_download_info"), "text_download_info")["text"].asString();
+  EXPECT_EQ(pausedInfo.rfind("Download paused: ", 0), 0u) << pausedInfo;
+  EXPECT_EQ(Found(FindShown(dump, "text_download_time"), "text_download_time")["text"].asString(),
+            "Time remaining: --:--:--");
   // The stalled answers end; a paused download asks for nothing more.
   publisher_->ClearFaults();
   publisher_->server().ReleaseStalls();
@@ -508,8 +588,9 @@ TEST_F(InstallWindowE2eTest, APickerThatChoosesNothingChangesNothingAndHangsNoth
     ASSERT_TRUE(ui_driver::ClickCentre(*close));
     ASSERT_TRUE(DumpUntilGone(launcher, kDialog));
     const auto dump = Dump(launcher);
-    EXPECT_EQ((*ui_driver::FindControl(dump, "text_set_path"))["text"].asString(), DefaultGamePath());
-    EXPECT_EQ((*ui_driver::FindControl(dump, "btn_game"))["text_id"], "STRING_GET_GAME");
+    EXPECT_EQ(Found(ui_driver::FindControl(dump, "text_set_path"), "text_set_path")["text"].asString(),
+              DefaultGamePath());
+    EXPECT_EQ(Found(ui_driver::FindControl(dump, "btn_game"), "btn_game")["text_id"], "STRING_GET_GAME");
     EXPECT_EQ(StoredGamePath(), DefaultGamePath());
     ExitLauncher(launcher);
   }
@@ -606,11 +687,13 @@ TEST_F(InstallWindowE2eTest, TheNextVersionIsPreDownloadedFromTheMainWindow) {
   // current game's map and never see a next version): here the gate alone
   // names the mirrors.
   std::ofstream(folder_.File("prog/save/setting.json"), std::ios::trunc) << publisher_->SettingJson(false);
-  // A new file of the next version stops half-way until released.
-  const std::string stalled = "/predl/Data/dlc_2.assets";
-  testsrv::Fault stall;
-  stall.stallAfter = 4000;
-  publisher_->SetFault(stalled, stall);
+  // A new file of the next version is held half-way until the test lets it
+  // go: it keeps coming a byte at a time, so that however long the steps
+  // below take, the launcher never takes it for a stalled download.
+  const std::string held = "/predl/Data/dlc_2.assets";
+  testsrv::Fault hold;
+  hold.holdAfter = 4000;
+  publisher_->SetFault(held, hold);
 
   LauncherProcess launcher(folder_, {}, true);
   ScreenshotOnFailure screenshot;
@@ -623,7 +706,7 @@ TEST_F(InstallWindowE2eTest, TheNextVersionIsPreDownloadedFromTheMainWindow) {
       << Lines(launcher);
 
   // The game, started beside the launcher, asks and hears "offered".
-  StandInGame game(DefaultGamePath());
+  StandInGame game(DefaultGamePath(), folder_.File("run"));
   ASSERT_TRUE(game.started());
   ASSERT_TRUE(game_->WaitForStart(kTimeout).isMember("pid"));
   const auto answered = [this](int64_t code) {
@@ -634,53 +717,55 @@ TEST_F(InstallWindowE2eTest, TheNextVersionIsPreDownloadedFromTheMainWindow) {
   };
   EXPECT_TRUE(answered(1));
 
-  const auto before = FindShown(Dump(launcher), "btn_download_ctrl");
+  const auto shownAndPlaced = [](const Json::Value& c) { return c["visible"].asBool() && LaidOut(c); };
+  const auto before = DumpUntil(launcher, "btn_download_ctrl", shownAndPlaced);
   ASSERT_TRUE(before);
   EXPECT_TRUE((*before)["enabled"].asBool());
-  ASSERT_TRUE(ui_driver::ClickCentre(*before));
+  ASSERT_TRUE(HoverAndClick(launcher, "btn_download_ctrl"));
 
   // The confirmation shows the size and the free space.
   const char kConfirm[] = "PreDlcForm";
-  const auto confirm = DumpUntil(launcher, "btn_confirm", LaidOut, kConfirm);
-  ASSERT_TRUE(confirm);
-  const auto sizes = Dump(launcher);
-  const auto size = ui_driver::FindControl(sizes, "text_size_value", kConfirm);
-  const auto space = ui_driver::FindControl(sizes, "text_space_value", kConfirm);
-  ASSERT_TRUE(size && space);
-  EXPECT_NE((*size)["text"].asString(), "");
-  EXPECT_NE((*space)["text"].asString(), "");
-  ASSERT_TRUE(ui_driver::ClickCentre(*confirm));
+  ASSERT_TRUE(DumpUntil(launcher, "btn_confirm", LaidOut, kConfirm));
+  const auto hasText = [](const Json::Value& c) { return !c["text"].asString().empty(); };
+  EXPECT_TRUE(DumpUntil(launcher, "text_size_value", hasText, kConfirm));
+  EXPECT_TRUE(DumpUntil(launcher, "text_space_value", hasText, kConfirm));
+  ASSERT_TRUE(HoverAndClick(launcher, "btn_confirm", kConfirm));
   ASSERT_TRUE(DumpUntilGone(launcher, kConfirm));
 
-  // Downloading, held by the stall: the game hears "downloading".
+  // Downloading, held: the game hears "downloading".
   ASSERT_TRUE(DumpUntil(launcher, "tab_predlc", [](const Json::Value& c) { return c["value"].asInt() == 2; }));
   ASSERT_TRUE(publisher_->server().WaitForRequest(
-      [&stalled](const testsrv::RequestRecord& r) { return r.path == stalled && r.bytesSent >= 4000; },
-      static_cast<int>(std::chrono::milliseconds(kTimeout).count())));
-  EXPECT_EQ((*ui_driver::FindControl(Dump(launcher), "tab_predlc"))["value"].asInt(), 2);
+      [&held](const testsrv::RequestRecord& r) { return r.path == held && r.bytesSent >= 4000; },
+      static_cast<int>(std::chrono::milliseconds(kTimeout).count())))
+      << "the launcher never fetched " << held;
+  const auto downloading = ui_driver::FindControl(Dump(launcher), "tab_predlc");
+  ASSERT_TRUE(downloading);
+  EXPECT_EQ((*downloading)["value"].asInt(), 2);
   ASSERT_TRUE(game.AskPreDownloadState());
   EXPECT_TRUE(answered(3));
 
   // Hovering the hint opens the pop-up with the sizes, time and speed;
   // leaving it closes the pop-up.
   const char kPopup[] = "PreDlcPopupForm";
-  const auto hint = FindShown(Dump(launcher), "box_hint");
-  ASSERT_TRUE(hint);
-  ASSERT_TRUE(ui_driver::MoveToCentre(*hint));
-  const auto popupSize = DumpUntil(launcher, "text_dlc_size", LaidOut, kPopup);
+  ASSERT_TRUE(DumpUntil(launcher, "box_hint", shownAndPlaced));
+  const auto popupSize = HoverUntilPopup(launcher, "box_hint", kPopup, "text_dlc_size");
   ASSERT_TRUE(popupSize);
   EXPECT_NE((*popupSize)["text"].asString(), "");
-  const auto button = FindShown(Dump(launcher), "btn_game");
+  const auto button = DumpUntil(launcher, "btn_game", shownAndPlaced);
   ASSERT_TRUE(button);
   ASSERT_TRUE(ui_driver::MoveToCentre(*button));
   EXPECT_TRUE(DumpUntilGone(launcher, kPopup));
 
-  // Released: the finished panel, and the game hears "finished".
+  // Let go: the finished panel, and the game hears "finished". The held
+  // answer never ended: the launcher fetched the file once, with no retry.
   publisher_->ClearFaults();
   publisher_->server().ReleaseStalls();
   ASSERT_TRUE(DumpUntil(launcher, "tab_predlc", [](const Json::Value& c) { return c["value"].asInt() == 3; }));
   ASSERT_TRUE(game.AskPreDownloadState());
   EXPECT_TRUE(answered(4));
+  size_t fetches = 0;
+  for (const testsrv::RequestRecord& r : publisher_->Requests()) fetches += r.path == held && r.method == "GET";
+  EXPECT_EQ(fetches, 1u);
   ExitLauncher(launcher);
 }
 

@@ -30,9 +30,10 @@ constexpr char kGame[] = "btn_game";
 constexpr char kBox[] = "MsgBox";
 constexpr char kOptions[] = "OptionsBox";
 constexpr char kPathDialog[] = "SetupPathForm";
-// The game's program stops after this many bytes until the stall is
-// released: the download is seen in the middle.
-constexpr int64_t kStallAfter = 64 * 1024;
+// The game's program is held after this many bytes (it keeps coming a byte
+// at a time, so the launcher never takes it for a stalled download however
+// long the test takes) until released: the download is seen in the middle.
+constexpr int64_t kHoldAfter = 64 * 1024;
 constexpr char kProgramPath[] = "/dlc/KVOR.exe";
 
 int Width(const Json::Value& c) { return c["rect"][2].asInt() - c["rect"][0].asInt(); }
@@ -265,9 +266,9 @@ TEST_P(LanguageTextsE2eTest, FirstStartInstallPanelPathDialogDownloadAndCloseQue
 
   // The download, held by the publisher part-way: its panel with the
   // size, time and speed lines.
-  testsrv::Fault stall;
-  stall.stallAfter = kStallAfter;
-  publisher_->SetFault(kProgramPath, stall);
+  testsrv::Fault hold;
+  hold.holdAfter = kHoldAfter;
+  publisher_->SetFault(kProgramPath, hold);
   ASSERT_TRUE(HoverAndClick(launcher, kGame, "Launcher"));
   const ui_driver::Dump download = DumpUntil(launcher, [](const ui_driver::Dump& d) {
     for (const Json::Value& c : d) {

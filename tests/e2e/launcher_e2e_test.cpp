@@ -24,7 +24,10 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr auto kStartTimeout = 20s;  // generous: sanitizer builds start slowly
+// The bound of a wait on a launcher: sanitizer builds on a loaded machine
+// start and end slowly. The waits end at the event, so only a failure waits
+// this long.
+constexpr auto kStartTimeout = 60s;
 
 bool IsRegistered(const std::string& line) { return line.rfind("main_window_registered", 0) == 0; }
 
@@ -77,8 +80,8 @@ TEST_F(LauncherE2eTest, ASecondLauncherWakesTheFirstAndExits) {
 
   LauncherProcess second(folder_, {}, false);
   ASSERT_TRUE(second.started());
-  EXPECT_EQ(second.WaitForExit(5s), 0);
-  EXPECT_TRUE(first.WaitForLine(MessageLine(kMsgShowLauncher, "0 0"), 5s));
+  EXPECT_EQ(second.WaitForExit(kStartTimeout), 0);
+  EXPECT_TRUE(first.WaitForLine(MessageLine(kMsgShowLauncher, "0 0"), kStartTimeout));
 
   ASSERT_TRUE(PostToLauncher(kMsgExitLauncher));
   EXPECT_EQ(first.WaitForExit(kStartTimeout), 0);

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "tests/support/temp_folder.h"
+#include "tests/support/trace_tail.h"
 
 extern char** environ;
 
@@ -100,6 +101,7 @@ class LauncherProcess {
       recordFd_ = ::open(record.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
       recordPath_ = record;
     }
+    saveFolder_ = folder.File("prog/save");
     arguments.insert(arguments.begin(), folder.program());
     std::vector<char*> argv;
     for (std::string& a : arguments) argv.push_back(a.data());
@@ -112,6 +114,7 @@ class LauncherProcess {
     if (pid_ > 0) pidfd_ = static_cast<int>(::syscall(SYS_pidfd_open, pid_, 0));
   }
   ~LauncherProcess() {
+    if (trace_tail::TestFailed()) PrintTrace();
     if (pid_ > 0 && !exitCode_) {
       ::kill(pid_, SIGKILL);
       ::waitpid(pid_, nullptr, 0);
@@ -173,17 +176,7 @@ class LauncherProcess {
       if (left.count() <= 0 || recordFd_ < 0) return false;
       pollfd p{recordFd_, POLLIN, 0};
       if (::poll(&p, 1, static_cast<int>(left.count())) <= 0) return false;
-      char buffer[4096];
-      ssize_t n = ::read(recordFd_, buffer, sizeof(buffer));
-      if (n > 0) {
-        partial_.append(buffer, static_cast<size_t>(n));
-        for (size_t end; (end = partial_.find('\n')) != std::string::npos;) {
-          lines_.push_back(partial_.substr(0, end));
-          partial_.erase(0, end + 1);
-        }
-      } else if (n == 0 && (p.revents & POLLHUP)) {
-        return false;  // the program closed its record
-      }
+      if (ReadChunk() == 0 && (p.revents & POLLHUP)) return false;  // the program closed its record
     }
   }
   bool WaitForLine(const std::string& line, std::chrono::milliseconds timeout) {
@@ -196,6 +189,15 @@ class LauncherProcess {
   }
   const std::vector<std::string>& lines() const { return lines_; }
 
+  // The end of the launcher's record (with what it wrote since the test
+  // last read it) and of its download trace, for a failed test's output.
+  void PrintTrace() {
+    for (pollfd p{recordFd_, POLLIN, 0}; recordFd_ >= 0 && ::poll(&p, 1, 0) > 0 && ReadChunk() > 0;) {
+    }
+    trace_tail::Print("the launcher's record (pid " + std::to_string(pid_) + ")", lines_);
+    trace_tail::PrintFile("the launcher's download trace", saveFolder_ + "/dltrace.log");
+  }
+
  private:
   static std::optional<int> ReapWhenEnded(int pidfd, pid_t pid, std::chrono::milliseconds timeout) {
     pollfd p{pidfd, POLLIN, 0};
@@ -205,11 +207,25 @@ class LauncherProcess {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
   }
 
+  // Reads what the record pipe holds into lines(); the bytes read.
+  ssize_t ReadChunk() {
+    char buffer[4096];
+    const ssize_t n = ::read(recordFd_, buffer, sizeof(buffer));
+    if (n <= 0) return n;
+    partial_.append(buffer, static_cast<size_t>(n));
+    for (size_t end; (end = partial_.find('\n')) != std::string::npos;) {
+      lines_.push_back(partial_.substr(0, end));
+      partial_.erase(0, end + 1);
+    }
+    return n;
+  }
+
   static inline int counter_ = 0;
   pid_t pid_ = -1;
   int pidfd_ = -1;
   int recordFd_ = -1;
   std::string recordPath_;
+  std::string saveFolder_;
   int recordHold_ = -1;
   std::optional<int> exitCode_;
   std::vector<std::string> lines_;

@@ -33,7 +33,9 @@ using namespace std::chrono_literals;
 // install and web-view tests allow for; the waits end at the event, so
 // only a failure waits this long.
 inline constexpr auto kStartTimeout = std::chrono::milliseconds(40s);
-inline constexpr auto kDumpTimeout = std::chrono::milliseconds(10s);
+// A dump measures every text and lays out the windows waiting for it: under
+// load one may take many seconds.
+inline constexpr auto kDumpTimeout = std::chrono::milliseconds(30s);
 
 inline bool IsRegistered(const std::string& line) { return line.rfind("main_window_registered", 0) == 0; }
 
@@ -69,26 +71,32 @@ class LauncherWindowTest : public LauncherOnDisplayTest {
   }
   // Dumps until |test| holds for a whole dump (the window handles requests
   // in order, so each dump shows what was asked for before it); the last
-  // dump, which the caller checks again.
+  // dump, which the caller checks again. A wait that runs out says where it
+  // was made (the caller's line) and what the last dump showed.
   ui_driver::Dump DumpUntil(const LauncherProcess& launcher, const std::function<bool(const ui_driver::Dump&)>& test,
-                            std::chrono::milliseconds timeout = kStartTimeout) {
+                            std::chrono::milliseconds timeout = kStartTimeout, const char* file = __builtin_FILE(),
+                            int line = __builtin_LINE()) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     ui_driver::Dump dump;
-    do {
+    for (;;) {
       dump = Dump(launcher);
-      if (!dump.empty() && test(dump)) break;
-    } while (std::chrono::steady_clock::now() < deadline);
+      if (!dump.empty() && test(dump)) return dump;
+      if (std::chrono::steady_clock::now() >= deadline) break;
+    }
+    std::fprintf(stderr, "%s:%d: waited %lld ms in vain for the launcher's windows to show a state; last dump:\n%s",
+                 file, line, static_cast<long long>(timeout.count()), ui_driver::Summary(dump).c_str());
     return dump;
   }
   // Dumps until the control |name| of |window| satisfies |test|; the
   // control then, nothing when it never did.
   std::optional<Json::Value> ControlUntil(const LauncherProcess& launcher, const std::string& name,
                                           const std::string& window,
-                                          const std::function<bool(const Json::Value&)>& test) {
+                                          const std::function<bool(const Json::Value&)>& test,
+                                          const char* file = __builtin_FILE(), int line = __builtin_LINE()) {
     const ui_driver::Dump dump = DumpUntil(launcher, [&](const ui_driver::Dump& d) {
       const auto control = ui_driver::FindControl(d, name, window);
       return control && test(*control);
-    });
+    }, kStartTimeout, file, line);
     const auto control = ui_driver::FindControl(dump, name, window);
     if (!control || !test(*control)) return std::nullopt;
     return control;

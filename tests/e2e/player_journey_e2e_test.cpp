@@ -406,7 +406,7 @@ TEST_F(PlayerJourneyE2eTest, ARestartWithNoRoomForTheCopyKeepsTheLauncherAndSays
   const std::string installed = content_.File("installed");
   fs::copy(program, installed, fs::copy_options::recursive);
   SmallDisk disk(program, "size=8g");
-  if (!disk.mounted()) GTEST_SKIP() << "cannot mount a file system here: " << std::strerror(disk.error());
+  if (!disk.mounted()) GTEST_SKIP() << disk.SkipReason();
   fs::copy(installed, program, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
 
   LauncherProcess launcher(folder_, {}, true);

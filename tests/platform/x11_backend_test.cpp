@@ -310,6 +310,15 @@ class XTestInput {
     XTestFakeButtonEvent(display_, button, down ? True : False, CurrentTime);
     XFlush(display_);
   }
+  // |times| clicks sent to the X server at once: their times lie within the
+  // double-click time however long this thread waits for a processor.
+  void Clicks(unsigned button, int times) {
+    for (int i = 0; i < times; ++i) {
+      XTestFakeButtonEvent(display_, button, True, CurrentTime);
+      XTestFakeButtonEvent(display_, button, False, CurrentTime);
+    }
+    XFlush(display_);
+  }
   void Key(KeySym keysym, bool down) {
     XTestFakeKeyEvent(display_, XKeysymToKeycode(display_, keysym), down ? True : False, CurrentTime);
     XFlush(display_);
@@ -324,11 +333,12 @@ TEST_F(X11BackendTest, SyntheticClickArrivesAsButtonDownAndUpAtTheClientPoint) {
   const NativeWindow window = ShowWindow(Rect{200, 150, 400, 300});
   XTestInput input;
   input.MoveTo(237, 171);
-  input.Button(1, true);
-  input.Button(1, false);
-  ASSERT_TRUE(WaitFor(WM_LBUTTONUP));
-  const auto m = client_.Only({WM_NCHITTEST, WM_LBUTTONDOWN, WM_LBUTTONUP});
-  ASSERT_EQ(m.size(), 3u);
+  // Two clicks at once: the first arrives as a press and a release, the
+  // second press as a double click.
+  input.Clicks(1, 2);
+  ASSERT_TRUE(WaitFor(WM_LBUTTONUP, 2));
+  const auto m = client_.Only({WM_NCHITTEST, WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK});
+  ASSERT_GE(m.size(), 5u);
   EXPECT_EQ(GetXLParam(m[0].lparam), 237);  // the hit test gets the screen point
   EXPECT_EQ(GetYLParam(m[0].lparam), 171);
   EXPECT_EQ(m[1].message, WM_LBUTTONDOWN);
@@ -338,12 +348,11 @@ TEST_F(X11BackendTest, SyntheticClickArrivesAsButtonDownAndUpAtTheClientPoint) {
   EXPECT_TRUE(m[1].wparam & MK_LBUTTON);
   EXPECT_EQ(m[2].message, WM_LBUTTONUP);
   EXPECT_EQ(GetXLParam(m[2].lparam), 37);
-
-  // A second click right away is a double click.
-  input.Button(1, true);
-  input.Button(1, false);
-  ASSERT_TRUE(WaitFor(WM_LBUTTONUP, 2));
-  EXPECT_TRUE(client_.Has(WM_LBUTTONDBLCLK));
+  // The second press, right after, is a double click.
+  std::vector<uint32_t> rest;
+  for (size_t i = 3; i < m.size(); ++i)
+    if (m[i].message != WM_NCHITTEST) rest.push_back(m[i].message);
+  EXPECT_EQ(rest, (std::vector<uint32_t>{WM_LBUTTONDBLCLK, WM_LBUTTONUP}));
 
   // The wheel: +120 a notch away from the user, the point on the screen.
   input.Button(4, true);

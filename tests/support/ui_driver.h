@@ -17,6 +17,7 @@
 #include <sys/inotify.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <functional>
@@ -53,7 +54,10 @@ inline Dump ReadDump(const std::string& path) {
 }
 
 // Asks |pid| for a dump into |path| and waits until it lands there (the
-// launcher renames a complete file over the name). Empty on time-out.
+// launcher renames a complete file over the name). A request not answered
+// within a few seconds is sent again (a loaded machine may take long, and
+// a request that came while the last dump was written may have been taken
+// for it). Empty on time-out.
 inline Dump RequestDump(pid_t pid, const std::string& path, std::chrono::milliseconds timeout) {
   namespace fs = std::filesystem;
   std::error_code ignored;
@@ -66,9 +70,15 @@ inline Dump RequestDump(pid_t pid, const std::string& path, std::chrono::millise
     ::close(watch);
     return {};
   }
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  constexpr auto kAskAgain = std::chrono::seconds(5);
+  auto asked = std::chrono::steady_clock::now();
+  const auto deadline = asked + timeout;
   Dump dump;
   while (dump.empty()) {
+    if (std::chrono::steady_clock::now() - asked >= kAskAgain) {
+      if (::kill(pid, SIGUSR1) != 0) break;
+      asked = std::chrono::steady_clock::now();
+    }
     if (fs::exists(file)) {
       dump = ReadDump(path);
       if (!dump.empty()) break;
@@ -76,7 +86,7 @@ inline Dump RequestDump(pid_t pid, const std::string& path, std::chrono::millise
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) break;
     pollfd p{watch, POLLIN, 0};
-    if (::poll(&p, 1, static_cast<int>(left.count())) > 0) {
+    if (::poll(&p, 1, static_cast<int>(std::min<int64_t>(left.count(), 1000))) > 0) {
       char events[4096];
       while (::read(watch, events, sizeof events) > 0) {
       }
@@ -84,6 +94,30 @@ inline Dump RequestDump(pid_t pid, const std::string& path, std::chrono::millise
   }
   ::close(watch);
   return dump;
+}
+
+// What a dump shows, a line a shown control (window/name, its text, value,
+// enabled and rectangle), for a failing wait's message; at most |most| lines.
+inline std::string Summary(const Dump& dump, size_t most = 80) {
+  if (dump.empty()) return "  (no dump)\n";
+  std::string text;
+  size_t shown = 0;
+  for (const Json::Value& line : dump) {
+    if (!line.isMember("window") || !line["visible"].asBool()) continue;
+    if (++shown > most) continue;
+    const Json::Value& rect = line["rect"];
+    text += "  " + line["window"].asString() + "/" + line["name"].asString();
+    if (!line["text"].asString().empty()) text += " \"" + line["text"].asString() + "\"";
+    const Json::Value& value = line["value"];
+    if (value.isNumeric() || value.isBool() || value.isString()) text += " value=" + value.asString();
+    if (line.isMember("enabled") && !line["enabled"].asBool()) text += " disabled";
+    if (rect.size() == 4)
+      text += " [" + rect[0].asString() + "," + rect[1].asString() + "," + rect[2].asString() + "," +
+              rect[3].asString() + "]";
+    text += "\n";
+  }
+  if (shown > most) text += "  ... and " + std::to_string(shown - most) + " more shown controls\n";
+  return text;
 }
 
 // The control named |name| in |window| (a window class), if the dump has it.

@@ -559,6 +559,11 @@ bool TestServer::WaitStalled() {
   return false;
 }
 
+bool TestServer::WaitReleased(std::chrono::milliseconds wait) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  return cv_.wait_for(lock, wait, [this] { return stalls_released_ || stopping_.load(); });
+}
+
 bool TestServer::HandleRequest(Connection& conn, RequestRecord& rec, bool* keepAlive) {
   size_t headerEnd;
   while ((headerEnd = conn.buffered.find("\r\n\r\n")) == std::string::npos) {
@@ -692,6 +697,12 @@ bool TestServer::SendBody(Connection& conn, const Content& content, int64_t begi
     if (fault.stallAfter >= 0) {
       if (sent >= fault.stallAfter) return WaitStalled();
       want = std::min(want, fault.stallAfter - sent);
+    }
+    if (fault.holdAfter >= 0) {
+      if (sent < fault.holdAfter)
+        want = std::min(want, fault.holdAfter - sent);
+      else if (!WaitReleased(std::chrono::milliseconds(200)))
+        want = 1;
     }
     if (fault.throttle > 0) {
       // Pace the body: never ahead of throttle bytes per second since start.

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -46,6 +47,10 @@ struct Fault {
   bool ignoreRange = false;   // answer 200 with the whole content
   int64_t dropAfter = -1;     // close the connection after this many body bytes
   int64_t stallAfter = -1;    // send this many body bytes, then stop sending
+  // Send this many body bytes, then a byte every 200 ms (a slow but moving
+  // answer, which no client takes for a stall however long it lasts) until
+  // ReleaseStalls, then the rest at full speed.
+  int64_t holdAfter = -1;
   int64_t throttle = 0;       // bytes per second of the body, 0 = no limit
   bool corrupt = false;       // flip the bytes of the body
   int64_t corruptAt = -1;     // flip the one byte at this offset of the file
@@ -106,7 +111,8 @@ class TestServer {
 
   void SetFault(const std::string& path, const Fault& fault);
   void ClearFaults();
-  // Lets every stalled answer end (their connections are closed).
+  // Lets every stalled answer end (their connections are closed) and every
+  // held one go on at full speed.
   void ReleaseStalls();
 
   std::vector<RequestRecord> Requests() const;
@@ -142,6 +148,8 @@ class TestServer {
   bool SendBody(Connection& conn, const Content& content, int64_t begin,
                 int64_t length, const Fault& fault, uint64_t logSeq);
   bool WaitStalled();
+  // Waits up to |wait| for ReleaseStalls; true once it was called.
+  bool WaitReleased(std::chrono::milliseconds wait);
 
   int listen_fd_ = -1;
   uint16_t port_ = 0;
