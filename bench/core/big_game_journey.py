@@ -165,13 +165,20 @@ class Launcher:
 
     def step(self, action, window, name, text_id="-", timeout=3600):
         """A click (or a wait) by launcher_ui_step; its longest dump answer counts."""
+        if not self.try_step(action, window, name, text_id, timeout):
+            raise RuntimeError(f"{action} {window}/{name} {text_id} failed")
+
+    def try_step(self, action, window, name, text_id="-", timeout=3600):
+        """As step, but False when the control did not show as wanted within
+        |timeout| seconds (the launcher went on by itself)."""
         out = subprocess.run([UI_STEP, str(self.pid), self.dump, action, window, name, text_id, str(timeout)],
                              capture_output=True, text=True)
         for line in out.stdout.splitlines():
             if line.startswith("dump_max_ms "):
                 self.longest_answer_ms = max(self.longest_answer_ms, float(line.split()[1]))
-        if out.returncode != 0:
+        if out.returncode not in (0, 1):
             raise RuntimeError(f"{action} {window}/{name} {text_id} failed: {out.stdout} {out.stderr}")
+        return out.returncode == 0
 
     def exit(self):
         if self.process.poll() is None:
@@ -362,13 +369,22 @@ def kill_in_move_and_restart(app, title):
         m = Measured(launcher, title + " (restart, from the program's start until the game runs)", from_start=True)
         m.start = t0
         offers = ("STRING_DOWNLOAD_CONTINUE", "STRING_GET_GAME", "STRING_START_GAME", "STRING_UPDATE_GAME")
-        offered = wait_for(launcher, lambda: new_game_start(starts)() or button_offers(launcher, *offers)(),
-                           "the game or the main button")
-        clicked = isinstance(offered, str)
-        if clicked:
-            launcher.step("click", "Launcher", "btn_game", offered)
-        start = wait_for(launcher, new_game_start(starts), "the game to start", probe=True)
-        m.end(extra=f", {'the main button offered ' + offered if clicked else 'taken up without a click'}")
+        clicked = None
+        while True:
+            offered = wait_for(launcher, lambda: new_game_start(starts)() or button_offers(launcher, *offers)(),
+                               "the game or the main button")
+            if not isinstance(offered, str):
+                start = offered
+                break
+            # The button offers CONTINUE for a moment while the launcher takes
+            # the install up by itself; the install then goes on into the game
+            # and the window hides, so the offer is clicked only while it
+            # stays, and a click that finds it gone waits for the game again.
+            if launcher.try_step("click", "Launcher", "btn_game", offered, timeout=20):
+                clicked = offered
+                start = wait_for(launcher, new_game_start(starts), "the game to start", probe=True)
+                break
+        m.end(extra=f", {'the main button offered ' + clicked if clicked else 'taken up without a click'}")
         end_game(start)
     finally:
         launcher.exit()

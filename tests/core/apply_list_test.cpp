@@ -1,6 +1,9 @@
 #include "project/Launcher/core/apply_list.h"
 
 #include <gtest/gtest.h>
+#include <json/json.h>
+
+#include "project/Launcher/services/system/json_helpers.h"
 
 #include "tests/support/temp_folder.h"
 
@@ -52,4 +55,31 @@ TEST(ApplyListTest, ReadingTakesWhatIsWellTyped) {
   }
   ApplyList list;
   EXPECT_FALSE(ReadApplyList(folder.File("missing.txt"), &list));
+}
+
+// Written without a JSON tree, the list is byte for byte what the JSON
+// writer made of it, at every length and with names the writer escapes;
+// and it reads back as written.
+TEST(ApplyListTest, ListsOfAnyLengthAreWrittenAsTheJsonWriterWroteThem) {
+  TempFolder folder;
+  const std::string odd[] = {"plain/name.bin", "quote\"d", "back\\slash", "tab\tname", "Données/é.bin",
+                             "ctrl\x01", ""};
+  for (size_t count : {1u, 2u, 10u, 24u, 25u, 26u, 40u, 3000u}) {
+    ApplyList list;
+    list.version = count % 2 ? "10078_0_1" : "v\"2";
+    Json::Value root(Json::objectValue);
+    root["version"] = list.version;
+    Json::Value& files = root["fileList"] = Json::Value(Json::arrayValue);
+    for (size_t i = 0; i < count; ++i) {
+      const std::string name = i % 7 == 3 ? odd[i / 7 % 7] : "Data/f" + std::to_string(i) + ".bin";
+      list.fileList.push_back(name);
+      files.append(name);
+    }
+    ASSERT_TRUE(WriteJsonFile(folder.File("expected.txt"), root));
+    ASSERT_TRUE(WriteApplyList(folder.File("apply_list.txt"), list));
+    EXPECT_EQ(folder.Read("apply_list.txt"), folder.Read("expected.txt")) << count;
+    ApplyList read;
+    ASSERT_TRUE(ReadApplyList(folder.File("apply_list.txt"), &read)) << count;
+    EXPECT_EQ(read, list) << count;
+  }
 }

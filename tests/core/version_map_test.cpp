@@ -29,7 +29,7 @@ TEST(VersionMapTest, BothFormsKeepTheirVersion) {
                                   File(kMd5B, "5000000000") + R"(, "list": null})",
                               &topForm, nullptr));
   EXPECT_EQ(GetVersionMapVersion(topForm), "1.0.0");
-  EXPECT_EQ(topForm["a/b.txt"].size, 5000000000);  // files of 2 GiB and more
+  EXPECT_EQ(topForm.at("a/b.txt").size, 5000000000);  // files of 2 GiB and more
 
   TempFolder folder;
   folder.Write("map.txt", R"({"version": "10077_0_1", "list": {}})");

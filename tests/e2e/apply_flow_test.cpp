@@ -279,7 +279,10 @@ TEST_F(ApplyFlowTest, InterruptedApplyResumesFromTheApplyList) {
   FlowEnd resumed = RunGameFlow(false);
   ASSERT_EQ(resumed.typeId, kEnterGameStateId) << resumed.errorText << resumed.detail;
   const std::vector<std::string> requests = Requests();
-  for (const std::string& done : list.fileList) EXPECT_FALSE(Contains(requests, done)) << done;
+  for (const std::string_view listed : list.fileList) {
+    const std::string done(listed);
+    EXPECT_FALSE(Contains(requests, done)) << done;
+  }
   ExpectGameIs(kGameVersion2);
 }
 
@@ -310,7 +313,10 @@ TEST_F(ApplyFlowTest, AGameDiskThatFillsUpWhileFilesArePutInPlaceIsNamedAndTheRe
   EXPECT_FALSE(list.fileList.empty());
   const publisher::FileSet& files = h_.content().gameFiles.at(kGameVersion1);
   EXPECT_LT(list.fileList.size(), files.size());
-  for (const std::string& name : list.fileList) EXPECT_EQ(FileMd5Hex(h_.gameFolder() + name), files.at(name).md5) << name;
+  for (const std::string_view listed : list.fileList) {
+    const std::string name(listed);
+    EXPECT_EQ(FileMd5Hex(h_.gameFolder() + name), files.at(name).md5) << name;
+  }
   for (const auto& entry : fs::recursive_directory_iterator(h_.gameFolder())) {
     if (!entry.is_regular_file()) continue;
     const std::string name = entry.path().lexically_relative(h_.gameFolder()).string();

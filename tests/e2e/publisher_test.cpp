@@ -360,7 +360,7 @@ TEST_F(LocalPublisherTest, TheNewLauncherCarriesTheBuiltSkinWithItsChangesAndAPa
       << error;
   for (const char* name : {"resources.zip", "LomaN.ttf"}) {
     const std::string bytes = HttpRequest(publisher_->MirrorUrl() + name).body;
-    EXPECT_EQ(map[name].md5, publisher::Md5Hex(bytes)) << name;
+    EXPECT_EQ(map.at(name).md5, publisher::Md5Hex(bytes)) << name;
   }
   const uint8_t* font = nullptr;
   size_t fontSize = 0;

@@ -1,14 +1,133 @@
 #include "project/Launcher/core/apply_list.h"
 
-#include "project/Launcher/core/gate_config.h"
+#include <memory>
+#include <sstream>
+#include <string_view>
+
+#include "platform/files/file_operations.h"
 #include "project/Launcher/core/bounded_file.h"
+#include "project/Launcher/core/gate_config.h"
 #include "project/Launcher/services/system/json_helpers.h"
 
-bool ReadApplyList(const std::string& path, ApplyList* list) {
-  std::string text;
+namespace {
+
+// The JSON writer puts an array of this many texts or more on a line each
+// (three columns a text reach its right margin of 74); a shorter list is
+// left to the writer itself.
+constexpr size_t kAlwaysMultiline = 25;
+
+bool IsPlain(std::string_view text) {
+  for (char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte >= 0x7f || c == '"' || c == '\\') return false;
+  }
+  return true;
+}
+
+// A text quoted as the JSON writer quotes it.
+void AppendQuoted(std::string_view text, std::string* out) {
+  if (IsPlain(text)) {
+    out->append(1, '"').append(text).append(1, '"');
+    return;
+  }
+  Json::StreamWriterBuilder builder;
+  builder["indentation"] = "\t";
+  std::unique_ptr<Json::StreamWriter> writer(builder.newStreamWriter());
+  std::ostringstream quoted;
+  writer->write(Json::Value(std::string(text)), &quoted);
+  out->append(quoted.str());
+}
+
+// The list's text as WriteJsonFile writes it, for a list the writer puts
+// on a line a name.
+std::string MultilineText(const ApplyList& list) {
+  std::string text = "{\n\t\"fileList\" : \n\t[\n";
+  for (size_t i = 0; i < list.fileList.size(); ++i) {
+    text.append("\t\t");
+    AppendQuoted(list.fileList[i], &text);
+    text.append(i + 1 < list.fileList.size() ? ",\n" : "\n");
+  }
+  text.append("\t],\n\t\"version\" : ");
+  AppendQuoted(list.version, &text);
+  text.append("\n}");
+  return text;
+}
+
+// A reader of the list's usual text: an object of "fileList" (plain texts)
+// and "version" (a plain text). False for anything else, which the JSON
+// reader then decides.
+class PlainListReader {
+ public:
+  explicit PlainListReader(std::string_view text) : text_(text) {}
+
+  bool Read(ApplyList* list) {
+    bool files = false;
+    bool version = false;
+    std::string_view key;
+    if (!Take('{')) return false;
+    do {
+      if (!Text(&key) || !Take(':')) return false;
+      std::string_view value;
+      if (key == "fileList" && !files) {
+        if (!Names(&list->fileList)) return false;
+        files = true;
+      } else if (key == "version" && !version) {
+        if (!Text(&value)) return false;
+        list->version = std::string(value);
+        version = true;
+      } else {
+        return false;
+      }
+    } while (Take(','));
+    if (!Take('}') || !files || !version) return false;
+    Space();
+    return at_ == text_.size();
+  }
+
+ private:
+  void Space() {
+    while (at_ < text_.size() && (text_[at_] == ' ' || text_[at_] == '\t' || text_[at_] == '\n' || text_[at_] == '\r'))
+      ++at_;
+  }
+  bool Take(char c) {
+    Space();
+    if (at_ >= text_.size() || text_[at_] != c) return false;
+    ++at_;
+    return true;
+  }
+  bool Text(std::string_view* out) {
+    if (!Take('"')) return false;
+    const size_t start = at_;
+    while (at_ < text_.size() && text_[at_] != '"') {
+      const auto byte = static_cast<unsigned char>(text_[at_]);
+      if (byte < 0x20 || text_[at_] == '\\') return false;
+      ++at_;
+    }
+    if (at_ >= text_.size()) return false;
+    *out = text_.substr(start, at_ - start);
+    ++at_;
+    return true;
+  }
+  bool Names(NameList* names) {
+    names->clear();
+    if (!Take('[')) return false;
+    if (Take(']')) return true;
+    std::string_view name;
+    do {
+      if (!Text(&name)) return false;
+      names->push_back(name);
+    } while (Take(','));
+    return Take(']');
+  }
+
+  std::string_view text_;
+  size_t at_ = 0;
+};
+
+bool ReadApplyListTree(const std::string& text, ApplyList* list) {
   Json::Value root;
   std::string error;
-  if (!ReadBoundedFile(path, kMaxMapFileBytes, &text) || !ParseJson(text, root, error)) return false;
+  if (!ParseJson(text, root, error)) return false;
   if (!root.isObject() || !root["version"].isString()) return false;
   list->version = root["version"].asString();
   const Json::Value& files = root["fileList"];
@@ -21,11 +140,25 @@ bool ReadApplyList(const std::string& path, ApplyList* list) {
   return true;
 }
 
+}  // namespace
+
+bool ReadApplyList(const std::string& path, ApplyList* list) {
+  std::string text;
+  if (!ReadBoundedFile(path, kMaxMapFileBytes, &text)) return false;
+  ApplyList read;
+  if (text.size() <= kMaxJsonTextBytes && PlainListReader(text).Read(&read)) {
+    *list = std::move(read);
+    return true;
+  }
+  return ReadApplyListTree(text, list);
+}
+
 bool WriteApplyList(const std::string& path, const ApplyList& list) {
   if (list.version.empty() || list.fileList.empty()) return false;
+  if (list.fileList.size() >= kAlwaysMultiline) return platform::WriteFileAtomically(path, MultilineText(list));
   Json::Value root(Json::objectValue);
   root["version"] = list.version;
   Json::Value& files = root["fileList"] = Json::Value(Json::arrayValue);
-  for (const std::string& name : list.fileList) files.append(name);
+  for (std::string_view name : list.fileList) files.append(std::string(name));
   return WriteJsonFile(path, root);
 }

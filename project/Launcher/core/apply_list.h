@@ -1,14 +1,16 @@
 #pragma once
 // The apply list, "apply_list.txt" in the update folder: which downloaded
 // files of an update have already been moved into the game folder, so an
-// interrupted update resumes where it stopped.
+// interrupted update resumes where it stopped. It names up to every file of
+// the game, so it is read and written without a JSON tree of its names.
 
 #include <string>
-#include <vector>
+
+#include "project/Launcher/core/name_list.h"
 
 struct ApplyList {
-  std::string version;                 // the remote game version of the files
-  std::vector<std::string> fileList;   // relative paths already moved into place
+  std::string version;   // the remote game version of the files
+  NameList fileList;     // relative paths already moved into place
 
   bool operator==(const ApplyList&) const = default;
 };
@@ -20,6 +22,7 @@ struct ApplyList {
 bool ReadApplyList(const std::string& path, ApplyList* list);
 
 // Writes {"version", "fileList"} in the common JSON style (WriteJsonFile),
-// replacing the file through a temporary file, only when the version is not empty and the list
-// has an entry; otherwise the old file stays untouched. True when written.
+// byte for byte, replacing the file through a temporary file, only when the
+// version is not empty and the list has an entry; otherwise the old file
+// stays untouched. True when written.
 bool WriteApplyList(const std::string& path, const ApplyList& list);

@@ -83,9 +83,9 @@ void StoreStateMachine::RouteFileDone(int32_t token, int32_t code, std::string u
 void StoreStateMachine::RouteRequestDone(int32_t token, int32_t code, std::string url,
                                          const char* body, int64_t length, std::string errorText) {
   if (!current_ || current_->JobToken() != token) return;
-  std::string copy;
-  if (body && length > 0) copy.assign(body, static_cast<size_t>(length));
-  current_->OnRequestDone(code, std::move(url), std::move(copy), std::move(errorText));
+  const std::string_view answer =
+      body != nullptr && length > 0 ? std::string_view(body, static_cast<size_t>(length)) : std::string_view();
+  current_->OnRequestAnswer(code, std::move(url), answer, std::move(errorText));
 }
 
 void StoreStateMachine::RouteProbeDone(int32_t token, int32_t code, std::string url, bool exists,

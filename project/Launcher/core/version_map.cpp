@@ -1,6 +1,7 @@
 #include "project/Launcher/core/version_map.h"
 
 #include <limits>
+#include <set>
 
 #include "project/Launcher/core/launcher_settings.h"
 #include "project/Launcher/core/bounded_file.h"
@@ -54,11 +55,15 @@ bool ReadVersionMember(const Json::Value& value, std::string* version) {
   return false;
 }
 
-bool AddFile(const std::string& name, const Json::Value& value, VersionMap* map) {
+bool AddFile(const std::string& name, const Json::Value& value, VersionMap* map,
+             std::set<std::string>* names) {
   if (!IsSafeRelativeName(name)) return false;
   VersionEntry entry;
   if (!ReadFileEntry(value, &entry)) return false;
-  return map->emplace(NormalizeMapPath(name), entry).second;
+  std::string normalized = NormalizeMapPath(name);
+  if (!names->insert(normalized).second) return false;
+  map->Append(normalized, entry);
+  return true;
 }
 
 bool ParseDecimalPart(std::string_view part, int32_t* number) {
@@ -114,6 +119,7 @@ bool VersionMapFromJson(const Json::Value& root, VersionMap* map, std::string* r
   if (!files.isObject()) return false;
 
   bool ok = true;
+  std::set<std::string> names;
   std::string version;
   bool hasVersion = false;
   for (auto it = files.begin(); ok && it != files.end(); ++it) {
@@ -127,7 +133,7 @@ bool VersionMapFromJson(const Json::Value& root, VersionMap* map, std::string* r
       continue;
     }
     if (!listForm && name == "list") continue;  // "list": null
-    ok = AddFile(name, *it, &result);
+    ok = AddFile(name, *it, &result, &names);
     if (!ok && refused != nullptr) *refused = name;
   }
   if (!ok) return false;
@@ -136,12 +142,37 @@ bool VersionMapFromJson(const Json::Value& root, VersionMap* map, std::string* r
     const Json::Value* member = root.find(kVersion.data(), kVersion.data() + kVersion.size());
     hasVersion = member != nullptr && ReadVersionMember(*member, &version);
   }
+  result.SortUnique();
   if (hasVersion) result[kVersionKey] = VersionEntry{version, 0};
   *map = std::move(result);
   return true;
 }
 
-bool ParseVersionMap(const std::string& text, VersionMap* map, std::string* error) {
+namespace {
+
+// The root's "version" member as FindJsonKey finds it.
+MapVersionMember VersionMemberOf(const Json::Value& root) {
+  MapVersionMember member;
+  Json::Value value;
+  if (!FindJsonKey(root, kVersionKey, value)) return member;
+  if (value.isString()) {
+    member.kind = MapVersionMember::Kind::kText;
+    member.text = value.asString();
+  } else if (value.isObject()) {
+    member.kind = MapVersionMember::Kind::kObject;
+    const Json::Value& md5 = value["md5"];
+    member.objectHasMd5 = md5.isString();
+    if (member.objectHasMd5) member.text = md5.asString();
+  } else {
+    member.kind = MapVersionMember::Kind::kOther;
+  }
+  return member;
+}
+
+// The whole document as a JSON tree: the texts the streaming reader leaves
+// to the JSON reader.
+bool ParseVersionMapTree(const std::string& text, VersionMap* map, std::string* error,
+                         MapVersionMember* version) {
   Json::Value root;
   std::string parseError;
   if (!ParseJson(text, root, parseError)) {
@@ -156,14 +187,34 @@ bool ParseVersionMap(const std::string& text, VersionMap* map, std::string* erro
     return false;
   }
   *map = std::move(parsed);
+  if (version != nullptr) *version = VersionMemberOf(root);
   return true;
+}
+
+}  // namespace
+
+bool ParseVersionMap(std::string_view text, VersionMap* map, std::string* error,
+                     MapVersionMember* version) {
+  VersionMap parsed;
+  MapVersionMember member;
+  if (VersionMapReader::ReadText(text, &parsed, &member) == VersionMapReader::Result::kRead) {
+    *map = std::move(parsed);
+    if (version != nullptr) *version = std::move(member);
+    return true;
+  }
+  parsed.clear();
+  return ParseVersionMapTree(std::string(text), map, error, version);
 }
 
 bool LoadVersionMapFile(const std::string& path, VersionMap* map, std::string* error) {
   map->clear();
+  MapVersionMember member;
+  if (VersionMapReader::ReadFile(path, kMaxMapFileBytes, map, &member) == VersionMapReader::Result::kRead)
+    return true;
+  map->clear();
   std::string text;
   if (!ReadBoundedFile(path, kMaxMapFileBytes, &text)) return false;
-  return ParseVersionMap(text, map, error);
+  return ParseVersionMapTree(text, map, error, nullptr);
 }
 
 bool IsValidJson(const char* text, size_t length, std::string* error) {
@@ -185,39 +236,52 @@ void DiffVersionMaps(VersionMap* local, const VersionMap& remote, VersionMap* ch
   changed->clear();
   if (local->empty()) {
     *changed = remote;
-  } else {
-    for (const auto& [name, entry] : remote) {
-      auto it = local->find(name);
-      if (it == local->end()) {
-        (*changed)[name] = entry;
-        continue;
-      }
-      if (it->second.md5 != entry.md5) (*changed)[name] = entry;
-      local->erase(it);
-    }
-    for (const auto& [name, entry] : *local) {
-      // The version is not a file: it is never removed from the tree.
-      if (name != kVersionKey) removed->push_back(name);
-    }
+    changed->erase(kVersionKey);
+    return;
   }
-  changed->erase(kVersionKey);
+  // Both in name order: one walk through the two.
+  auto mine = local->begin();
+  auto theirs = remote.begin();
+  while (mine != local->end() || theirs != remote.end()) {
+    const bool remoteOnly =
+        mine == local->end() || (theirs != remote.end() && remote.NameAt(theirs) < local->NameAt(mine));
+    if (remoteOnly) {
+      if (remote.NameAt(theirs) != kVersionKey) changed->AppendFrom(remote, theirs);
+      ++theirs;
+      continue;
+    }
+    const bool localOnly = theirs == remote.end() || local->NameAt(mine) < remote.NameAt(theirs);
+    if (localOnly) {
+      // The version is not a file: it is never removed from the tree.
+      if (local->NameAt(mine) != kVersionKey) removed->emplace_back(local->NameAt(mine));
+      ++mine;
+      continue;
+    }
+    if (remote.NameAt(theirs) != kVersionKey && !remote.SameDigest(theirs, *local, mine))
+      changed->AppendFrom(remote, theirs);
+    ++mine;
+    ++theirs;
+  }
+  local->clear();
 }
 
 void ReadVersionFromFile(const std::string& path, std::string* version,
                          const std::string& defaultVersion) {
   *version = defaultVersion;
-  std::string text;
-  Json::Value root;
-  std::string error;
-  if (!ReadBoundedFile(path, kMaxMapFileBytes, &text) || !ParseJson(text, root, error)) return;
-  Json::Value member;
-  if (!FindJsonKey(root, kVersionKey, member)) return;
-  if (member.isString()) {
-    *version = member.asString();
-  } else if (member.isObject()) {
+  MapVersionMember member;
+  if (VersionMapReader::ReadFile(path, kMaxMapFileBytes, nullptr, &member) !=
+      VersionMapReader::Result::kRead) {
+    std::string text;
+    Json::Value root;
+    std::string error;
+    if (!ReadBoundedFile(path, kMaxMapFileBytes, &text) || !ParseJson(text, root, error)) return;
+    member = VersionMemberOf(root);
+  }
+  if (member.kind == MapVersionMember::Kind::kText) {
+    *version = member.text;
+  } else if (member.kind == MapVersionMember::Kind::kObject) {
     // An object names its version in "md5"; without one the version is empty.
-    const Json::Value& md5 = member["md5"];
-    *version = md5.isString() ? md5.asString() : std::string();
+    *version = member.objectHasMd5 ? member.text : std::string();
   }
 }
 

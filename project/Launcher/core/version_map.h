@@ -9,12 +9,14 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include <json/value.h>
+
+#include "project/Launcher/core/version_map_reader.h"
+#include "project/Launcher/core/version_table.h"
 
 // The twelve slots of the store's version maps (LauncherStore::versionMaps):
 // for the launcher, the game and the pre-download each, the patch list, the
@@ -47,16 +49,9 @@ inline const char* VersionMapSlotName(VersionMapSlot slot) {
   return kVersionMapSlotNames[static_cast<size_t>(slot)];
 }
 
-struct VersionEntry {
-  std::string md5;   // 32 lower-case hexadecimal digits; the version text for "version"
-  int64_t size = 0;
-
-  bool operator==(const VersionEntry&) const = default;
-};
-
 // Relative path -> entry, ascending by bytes. The key "version" carries the
 // map's version (its md5 is the version text), whichever form the file had.
-using VersionMap = std::map<std::string, VersionEntry>;
+using VersionMap = VersionTable;
 
 inline constexpr char kVersionKey[] = "version";
 // The digest of an empty file: the only digest a size of 0 may come with.
@@ -64,8 +59,12 @@ inline constexpr char kEmptyFileMd5[] = "d41d8cd98f00b204e9800998ecf8427e";
 
 // Parses a version-map document. False for an empty text, a syntax error (the
 // reader's message in |error|) or a document VersionMapFromJson refuses; the
-// map is replaced only on success.
-bool ParseVersionMap(const std::string& text, VersionMap* map, std::string* error);
+// map is replaced only on success. The text is read as it goes (no JSON tree)
+// unless it has a form the streaming reader leaves to the JSON reader.
+// |version| (when given) gets the document's "version" member as
+// FindJsonKey finds it at the root.
+bool ParseVersionMap(std::string_view text, VersionMap* map, std::string* error,
+                     MapVersionMember* version = nullptr);
 
 // Fills |map| from the members of "list", or of the object itself when "list"
 // is absent or null. Refuses (false, |map| empty) a root that is not an

@@ -124,13 +124,16 @@ void ApplyUpdateState::Enter(State*) {
   applyList.version = store.worker.remoteGameVersion;
 
   pendingFiles.clear();
-  const std::unordered_set<std::string> applied(applyList.fileList.begin(), applyList.fileList.end());
-  for (const auto& [name, entry] : store.worker.versionMaps[VersionMapSlot::kUpdateGame]) {
-    if (name == "launcher.exe" || name == kVersionKey) continue;
-    // A file an interrupted apply already moved into place is not moved
-    // again: its download is gone from the "update" folder.
-    if (applied.count(name)) continue;
-    pendingFiles.push_back(name);
+  nextPending = 0;
+  {
+    const std::unordered_set<std::string_view> applied(applyList.fileList.begin(), applyList.fileList.end());
+    for (const auto& [name, entry] : store.worker.versionMaps[VersionMapSlot::kUpdateGame]) {
+      if (name == "launcher.exe" || name == kVersionKey) continue;
+      // A file an interrupted apply already moved into place is not moved
+      // again: its download is gone from the "update" folder.
+      if (applied.count(name)) continue;
+      pendingFiles.push_back(name);
+    }
   }
   totalFiles = static_cast<int32_t>(pendingFiles.size());
   failedFiles.clear();
@@ -175,6 +178,8 @@ void ApplyUpdateState::Update() {
 void ApplyUpdateState::Leave(State*) {
   totalFiles = 0;
   pendingFiles.clear();
+  nextPending = 0;
+  applyList.fileList.clear();
 }
 
 void ApplyUpdateState::FailApply(const std::string& names, const std::string& gameFolder) {
@@ -200,11 +205,10 @@ void ApplyUpdateState::ApplyGameStep() {
   // The budget runs on the monotonic process clock.
   const int64_t start = platform::NowMicroseconds();
   bool first = true;
-  while (!pendingFiles.empty()) {
+  while (nextPending < pendingFiles.size()) {
     if (!first && platform::NowMicroseconds() - start > g_stepBudget.load()) break;
     first = false;
-    const std::string name = std::move(pendingFiles.front());
-    pendingFiles.pop_front();
+    const std::string name(pendingFiles[nextPending++]);
     const std::string source = updateFolder + name;
     const std::string target = gameFolder + name;
     EnsureParentFolder(target);
@@ -248,7 +252,7 @@ void ApplyUpdateState::ApplyGameStep() {
 
   WriteApplyList(updateFolder + "apply_list.txt", applyList);
   if (patching) RemoveAppliedPatches(updateFolder, extension);
-  if (!pendingFiles.empty()) return;
+  if (nextPending < pendingFiles.size()) return;
 
   if (!failedFiles.empty()) {
     std::string names = " ";
@@ -277,7 +281,7 @@ void ApplyUpdateState::ApplyGameStep() {
 }
 
 void ApplyUpdateState::PostApplyProgress() {
-  const int32_t remaining = static_cast<int32_t>(pendingFiles.size());
+  const int32_t remaining = static_cast<int32_t>(pendingFiles.size() - nextPending);
   const float done = 100.0f - static_cast<float>(remaining) * 100.0f / static_cast<float>(std::max(totalFiles, 1));
   const int64_t percent = static_cast<int64_t>(done);
   if (percent == postedPercent_) return;
@@ -288,7 +292,7 @@ void ApplyUpdateState::PostApplyProgress() {
 void ApplyUpdateState::RemoveAppliedPatches(const std::string& updateFolder, const std::string& extension) {
   const VersionMap& patches = store().worker.versionMaps[VersionMapSlot::kGamePatch];
   for (; patchesRemovedUpTo_ < applyList.fileList.size(); ++patchesRemovedUpTo_) {
-    const std::string& name = applyList.fileList[patchesRemovedUpTo_];
+    const std::string name(applyList.fileList[patchesRemovedUpTo_]);
     if (patches.count(name)) platform::RemoveFileIfPresent(updateFolder + name + extension);
   }
 }

@@ -10,12 +10,12 @@
 // "update" folder for the self-update copy.
 
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "project/Launcher/core/apply_list.h"
+#include "project/Launcher/core/name_list.h"
 #include "project/Launcher/core/flow/state.h"
 
 class ApplyUpdateState : public State {
@@ -40,8 +40,10 @@ class ApplyUpdateState : public State {
   static void SetStepBudgetForTesting(int64_t microseconds);
 
   int32_t totalFiles = 0;
-  // Taken from the front one by one: a game's update can hold 100,000.
-  std::deque<std::string> pendingFiles;
+  // Taken in order one by one (a game's update can hold 100,000): the
+  // names still to apply are those from nextPending on.
+  NameList pendingFiles;
+  size_t nextPending = 0;
   std::vector<std::string> failedFiles;
   // A file could not be put into place for want of room on the game's disk:
   // the error box then says so, not only the codes of the failed files.

@@ -99,7 +99,7 @@ void CheckVersionState::ResumeFromApplyList() {
     return;
   }
   VersionMap& update = store.worker.versionMaps[updateMapSlot_];
-  for (const std::string& name : applied.fileList) update.erase(name);
+  for (std::string_view name : applied.fileList) update.erase(name);
 }
 
 void CheckVersionState::DropRemovedSkinPackage() {
@@ -144,10 +144,9 @@ void CheckVersionState::StartTransfers() {
 
 void CheckVersionState::AdoptRemoteMap() {
   LauncherStore& store = this->store();
-  std::string bytes;
-  if (!platform::ReadFileToString(remoteMapPath_, bytes)) return;
-  if (!platform::WriteFileAtomically(localMapPath_, bytes)) return;
-  platform::RemoveFileIfPresent(remoteMapPath_);
+  // Renamed into place: the fetched map is the installed one byte for byte,
+  // and a check that found nothing to do neither reads nor writes it again.
+  if (!platform::MoveFileReplacing(remoteMapPath_, localMapPath_)) return;
   if (IsGameFlow()) {
     store.ReloadGameVersion();
     platform::RemoveFileIfPresent(ApplyListPath());

@@ -173,28 +173,78 @@ void DownloadFilesState::StartDownloads() {
 
   downloads.ResetSpeedStats();
   queuedFiles_ = 0;
+  fedFiles_ = 0;
   doneFiles_ = 0;
-  const bool patching = store.worker.patchOption > 0 && !patches.empty() && patchesOffered_;
+  patching_ = store.worker.patchOption > 0 && !patches.empty() && patchesOffered_;
   const std::string updateFolder = UpdateFolder();
+  // What is fetched, and its bytes, is known before the first file goes.
+  taken_.assign(update.size(), false);
   int64_t total = 0;
-  for (const auto& [name, entry] : update) {
-    if (!IsSafeRelativeName(name)) continue;  // the map reader refuses such names already
+  size_t place = 0;
+  for (auto it = update.begin(); it != update.end(); ++it, ++place) {
+    const auto& [name, entry] = *it;
+    if (!IsSafeRelativeName(name)) {  // the map reader refuses such names already
+      taken_[place] = true;
+      continue;
+    }
     std::string fileName = name;
-    std::string urlPath = name;
     VersionEntry wanted = entry;
     auto patch = patches.find(name);
     // A file whose patch result was refused before is fetched whole.
-    if (patching && patch != patches.end() && !store.worker.wholeFileOnly.count(name)) {
+    if (patching_ && patch != patches.end() && !store.worker.wholeFileOnly.count(name)) {
       fileName = name + PatchExtension();
-      urlPath = MakePatchUrl(store, mode, fileName);
       wanted = patch->second;
     }
     if (usePreDownload &&
         TakePreDownloadedFile(preDownloadFolder, updateFolder, fileName, wanted.md5)) {
+      taken_[place] = true;
       continue;
     }
     ++queuedFiles_;
     total += wanted.size;
+  }
+  next_ = update.begin();
+  nextPlace_ = 0;
+  FeedDownloads();
+  downloads.SetJob(total);
+  // The manager tells the first progress once it has counted the files
+  // already here; with nothing queued there is nothing for it to tell.
+  if (queuedFiles_ == 0)
+    store.relay().PostToMainWindow(kMsgDownloadProgress, static_cast<uint64_t>(downloads.total_bytes()),
+                                   downloads.downloaded_bytes());
+}
+
+void DownloadFilesState::FeedDownloads() {
+  // The manager keeps this many files waiting beside the ones it runs: it
+  // admits files as transfers come free, a few at a time.
+  constexpr int32_t kWindow = 256;
+  if (feeding_ || result == kStateFailed) return;
+  feeding_ = true;
+  LauncherStore& store = this->store();
+  DownloadService& downloads = store.downloads();
+  const VersionMap& update =
+      store.worker.versionMaps[IsGameFlow() ? VersionMapSlot::kUpdateGame
+                                            : VersionMapSlot::kUpdateLauncher];
+  const VersionMap& patches =
+      store.worker.versionMaps[IsGameFlow() ? VersionMapSlot::kGamePatch
+                                            : VersionMapSlot::kLauncherPatch];
+  const std::string updateFolder = UpdateFolder();
+  while (fedFiles_ - doneFiles_ < kWindow && next_ != update.end() && result != kStateFailed) {
+    const bool taken = taken_[nextPlace_];
+    const auto [name, entry] = *next_;
+    ++next_;
+    ++nextPlace_;
+    if (taken) continue;
+    std::string fileName = name;
+    std::string urlPath = name;
+    VersionEntry wanted = entry;
+    auto patch = patches.find(name);
+    if (patching_ && patch != patches.end() && !store.worker.wholeFileOnly.count(name)) {
+      fileName = name + PatchExtension();
+      urlPath = MakePatchUrl(store, mode, fileName);
+      wanted = patch->second;
+    }
+    ++fedFiles_;
     FileRequest request;
     request.urlPath = urlPath;
     request.localFile = updateFolder + fileName;
@@ -205,12 +255,7 @@ void DownloadFilesState::StartDownloads() {
     request.user = JobToken();
     downloads.DownloadFile(std::move(request));
   }
-  downloads.SetJob(total);
-  // The manager tells the first progress once it has counted the files
-  // already here; with nothing queued there is nothing for it to tell.
-  if (queuedFiles_ == 0)
-    store.relay().PostToMainWindow(kMsgDownloadProgress, static_cast<uint64_t>(downloads.total_bytes()),
-                                   downloads.downloaded_bytes());
+  feeding_ = false;
 }
 
 void DownloadFilesState::OnFileDone(int32_t code, std::string url, std::string errorText) {
@@ -227,6 +272,7 @@ void DownloadFilesState::OnFileDone(int32_t code, std::string url, std::string e
     return;
   }
   ++doneFiles_;
+  FeedDownloads();
 }
 
 void DownloadFilesState::Update() {
@@ -252,5 +298,7 @@ void DownloadFilesState::Update() {
 
 void DownloadFilesState::Leave(State*) {
   queuedFiles_ = 0;
+  fedFiles_ = 0;
   doneFiles_ = 0;
+  taken_.clear();
 }

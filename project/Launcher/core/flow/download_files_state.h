@@ -2,9 +2,15 @@
 // Decides per file between the whole file and its patch, takes over files a
 // pre-download already fetched (after checking their digest), queues the
 // rest with the download manager into the "update" folder, and waits until
-// every queued file has reported success.
+// every queued file has reported success. The files are handed to the
+// manager a window at a time as earlier ones finish: the queue of a game of
+// 100,000 files is the update map itself and a place in it, not 100,000
+// requests with their paths and servers.
 
 #include <string>
+#include <vector>
+
+#include "project/Launcher/core/version_table.h"
 
 #include "project/Launcher/core/flow/patch_extension_probe.h"
 #include "project/Launcher/core/flow/state.h"
@@ -32,11 +38,24 @@ class DownloadFilesState : public State {
   std::string FirstPatchedFile() const;
   void OnProbeOutcome(PatchExtensionProbe::Outcome outcome);
   void StartDownloads();
+  // Hands the manager the next files of the update map until the window is
+  // full or every file is queued.
+  void FeedDownloads();
 
   PatchExtensionProbe probe_;
   bool patchesOffered_ = true;
+  // Files to fetch (the update map's files less the pre-downloaded ones),
+  // how many went to the manager and how many succeeded.
   int32_t queuedFiles_ = 0;
+  int32_t fedFiles_ = 0;
   int32_t doneFiles_ = 0;
+  bool feeding_ = false;
+  bool patching_ = false;
+  // The next file of the update map to hand over, its place, and the
+  // places of the files a pre-download gave (not fetched).
+  VersionTable::const_iterator next_;
+  size_t nextPlace_ = 0;
+  std::vector<bool> taken_;
 };
 
 // Takes the pre-downloaded copy named |md5| in |preDownloadFolder| over as

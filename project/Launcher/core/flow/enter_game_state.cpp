@@ -4,8 +4,9 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <optional>
 #include <mutex>
+#include <optional>
+#include <utility>
 
 #include "base/util/string_util.h"
 #include "platform/clock/clock.h"
@@ -199,15 +200,26 @@ int64_t EnterGameState::NextDeadlineMs() const {
 void EnterGameState::Request(int32_t step, const std::string& path,
                              const std::vector<std::string>& servers) {
   pollStep = step;
-  // Synchronous: the answer has been handled when this returns.
-  if (!this->store().downloads().DownloadMemory(servers, path, std::string(),
-                                                RouteRequestDoneCallback(), JobToken()) &&
-      pollStep == step) {
-    pollStep = 0;
+  if (answering_) {
+    // Asked by the handler of the answer before: sent once it returns, so
+    // two maps' answers are never held at once.
+    nextRequest_ = NextRequest{step, path, servers};
+    return;
+  }
+  std::optional<NextRequest> request = NextRequest{step, path, servers};
+  while (request) {
+    pollStep = request->step;
+    // Synchronous: the answer has been handled when this returns.
+    answering_ = true;
+    const bool sent = this->store().downloads().DownloadMemory(
+        request->servers, request->path, std::string(), RouteRequestDoneCallback(), JobToken());
+    answering_ = false;
+    if (!sent && !nextRequest_ && pollStep == request->step) pollStep = 0;
+    request = std::exchange(nextRequest_, std::nullopt);
   }
 }
 
-void EnterGameState::OnRequestDone(int32_t code, std::string, std::string body, std::string) {
+void EnterGameState::OnRequestAnswer(int32_t code, std::string, std::string_view body, std::string) {
   if (code < 0) {
     if (pollStep == 1) {
       OnPreDownloadInfo("{}");
@@ -219,8 +231,8 @@ void EnterGameState::OnRequestDone(int32_t code, std::string, std::string body, 
     return;
   }
   switch (pollStep) {
-    case 1: OnPreDownloadInfo(body); break;
-    case 2: OnGateReply(body); break;
+    case 1: OnPreDownloadInfo(std::string(body)); break;
+    case 2: OnGateReply(std::string(body)); break;
     case 3: OnRemoteGameMap(body); break;
     case 4: OnPreDownloadMap(body); break;
     case 5: OnPreDownloadPatchList(body); break;
@@ -276,7 +288,7 @@ void EnterGameState::OnGateReply(const std::string& body) {
   Request(3, "version_map.txt", this->store().downloads().DlcUrlsFor(dlcServers));
 }
 
-void EnterGameState::OnRemoteGameMap(const std::string& body) {
+void EnterGameState::OnRemoteGameMap(std::string_view body) {
   LauncherStore& store = this->store();
   pollStep = 0;
   // The map's version in either form ("version" as text beside "list", or
@@ -299,13 +311,13 @@ void EnterGameState::OnRemoteGameMap(const std::string& body) {
   Request(4, "version_map.txt", this->store().downloads().DlcUrlsFor(preDownloadServers));
 }
 
-void EnterGameState::OnPreDownloadMap(const std::string& body) {
+void EnterGameState::OnPreDownloadMap(std::string_view body) {
   LauncherStore& store = this->store();
   pollStep = 0;
-  VersionMap map;
+  // Read into its slot, which it replaces only when it is a map.
+  VersionMap& map = store.worker.versionMaps[VersionMapSlot::kRemotePreDownload];
   std::string error;
   if (!ParseVersionMap(body, &map, &error)) return;
-  store.worker.versionMaps[VersionMapSlot::kRemotePreDownload] = map;
   const std::string version = GetVersionMapVersion(map);
   if (version.empty()) return;
   store.worker.preDownloadVersion = version;
@@ -322,12 +334,12 @@ void EnterGameState::OnPreDownloadMap(const std::string& body) {
   PublishPreDownloadStatus();
 }
 
-void EnterGameState::OnPreDownloadPatchList(const std::string& body) {
+void EnterGameState::OnPreDownloadPatchList(std::string_view body) {
   pollStep = 0;
   VersionMap patches;
   std::string error;
   ParseVersionMap(body, &patches, &error);
-  store().worker.versionMaps[VersionMapSlot::kPreDownloadPatch] = patches;
+  store().worker.versionMaps[VersionMapSlot::kPreDownloadPatch] = std::move(patches);
   PublishPreDownloadStatus();
 }
 
@@ -355,7 +367,9 @@ void EnterGameState::PublishPreDownloadStatus() {
     store.relay().PostToMainWindow(kMsgPreDownloadStatus, 0, 0);
     return;
   }
-  VersionMap local = store.worker.versionMaps[VersionMapSlot::kLocalGame];
+  // Compared where it lies and consumed: the idle state keeps no copy of
+  // the game's map.
+  VersionMap& local = store.worker.versionMaps[VersionMapSlot::kLocalGame];
   VersionMap& changed = store.worker.versionMaps[VersionMapSlot::kUpdatePreDownload];
   changed.clear();
   std::vector<std::string> removed;

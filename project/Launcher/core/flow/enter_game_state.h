@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,8 +28,8 @@ class EnterGameState : public State {
   bool HasWork() const override;
   int64_t NextDeadlineMs() const override;
   void Leave(State*) override {}
-  void OnRequestDone(int32_t code, std::string url, std::string body,
-                     std::string errorText) override;
+  void OnRequestAnswer(int32_t code, std::string url, std::string_view body,
+                       std::string errorText) override;
 
   // Periods in milliseconds, taken from the gate configuration on entry.
   uint32_t refreshPeriod = 0;
@@ -49,11 +50,20 @@ class EnterGameState : public State {
   void Request(int32_t step, const std::string& path, const std::vector<std::string>& servers);
   void OnPreDownloadInfo(const std::string& body);
   void OnGateReply(const std::string& body);
-  void OnRemoteGameMap(const std::string& body);
-  void OnPreDownloadMap(const std::string& body);
-  void OnPreDownloadPatchList(const std::string& body);
+  void OnRemoteGameMap(std::string_view body);
+  void OnPreDownloadMap(std::string_view body);
+  void OnPreDownloadPatchList(std::string_view body);
   void PublishPreDownloadStatus();
 
+  // A request asked for while an answer is handled: it goes out once the
+  // handler has returned and the answer (up to a whole version map) is gone.
+  struct NextRequest {
+    int32_t step = 0;
+    std::string path;
+    std::vector<std::string> servers;
+  };
+  std::optional<NextRequest> nextRequest_;
+  bool answering_ = false;
   int64_t lastRecheck_ = 0;  // milliseconds of the process clock
   int64_t lastPoll_ = 0;
   bool polledOnce_ = false;

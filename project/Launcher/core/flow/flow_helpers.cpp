@@ -73,14 +73,35 @@ std::string ServerNames(const std::vector<std::string>& urls) {
   return names;
 }
 
+namespace {
+
+// Removes the leftover temporaries below |folder| as the walk finds them
+// (folders named |skipped| not entered): a game of 100,000 files is walked,
+// never listed into memory.
+void RemoveLeftoversBelow(const std::string& folder, const char* skipped) {
+  namespace fs = std::filesystem;
+  std::error_code error;
+  fs::recursive_directory_iterator it(folder, fs::directory_options::skip_permission_denied, error);
+  for (const fs::recursive_directory_iterator end; !error && it != end; it.increment(error)) {
+    const fs::directory_entry& entry = *it;
+    std::error_code kind;
+    // A folder, or a link to one (which the walk does not follow), holds no
+    // temporary of ours itself.
+    if (entry.is_directory(kind)) {
+      if (skipped != nullptr && entry.path().filename() == skipped) it.disable_recursion_pending();
+      continue;
+    }
+    const std::string path = entry.path().string();
+    if (platform::IsLeftoverTemporary(path)) platform::RemoveFileIfPresent(path);
+  }
+}
+
+}  // namespace
+
 void RemoveLeftoversOfEndedRuns(const LauncherStore& store) {
   const std::string update = NormalizePath(kbase::UTF16ToUTF8(UpdateFolderW()), true);
-  std::vector<std::string> files;
-  platform::ListFilesRecursive(store.GameFolder(), files, {"save"});
-  platform::ListFilesRecursive(update, files, {});
-  for (const std::string& file : files) {
-    if (platform::IsLeftoverTemporary(file)) platform::RemoveFileIfPresent(file);
-  }
+  RemoveLeftoversBelow(store.GameFolder(), "save");
+  RemoveLeftoversBelow(update, nullptr);
   platform::RemoveEmptySubfolders(update, {"predownload"});
 }
 

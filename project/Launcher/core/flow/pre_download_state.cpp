@@ -131,9 +131,9 @@ MemoryDoneCallback RoutePreDownloadRequestDone() {
             std::string error) {
     PreDownloadState* state = CurrentPreDownload(user);
     if (state == nullptr) return;
-    std::string body;
-    if (data != nullptr && length > 0) body.assign(data, static_cast<size_t>(length));
-    state->OnRequestDone(code, std::move(url), std::move(body), std::move(error));
+    const std::string_view body =
+        data != nullptr && length > 0 ? std::string_view(data, static_cast<size_t>(length)) : std::string_view();
+    state->OnRequestAnswer(code, std::move(url), body, std::move(error));
   };
 }
 
@@ -207,7 +207,7 @@ void PreDownloadState::FailStep(int32_t code, std::string text, std::string deta
   SetStep(kFailed);
 }
 
-void PreDownloadState::OnRequestDone(int32_t code, std::string url, std::string body,
+void PreDownloadState::OnRequestAnswer(int32_t code, std::string url, std::string_view body,
                                      std::string transportError) {
   result = kStateFailed;
   if (code < 0) {
@@ -225,7 +225,7 @@ void PreDownloadState::OnRequestDone(int32_t code, std::string url, std::string 
   switch (step_) {
     case kPreDownloadRequest: {
       std::vector<std::string> servers;
-      if (ParsePreDownloadReply(body, &servers, &error)) {
+      if (ParsePreDownloadReply(std::string(body), &servers, &error)) {
         this->store().downloads().SetDlcUrls(servers);
         SetStep(kRemoteMap);
       } else {
@@ -235,8 +235,8 @@ void PreDownloadState::OnRequestDone(int32_t code, std::string url, std::string 
     }
     case kGateRequest: {
       std::vector<std::string> servers, preDownloadServers;
-      if (!ParseGateDlcAddr(body, &servers, &preDownloadServers, &error, true)) {
-        FailStep(0, "PreDlc parse gate dlcAddr Failed:" + error, body, "STRING_ERROR_BAD_SERVER_ANSWER");
+      if (!ParseGateDlcAddr(std::string(body), &servers, &preDownloadServers, &error, true)) {
+        FailStep(0, "PreDlc parse gate dlcAddr Failed:" + error, std::string(body), "STRING_ERROR_BAD_SERVER_ANSWER");
         boxDetail = url.substr(0, url.find('?'));
       } else if (preDownloadServers.empty()) {
         FailStep(0, std::string(), std::string());  // nothing offered: ends without a word
@@ -261,13 +261,13 @@ void PreDownloadState::OnRequestDone(int32_t code, std::string url, std::string 
   }
 }
 
-void PreDownloadState::OnRemoteMap(const std::string& body) {
+void PreDownloadState::OnRemoteMap(std::string_view body) {
   LauncherStore& store = this->store();
   std::string error;
   VersionMap& remote = store.ResetVersionMap(VersionMapSlot::kRemotePreDownload);
   if (!ParseVersionMap(body, &remote, &error)) {
     remote.clear();
-    FailStep(0, "PreDlc parse remote Failed: :" + error, body, "STRING_ERROR_BAD_VERSION_LIST");
+    FailStep(0, "PreDlc parse remote Failed: :" + error, std::string(body), "STRING_ERROR_BAD_VERSION_LIST");
     return;
   }
   const std::string version = GetVersionMapVersion(remote);
@@ -363,7 +363,7 @@ void PreDownloadState::QueueDownloads(bool patchesOffered) {
   // Checked before anything is queued: every digest names a file here.
   for (const auto& [path, entry] : update) {
     auto patch = patches.find(path);
-    const std::string& md5 =
+    const std::string md5 =
         usePatches && patch != patches.end() ? patch->second.md5 : entry.md5;
     if (!IsDigestName(md5)) {
       FailStep(0, "PreDlc bad digest:" + md5, path);

@@ -48,7 +48,11 @@ class PreDownloadState : public State {
   void Leave(State* next) override;
   void OnFileDone(int32_t code, std::string url, std::string errorText) override;
   void OnRequestDone(int32_t code, std::string url, std::string body,
-                     std::string errorText) override;
+                     std::string errorText) override {
+    OnRequestAnswer(code, std::move(url), body, std::move(errorText));
+  }
+  void OnRequestAnswer(int32_t code, std::string url, std::string_view body,
+                       std::string errorText) override;
   void OnProbeDone(int32_t code, std::string url, bool exists, std::string errorText) override;
 
   int32_t step() const { return step_; }
@@ -65,7 +69,7 @@ class PreDownloadState : public State {
   // Fails the pre-download: State::Fail, and the failed step.
   void FailStep(int32_t code, std::string text, std::string detailText,
                 std::string reasonKey = {});
-  void OnRemoteMap(const std::string& body);
+  void OnRemoteMap(std::string_view body);
   void StartDownloads();
   void QueueDownloads(bool patchesOffered);
   void CheckCompletion();

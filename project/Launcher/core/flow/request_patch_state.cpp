@@ -15,7 +15,7 @@ void RequestPatchState::Enter(State*) {
                            std::string(), RouteRequestDoneCallback(), JobToken());
 }
 
-void RequestPatchState::OnRequestDone(int32_t code, std::string, std::string body, std::string) {
+void RequestPatchState::OnRequestAnswer(int32_t code, std::string, std::string_view body, std::string) {
   // A failed request leaves the map empty: whole files then.
   result = kStateFailed;
   if (code < 0) return;

@@ -16,8 +16,8 @@ class RequestPatchState : public State {
   void Enter(State* previous) override;
   void Update() override;
   void Leave(State*) override {}
-  void OnRequestDone(int32_t code, std::string url, std::string body,
-                     std::string errorText) override;
+  void OnRequestAnswer(int32_t code, std::string url, std::string_view body,
+                       std::string errorText) override;
 
  private:
   VersionMapSlot patchMapSlot_ = VersionMapSlot::kGamePatch;

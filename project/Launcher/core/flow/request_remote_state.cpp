@@ -35,8 +35,8 @@ void RequestRemoteState::Enter(State*) {
   store.relay().PostToMainWindow(kMsgCheckProgress, 0, 95);
 }
 
-void RequestRemoteState::OnRequestDone(int32_t code, std::string url, std::string body,
-                                       std::string transportError) {
+void RequestRemoteState::OnRequestAnswer(int32_t code, std::string url, std::string_view body,
+                                         std::string transportError) {
   LauncherStore& store = this->store();
   result = kStateFailed;  // until the answer proves good
   const std::string servers = ServerNames(store.downloads().dlc_urls());
@@ -52,7 +52,8 @@ void RequestRemoteState::OnRequestDone(int32_t code, std::string url, std::strin
   }
   VersionMap remote;
   std::string error;
-  if (!ParseVersionMap(body, &remote, &error)) {
+  MapVersionMember version;
+  if (!ParseVersionMap(body, &remote, &error, &version)) {
     // The map and its servers are the detail, never the answer: a map that
     // is not one may be anything up to the answer's bound. The reader's
     // message says where it stopped, or which entry it refused.
@@ -68,13 +69,9 @@ void RequestRemoteState::OnRequestDone(int32_t code, std::string url, std::strin
   if (IsGameFlow()) store.worker.remoteGameVersion = GetVersionMapVersion(remote);
   // The version being downloaded, as the usage events report it: the
   // "version" text, or the "md5" text of a "version" object.
-  Json::Value root, version;
-  if (ParseJson(body, root, error) && FindJsonKey(root, "version", version)) {
-    if (version.isString()) {
-      store.worker.downloadingGameVersion = version.asString();
-    } else if (version.isObject() && version["md5"].isString()) {
-      store.worker.downloadingGameVersion = version["md5"].asString();
-    }
+  if (version.kind == MapVersionMember::Kind::kText ||
+      (version.kind == MapVersionMember::Kind::kObject && version.objectHasMd5)) {
+    store.worker.downloadingGameVersion = version.text;
   }
   store.worker.versionMaps[remoteMapSlot_] = std::move(remote);
   result = kStateSucceeded;

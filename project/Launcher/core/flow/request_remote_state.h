@@ -15,8 +15,8 @@ class RequestRemoteState : public State {
   void Enter(State* previous) override;
   void Update() override;
   void Leave(State*) override {}
-  void OnRequestDone(int32_t code, std::string url, std::string body,
-                     std::string errorText) override;
+  void OnRequestAnswer(int32_t code, std::string url, std::string_view body,
+                       std::string errorText) override;
 
  private:
   // Fails the step for the errno |error| of writing the fetched map: the box

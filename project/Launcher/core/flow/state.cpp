@@ -81,6 +81,10 @@ void State::MoveOn(StateOutcome how) {
 
 void State::OnFileDone(int32_t, std::string, std::string) {}
 void State::OnRequestDone(int32_t, std::string, std::string, std::string) {}
+void State::OnRequestAnswer(int32_t code, std::string url, std::string_view body,
+                            std::string errorText) {
+  OnRequestDone(code, std::move(url), std::string(body), std::move(errorText));
+}
 void State::OnProbeDone(int32_t, std::string, bool, std::string) {}
 
 std::u16string State::ErrorDetailText() const {

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 
 class LauncherStore;
 
@@ -87,6 +88,11 @@ class State {
   virtual void OnFileDone(int32_t code, std::string url, std::string errorText);
   virtual void OnRequestDone(int32_t code, std::string url, std::string body,
                              std::string errorText);
+  // A request's answer where the download manager holds it (valid during
+  // the call); by default handed to OnRequestDone as a copy. The states that
+  // take version maps read them in place: no second copy of a whole map.
+  virtual void OnRequestAnswer(int32_t code, std::string url, std::string_view body,
+                               std::string errorText);
   virtual void OnProbeDone(int32_t code, std::string url, bool exists, std::string errorText);
 
   // The user value of this state's requests to the download manager; unique

@@ -1,0 +1,284 @@
+#include "project/Launcher/core/version_map_reader.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <algorithm>
+#include <limits>
+
+#include "project/Launcher/core/version_map.h"
+#include "project/Launcher/services/system/json_helpers.h"
+#include "project/Launcher/services/system/relative_name.h"
+
+namespace {
+
+constexpr size_t kBufferBytes = 64 * 1024;
+
+// A digest of 32 hex digits, lower-cased; false for anything else.
+bool NormalizeDigest(std::string* md5) {
+  if (md5->size() != 32) return false;
+  for (char& c : *md5) {
+    if (c >= 'A' && c <= 'F') c = static_cast<char>(c - 'A' + 'a');
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+  }
+  return true;
+}
+
+std::string WithForwardSlashes(std::string name) {
+  for (char& c : name) {
+    if (c == '\\') c = '/';
+  }
+  return name;
+}
+
+}  // namespace
+
+VersionMapReader::VersionMapReader(std::string_view text, int fd, VersionTable* map)
+    : at_(text.data()), end_(text.data() + text.size()), fd_(fd), map_(map) {
+  if (fd_ >= 0) buffer_.reset(new char[kBufferBytes]);
+}
+
+VersionMapReader::~VersionMapReader() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+VersionMapReader::Result VersionMapReader::ReadText(std::string_view text, VersionTable* map,
+                                                    MapVersionMember* version) {
+  // What the JSON reader refuses at once is its to tell.
+  if (text.empty() || text.size() > kMaxJsonTextBytes) return Result::kUnsure;
+  VersionMapReader reader(text, -1, map);
+  return reader.ReadDocument(version);
+}
+
+VersionMapReader::Result VersionMapReader::ReadFile(const std::string& path, uint64_t maxBytes,
+                                                    VersionTable* map, MapVersionMember* version) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return Result::kUnsure;
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size == 0 ||
+      static_cast<uint64_t>(st.st_size) > maxBytes || static_cast<uint64_t>(st.st_size) > kMaxJsonTextBytes) {
+    ::close(fd);
+    return Result::kUnsure;
+  }
+  VersionMapReader reader(std::string_view(), fd, map);
+  reader.maxBytes_ = std::min<uint64_t>(maxBytes, kMaxJsonTextBytes);
+  return reader.ReadDocument(version);
+}
+
+bool VersionMapReader::Refill() {
+  if (fd_ < 0 || tooLarge_) return false;
+  for (;;) {
+    const ssize_t n = ::read(fd_, buffer_.get(), kBufferBytes);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    readBytes_ += static_cast<uint64_t>(n);
+    // A file that grew past the bound while read is not taken.
+    if (readBytes_ > maxBytes_) {
+      tooLarge_ = true;
+      return false;
+    }
+    at_ = buffer_.get();
+    end_ = at_ + n;
+    return true;
+  }
+}
+
+void VersionMapReader::SkipSpace() {
+  for (int c = Peek(); c == ' ' || c == '\t' || c == '\n' || c == '\r'; c = Peek()) ++at_;
+}
+
+bool VersionMapReader::Expect(char c) {
+  SkipSpace();
+  if (Peek() != static_cast<unsigned char>(c)) return false;
+  ++at_;
+  return true;
+}
+
+bool VersionMapReader::AtEnd() {
+  SkipSpace();
+  return Peek() < 0 && !tooLarge_;
+}
+
+bool VersionMapReader::ReadString(std::string* out) {
+  out->clear();
+  if (!Expect('"')) return false;
+  for (;;) {
+    // The plain run within the buffer at once.
+    const char* run = at_;
+    while (run < end_ && *run != '"' && *run != '\\' && static_cast<unsigned char>(*run) >= 0x20) ++run;
+    out->append(at_, static_cast<size_t>(run - at_));
+    at_ = run;
+    const int c = Peek();
+    if (c < 0 || c < 0x20) return false;  // cut short, or a control character: the JSON reader decides
+    if (run == end_) continue;            // Peek refilled
+    ++at_;
+    if (c == '"') return true;
+    if (c != '\\') continue;
+    const int e = Peek();
+    if (e < 0) return false;
+    ++at_;
+    switch (e) {
+      case '"': out->push_back('"'); break;
+      case '\\': out->push_back('\\'); break;
+      case '/': out->push_back('/'); break;
+      case 'b': out->push_back('\b'); break;
+      case 'f': out->push_back('\f'); break;
+      case 'n': out->push_back('\n'); break;
+      case 'r': out->push_back('\r'); break;
+      case 't': out->push_back('\t'); break;
+      default: return false;  // \u and anything else: the JSON reader decides
+    }
+  }
+}
+
+bool VersionMapReader::ReadDigits(int64_t* value) {
+  SkipSpace();
+  int c = Peek();
+  if (c < '0' || c > '9') return false;
+  const bool leadingZero = c == '0';
+  int64_t number = 0;
+  int digits = 0;
+  while (c >= '0' && c <= '9') {
+    if (number > (std::numeric_limits<int64_t>::max() - (c - '0')) / 10) return false;
+    number = number * 10 + (c - '0');
+    ++digits;
+    ++at_;
+    c = Peek();
+  }
+  // A leading zero, a fraction or an exponent: the JSON reader decides.
+  if ((leadingZero && digits > 1) || c == '.' || c == 'e' || c == 'E') return false;
+  *value = number;
+  return true;
+}
+
+bool VersionMapReader::ReadLiteral(std::string_view word) {
+  SkipSpace();
+  for (char w : word) {
+    if (Peek() != static_cast<unsigned char>(w)) return false;
+    ++at_;
+  }
+  const int c = Peek();
+  return !((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'));
+}
+
+VersionMapReader::Result VersionMapReader::ReadDocument(MapVersionMember* version) {
+  *version = MapVersionMember();
+  if (map_ != nullptr) map_->clear();
+  VersionTable topFiles;
+  bool listSeen = false;
+  bool listNull = false;
+  if (!Expect('{')) return Result::kUnsure;
+  std::string key;
+  if (!Expect('}')) {
+    do {
+      if (!ReadString(&key) || !Expect(':')) return Result::kUnsure;
+      if (!ReadTopMember(key, &listSeen, &listNull, &topFiles, version)) return Result::kUnsure;
+    } while (Expect(','));
+    if (!Expect('}')) return Result::kUnsure;
+  }
+  if (!AtEnd()) return Result::kUnsure;
+
+  const bool listForm = listSeen && !listNull;
+  bool hasVersion = false;
+  if (version->kind == MapVersionMember::Kind::kText) {
+    hasVersion = true;
+  } else if (version->kind == MapVersionMember::Kind::kObject) {
+    hasVersion = version->objectHasMd5;
+    // Without the list a version that names none refuses the map.
+    if (!hasVersion && !listForm && map_ != nullptr) return Result::kUnsure;
+  }
+  if (map_ == nullptr) return Result::kRead;
+  if (!listForm) *map_ = std::move(topFiles);
+  if (!map_->SortUnique()) return Result::kUnsure;  // names given twice: the JSON reader decides
+  if (hasVersion) {
+    if (map_->count(kVersionKey)) return Result::kUnsure;
+    map_->Set(kVersionKey, VersionEntry{version->text, 0});
+  }
+  map_->ShrinkToFit();
+  return Result::kRead;
+}
+
+bool VersionMapReader::ReadTopMember(const std::string& key, bool* listSeen, bool* listNull,
+                                     VersionTable* topFiles, MapVersionMember* version) {
+  if (key == kVersionKey) {
+    if (version->kind != MapVersionMember::Kind::kAbsent) return false;
+    SkipSpace();
+    if (Peek() == '{') return ReadVersionObject(version);
+    version->kind = MapVersionMember::Kind::kText;
+    return ReadString(&version->text);
+  }
+  if (key == "list") {
+    if (*listSeen) return false;
+    *listSeen = true;
+    SkipSpace();
+    if (Peek() == 'n') return (*listNull = ReadLiteral("null"));
+    return ReadFiles(map_, true);
+  }
+  // A file of the form without a list; ignored when a list comes.
+  VersionEntry entry;
+  if (!ReadEntry(&entry)) return false;
+  if (map_ == nullptr) return true;
+  if (!IsSafeRelativeName(key)) return false;
+  topFiles->Append(WithForwardSlashes(key), entry);
+  return true;
+}
+
+bool VersionMapReader::ReadFiles(VersionTable* files, bool inList) {
+  if (!Expect('{')) return false;
+  if (Expect('}')) return true;
+  VersionEntry entry;
+  do {
+    if (!ReadString(&name_) || !Expect(':')) return false;
+    if (inList && name_ == kVersionKey) return false;  // the map refuses it
+    if (!ReadEntry(&entry)) return false;
+    if (files == nullptr) continue;
+    if (!IsSafeRelativeName(name_)) return false;
+    files->Append(WithForwardSlashes(name_), entry);
+  } while (Expect(','));
+  return Expect('}');
+}
+
+bool VersionMapReader::ReadEntry(VersionEntry* entry) {
+  if (!Expect('{')) return false;
+  bool hasMd5 = false;
+  bool hasSize = false;
+  entry->size = 0;
+  std::string key;
+  if (!Expect('}')) {
+    do {
+      if (!ReadString(&key) || !Expect(':')) return false;
+      if (key == "md5" && !hasMd5) {
+        hasMd5 = ReadString(&entry->md5);
+        if (!hasMd5) return false;
+      } else if (key == "size" && !hasSize) {
+        hasSize = ReadDigits(&entry->size);
+        if (!hasSize) return false;
+      } else {
+        return false;
+      }
+    } while (Expect(','));
+    if (!Expect('}')) return false;
+  }
+  // What the map refuses is the JSON reader's to tell, with the entry's name.
+  if (!hasMd5 || !NormalizeDigest(&entry->md5)) return false;
+  return entry->size > 0 || entry->md5 == kEmptyFileMd5;
+}
+
+bool VersionMapReader::ReadVersionObject(MapVersionMember* version) {
+  version->kind = MapVersionMember::Kind::kObject;
+  if (!Expect('{')) return false;
+  if (Expect('}')) return true;
+  std::string key;
+  std::string text;
+  do {
+    if (!ReadString(&key) || !Expect(':') || !ReadString(&text)) return false;
+    if (key == "md5") {
+      if (version->objectHasMd5) return false;
+      version->objectHasMd5 = true;
+      version->text = text;
+    }
+  } while (Expect(','));
+  return Expect('}');
+}
