@@ -449,7 +449,8 @@ TEST_F(WebViewE2eTest, TheEngineListensForDeveloperToolsOnlyWhileTheyAreShown) {
 // drawn at that scale: its colours reach the view's far corner in the
 // window's own pixels and a field shows at twice its place; a click on the
 // field where it is drawn focuses it; a click on a drop-down opens its list
-// below it and a click on a row of the list picks that row.
+// below it and a click on a row of the list picks that row. A change to
+// 150 % while it runs is followed.
 TEST_F(WebViewE2eTest, AtTwiceTheDesktopsScaleThePageFillsTheViewAndTakesInputWhereItIsDrawn) {
   publisher_->server().AddFile(
       "/activity/scaled.html",
@@ -481,8 +482,9 @@ TEST_F(WebViewE2eTest, AtTwiceTheDesktopsScaleThePageFillsTheViewAndTakesInputWh
   auto view = ShownWebView(launcher);
   ASSERT_TRUE(view && (*view)["visible"].asBool());
   const Json::Value& rect = (*view)["rect"];
-  const int left = rect[0].asInt(), top = rect[1].asInt();
-  const int width = rect[2].asInt() - left, height = rect[3].asInt() - top;
+  int left = rect[0].asInt(), top = rect[1].asInt();
+  const int width = rect[2].asInt() - left;
+  int height = rect[3].asInt() - top;
   EXPECT_EQ(width, 980);
   EXPECT_EQ(height, 610);
   const auto seen = [this](const std::string& path, const std::string& query) {
@@ -539,6 +541,26 @@ TEST_F(WebViewE2eTest, AtTwiceTheDesktopsScaleThePageFillsTheViewAndTakesInputWh
   EXPECT_LE(row_top, 300);
   ASSERT_TRUE(ui_driver::ClickAt(left + column, top + row_top + row_height * 2 + row_height / 2));
   EXPECT_TRUE(seen("/seen/pick", "opt2")) << publisher_->RequestLogJsonLines();
+
+  // The desktop's scale changes to 150 % while the launcher runs: the
+  // rebuilt view shows the page at that scale, again to its far corner.
+  const std::string text144 = "Xft.dpi:\t144\n";
+  XChangeProperty(display, DefaultRootWindow(display), resources, XA_STRING, 8, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(text144.data()), static_cast<int>(text144.size()));
+  XSync(display, False);
+  const auto rescaled = DumpUntil(launcher, "webview", [](const Json::Value& c) {
+    return c["visible"].asBool() && c["rect"].size() == 4 && c["rect"][2].asInt() - c["rect"][0].asInt() == 735;
+  });
+  ASSERT_TRUE(rescaled) << "the web view does not take the new scale";
+  const Json::Value& at150 = (*rescaled)["rect"];
+  left = at150[0].asInt();
+  top = at150[1].asInt();
+  height = at150[3].asInt() - top;
+  EXPECT_EQ(height, 458);
+  EXPECT_TRUE(shows(731, height - 4, blue)) << "the page does not reach the view's far corner at 150 %";
+  EXPECT_TRUE(shows(153, 93, green));
+  EXPECT_TRUE(shows(297, 147, green));
+  EXPECT_TRUE(shows(303, 153, blue));
   Quit(launcher);
   XDeleteProperty(display, DefaultRootWindow(display), resources);
 }
