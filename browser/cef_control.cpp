@@ -37,21 +37,12 @@ CefControl::CefControl() : input_([](uint32_t key) { return platform::GetKeyStat
         kThreadUI, kbase::WeakCallback<std::function<void()>>(
                        flag, [this, shared] { OnPictureDecoded(std::move(*shared)); }));
   });
-  // Pictures with the pop-up widget open have a decoder of their own: the
-  // view's stream must not replace one that waits.
-  popup_decoder_ = std::make_unique<FrameDecoder>([this, flag](FrameDecoder::Picture picture) {
-    auto shared = std::make_shared<FrameDecoder::Picture>(std::move(picture));
-    kbase::ThreadRegistry::PostTask(
-        kThreadUI, kbase::WeakCallback<std::function<void()>>(
-                       flag, [this, shared] { OnPopupPictureDecoded(std::move(*shared)); }));
-  });
 }
 
 CefControl::~CefControl() {
   // The decoder thread ends first, so nothing is posted for this control
   // any more; then the window and the handler forget it.
   decoder_.reset();
-  popup_decoder_.reset();
   RemoveFilter();
   ReleaseHandler();
   popup_buffer_.Reset();
@@ -188,8 +179,10 @@ void CefControl::OnPaint(const BrowserPtr&, const std::string& picture,
     const Json::Value& anchor = metadata["anchor"];
     popup_anchor_ = ViewRect{anchor["x"].asInt(), anchor["y"].asInt(), anchor["width"].asInt(),
                              anchor["height"].asInt()};
-    popup_picture_pending_ = true;
-    popup_decoder_->Decode(picture);
+    // Decoded here, in the order the pictures come: whether one shows every
+    // move of the list's choice asked so far is known only now.
+    if (std::optional<FrameDecoder::Picture> decoded = FrameDecoder::DecodePicture(picture))
+      OnPopupPictureDecoded(std::move(*decoded));
     return;
   }
   decoder_->Decode(picture);
@@ -197,7 +190,6 @@ void CefControl::OnPaint(const BrowserPtr&, const std::string& picture,
 
 void CefControl::OnPopupShow(const BrowserPtr&, bool show) {
   popup_shown_ = show;
-  popup_picture_pending_ = false;
   popup_hover_moved_ = 0;
   popup_hover_deferred_ = false;
   if (show) return;
@@ -215,7 +207,6 @@ void CefControl::OnPopupPictureDecoded(FrameDecoder::Picture picture) {
   // The pop-up is what the captured picture adds to the view's own: a
   // picture that comes after the pop-up closed, or without a view picture of
   // the same size to compare with, is dropped.
-  popup_picture_pending_ = false;
   if (!popup_shown_ || !handler_ || !handler_->IsPaintingEnabled() || !view_buffer_.valid() ||
       view_buffer_.width() != picture.width || view_buffer_.height() != picture.height)
     return;
@@ -295,7 +286,7 @@ void CefControl::HoverPopupRow(platform::Point client_point) {
   // browser's list highlights it; keys and a press then go on from there.
   // Rows are counted from a picture that shows every move sent so far.
   if (!OnPopupList(client_point) || popup_choice_row_.IsEmpty()) return;
-  if (popup_picture_pending_ || !handler_->IsPopupPictureCurrent()) {
+  if (!handler_->IsPopupPictureCurrent()) {
     // Looked at again once the list's picture has come.
     popup_hover_deferred_ = true;
     return;

@@ -79,7 +79,7 @@ class CefControl : public CefControlBase, public ui::IUIMessageFilter {
   const ViewRect& popup_rect() const { return popup_rect_; }
   // The list's picture shows every move of its choice asked so far.
   bool IsPopupPictureSettled() const {
-    return !popup_picture_pending_ && handler_ && handler_->IsPopupPictureCurrent() && popup_hover_moved_ == 0;
+    return handler_ && handler_->IsPopupPictureCurrent() && popup_hover_moved_ == 0;
   }
 
  private:
@@ -147,14 +147,11 @@ class CefControl : public CefControlBase, public ui::IUIMessageFilter {
   bool swallow_release_ = false;
   // The release of an Escape that closed the pop-up stays here.
   bool swallow_escape_ = false;
-  // A picture of the open list is being decoded: the shown one may be old.
-  bool popup_picture_pending_ = false;
   // Rows the pointer moved the list's choice by that no picture shows yet.
   int popup_hover_moved_ = 0;
   // A pointer move over the list waited for its picture.
   bool popup_hover_deferred_ = false;
   std::unique_ptr<FrameDecoder> decoder_;
-  std::unique_ptr<FrameDecoder> popup_decoder_;
   InputEventBuilder input_;
   ui::Window* filter_window_ = nullptr;
   // A browser was asked of the engine and has not arrived yet.

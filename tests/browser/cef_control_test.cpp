@@ -967,7 +967,7 @@ TEST_F(CefControlScaleTest, ThePageFillsTheViewAtTheDisplaysScaleAndTakesInputTh
     // engine's picture with the list differ, and the two draw a line that
     // thin a little apart.
     Eval("document.getElementById('line').remove(); 1");
-    EXPECT_TRUE(ViewShows(20, 10, [](uint32_t p) { return Red(p) > 230 && Green(p) > 230; }));
+    EXPECT_TRUE(ViewShows(at(10), 10, [](uint32_t p) { return Red(p) > 230 && Green(p) > 230; }));
     // A click at the field's drawn middle focuses it.
     MoveToScaled(kControl.left + at(250), kControl.top + at(80));
     Button(1);
