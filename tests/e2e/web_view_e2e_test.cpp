@@ -526,16 +526,19 @@ TEST_F(WebViewE2eTest, AtTwiceTheDesktopsScaleThePageFillsTheViewAndTakesInputWh
   const auto highlight = [](uint32_t p) {
     return ((p >> 16) & 0xFF) < 120 && ((p >> 8) & 0xFF) > 60 && (p & 0xFF) > 150;
   };
-  int row_top = 0, row_height = 0;
+  // The same row twice, a dump apart: the list shows where it stays.
+  int row_top = 0, row_height = 0, seen_top = -1;
   const auto deadline = std::chrono::steady_clock::now() + kTimeout;
-  while (row_height < 24 && std::chrono::steady_clock::now() < deadline) {
+  while (std::chrono::steady_clock::now() < deadline) {
     row_top = row_height = 0;
-    for (int y = 270; y < height && (row_height == 0 || row_top + row_height == y); ++y) {
+    for (int y = 230; y < height && (row_height == 0 || row_top + row_height == y); ++y) {
       if (!highlight(WindowPixel(display, left + column, top + y))) continue;
       if (row_height == 0) row_top = y;
       ++row_height;
     }
-    if (row_height < 24) ui_driver::RequestDump(launcher.pid(), folder_.dumpFile(), 10s);
+    if (row_height >= 24 && row_top == seen_top) break;
+    seen_top = row_height >= 24 ? row_top : -1;
+    ui_driver::RequestDump(launcher.pid(), folder_.dumpFile(), 10s);
   }
   ASSERT_GE(row_height, 24) << "no list of rows at twice the scale below the drop-down";
   EXPECT_LE(row_top, 300);
