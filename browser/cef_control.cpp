@@ -185,7 +185,7 @@ void CefControl::OnPaint(const BrowserPtr&, const std::string& picture,
       OnPopupPictureDecoded(std::move(*decoded));
     return;
   }
-  decoder_->Decode(picture);
+  decoder_->Decode(picture, ++view_pictures_queued_);
 }
 
 void CefControl::OnPopupShow(const BrowserPtr&, bool show) {
@@ -196,6 +196,8 @@ void CefControl::OnPopupShow(const BrowserPtr&, bool show) {
   popup_rect_ = ViewRect{};
   popup_choice_row_ = ViewRect{};
   popup_buffer_.Reset();
+  popup_picture_.reset();
+  popup_picture_new_ = false;
   Invalidate();
 }
 
@@ -204,36 +206,64 @@ void CefControl::OnPopupSize(const BrowserPtr&, const ViewRect& rect) {
 }
 
 void CefControl::OnPopupPictureDecoded(FrameDecoder::Picture picture) {
-  // The pop-up is what the captured picture adds to the view's own: a
-  // picture that comes after the pop-up closed, or without a view picture of
-  // the same size to compare with, is dropped.
-  if (!popup_shown_ || !handler_ || !handler_->IsPaintingEnabled() || !view_buffer_.valid() ||
-      view_buffer_.width() != picture.width || view_buffer_.height() != picture.height)
-    return;
+  if (!popup_shown_ || !handler_) return;
+  popup_picture_ = std::move(picture);
+  popup_picture_new_ = true;
+  popup_picture_current_ = handler_->IsPopupPictureCurrent();
+  LocatePopup();
+}
+
+bool CefControl::LocatePopup() {
+  // The pop-up is what the captured picture adds to the view's own. The
+  // view's picture must show the page as the capture did: one older (a
+  // field that just lost its focus ring, still decoding) differs from it
+  // beside the list too, and the list was placed over that. A picture that
+  // comes after the pop-up closed, or without a view picture of the same
+  // size to compare with, is dropped.
+  if (!popup_shown_ || !popup_picture_ || !handler_ || !handler_->IsPaintingEnabled() ||
+      view_pictures_decoded_ != view_pictures_queued_ || !view_buffer_.valid() ||
+      view_buffer_.width() != popup_picture_->width ||
+      view_buffer_.height() != popup_picture_->height)
+    return false;
+  const FrameDecoder::Picture& picture = *popup_picture_;
   const ViewRect rect = PopupLocator::Find(view_buffer_.bits(), picture.pixels, picture.width,
                                            picture.height, popup_anchor_);
-  if (rect.IsEmpty()) return;
+  // An area reaching across the drop-down holds page content the view's
+  // picture does not show yet: the next view picture is compared again.
+  if (!PopupLocator::HangsFromAnchor(rect, popup_anchor_)) return false;
+  const bool new_picture = popup_picture_new_;
+  if (!new_picture && rect == popup_rect_) return true;
+  popup_picture_new_ = false;
   OnPopupSize(GetBrowser(), rect);
   if (!popup_buffer_.valid() || popup_buffer_.width() != rect.width ||
       popup_buffer_.height() != rect.height) {
-    if (!popup_buffer_.Init(rect.width, rect.height)) return;
+    if (!popup_buffer_.Init(rect.width, rect.height)) return false;
   }
   const std::vector<uint32_t> list = PopupLocator::Crop(picture.pixels, picture.width, rect);
   // The highlighted row is the list's current choice: rows are counted from
   // it, wherever the list has scrolled.
   popup_choice_row_ = PopupLocator::FindHighlightedRow(list, rect.width, rect.height);
-  // A picture taken after every move was handled shows the choice itself.
-  if (handler_->IsPopupPictureCurrent()) popup_hover_moved_ = 0;
   popup_buffer_.Write(list, rect.width, rect.height);
-  ++popup_pictures_;
   Invalidate();
+  if (!new_picture) return true;
+  // A picture taken after every move was handled shows the choice itself.
+  if (popup_picture_current_) popup_hover_moved_ = 0;
+  ++popup_pictures_;
   // The pointer moved on while the picture was made (a wheel notch's move
   // of the choice is left where it went).
   if (popup_hover_deferred_ && pointer_inside_) HoverPopupRow(last_point_);
+  return true;
 }
 
 void CefControl::OnPictureDecoded(FrameDecoder::Picture picture) {
+  view_pictures_decoded_ = picture.number;
   if (!handler_ || !handler_->IsPaintingEnabled()) return;
+  // A picture that could not be decoded leaves the view as it was; a list
+  // waiting for the view's newest picture is located against that.
+  if (picture.pixels.empty()) {
+    LocatePopup();
+    return;
+  }
   if (!view_buffer_.valid() || view_buffer_.width() != picture.width ||
       view_buffer_.height() != picture.height) {
     if (!view_buffer_.Init(picture.width, picture.height)) return;
@@ -241,6 +271,7 @@ void CefControl::OnPictureDecoded(FrameDecoder::Picture picture) {
   if (!view_buffer_.Write(picture.pixels, picture.width, picture.height)) return;
   ++painted_frames_;
   Invalidate();
+  LocatePopup();
 }
 
 void CefControl::PaintContent(ui::IRenderContext* render, const ui::UiRect& paint_rect) {

@@ -7,6 +7,7 @@
 // control gets no pictures.
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "browser/cef_control_base.h"
@@ -91,6 +92,9 @@ class CefControl : public CefControlBase, public ui::IUIMessageFilter {
   static void ReloadOnceStarted(CefControl* control, const std::string& url);
   void OnPictureDecoded(FrameDecoder::Picture picture);
   void OnPopupPictureDecoded(FrameDecoder::Picture picture);
+  // Finds the list in the last captured picture against the view's newest
+  // picture; true when the area found was taken.
+  bool LocatePopup();
   // The point lies on the open pop-up widget.
   bool OnPopupList(platform::Point client_point) const;
   // A press on the pop-up widget picks its row there; true when it was one.
@@ -151,6 +155,18 @@ class CefControl : public CefControlBase, public ui::IUIMessageFilter {
   int popup_hover_moved_ = 0;
   // A pointer move over the list waited for its picture.
   bool popup_hover_deferred_ = false;
+  // The last captured picture with the list; it is compared with the view's
+  // picture of the same moment, so it waits while a newer view picture is
+  // still being decoded, and is compared again when one comes.
+  std::optional<FrameDecoder::Picture> popup_picture_;
+  // Not located yet; and whether it showed every move of the choice asked
+  // when it came.
+  bool popup_picture_new_ = false;
+  bool popup_picture_current_ = false;
+  // View pictures handed to the decoder, and the number of the last one
+  // back from it.
+  uint64_t view_pictures_queued_ = 0;
+  uint64_t view_pictures_decoded_ = 0;
   std::unique_ptr<FrameDecoder> decoder_;
   InputEventBuilder input_;
   ui::Window* filter_window_ = nullptr;
