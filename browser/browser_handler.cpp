@@ -170,12 +170,37 @@ void BrowserHandler::SetViewScale(double scale) {
 
 void BrowserHandler::ApplyViewSize(const BrowserPtr& browser) {
   if (view_width_ <= 0 || view_height_ <= 0) return;
+  const int percent = EngineScreens::Percent(view_scale_);
+  if (percent != browser->screen_percent) {
+    // The engine paints at the scale of the screen the page's window lies
+    // on: the window moves to the screen of the view's scale first, the
+    // metrics and the screencast follow once it is there.
+    browser->screen_percent = percent;
+    CefManager::GetInstance()->PlaceOnScreen(browser->target_id, view_scale_, WrapWeak([this, browser] {
+      if (browser->closed) return;
+      ApplyViewMetrics(browser);
+      // A page loaded on the screen before places its drop-down lists by
+      // that screen's scale until it loads again.
+      if (!browser->url.empty() && browser->url != "about:blank") Reload(browser);
+    }));
+    return;
+  }
+  ApplyViewMetrics(browser);
+}
+
+void BrowserHandler::ApplyViewMetrics(const BrowserPtr& browser) {
+  if (view_width_ <= 0 || view_height_ <= 0) return;
   Json::Value metrics;
   // The page lays out in CSS pixels; the pictures come at the view's own
   // (device) size.
   metrics["width"] = std::max(1, static_cast<int>(view_width_ / view_scale_));
   metrics["height"] = std::max(1, static_cast<int>(view_height_ / view_scale_));
-  metrics["deviceScaleFactor"] = view_scale_;
+  // On a screen of the view's scale the page takes the screen's own (0: no
+  // override); the engine places a drop-down's list by it.
+  metrics["deviceScaleFactor"] =
+      browser->screen_percent == EngineScreens::Percent(view_scale_) && browser->screen_percent != 100
+          ? 0.0
+          : view_scale_;
   metrics["mobile"] = false;
   Command(browser, "Emulation.setDeviceMetricsOverride", metrics);
   // A running screencast keeps the size it started with: restart it.
@@ -298,7 +323,24 @@ void BrowserHandler::BrowserCreated(const BrowserPtr& browser) {
   current_ = browser;
   CefManager::GetInstance()->IncrementBrowserCount();
   ApplyTransparentBackground(browser);
+  const int percent = EngineScreens::Percent(view_scale_);
+  if (percent != browser->screen_percent) {
+    // The window goes to the screen of the view's scale before any page
+    // loads into it: a page loaded on another screen places its drop-down
+    // lists by that screen's scale for good.
+    browser->screen_percent = percent;
+    CefManager::GetInstance()->PlaceOnScreen(browser->target_id, view_scale_, WrapWeak([this, browser] {
+      if (browser->closed) return;
+      ApplyViewMetrics(browser);
+      AnnounceBrowser(browser);
+    }));
+    return;
+  }
   ApplyViewSize(browser);
+  AnnounceBrowser(browser);
+}
+
+void BrowserHandler::AnnounceBrowser(const BrowserPtr& browser) {
   if (delegate_) delegate_->OnAfterCreated(browser);
   after_created_.RunCallbacks();
 }
@@ -729,6 +771,7 @@ void BrowserHandler::HandlePopup(const BrowserPtr& browser, const Json::Value& m
   const bool open = message["open"].asBool();
   if (open == popup_open_ && !open) return;
   popup_open_ = open;
+  popup_moves_in_flight_ = 0;
   if (open) {
     // The page measures in CSS pixels, the view in device pixels.
     const auto scaled = [this](const Json::Value& v) {
@@ -800,10 +843,41 @@ void BrowserHandler::PickPopupRowBy(const BrowserPtr& browser, const std::string
 void BrowserHandler::MovePopupChoice(const BrowserPtr& browser, int rows) {
   if (!popup_open_ || !browser || rows == 0) return;
   // The list takes keys only: its choice moves, and the list scrolls to
-  // keep it in sight.
-  for (int i = 0; i < std::abs(rows); ++i)
-    rows > 0 ? TapKey(browser, "ArrowDown", 40) : TapKey(browser, "ArrowUp", 38);
-  CapturePopup(browser);
+  // keep it in sight. Its picture is taken once the engine has handled the
+  // last key: one taken before would still show the old choice, and a
+  // press counted from it would pick a row off.
+  const int count = std::abs(rows);
+  ++popup_moves_in_flight_;
+  for (int i = 0; i < count; ++i) {
+    std::function<void(const Json::Value*, const Json::Value*)> handled;
+    if (i + 1 == count)
+      handled = [this, browser](const Json::Value*, const Json::Value*) {
+        if (popup_moves_in_flight_ > 0) --popup_moves_in_flight_;
+        CapturePopup(browser);
+      };
+    rows > 0 ? TapKey(browser, "ArrowDown", 40, handled) : TapKey(browser, "ArrowUp", 38, handled);
+  }
+}
+
+void BrowserHandler::CancelPopup(const BrowserPtr& browser) {
+  if (!popup_open_ || !browser) return;
+  // Escape closes the engine's list; once the engine has handled it, the
+  // page gives the select back its first choice (the list's close may have
+  // committed the row it showed).
+  Json::Value params;
+  params["expression"] = std::string("window.") + ClientApp::kRestorePopupChoice + "()";
+  params["userGesture"] = true;
+  TapKey(browser, "Escape", 27, [this, browser, params](const Json::Value*, const Json::Value*) {
+    Command(browser, "Runtime.evaluate", params);
+  });
+}
+
+void BrowserHandler::DispatchKeyEvent(const BrowserPtr& browser, const Json::Value& params) {
+  // A key may move an open list's choice: its picture is taken again once
+  // the engine has handled the key, not before, when it would still show
+  // the choice the key moved from.
+  Command(browser, "Input.dispatchKeyEvent", params,
+          [this, browser](const Json::Value*, const Json::Value*) { CapturePopup(browser); });
 }
 
 void BrowserHandler::TapKey(const BrowserPtr& browser, const char* key, int virtual_key,

@@ -42,6 +42,8 @@ struct Browser {
   bool loading = false;
   bool crashed = false;
   bool closed = false;
+  // The display scale (in percent) of the engine's screen its window lies on.
+  int screen_percent = 100;
   std::weak_ptr<BrowserHandler> handler;
 };
 using BrowserPtr = std::shared_ptr<Browser>;
@@ -242,6 +244,9 @@ class BrowserHandler : public std::enable_shared_from_this<BrowserHandler>,
   // its parameters (mouse coordinates in CSS pixels).
   void DispatchInput(const BrowserPtr& browser, const std::string& method,
                      const Json::Value& params);
+  // A key for the page (Input.dispatchKeyEvent's parameters); an open
+  // list's picture is taken again once the engine has handled it.
+  void DispatchKeyEvent(const BrowserPtr& browser, const Json::Value& params);
   // The engine draws its pop-up widget only into a captured picture of the
   // view, not into the view's stream of pictures: while one is open, each
   // call asks for such a picture (one at a time; a call meanwhile asks for
@@ -258,6 +263,14 @@ class BrowserHandler : public std::enable_shared_from_this<BrowserHandler>,
   // Moves the open list's choice |rows| rows down (up when negative), as
   // its arrow keys do; the list scrolls with it.
   void MovePopupChoice(const BrowserPtr& browser, int rows);
+  // Closes the open list without a pick: the select gets back the choice
+  // the list opened with, as a desktop browser's Escape gives it.
+  void CancelPopup(const BrowserPtr& browser);
+  // The last picture of the open list shows every move of its choice asked
+  // so far: no move waits for the engine, no picture is being taken.
+  bool IsPopupPictureCurrent() const {
+    return popup_moves_in_flight_ == 0 && !popup_capturing_ && !popup_capture_again_;
+  }
   // Asks the engine to hold each request of the pages for OnBeforeBrowse
   // and OnBeforeResourceLoad; without it requests go ahead unasked (held
   // requests wait for the UI thread, so they are held only when someone
@@ -296,6 +309,8 @@ class BrowserHandler : public std::enable_shared_from_this<BrowserHandler>,
   void Attach(const std::string& target_id, std::function<void()> failed);
   void SetUpSession(const std::string& target_id, const std::string& session_id);
   void BrowserCreated(const BrowserPtr& browser);
+  // Tells the delegate and runs the after-created tasks (the first page).
+  void AnnounceBrowser(const BrowserPtr& browser);
   void BrowserClosed(const BrowserPtr& browser);
   void HandleBinding(const BrowserPtr& browser, const Json::Value& params);
   void HandlePopup(const BrowserPtr& browser, const Json::Value& message);
@@ -319,6 +334,9 @@ class BrowserHandler : public std::enable_shared_from_this<BrowserHandler>,
   // The address of a document request, forgotten now (empty when unknown).
   std::string TakeDocumentRequest(const std::string& request_id);
   void ApplyViewSize(const BrowserPtr& browser);
+  // The page's metrics at the view's size and scale, and the screencast
+  // restarted at that size.
+  void ApplyViewMetrics(const BrowserPtr& browser);
   // Clears the engine's default page background for a transparent view.
   void ApplyTransparentBackground(const BrowserPtr& browser);
   void Command(const BrowserPtr& browser, const std::string& method, const Json::Value& params,
@@ -348,6 +366,8 @@ class BrowserHandler : public std::enable_shared_from_this<BrowserHandler>,
   bool popup_open_ = false;
   bool popup_capturing_ = false;
   bool popup_capture_again_ = false;
+  // Moves of the open list's choice whose keys the engine has not handled.
+  int popup_moves_in_flight_ = 0;
   ViewRect popup_anchor_;
   UnregistedCallbackList<std::function<void()>> after_created_;
   std::map<int, PageCall> page_calls_;

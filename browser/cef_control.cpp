@@ -19,6 +19,8 @@ namespace jov_comp {
 
 namespace {
 
+constexpr platform::WPARAM kVirtualKeyF12 = platform::VK_F1 + 11;
+
 platform::Point ClientPoint(platform::LPARAM lparam) {
   return platform::Point{platform::GetXLParam(lparam), platform::GetYLParam(lparam)};
 }
@@ -35,21 +37,12 @@ CefControl::CefControl() : input_([](uint32_t key) { return platform::GetKeyStat
         kThreadUI, kbase::WeakCallback<std::function<void()>>(
                        flag, [this, shared] { OnPictureDecoded(std::move(*shared)); }));
   });
-  // Pictures with the pop-up widget open have a decoder of their own: the
-  // view's stream must not replace one that waits.
-  popup_decoder_ = std::make_unique<FrameDecoder>([this, flag](FrameDecoder::Picture picture) {
-    auto shared = std::make_shared<FrameDecoder::Picture>(std::move(picture));
-    kbase::ThreadRegistry::PostTask(
-        kThreadUI, kbase::WeakCallback<std::function<void()>>(
-                       flag, [this, shared] { OnPopupPictureDecoded(std::move(*shared)); }));
-  });
 }
 
 CefControl::~CefControl() {
   // The decoder thread ends first, so nothing is posted for this control
   // any more; then the window and the handler forget it.
   decoder_.reset();
-  popup_decoder_.reset();
   RemoveFilter();
   ReleaseHandler();
   popup_buffer_.Reset();
@@ -186,18 +179,25 @@ void CefControl::OnPaint(const BrowserPtr&, const std::string& picture,
     const Json::Value& anchor = metadata["anchor"];
     popup_anchor_ = ViewRect{anchor["x"].asInt(), anchor["y"].asInt(), anchor["width"].asInt(),
                              anchor["height"].asInt()};
-    popup_decoder_->Decode(picture);
+    // Decoded here, in the order the pictures come: whether one shows every
+    // move of the list's choice asked so far is known only now.
+    if (std::optional<FrameDecoder::Picture> decoded = FrameDecoder::DecodePicture(picture))
+      OnPopupPictureDecoded(std::move(*decoded));
     return;
   }
-  decoder_->Decode(picture);
+  decoder_->Decode(picture, ++view_pictures_queued_);
 }
 
 void CefControl::OnPopupShow(const BrowserPtr&, bool show) {
   popup_shown_ = show;
+  popup_hover_moved_ = 0;
+  popup_hover_deferred_ = false;
   if (show) return;
   popup_rect_ = ViewRect{};
   popup_choice_row_ = ViewRect{};
   popup_buffer_.Reset();
+  popup_picture_.reset();
+  popup_picture_new_ = false;
   Invalidate();
 }
 
@@ -206,31 +206,64 @@ void CefControl::OnPopupSize(const BrowserPtr&, const ViewRect& rect) {
 }
 
 void CefControl::OnPopupPictureDecoded(FrameDecoder::Picture picture) {
-  // The pop-up is what the captured picture adds to the view's own: a
-  // picture that comes after the pop-up closed, or without a view picture of
-  // the same size to compare with, is dropped.
-  if (!popup_shown_ || !handler_ || !handler_->IsPaintingEnabled() || !view_buffer_.valid() ||
-      view_buffer_.width() != picture.width || view_buffer_.height() != picture.height)
-    return;
+  if (!popup_shown_ || !handler_) return;
+  popup_picture_ = std::move(picture);
+  popup_picture_new_ = true;
+  popup_picture_current_ = handler_->IsPopupPictureCurrent();
+  LocatePopup();
+}
+
+bool CefControl::LocatePopup() {
+  // The pop-up is what the captured picture adds to the view's own. The
+  // view's picture must show the page as the capture did: one older (a
+  // field that just lost its focus ring, still decoding) differs from it
+  // beside the list too, and the list was placed over that. A picture that
+  // comes after the pop-up closed, or without a view picture of the same
+  // size to compare with, is dropped.
+  if (!popup_shown_ || !popup_picture_ || !handler_ || !handler_->IsPaintingEnabled() ||
+      view_pictures_decoded_ != view_pictures_queued_ || !view_buffer_.valid() ||
+      view_buffer_.width() != popup_picture_->width ||
+      view_buffer_.height() != popup_picture_->height)
+    return false;
+  const FrameDecoder::Picture& picture = *popup_picture_;
   const ViewRect rect = PopupLocator::Find(view_buffer_.bits(), picture.pixels, picture.width,
                                            picture.height, popup_anchor_);
-  if (rect.IsEmpty()) return;
+  // An area reaching across the drop-down holds page content the view's
+  // picture does not show yet: the next view picture is compared again.
+  if (!PopupLocator::HangsFromAnchor(rect, popup_anchor_)) return false;
+  const bool new_picture = popup_picture_new_;
+  if (!new_picture && rect == popup_rect_) return true;
+  popup_picture_new_ = false;
   OnPopupSize(GetBrowser(), rect);
   if (!popup_buffer_.valid() || popup_buffer_.width() != rect.width ||
       popup_buffer_.height() != rect.height) {
-    if (!popup_buffer_.Init(rect.width, rect.height)) return;
+    if (!popup_buffer_.Init(rect.width, rect.height)) return false;
   }
   const std::vector<uint32_t> list = PopupLocator::Crop(picture.pixels, picture.width, rect);
   // The highlighted row is the list's current choice: rows are counted from
   // it, wherever the list has scrolled.
   popup_choice_row_ = PopupLocator::FindHighlightedRow(list, rect.width, rect.height);
   popup_buffer_.Write(list, rect.width, rect.height);
-  ++popup_pictures_;
   Invalidate();
+  if (!new_picture) return true;
+  // A picture taken after every move was handled shows the choice itself.
+  if (popup_picture_current_) popup_hover_moved_ = 0;
+  ++popup_pictures_;
+  // The pointer moved on while the picture was made (a wheel notch's move
+  // of the choice is left where it went).
+  if (popup_hover_deferred_ && pointer_inside_) HoverPopupRow(last_point_);
+  return true;
 }
 
 void CefControl::OnPictureDecoded(FrameDecoder::Picture picture) {
+  view_pictures_decoded_ = picture.number;
   if (!handler_ || !handler_->IsPaintingEnabled()) return;
+  // A picture that could not be decoded leaves the view as it was; a list
+  // waiting for the view's newest picture is located against that.
+  if (picture.pixels.empty()) {
+    LocatePopup();
+    return;
+  }
   if (!view_buffer_.valid() || view_buffer_.width() != picture.width ||
       view_buffer_.height() != picture.height) {
     if (!view_buffer_.Init(picture.width, picture.height)) return;
@@ -238,6 +271,7 @@ void CefControl::OnPictureDecoded(FrameDecoder::Picture picture) {
   if (!view_buffer_.Write(picture.pixels, picture.width, picture.height)) return;
   ++painted_frames_;
   Invalidate();
+  LocatePopup();
 }
 
 void CefControl::PaintContent(ui::IRenderContext* render, const ui::UiRect& paint_rect) {
@@ -271,15 +305,46 @@ bool CefControl::OnPopupList(platform::Point client_point) const {
          y < popup_rect_.y + popup_rect_.height;
 }
 
+int CefControl::RowsFromChoice(platform::Point client_point) const {
+  // Rows below (or above) the highlighted one, as the list shows them.
+  const int offset = client_point.y - GetPos().top - popup_rect_.y - popup_choice_row_.y;
+  return offset >= 0 ? offset / popup_choice_row_.height
+                     : -((-offset + popup_choice_row_.height - 1) / popup_choice_row_.height);
+}
+
+void CefControl::HoverPopupRow(platform::Point client_point) {
+  // The row under the pointer becomes the list's choice, as a desktop
+  // browser's list highlights it; keys and a press then go on from there.
+  // Rows are counted from a picture that shows every move sent so far.
+  if (!OnPopupList(client_point) || popup_choice_row_.IsEmpty()) return;
+  if (!handler_->IsPopupPictureCurrent()) {
+    // Looked at again once the list's picture has come.
+    popup_hover_deferred_ = true;
+    return;
+  }
+  popup_hover_deferred_ = false;
+  const int rows = RowsFromChoice(client_point);
+  if (rows == 0) return;
+  handler_->MovePopupChoice(GetBrowser(), rows);
+  // Until a picture shows the move, the shown highlight lies |rows| away
+  // from the list's choice.
+  popup_hover_moved_ += rows;
+}
+
+void CefControl::ClosePopup() {
+  // A press elsewhere, or the window losing the keyboard: the list closes
+  // with the choice it opened with, as a desktop browser's does.
+  if (!handler_->IsPopupOpen()) return;
+  handler_->CancelPopup(GetBrowser());
+}
+
 bool CefControl::PickPopupRow(platform::Point client_point) {
   if (!OnPopupList(client_point)) return false;
   const int y = client_point.y - GetPos().top - popup_rect_.y;
   if (!popup_choice_row_.IsEmpty()) {
-    // Rows below (or above) the highlighted one, as the list shows them.
-    const int offset = y - popup_choice_row_.y;
-    const int rows = offset >= 0 ? offset / popup_choice_row_.height
-                                 : -((-offset + popup_choice_row_.height - 1) / popup_choice_row_.height);
-    handler_->PickPopupRowFromChoice(GetBrowser(), rows);
+    // Counted from the list's choice: where the picture shows it, moved by a
+    // hover the picture does not show yet.
+    handler_->PickPopupRowFromChoice(GetBrowser(), RowsFromChoice(client_point) - popup_hover_moved_);
   } else {
     // No row highlighted (nothing chosen yet): the list shows its top.
     handler_->PickPopupRow(GetBrowser(), (y + 0.5) / popup_rect_.height);
@@ -308,24 +373,46 @@ void CefControl::OnCursorChange(const BrowserPtr&, const std::string& cursor) {
 }
 
 bool CefControl::AttachDevTools(Control* view) {
+  if (dev_tools_attached_) return false;
+  const bool asked = AttachDevTools(view, true);
+  if (asked) dev_tools_wanted_ = true;
+  return asked;
+}
+
+bool CefControl::AttachDevTools(Control* view, bool may_restart) {
   auto* target = dynamic_cast<CefControl*>(view);
   if (dev_tools_attached_ || target == nullptr || target == this || !handler_) return false;
-  // The engine serves its inspector page on its loopback port when it runs
-  // with developer tools; without them there are no tools to show.
-  if (!CefManager::GetInstance()->dev_tools_enabled()) return false;
+  // The engine serves its inspector page on its loopback port only while
+  // developer tools are shown; without them enabled there are none to show.
+  CefManager* manager = CefManager::GetInstance();
+  if (!manager->dev_tools_enabled()) return false;
+  if (manager->dev_tools_port() <= 0) {
+    if (!may_restart) return false;
+    // The engine is started again with its debugging server: this
+    // control's page comes back, then its tools are shown.
+    const std::string url = GetURL();
+    manager->ServeDevTools(true);
+    if (!manager->IsStarting()) return false;
+    ReloadOnceStarted(this, url);
+    std::weak_ptr<kbase::WeakFlag> view_flag = target->GetWeakFlag();
+    manager->RunWhenStarted(WrapWeak([this, target, view_flag] {
+      // Hidden again meanwhile: nothing to show.
+      if (!view_flag.expired() && dev_tools_wanted_) AttachDevTools(target, false);
+    }));
+    return true;
+  }
   BrowserPtr browser = GetBrowser();
   if (!browser) {
     // The page to inspect does not exist yet: try again once it does. Both
     // controls may be gone by then.
     std::weak_ptr<kbase::WeakFlag> view_flag = target->GetWeakFlag();
     handler_->AddAfterCreateTask(WrapWeak([this, target, view_flag] {
-      if (!view_flag.expired()) AttachDevTools(target);
+      // Hidden again meanwhile: nothing to show.
+      if (!view_flag.expired() && dev_tools_wanted_) AttachDevTools(target, false);
     }));
     return true;
   }
-  const int port = CefManager::GetInstance()->dev_tools_port();
-  if (port <= 0) return false;
-  const std::string server = "127.0.0.1:" + std::to_string(port);
+  const std::string server = "127.0.0.1:" + std::to_string(manager->dev_tools_port());
   target->LoadURL("http://" + server + "/devtools/inspector.html?ws=" + server + "/devtools/page/" +
                   browser->target_id);
   dev_tools_view_ = target;
@@ -334,13 +421,35 @@ bool CefControl::AttachDevTools(Control* view) {
   return true;
 }
 
+void CefControl::ReloadOnceStarted(CefControl* control, const std::string& url) {
+  if (url.empty()) return;
+  std::weak_ptr<kbase::WeakFlag> flag = control->GetWeakFlag();
+  CefManager::GetInstance()->RunWhenStarted([control, flag, url] {
+    if (!flag.expired()) control->LoadURL(url);
+  });
+}
+
 void CefControl::DetachDevTools() {
-  if (!dev_tools_attached_ || !GetBrowser()) return;
-  // The view leaves the inspector; its browser stays for the next time.
-  if (!dev_tools_view_flag_.expired()) dev_tools_view_->LoadURL("about:blank");
+  // Tools still on their way (the engine restarting, the page not there
+  // yet) are given up as well.
+  if (!dev_tools_attached_ && !dev_tools_wanted_) return;
+  dev_tools_wanted_ = false;
+  CefControl* view = dev_tools_view_flag_.expired() ? nullptr : dev_tools_view_;
   dev_tools_view_ = nullptr;
   dev_tools_view_flag_.reset();
   CefControlBase::DetachDevTools();
+  // The debugging server closes with the tools: the engine is started again
+  // without it, this control's page comes back and the view leaves the
+  // inspector.
+  const std::string url = GetURL();
+  CefManager* manager = CefManager::GetInstance();
+  manager->ServeDevTools(false);
+  if (!manager->IsStarting()) {
+    if (view != nullptr) view->LoadURL("about:blank");
+    return;
+  }
+  ReloadOnceStarted(this, url);
+  if (view != nullptr) ReloadOnceStarted(view, "about:blank");
 }
 
 bool CefControl::IsPasteKey(uint32_t virtual_key) const {
@@ -399,13 +508,27 @@ void CefControl::SendPointerLeave(platform::WPARAM wparam) {
 platform::LRESULT CefControl::MessageHandler(platform::UINT message, platform::WPARAM wparam,
                                              platform::LPARAM lparam, bool& handled) {
   handled = false;
-  if (!IsVisible() || !IsEnabled() || !GetBrowser()) return 0;
+  if (!IsVisible() || !IsEnabled()) return 0;
+  // The developer-tools key works while the view waits for its page too
+  // (the engine restarting for the tools).
+  if ((message == platform::WM_KEYDOWN || message == platform::WM_KEYUP) && IsFocused() &&
+      HandleDevToolsKey(message, wparam)) {
+    handled = true;
+    return 0;
+  }
+  if (!GetBrowser()) return 0;
   switch (message) {
     case platform::WM_CANCELMODE:
     case platform::WM_CAPTURECHANGED:
       // Left for every view of the window to see (a capture lost concerns
       // each that held a button).
       EndCutPress(wparam);
+      if (message == platform::WM_CANCELMODE) ClosePopup();
+      return 0;
+    case platform::WM_KILLFOCUS:
+      // The window lost the keyboard: an open list closes, as it does when
+      // a desktop browser's window loses it.
+      ClosePopup();
       return 0;
     case platform::WM_SETCURSOR: {
       platform::Point cursor;
@@ -423,6 +546,10 @@ platform::LRESULT CefControl::MessageHandler(platform::UINT message, platform::W
     case platform::WM_SYSKEYUP:
     case platform::WM_SYSCHAR: {
       if (!IsFocused()) return 0;
+      if (HandlePopupEscape(message, wparam)) {
+        handled = true;
+        return 0;
+      }
       if (message == platform::WM_KEYDOWN && IsPasteKey(static_cast<uint32_t>(wparam))) {
         // The engine's own clipboard holds only what its pages copied: a
         // paste takes the desktop's text instead.
@@ -430,11 +557,10 @@ platform::LRESULT CefControl::MessageHandler(platform::UINT message, platform::W
         handled = true;
         return 0;
       }
-      if (std::optional<Json::Value> event = input_.KeyEvent(message, wparam, lparam)) {
-        handler_->DispatchInput(GetBrowser(), "Input.dispatchKeyEvent", *event);
-        // Keys move the open pop-up's choice: its picture is taken again.
-        handler_->CapturePopup(GetBrowser());
-      }
+      // Keys move the open pop-up's choice: its picture is taken again once
+      // the engine has handled the key.
+      if (std::optional<Json::Value> event = input_.KeyEvent(message, wparam, lparam))
+        handler_->DispatchKeyEvent(GetBrowser(), *event);
       handled = true;
       return 0;
     }
@@ -442,6 +568,35 @@ platform::LRESULT CefControl::MessageHandler(platform::UINT message, platform::W
       HandleMouseMessage(message, wparam, lparam, handled);
       return 0;
   }
+}
+
+bool CefControl::HandleDevToolsKey(platform::UINT message, platform::WPARAM wparam) {
+  if (!dev_tools_key_ || wparam != kVirtualKeyF12) return false;
+  if (message == platform::WM_KEYDOWN) {
+    // Run later: the closure may restart the engine and hide this view.
+    kbase::ThreadRegistry::PostTask(kThreadUI, WrapWeak([this] {
+      if (dev_tools_key_) dev_tools_key_();
+    }));
+  }
+  return message == platform::WM_KEYDOWN || message == platform::WM_KEYUP;
+}
+
+bool CefControl::HandlePopupEscape(platform::UINT message, platform::WPARAM wparam) {
+  const bool escape = wparam == platform::VK_ESCAPE;
+  if (message == platform::WM_KEYDOWN && escape && handler_->IsPopupOpen()) {
+    // The list closes with the choice it opened with, not the one the
+    // arrows or the pointer moved to; the rest of this key stays here.
+    handler_->CancelPopup(GetBrowser());
+    swallow_escape_ = true;
+    return true;
+  }
+  if (!swallow_escape_) return false;
+  if (message == platform::WM_CHAR && escape) return true;
+  if (message == platform::WM_KEYUP && escape) {
+    swallow_escape_ = false;
+    return true;
+  }
+  return false;
 }
 
 bool CefControl::HandleMouseMessage(platform::UINT message, platform::WPARAM wparam,
@@ -460,14 +615,32 @@ bool CefControl::HandleMouseMessage(platform::UINT message, platform::WPARAM wpa
         return false;
       }
       pointer_inside_ = Inside(point);
+      if (pointer_inside_ && OnPopupList(point)) {
+        // Over the open list, which the page does not see: its row under
+        // the pointer is highlighted.
+        last_point_ = point;
+        HoverPopupRow(point);
+        return true;
+      }
       SendMouse("mouseMoved", point, "none", 0, wparam);
       return true;
     case platform::WM_LBUTTONDOWN:
     case platform::WM_RBUTTONDOWN:
     case platform::WM_MBUTTONDOWN: {
-      if (!Inside(point)) return false;
+      if (!Inside(point)) {
+        // A press elsewhere in the window closes the open list.
+        ClosePopup();
+        return false;
+      }
       SetFocus();
       if (PickPopupRow(point)) {
+        swallow_release_ = true;
+        return true;
+      }
+      if (handler_->IsPopupOpen()) {
+        // A press on the page beside the open list only closes it, as in a
+        // desktop browser; the page does not get it.
+        ClosePopup();
         swallow_release_ = true;
         return true;
       }

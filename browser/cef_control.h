@@ -7,6 +7,7 @@
 // control gets no pictures.
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "browser/cef_control_base.h"
@@ -44,8 +45,10 @@ class CefControl : public CefControlBase, public ui::IUIMessageFilter {
 
   // CefControlBase
   // Shows the engine's inspector for this control's page in |view|, another
-  // CefControl, once this control's browser exists. False when |view| is no
-  // such control or the engine runs without developer tools.
+  // CefControl, once this control's browser exists; an engine running
+  // without its debugging server is started again with it (the pages come
+  // back). False when |view| is no such control or developer tools are not
+  // enabled. Detached, the engine is started again without the server.
   bool AttachDevTools(Control* view) override;
   void DetachDevTools() override;
   void CreateBrowser() override;
@@ -75,15 +78,38 @@ class CefControl : public CefControlBase, public ui::IUIMessageFilter {
   // Where the engine's pop-up widget lies in the view; empty while none is
   // shown.
   const ViewRect& popup_rect() const { return popup_rect_; }
+  // The list's picture shows every move of its choice asked so far.
+  bool IsPopupPictureSettled() const {
+    return handler_ && handler_->IsPopupPictureCurrent() && popup_hover_moved_ == 0;
+  }
 
  private:
   void OnCreateBrowserFailed();
+  // |may_restart|: the engine may be started again with its debugging
+  // server (once: an engine that came back without it shows no tools).
+  bool AttachDevTools(Control* view, bool may_restart);
+  // |control| loads |url| once the restarted engine has answered.
+  static void ReloadOnceStarted(CefControl* control, const std::string& url);
   void OnPictureDecoded(FrameDecoder::Picture picture);
   void OnPopupPictureDecoded(FrameDecoder::Picture picture);
+  // Finds the list in the last captured picture against the view's newest
+  // picture; true when the area found was taken.
+  bool LocatePopup();
   // The point lies on the open pop-up widget.
   bool OnPopupList(platform::Point client_point) const;
   // A press on the pop-up widget picks its row there; true when it was one.
   bool PickPopupRow(platform::Point client_point);
+  // Rows from the list's highlighted row to the one at the point.
+  int RowsFromChoice(platform::Point client_point) const;
+  // The pointer over the open list moves its choice to the row there.
+  void HoverPopupRow(platform::Point client_point);
+  // Closes the open list with the choice it opened with.
+  void ClosePopup();
+  // Escape while the list is open closes it with its first choice; its
+  // release and character are kept from the page. True when taken.
+  bool HandlePopupEscape(platform::UINT message, platform::WPARAM wparam);
+  // F12 runs the developer-tools key's closure; true when taken.
+  bool HandleDevToolsKey(platform::UINT message, platform::WPARAM wparam);
   // Pictures flow while the control shows in a window in sight and the
   // browser exists.
   void UpdatePainting(bool visible);
@@ -105,6 +131,9 @@ class CefControl : public CefControlBase, public ui::IUIMessageFilter {
   // The view that shows this control's developer tools, while they are
   // attached, and its lifetime.
   CefControl* dev_tools_view_ = nullptr;
+  // Tools were asked for and not hidden since (they may still be on their
+  // way: the engine restarting, the page not there yet).
+  bool dev_tools_wanted_ = false;
   std::weak_ptr<kbase::WeakFlag> dev_tools_view_flag_;
   PaintBuffer view_buffer_;
   // The engine's pop-up widget: its last picture, where it lies, and the
@@ -120,8 +149,25 @@ class CefControl : public CefControlBase, public ui::IUIMessageFilter {
   bool popup_shown_ = false;
   // The release of a press that picked a row of the pop-up stays here.
   bool swallow_release_ = false;
+  // The release of an Escape that closed the pop-up stays here.
+  bool swallow_escape_ = false;
+  // Rows the pointer moved the list's choice by that no picture shows yet.
+  int popup_hover_moved_ = 0;
+  // A pointer move over the list waited for its picture.
+  bool popup_hover_deferred_ = false;
+  // The last captured picture with the list; it is compared with the view's
+  // picture of the same moment, so it waits while a newer view picture is
+  // still being decoded, and is compared again when one comes.
+  std::optional<FrameDecoder::Picture> popup_picture_;
+  // Not located yet; and whether it showed every move of the choice asked
+  // when it came.
+  bool popup_picture_new_ = false;
+  bool popup_picture_current_ = false;
+  // View pictures handed to the decoder, and the number of the last one
+  // back from it.
+  uint64_t view_pictures_queued_ = 0;
+  uint64_t view_pictures_decoded_ = 0;
   std::unique_ptr<FrameDecoder> decoder_;
-  std::unique_ptr<FrameDecoder> popup_decoder_;
   InputEventBuilder input_;
   ui::Window* filter_window_ = nullptr;
   // A browser was asked of the engine and has not arrived yet.

@@ -93,6 +93,9 @@ class CefControlBase : public ui::Control, public BrowserHandler::HandlerDelegat
   void AttachDevToolsVisibleChange(DevToolsVisibleChangeCallback callback) {
     dev_tools_visible_change_ = std::move(callback);
   }
+  // F12 in the view, as a desktop browser's key for its developer tools;
+  // the page does not get the key while a closure is attached.
+  void AttachDevToolsKey(std::function<void()> callback) { dev_tools_key_ = std::move(callback); }
   void AttachBeforeContextMenu(BeforeContextMenuCallback callback) {
     before_context_menu_ = std::move(callback);
   }
@@ -167,6 +170,7 @@ class CefControlBase : public ui::Control, public BrowserHandler::HandlerDelegat
   std::shared_ptr<CefJSBridge> bridge_;
   std::string url_;
   bool dev_tools_attached_ = false;
+  std::function<void()> dev_tools_key_;
 
  private:
   TitleChangeCallback title_change_;

@@ -61,7 +61,15 @@ CefManager* CefManager::GetInstance() {
   return instance;
 }
 
-CefManager::CefManager() = default;
+CefManager::CefManager()
+    : engine_screens_([this](const std::string& method, const Json::Value& params,
+                             EngineScreens::Answer answer) {
+        return SendCommand(method, params, "", std::move(answer));
+      }) {}
+
+void CefManager::PlaceOnScreen(const std::string& target_id, double scale, std::function<void()> placed) {
+  engine_screens_.PlaceTarget(target_id, scale, std::move(placed));
+}
 
 void CefManager::SetEnginePath(const std::string& path) { engine_path_ = path; }
 
@@ -74,7 +82,7 @@ CefManager::LaunchSettings CefManager::SettingsFor(const std::string& data_folde
   LaunchSettings settings;
   settings.engine_path = engine_path_;
   settings.data_folder = data_folder;
-  settings.dev_tools = dev_tools_enabled_;
+  settings.dev_tools = dev_tools_enabled_ && serve_dev_tools_;
   settings.screen_width = screen_width_;
   settings.screen_height = screen_height_;
   settings.timeout_ms = timeout_ms;
@@ -84,6 +92,8 @@ CefManager::LaunchSettings CefManager::SettingsFor(const std::string& data_folde
 bool CefManager::Initialize(const std::string& data_folder, int timeout_ms) {
   if (initialized_) return true;
   if (starting_) return false;
+  data_folder_ = data_folder;
+  start_timeout_ms_ = timeout_ms;
   IgnoreBrokenPipes();
   const Launch launch = SpawnAndHandshake(SettingsFor(data_folder, timeout_ms), -1);
   if (!launch.answered) return false;
@@ -97,6 +107,8 @@ void CefManager::StartInBackground(const std::string& data_folder, std::function
     if (done) done(initialized_);
     return;
   }
+  data_folder_ = data_folder;
+  start_timeout_ms_ = timeout_ms;
   IgnoreBrokenPipes();
   cancel_fd_ = ::eventfd(0, EFD_CLOEXEC);
   starting_ = true;
@@ -275,6 +287,9 @@ void CefManager::Adopt(const Launch& launch) {
   dev_tools_port_ = launch.dev_tools_port;
   pipe_ = std::make_unique<EnginePipe>(launch.read_fd, launch.write_fd, kThreadUI, this);
   pipe_->Start();
+  // The engine's own screen is the size it was started with.
+  engine_screens_.Forget();
+  engine_screens_.SetScreenSize(screen_width_, screen_height_);
   // Downloads are refused for every page; targets report their end.
   Json::Value deny;
   deny["behavior"] = "deny";
@@ -349,6 +364,26 @@ void CefManager::Shutdown() {
   sessions_.clear();
   initialized_ = false;
   dev_tools_port_ = 0;
+}
+
+void CefManager::ServeDevTools(bool serve) {
+  serve_dev_tools_ = serve && dev_tools_enabled_;
+  // An engine still starting keeps the settings it was spawned with; the
+  // next start takes the new ones.
+  if (!initialized_ || starting_ || !pipe_) return;
+  if (serve_dev_tools_ == (dev_tools_port_ > 0)) return;
+  // The debugging server is a switch of the engine's start: the engine is
+  // ended (its browsers count as closed, as when it goes by itself) and
+  // started again.
+  if (!pipe_->broken()) {
+    Json::Value none(Json::objectValue);
+    SendCommand("Browser.close", none, "", nullptr);
+  }
+  if (engine_pid_ > 0 && !WaitForExitWithin(engine_pid_, kExitTimeoutMs)) ::kill(engine_pid_, SIGKILL);
+  OnEngineDisconnected();
+  pipe_.reset();
+  initialized_ = false;
+  StartInBackground(data_folder_, nullptr, start_timeout_ms_);
 }
 
 void CefManager::DropPipeForTesting() {
@@ -468,6 +503,7 @@ void CefManager::OnEngineDisconnected() {
   // browser counts as closed now, and the process is reaped.
   pending_.clear();
   dev_tools_port_ = 0;
+  engine_screens_.Forget();
   if (pipe_) pipe_->Stop();
   ReapEngine(kExitTimeoutMs);
   auto targets = targets_;

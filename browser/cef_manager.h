@@ -26,6 +26,7 @@
 
 #include "base/callback/weak_callback.h"
 #include "browser/engine_pipe.h"
+#include "browser/engine_screens.h"
 
 namespace jov_comp {
 
@@ -53,11 +54,18 @@ class CefManager : public EnginePipe::Listener {
   void SetEnginePath(const std::string& path);
   const std::string& engine_path() const { return engine_path_; }
 
-  // Developer tools: enabled before the engine starts, the engine also
-  // serves its protocol and its inspector on 127.0.0.1, at a port the system
-  // picks; disabled (the default), the engine listens on no port at all.
+  // Developer tools: enabled, they may be shown (ServeDevTools); disabled
+  // (the default), never. The engine starts without its debugging server
+  // either way and listens on no port until the tools are shown.
   void SetDevToolsEnabled(bool enabled) { dev_tools_enabled_ = enabled; }
   bool dev_tools_enabled() const { return dev_tools_enabled_; }
+  // Whether the engine is to serve its protocol and its inspector on
+  // 127.0.0.1, at a port the system picks (developer tools enabled only).
+  // A running engine that does otherwise is restarted: its browsers close
+  // (each handler hears of it), the new engine starts in the background and
+  // RunWhenStarted's tasks run once it has answered. Called on the UI thread.
+  void ServeDevTools(bool serve);
+  bool serving_dev_tools() const { return serve_dev_tools_; }
   // The port of the developer tools while the engine runs with them (0
   // otherwise).
   int dev_tools_port() const { return dev_tools_port_; }
@@ -68,6 +76,11 @@ class CefManager : public EnginePipe::Listener {
   // open list on its screen, so a screen no larger than the views keeps the
   // whole list inside each view.
   void LimitScreenTo(int width, int height);
+  // Moves the window of the page |target_id| to the engine's screen of
+  // |scale| device pixels per CSS pixel, where its pictures come at that
+  // scale; |placed| runs on the UI thread once it lies there (or the engine
+  // refused).
+  void PlaceOnScreen(const std::string& target_id, double scale, std::function<void()> placed);
 
   // True when the engine binary is present: the launcher uses web views.
   bool SetupEngineEnvironment();
@@ -190,9 +203,14 @@ class CefManager : public EnginePipe::Listener {
   std::string engine_path_ = kDefaultEnginePath;
   bool initialized_ = false;
   bool dev_tools_enabled_ = false;
+  bool serve_dev_tools_ = false;
+  // The last start's folder and bound, for a restart.
+  std::string data_folder_;
+  int start_timeout_ms_ = kStartTimeoutMs;
   int screen_width_ = 0;
   int screen_height_ = 0;
   int dev_tools_port_ = 0;
+  EngineScreens engine_screens_;
   int browser_count_ = 0;
   pid_t engine_pid_ = 0;
   std::unique_ptr<EnginePipe> pipe_;

@@ -171,16 +171,32 @@ const std::string& ClientApp::PageObjectScript() {
     e.preventDefault();
     e.stopImmediatePropagation();
   }, true);
-  if (window !== window.top) return;
   // A drop-down's open list is a widget of the engine's own, drawn outside
   // the view's pictures: its opening and closing are reported with the
-  // rectangle of the list's select, the list's anchor. The input that can
-  // open or close it is watched; the check runs after the event's own
-  // default action.
+  // rectangle of the list's select in the top page, the list's anchor,
+  // from every frame (a frame of another origin cannot tell where it lies:
+  // its anchor is then empty). The input that can open or close it is
+  // watched; the check runs after the event's own default action. The
+  // choice the list opened with is kept on the select for a close without
+  // a pick.
   let popupSelect = null;
   const openSelect = () => {
     const e = document.activeElement;
     try { return e && e.tagName === 'SELECT' && e.matches(':open') ? e : null; } catch (_) { return null; }
+  };
+  const frameOffset = () => {
+    let x = 0, y = 0, w = window;
+    try {
+      while (w !== w.top) {
+        const f = w.frameElement;
+        if (!f) return null;
+        const r = f.getBoundingClientRect();
+        x += r.left + f.clientLeft;
+        y += r.top + f.clientTop;
+        w = w.parent;
+      }
+    } catch (_) { return null; }
+    return {x: x, y: y};
   };
   const checkPopup = () => {
     const s = openSelect();
@@ -188,19 +204,38 @@ const std::string& ClientApp::PageObjectScript() {
     if (popupSelect) post({kind: 'popup', open: false});
     popupSelect = s;
     if (!s) return;
+    s.__jovOpenIndex = s.selectedIndex;
     const r = s.getBoundingClientRect();
-    post({kind: 'popup', open: true, x: r.left, y: r.top, width: r.width, height: r.height});
+    const o = frameOffset();
+    if (!o) { post({kind: 'popup', open: true, x: 0, y: 0, width: 0, height: 0}); return; }
+    post({kind: 'popup', open: true, x: r.left + o.x, y: r.top + o.y, width: r.width, height: r.height});
   };
   for (const t of ['pointerdown', 'mousedown', 'mouseup', 'click', 'keydown', 'keyup', 'change', 'focusout', 'wheel'])
     document.addEventListener(t, () => setTimeout(checkPopup, 0), true);
+  if (window !== window.top) return;
+  // The focused select, also inside frames of the page's own origin.
+  const focusedSelect = () => {
+    let e = document.activeElement;
+    try {
+      while (e && (e.tagName === 'IFRAME' || e.tagName === 'FRAME') && e.contentDocument)
+        e = e.contentDocument.activeElement;
+    } catch (_) { return null; }
+    return e && e.tagName === 'SELECT' ? e : null;
+  };
+  const choose = (s, index) => {
+    if (s.selectedIndex === index) return;
+    s.selectedIndex = index;
+    s.dispatchEvent(new Event('input', {bubbles: true, composed: true}));
+    s.dispatchEvent(new Event('change', {bubbles: true}));
+  };
   // A pick (the list is closed by then): the row |fromChoice| rows below
   // the current choice (above when negative), which the list shows
   // highlighted wherever it has scrolled; without a choice to count from,
   // the row at |fraction| of the list's height. Rows are options and group
   // labels, as the list shows them.
   Object.defineProperty(window, '__jovCefPickPopupRow', {value: (fraction, fromChoice) => {
-    const s = popupSelect || document.activeElement;
-    if (!s || s.tagName !== 'SELECT') return false;
+    const s = (popupSelect && popupSelect.tagName === 'SELECT') ? popupSelect : focusedSelect();
+    if (!s) return false;
     const rows = [];
     for (const c of s.children) {
       if (c.hidden) continue;
@@ -215,11 +250,18 @@ const std::string& ClientApp::PageObjectScript() {
     const at = typeof fromChoice === 'number' && chosen >= 0 ? chosen + fromChoice : Math.floor(fraction * rows.length);
     const o = rows[Math.min(rows.length - 1, Math.max(0, at))];
     if (!o || o.disabled) return false;
-    if (s.selectedIndex !== o.index) {
-      s.selectedIndex = o.index;
-      s.dispatchEvent(new Event('input', {bubbles: true, composed: true}));
-      s.dispatchEvent(new Event('change', {bubbles: true}));
-    }
+    delete s.__jovOpenIndex;
+    choose(s, o.index);
+    return true;
+  }});
+  // A close without a pick (Escape, a press elsewhere, the window losing
+  // the keyboard): the select gets back the choice its list opened with,
+  // whatever row the arrows or the pointer moved to meanwhile.
+  Object.defineProperty(window, '__jovCefRestorePopupChoice', {value: () => {
+    const s = focusedSelect();
+    if (!s || typeof s.__jovOpenIndex !== 'number') return false;
+    choose(s, s.__jovOpenIndex);
+    delete s.__jovOpenIndex;
     return true;
   }});
   let title = null;

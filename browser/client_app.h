@@ -18,6 +18,9 @@ class ClientApp {
   static constexpr const char* kCallJsFunction = "__jovCefCallJs";
   // Picks the row of an open drop-down list at a fraction of its height.
   static constexpr const char* kPickPopupRow = "__jovCefPickPopupRow";
+  // The page's function that gives an open list's select back the choice
+  // it had when the list opened (the list closed without a pick).
+  static constexpr const char* kRestorePopupChoice = "__jovCefRestorePopupChoice";
 
   // The engine's command line after the program: the pipe, the data folder,
   // no pop-up windows, no GPU, nothing that talks to the network by itself.

@@ -82,6 +82,7 @@ void EnginePipe::Start() {
 
 void EnginePipe::Stop() {
   if (read_fd_ < 0 && write_fd_ < 0) return;  // stopped before
+  *delivering_ = false;
   {
     std::lock_guard<std::mutex> guard(lock_);
     stopping_ = true;
@@ -143,7 +144,9 @@ void EnginePipe::Deliver(std::function<void(Listener*)> call) {
   Listener* listener = listener_;
   kbase::ThreadRegistry::PostTask(
       delivery_thread_,
-      kbase::WeakCallback<kbase::StdClosure>(listener_flag_, [listener, call] { call(listener); }));
+      kbase::WeakCallback<kbase::StdClosure>(listener_flag_, [listener, call, delivering = delivering_] {
+        if (*delivering) call(listener);
+      }));
 }
 
 void EnginePipe::ReadLoop() {

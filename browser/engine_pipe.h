@@ -18,6 +18,7 @@
 #include <condition_variable>
 #include <deque>
 #include <map>
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -96,6 +97,10 @@ class EnginePipe {
   size_t max_incoming_;
   Listener* listener_;
   std::weak_ptr<kbase::WeakFlag> listener_flag_;
+  // Cleared by Stop: what the reader posted before is then dropped on the
+  // delivery thread, so a stopped pipe's late news never reaches the
+  // listener (which may already drive a new engine).
+  std::shared_ptr<std::atomic<bool>> delivering_ = std::make_shared<std::atomic<bool>>(true);
 
   std::thread reader_;
   std::thread writer_;

@@ -34,11 +34,12 @@ FrameDecoder::~FrameDecoder() {
   if (thread_.joinable()) thread_.join();
 }
 
-void FrameDecoder::Decode(std::string encoded) {
+void FrameDecoder::Decode(std::string encoded, uint64_t number) {
   {
     std::lock_guard<std::mutex> guard(lock_);
     if (stopping_) return;
     waiting_ = std::move(encoded);
+    waiting_number_ = number;
     if (!thread_.joinable()) thread_ = std::thread([this] { Run(); });
   }
   wake_.notify_one();
@@ -62,19 +63,22 @@ std::optional<FrameDecoder::Picture> FrameDecoder::DecodePicture(const std::stri
 void FrameDecoder::Run() {
   for (;;) {
     std::string encoded;
+    uint64_t number = 0;
     {
       std::unique_lock<std::mutex> guard(lock_);
       wake_.wait(guard, [this] { return stopping_ || waiting_.has_value(); });
       if (stopping_) return;
       encoded = std::move(*waiting_);
+      number = waiting_number_;
       waiting_.reset();
     }
     std::optional<Picture> picture = DecodePicture(encoded);
     if (!picture) {
       std::lock_guard<std::mutex> guard(lock_);
       ++failures_;
-      continue;
+      picture.emplace();
     }
+    picture->number = number;
     deliver_(std::move(*picture));
   }
 }

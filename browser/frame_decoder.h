@@ -22,6 +22,9 @@ class FrameDecoder {
     int width = 0;
     int height = 0;
     std::vector<uint32_t> pixels;  // width * height, rows top down
+    // The number the picture was queued with; a picture that could not be
+    // decoded comes with no pixels, so the caller knows it was handled.
+    uint64_t number = 0;
   };
   using Deliver = std::function<void(Picture picture)>;
 
@@ -31,8 +34,9 @@ class FrameDecoder {
   FrameDecoder(const FrameDecoder&) = delete;
   FrameDecoder& operator=(const FrameDecoder&) = delete;
 
-  // Queues |encoded| for decoding (any thread); starts the thread on first use.
-  void Decode(std::string encoded);
+  // Queues |encoded| for decoding (any thread); starts the thread on first
+  // use. Its picture is delivered with |number|.
+  void Decode(std::string encoded, uint64_t number = 0);
   // Pictures that were not whole images of a known format.
   size_t failures() const;
 
@@ -46,6 +50,7 @@ class FrameDecoder {
   mutable std::mutex lock_;
   std::condition_variable wake_;
   std::optional<std::string> waiting_;
+  uint64_t waiting_number_ = 0;
   bool stopping_ = false;
   size_t failures_ = 0;
   std::thread thread_;

@@ -43,6 +43,13 @@ ViewRect PopupLocator::Find(const uint32_t* view, const std::vector<uint32_t>& w
   return ViewRect{left, top, right - left + 1, bottom - top + 1};
 }
 
+bool PopupLocator::HangsFromAnchor(const ViewRect& list, const ViewRect& anchor) {
+  if (list.IsEmpty()) return false;
+  if (anchor.IsEmpty()) return true;
+  const int middle = anchor.y + anchor.height / 2;
+  return list.y >= middle || list.y + list.height <= middle;
+}
+
 ViewRect PopupLocator::FindHighlightedRow(const std::vector<uint32_t>& list, int width, int height) {
   // The column a few pixels in: past the list's border, before a row's text.
   constexpr int kColumn = 3;

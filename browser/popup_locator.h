@@ -24,6 +24,12 @@ class PopupLocator {
   static ViewRect Find(const uint32_t* view, const std::vector<uint32_t>& with_popup, int width,
                        int height, const ViewRect& anchor);
 
+  // Whether |list| lies as the engine places a drop-down's list: wholly
+  // below the middle of |anchor| or wholly above it. An area that reaches
+  // across the drop-down holds more than the list (content the view's
+  // picture did not show yet); an empty anchor says nothing.
+  static bool HangsFromAnchor(const ViewRect& list, const ViewRect& anchor);
+
   // The highlighted row of a list's picture (|width| x |height| pixels):
   // the longest run of strongly coloured pixels down the column just inside
   // the list's left edge, where no text lies. Its top and height (a row's

@@ -32,6 +32,7 @@
 #include "tests/support/temp_folder.h"
 #include "tools/test_server/test_server.h"
 #include "ui/box.h"
+#include "ui/dpi_manager.h"
 #include "ui/global_manager.h"
 #include "ui/render/i_render_context.h"
 #include "ui/timer_manager.h"
@@ -117,6 +118,13 @@ const char kSelectPage[] =
     "document.getElementById('s').addEventListener('change', e => changes.push(e.target.value));"
     "</script></body></html>";
 
+// The same drop-down in a frame of the page's own origin, 30 pixels down
+// and 10 in (with the frame's border).
+const char kFrameSelectPage[] =
+    "<html><body style='margin:0;background:rgb(255,255,255)'>"
+    "<iframe id='f' style='position:absolute;left:10px;top:30px;width:300px;height:200px;border:0'"
+    " src='/select.html'></iframe></body></html>";
+
 // A drop-down of 40 options, "item 00" to "item 39", too many for the view:
 // its list scrolls.
 std::string LongSelectPage() {
@@ -132,6 +140,19 @@ std::string LongSelectPage() {
                 "document.getElementById('s').addEventListener('change', e => changes.push(e.target.value));"
                 "</script></body></html>";
 }
+
+// A page for a view at twice the display's scale: a green field 100 by 40
+// CSS pixels at (200, 60), a black line half a CSS pixel wide at x 10 (one
+// device pixel at twice the scale) on white, a drop-down at (20, 60), and
+// the rest blue to the view's bottom right corner.
+const char kScaledPage[] =
+    "<html><body style='margin:0;background:rgb(0,0,255);width:100vw;height:100vh;overflow:hidden'>"
+    "<div style='position:absolute;left:0;top:0;width:21px;height:40px;background:rgb(255,255,255)'></div>"
+    "<div id='line' style='position:absolute;left:10px;top:0;width:0.5px;height:40px;background:rgb(0,0,0)'></div>"
+    "<input id='i' style='position:absolute;left:200px;top:60px;width:100px;height:40px;border:0;"
+    "padding:0;background:rgb(0,160,0)'>"
+    "<select id='s' style='position:absolute;left:20px;top:60px;width:150px'><option>opt 0</option>"
+    "<option>opt 1</option><option>opt 2</option><option>opt 3</option></select></body></html>";
 
 // A file input filling the view's top; the names it was given are kept.
 const char kFilePage[] =
@@ -206,6 +227,8 @@ class CefControlTest : public ::testing::Test {
     server_->AddFile("/buttons.html", page(kButtonsPage));
     server_->AddFile("/select.html", page(kSelectPage));
     server_->AddFile("/long-select.html", page(LongSelectPage()));
+    server_->AddFile("/frame-select.html", page(kFrameSelectPage));
+    server_->AddFile("/scaled.html", page(kScaledPage));
     server_->AddFile("/files.html", page(FilePage("multiple accept='.txt, image/png'")));
     server_->AddFile("/file.html", page(FilePage("")));
     server_->AddFile("/questions.html", page(kQuestionsPage));
@@ -772,17 +795,216 @@ TEST_F(CefControlSelectTest, ALongListPicksTheRowUnderThePointerWhereverItHasScr
   ASSERT_FALSE(list.IsEmpty());
   const auto before = ChoiceRow(list);
   ASSERT_GT(before.second, 0);
+  // The pointer rests on the choice (the row under it is highlighted
+  // already), and the list's picture shows it.
+  MoveTo(kControlRect.left + list.x + list.width / 3, kControlRect.top + before.first + before.second / 2);
+  ASSERT_TRUE(WaitOnUi([this] { return control_->IsPopupPictureSettled(); }));
   const int pictures = OnUi([this] { return control_->popup_picture_count(); });
-  MoveTo(kControlRect.left + list.x + list.width / 3, kControlRect.top + list.y + list.height / 2);
   Button(5);
-  ASSERT_TRUE(WaitOnUi([this, pictures] { return control_->popup_picture_count() > pictures; }));
+  ASSERT_TRUE(WaitOnUi([this, pictures] {
+    return control_->popup_picture_count() > pictures && control_->IsPopupPictureSettled();
+  }));
   const auto [top, height] = ChoiceRow(list);
   ASSERT_GT(height, 0);
   EXPECT_FALSE(OnUi([this] { return control_->popup_rect().IsEmpty(); })) << "the list stays open";
+  // A press on the row above the choice the notch moved to.
+  const int moved_to = 13;
   MoveTo(kControlRect.left + list.x + list.width / 3, kControlRect.top + top - height / 2);
   Button(1);
-  EXPECT_TRUE(WaitForEval("document.getElementById('s').value", "item 12"));
-  EXPECT_TRUE(WaitForEval("changes[changes.length - 1]", "item 12"));
+  char above[24];
+  std::snprintf(above, sizeof above, "item %02d", moved_to - 1);
+  EXPECT_TRUE(WaitForEval("document.getElementById('s').value", above));
+  EXPECT_TRUE(WaitForEval("changes[changes.length - 1]", above));
+}
+
+// A list closed without a pick, by Escape, by a press elsewhere in the
+// window or by the window losing the keyboard, gives the drop-down back the
+// choice it opened with, whatever row the arrows moved to.
+TEST_F(CefControlSelectTest, AListClosedWithoutAPickKeepsTheChoiceItOpenedWith) {
+  OpenPage("/select.html");
+  ASSERT_TRUE(WaitOnUi([this] { return control_->painted_frame_count() > 0; }));
+  const std::vector<std::pair<std::string, std::function<void()>>> closes = {
+      {"Escape", [this] { Tap(XK_Escape); }},
+      {"a press elsewhere in the window", [this] {
+         MoveTo(5, 5);
+         Button(1);
+       }},
+      {"the window losing the keyboard", [this] {
+         XSetInputFocus(input_, PointerRoot, RevertToPointerRoot, CurrentTime);
+         XFlush(input_);
+       }},
+  };
+  for (const auto& [name, close] : closes) {
+    SCOPED_TRACE(name);
+    Eval("changes = []; document.getElementById('s').selectedIndex = 2; 1");
+    const jov_comp::ViewRect list = OpenList();
+    ASSERT_FALSE(list.IsEmpty());
+    ASSERT_TRUE(RowHighlighted(list, 2));
+    Tap(XK_Down);
+    Tap(XK_Down);
+    ASSERT_TRUE(RowHighlighted(list, 4)) << "the arrows move the list's choice";
+    close();
+    EXPECT_TRUE(WaitOnUi([this] { return control_->popup_rect().IsEmpty(); })) << "the list stays open";
+    EXPECT_TRUE(WaitForEval("document.getElementById('s').value", "opt 2"));
+    EXPECT_EQ(Eval("String(document.getElementById('s').matches(':open'))"), "false");
+    // The page's last word on the value, if any, is the first choice.
+    EXPECT_EQ(Eval("String(changes.length === 0 || changes[changes.length - 1] === 'opt 2')"), "true")
+        << Eval("changes.join(',')");
+    // The window takes the keyboard again for the next case.
+    OnUi([this] { platform::SetForegroundWindow(window_->GetHWND()); });
+    ASSERT_TRUE(WaitOnUi([] { return platform::GetFocus() != nullptr; }));
+  }
+}
+
+// The row under the pointer is highlighted as the pointer moves over the
+// open list, and a press there picks it.
+TEST_F(CefControlSelectTest, TheRowUnderThePointerIsHighlighted) {
+  OpenPage("/select.html");
+  ASSERT_TRUE(WaitOnUi([this] { return control_->painted_frame_count() > 0; }));
+  const jov_comp::ViewRect list = OpenList();
+  ASSERT_FALSE(list.IsEmpty());
+  ASSERT_TRUE(RowHighlighted(list, 0));
+  const int row_height = list.height / 6;
+  for (const int row : {3, 1, 5}) {
+    SCOPED_TRACE("row " + std::to_string(row));
+    MoveTo(kControlRect.left + list.x + list.width / 2, kControlRect.top + list.y + row_height * row + row_height / 2);
+    EXPECT_TRUE(RowHighlighted(list, row));
+  }
+  Button(1);
+  EXPECT_TRUE(WaitForEval("changes.join(',')", "opt 5"));
+  EXPECT_TRUE(WaitOnUi([this] { return control_->popup_rect().IsEmpty(); }));
+}
+
+// A drop-down inside a frame opens its list below it, where the frame puts
+// it in the view, and a press on a row picks it in the frame.
+TEST_F(CefControlSelectTest, ADropDownInAFrameOpensItsList) {
+  OpenPage("/frame-select.html");
+  ASSERT_TRUE(WaitOnUi([this] { return control_->painted_frame_count() > 0; }));
+  ASSERT_TRUE(WaitForEval("String(!!document.getElementById('f').contentDocument.getElementById('s'))", "true"));
+  // The drop-down lies at (30, 50) in the view: the frame's place plus its
+  // own margin.
+  MoveTo(kControlRect.left + 70, kControlRect.top + 60);
+  Button(1);
+  jov_comp::ViewRect list;
+  ASSERT_TRUE(WaitOnUi([this, &list] {
+    list = control_->popup_rect();
+    return !list.IsEmpty();
+  })) << "the frame's list does not show";
+  EXPECT_TRUE(Near(list.x, 30, 2)) << list.x;
+  EXPECT_GE(list.y, 66);
+  EXPECT_LE(list.y, 78);
+  const int row_height = list.height / 6;
+  MoveTo(kControlRect.left + list.x + list.width / 2, kControlRect.top + list.y + row_height * 3 + row_height / 2);
+  Button(1);
+  EXPECT_TRUE(WaitForEval("document.getElementById('f').contentWindow.changes.join(',')", "opt 3"));
+  EXPECT_TRUE(WaitOnUi([this] { return control_->popup_rect().IsEmpty(); }));
+}
+
+// The view at the display's scale: the engine paints the page at that
+// scale into the whole view, sharp; a click at a field's drawn place
+// reaches that field; a drop-down's list opens at that scale below it and
+// a press on a row picks it.
+class CefControlScaleTest : public CefControlTest {
+ protected:
+  // The control at kControl (device pixels: 320 by 240 CSS pixels, the
+  // engine's screen, as the launcher makes it) in a window at kWindow; the
+  // display's scale is |percent|.
+  void OpenScaledPage(int percent, const std::string& path) {
+    kControl = ui::UiRect{20, 30, 20 + 320 * percent / 100, 30 + 240 * percent / 100};
+    OnUi([this, percent] {
+      ui::DpiManager::GetInstance()->SetScaleFromDpi(96 * percent / 100);
+      window_ = std::make_unique<WebWindow>();
+      window_->SetShadowAttached(false);
+      const platform::HWND hwnd = window_->Create(nullptr, u"web", 0, 0, true, kWindow);
+      window_->AttachWindowHandle(hwnd);
+      auto* root = new ui::Box;
+      window_->AttachRoot(root);
+      control_ = new CefControl;
+      // PNG pictures: exact pixels.
+      control_->transparent_painting = true;
+      control_->AttachLoadEnd([this](int status) { last_status_ = status; });
+      control_->SetFixedWidth(kControl.Width(), false, false);
+      control_->SetFixedHeight(kControl.Height(), false);
+      control_->SetMargin(ui::UiRect{kControl.left, kControl.top, 0, 0}, false);
+      root->Add(control_);
+      platform::ShowWindow(hwnd, platform::SW_SHOW);
+    });
+    ASSERT_TRUE(WaitOnUi([] { return platform::GetFocus() != nullptr; }));
+    LoadPage(path);
+  }
+  void TearDown() override {
+    CefControlTest::TearDown();
+    if (ui_ != nullptr) OnUi([] { ui::DpiManager::GetInstance()->SetScaleFromDpi(96); });
+  }
+  void MoveToScaled(int client_x, int client_y) {
+    XTestFakeMotionEvent(input_, -1, kWindow.left + client_x, kWindow.top + client_y, CurrentTime);
+    XFlush(input_);
+  }
+  // The window's surface at a point of the view, once it is |wanted|.
+  bool ViewShows(int x, int y, const std::function<bool(uint32_t)>& wanted) {
+    return WaitForSurface(kControl.left + x, kControl.top + y, wanted);
+  }
+
+  const ui::UiRect kWindow{60, 40, 60 + 720, 40 + 560};
+  ui::UiRect kControl;
+};
+
+TEST_F(CefControlScaleTest, ThePageFillsTheViewAtTheDisplaysScaleAndTakesInputThere) {
+  for (const int percent : {200, 150}) {
+    SCOPED_TRACE(std::to_string(percent) + " %");
+    const double scale = percent / 100.0;
+    const auto at = [scale](double css) { return static_cast<int>(css * scale); };
+    OpenScaledPage(percent, "/scaled.html");
+    const auto blue = [](uint32_t p) { return Blue(p) > 240 && Red(p) < 20 && Green(p) < 20; };
+    const auto green = [](uint32_t p) { return Green(p) > 140 && Red(p) < 20 && Blue(p) < 20; };
+    // The picture reaches the view's bottom right corner.
+    EXPECT_TRUE(ViewShows(kControl.Width() - 2, kControl.Height() - 2, blue));
+    EXPECT_TRUE(OnUi([this] { return control_->ViewPixelAt(kControl.Width() - 2, kControl.Height() - 2); }) != 0u);
+    // The field is drawn at its place times the scale.
+    EXPECT_TRUE(ViewShows(at(200) + 3, at(60) + 3, green));
+    EXPECT_TRUE(ViewShows(at(300) - 3, at(100) - 3, green));
+    EXPECT_TRUE(ViewShows(at(300) + 3, at(100) + 3, blue));
+    if (percent == 200) {
+      // Sharp: the half-pixel line is one black device pixel between white.
+      EXPECT_TRUE(ViewShows(20, 10, [](uint32_t p) { return Red(p) < 40 && Green(p) < 40 && Blue(p) < 40; }));
+      EXPECT_TRUE(ViewShows(18, 10, [](uint32_t p) { return Red(p) > 230 && Green(p) > 230; }));
+      EXPECT_TRUE(ViewShows(22, 10, [](uint32_t p) { return Red(p) > 230 && Green(p) > 230; }));
+    }
+    // The line goes: the list is found where the view's picture and the
+    // engine's picture with the list differ, and the two draw a line that
+    // thin a little apart.
+    Eval("document.getElementById('line').remove(); 1");
+    EXPECT_TRUE(ViewShows(at(10), 10, [](uint32_t p) { return Red(p) > 230 && Green(p) > 230; }));
+    // A click at the field's drawn middle focuses it.
+    MoveToScaled(kControl.left + at(250), kControl.top + at(80));
+    Button(1);
+    EXPECT_TRUE(WaitForEval("String(document.activeElement.id)", "i"));
+
+    // The drop-down's list opens below it at the scale, and a press on its
+    // third row picks it.
+    MoveToScaled(kControl.left + at(60), kControl.top + at(70));
+    Button(1);
+    jov_comp::ViewRect list;
+    ASSERT_TRUE(WaitOnUi([this, &list] {
+      list = control_->popup_rect();
+      return !list.IsEmpty();
+    })) << "the list does not show";
+    EXPECT_TRUE(Near(list.x, at(20), 2)) << list.x;
+    EXPECT_GE(list.y, at(75));
+    EXPECT_LE(list.y, at(90));
+    EXPECT_GE(list.width, at(150));
+    EXPECT_GE(list.height, at(4 * 12));
+    const int row_height = list.height / 4;
+    MoveToScaled(kControl.left + list.x + list.width / 2, kControl.top + list.y + row_height * 2 + row_height / 2);
+    Button(1);
+    EXPECT_TRUE(WaitForEval("document.getElementById('s').value", "opt 2"));
+    EXPECT_TRUE(WaitOnUi([this] { return control_->popup_rect().IsEmpty(); }));
+    OnUi([this] {
+      platform::DestroyWindow(window_->GetHWND());
+      window_.reset();
+    });
+    last_status_ = 0;
+  }
 }
 
 // A page's file input, answered by the desktop's chooser when no closure

@@ -64,6 +64,31 @@ TEST(PopupLocatorTest, NearColoursCountAsTheSameAndOtherSizesFindNothing) {
   EXPECT_TRUE(PopupLocator::Find(nullptr, captured, kWidth, kHeight, ViewRect{}).IsEmpty());
 }
 
+// The engine hangs a list below its drop-down, or above it where there is
+// no room below: an area reaching across the drop-down is more than the
+// list (a field beside it whose focus ring the view's picture still shows).
+TEST(PopupLocatorTest, AListHangsBelowOrAboveItsDropDownNotAcrossIt) {
+  const ViewRect anchor{40, 120, 300, 44};
+  struct Case {
+    const char* name;
+    ViewRect list;
+    bool hangs;
+  };
+  const Case cases[] = {
+      {"below", {40, 164, 300, 214}, true},
+      {"below, over the drop-down's lower edge", {40, 150, 300, 214}, true},
+      {"above", {40, 20, 300, 100}, true},
+      {"above, over the drop-down's upper edge", {40, 20, 300, 115}, true},
+      {"from above the drop-down to below it", {40, 116, 564, 262}, false},
+      {"from above the drop-down into its lower half", {40, 100, 300, 50}, false},
+      {"nothing", {}, false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(PopupLocator::HangsFromAnchor(c.list, anchor), c.hangs) << c.name;
+  // A drop-down of unknown place says nothing against a list.
+  EXPECT_TRUE(PopupLocator::HangsFromAnchor(ViewRect{40, 116, 564, 262}, ViewRect{}));
+}
+
 TEST(PopupLocatorTest, CropTakesTheRowsOfTheRectangle) {
   std::vector<uint32_t> picture(kWidth * kHeight);
   for (int i = 0; i < kWidth * kHeight; ++i) picture[i] = static_cast<uint32_t>(i);

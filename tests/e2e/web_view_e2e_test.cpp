@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <set>
 #include <string>
 #include <thread>
@@ -35,6 +36,11 @@
 #include "tests/ui/zip_fixture.h"
 #include "tools/publisher/content_generator.h"
 #include "tools/publisher/local_publisher.h"
+
+// Last: Xlib's macros would otherwise rename what the headers above declare.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 namespace {
 
@@ -69,6 +75,25 @@ std::vector<std::string> ReadLines(const std::string& path) {
   std::vector<std::string> lines;
   for (std::string line; std::getline(in, line);) lines.push_back(line);
   return lines;
+}
+
+// The launcher's main window's own pixel at a screen point (its presented
+// picture, read from the window itself, not from the screen): 0xAARRGGBB.
+uint32_t WindowPixel(Display* display, int screen_x, int screen_y) {
+  auto windows = platform::ForeignWindows::Open();
+  if (!windows) return 0;
+  const std::vector<platform::NativeWindow> found = windows->FindBySelfProperty(kLauncherInstanceName);
+  if (found.empty()) return 0;
+  const Window window = static_cast<Window>(found.front());
+  int x = 0, y = 0;
+  Window child = 0;
+  if (!XTranslateCoordinates(display, DefaultRootWindow(display), window, screen_x, screen_y, &x, &y, &child))
+    return 0;
+  XImage* image = XGetImage(display, window, x, y, 1, 1, AllPlanes, ZPixmap);
+  if (image == nullptr) return 0;
+  const uint32_t pixel = static_cast<uint32_t>(XGetPixel(image, 0, 0));
+  XDestroyImage(image);
+  return pixel;
 }
 
 class WebViewE2eTest : public testing::Test {
@@ -367,10 +392,13 @@ TEST_F(WebViewE2eTest, ALinkOfTheLinkBarOpensItsAddressAndIsCounted) {
   EXPECT_EQ(ReadLines(openedFile()), opened);
 }
 
-// Developer tools only with a fixed activity page ("ActivityURL"): then the
-// engine listens on one loopback port the system picked, never 9222;
-// without it the launcher and its engine listen on no port at all.
-TEST_F(WebViewE2eTest, TheEngineListensForDeveloperToolsOnlyWithAFixedActivityPage) {
+// Developer tools only while asked for: with a fixed activity page
+// ("ActivityURL") F12 in the web view shows them in the view's place, and
+// only then does the engine listen, on one loopback port the system picked
+// (never 9222); F12 in the tools hides them, the page comes back and the
+// port closes. Without "ActivityURL" F12 changes nothing. Otherwise the
+// launcher and its engine listen on no port at all.
+TEST_F(WebViewE2eTest, TheEngineListensForDeveloperToolsOnlyWhileTheyAreShown) {
   for (const bool fixed_page : {false, true}) {
     SCOPED_TRACE(fixed_page ? "ActivityURL set" : "no ActivityURL");
     Json::Value setting;
@@ -382,15 +410,162 @@ TEST_F(WebViewE2eTest, TheEngineListensForDeveloperToolsOnlyWithAFixedActivityPa
     ASSERT_TRUE(launcher.WaitForLine(IsRegistered, kTimeout));
     auto view = ShownWebView(launcher);
     ASSERT_TRUE(view && (*view)["visible"].asBool());
-    const std::set<int> ports = testing_support::ListeningPortsOf(launcher.pid());
-    EXPECT_EQ(ports.count(9222), 0u);
-    if (fixed_page) {
-      EXPECT_EQ(ports.size(), 1u);
-    } else {
-      EXPECT_TRUE(ports.empty());
+    ASSERT_TRUE(PageSettled(launcher)) << publisher_->RequestLogJsonLines();
+    EXPECT_TRUE(testing_support::ListeningPortsOf(launcher.pid()).empty()) << "a port before the tools are asked for";
+    // The page takes the keyboard, then F12.
+    ASSERT_TRUE(ui_driver::ClickCentre(*view));
+    ASSERT_TRUE(ui_driver::PressKey("F12"));
+    if (!fixed_page) {
+      // Once the launcher has handled the key (a dump comes after it), the
+      // page still shows and nothing listens.
+      ASSERT_TRUE(DumpUntil(launcher, "webview", [](const Json::Value& c) { return c["visible"].asBool(); }));
+      EXPECT_TRUE(testing_support::ListeningPortsOf(launcher.pid()).empty());
+      Quit(launcher);
+      continue;
     }
+    const auto tools = DumpUntil(launcher, "webview_debug", [this, &launcher](const Json::Value& c) {
+      return c["visible"].asBool() && testing_support::ListeningPortsOf(launcher.pid()).size() == 1;
+    });
+    ASSERT_TRUE(tools && (*tools)["visible"].asBool()) << "the tools do not show";
+    const std::set<int> ports = testing_support::ListeningPortsOf(launcher.pid());
+    ASSERT_EQ(ports.size(), 1u);
+    EXPECT_EQ(ports.count(9222), 0u);
+    const auto page = ui_driver::FindControl(ui_driver::RequestDump(launcher.pid(), folder_.dumpFile(), 10s), "webview");
+    ASSERT_TRUE(page);
+    EXPECT_FALSE((*page)["visible"].asBool()) << "the page steps aside for its tools";
+
+    // F12 in the tools: the page shows again and the port closes.
+    ASSERT_TRUE(ui_driver::PressKey("F12"));
+    const auto back = DumpUntil(launcher, "webview", [this, &launcher](const Json::Value& c) {
+      return c["visible"].asBool() && testing_support::ListeningPortsOf(launcher.pid()).empty();
+    });
+    ASSERT_TRUE(back && (*back)["visible"].asBool()) << "the page does not come back";
+    EXPECT_TRUE(testing_support::ListeningPortsOf(launcher.pid()).empty());
     Quit(launcher);
   }
+}
+
+// At twice the desktop's scale (Xft.dpi 192) the page fills the web view,
+// drawn at that scale: its colours reach the view's far corner in the
+// window's own pixels and a field shows at twice its place; a click on the
+// field where it is drawn focuses it; a click on a drop-down opens its list
+// below it and a click on a row of the list picks that row. A change to
+// 150 % while it runs is followed.
+TEST_F(WebViewE2eTest, AtTwiceTheDesktopsScaleThePageFillsTheViewAndTakesInputWhereItIsDrawn) {
+  publisher_->server().AddFile(
+      "/activity/scaled.html",
+      testsrv::MakeStringContent(
+          "<html><body style='margin:0;background:rgb(0,0,255);overflow:hidden'>"
+          "<input id='i' style='position:absolute;left:100px;top:60px;width:100px;height:40px;border:0;"
+          "padding:0;background:rgb(0,160,0)' onfocus=\"fetch('/seen/focus')\">"
+          "<select id='s' style='position:absolute;left:20px;top:120px;width:150px'"
+          " onchange=\"fetch('/seen/pick?' + this.value)\"><option>opt0</option><option>opt1</option>"
+          "<option>opt2</option><option>opt3</option></select>"
+          "<script>fetch('/seen/ready');</script></body></html>"));
+  for (const char* seen : {"/seen/focus", "/seen/pick"})
+    publisher_->server().AddFile(seen, testsrv::MakeStringContent("ok"));
+  publisher::GateOptions gate = publisher_->gateOptions();
+  gate.activityAddr = publisher_->BaseUrl() + "activity/scaled.html";
+  publisher_->SetGateOptions(gate);
+  std::unique_ptr<Display, int (*)(Display*)> connection(XOpenDisplay(nullptr), XCloseDisplay);
+  ASSERT_NE(connection, nullptr);
+  Display* display = connection.get();
+  const Atom resources = XInternAtom(display, "RESOURCE_MANAGER", False);
+  const std::string text = "Xft.dpi:\t192\n";
+  XChangeProperty(display, DefaultRootWindow(display), resources, XA_STRING, 8, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
+  XSync(display, False);
+
+  LauncherProcess launcher(folder_, {}, true);
+  ASSERT_TRUE(launcher.started());
+  ASSERT_TRUE(launcher.WaitForLine(IsRegistered, kTimeout));
+  auto view = ShownWebView(launcher);
+  ASSERT_TRUE(view && (*view)["visible"].asBool());
+  const Json::Value& rect = (*view)["rect"];
+  int left = rect[0].asInt(), top = rect[1].asInt();
+  const int width = rect[2].asInt() - left;
+  int height = rect[3].asInt() - top;
+  EXPECT_EQ(width, 980);
+  EXPECT_EQ(height, 610);
+  const auto seen = [this](const std::string& path, const std::string& query) {
+    return publisher_->server().WaitForRequest(
+        [&](const testsrv::RequestRecord& r) { return r.path == path && r.query == query; },
+        static_cast<int>(std::chrono::milliseconds(kTimeout).count()));
+  };
+  ASSERT_TRUE(seen("/seen/ready", ""));
+  const auto blue = [](uint32_t p) { return ((p >> 16) & 0xFF) < 30 && ((p >> 8) & 0xFF) < 30 && (p & 0xFF) > 220; };
+  const auto green = [](uint32_t p) { return ((p >> 16) & 0xFF) < 30 && ((p >> 8) & 0xFF) > 130 && (p & 0xFF) < 30; };
+  // Each point of the view (x, y) as the window's own pixels show it,
+  // once it is as wanted (the pictures arrive after the load).
+  const auto shows = [&](int x, int y, const std::function<bool(uint32_t)>& wanted) {
+    uint32_t last = 0;
+    const auto deadline = std::chrono::steady_clock::now() + kTimeout;
+    do {
+      last = WindowPixel(display, left + x, top + y);
+      if (wanted(last)) return true;
+      ui_driver::RequestDump(launcher.pid(), folder_.dumpFile(), 10s);
+    } while (std::chrono::steady_clock::now() < deadline);
+    ADD_FAILURE() << "at " << x << "," << y << " the view shows " << std::hex << last;
+    return false;
+  };
+  EXPECT_TRUE(shows(width - 4, height - 4, blue)) << "the page does not reach the view's far corner";
+  EXPECT_TRUE(shows(204, 124, green));
+  EXPECT_TRUE(shows(396, 196, green));
+  EXPECT_TRUE(shows(404, 204, blue));
+
+  ASSERT_TRUE(ui_driver::ClickAt(left + 300, top + 160));
+  EXPECT_TRUE(seen("/seen/focus", "")) << "a click on the drawn field does not focus it";
+
+  // The list opens below the drop-down (at 240 to about 280 in the view),
+  // its first row (the choice) highlighted: a row of the list's own blue,
+  // lighter than the page's, as high as a row at twice the scale.
+  ASSERT_TRUE(ui_driver::ClickAt(left + 120, top + 260));
+  // Just inside the list's left edge (the drop-down's, at 40), before the
+  // rows' text.
+  const int column = 44;
+  const auto highlight = [](uint32_t p) {
+    return ((p >> 16) & 0xFF) < 120 && ((p >> 8) & 0xFF) > 60 && (p & 0xFF) > 150;
+  };
+  // The same row twice, a dump apart: the list shows where it stays.
+  int row_top = 0, row_height = 0, seen_top = -1;
+  const auto deadline = std::chrono::steady_clock::now() + kTimeout;
+  while (std::chrono::steady_clock::now() < deadline) {
+    row_top = row_height = 0;
+    for (int y = 230; y < height && (row_height == 0 || row_top + row_height == y); ++y) {
+      if (!highlight(WindowPixel(display, left + column, top + y))) continue;
+      if (row_height == 0) row_top = y;
+      ++row_height;
+    }
+    if (row_height >= 24 && row_top == seen_top) break;
+    seen_top = row_height >= 24 ? row_top : -1;
+    ui_driver::RequestDump(launcher.pid(), folder_.dumpFile(), 10s);
+  }
+  ASSERT_GE(row_height, 24) << "no list of rows at twice the scale below the drop-down";
+  EXPECT_LE(row_top, 300);
+  ASSERT_TRUE(ui_driver::ClickAt(left + column, top + row_top + row_height * 2 + row_height / 2));
+  EXPECT_TRUE(seen("/seen/pick", "opt2")) << publisher_->RequestLogJsonLines();
+
+  // The desktop's scale changes to 150 % while the launcher runs: the
+  // rebuilt view shows the page at that scale, again to its far corner.
+  const std::string text144 = "Xft.dpi:\t144\n";
+  XChangeProperty(display, DefaultRootWindow(display), resources, XA_STRING, 8, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(text144.data()), static_cast<int>(text144.size()));
+  XSync(display, False);
+  const auto rescaled = DumpUntil(launcher, "webview", [](const Json::Value& c) {
+    return c["visible"].asBool() && c["rect"].size() == 4 && c["rect"][2].asInt() - c["rect"][0].asInt() == 735;
+  });
+  ASSERT_TRUE(rescaled) << "the web view does not take the new scale";
+  const Json::Value& at150 = (*rescaled)["rect"];
+  left = at150[0].asInt();
+  top = at150[1].asInt();
+  height = at150[3].asInt() - top;
+  EXPECT_EQ(height, 458);
+  EXPECT_TRUE(shows(731, height - 4, blue)) << "the page does not reach the view's far corner at 150 %";
+  EXPECT_TRUE(shows(153, 93, green));
+  EXPECT_TRUE(shows(297, 147, green));
+  EXPECT_TRUE(shows(303, 153, blue));
+  Quit(launcher);
+  XDeleteProperty(display, DefaultRootWindow(display), resources);
 }
 
 // The main window shows, lays out its web view and quits while the engine

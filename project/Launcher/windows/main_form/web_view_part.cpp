@@ -59,12 +59,16 @@ void WebViewPart::OnRefreshPages() { LoadWebViewUrl(); }
 void WebViewPart::OnShownChanged(bool shown) {
   if (form_ == nullptr) return;
   if (web_view_ != nullptr) web_view_->SetHostWindowShown(shown);
-  if (auto* debug_view = dynamic_cast<jov_comp::CefControlBase*>(form_->FindControl(u"webview_debug")))
-    debug_view->SetHostWindowShown(shown);
+  if (debug_view_ != nullptr) debug_view_->SetHostWindowShown(shown);
 }
 
 void WebViewPart::Detach() {
   if (link_bar_ != nullptr) link_bar_->RemoveAll();
+  // Tools shown in a window that goes (a rebuild at a new scale) close with
+  // it: the engine's debugging server with them.
+  if (dev_tools_shown_) jov_comp::CefManager::GetInstance()->ServeDevTools(false);
+  dev_tools_shown_ = false;
+  web_view_ = debug_view_ = nullptr;
 }
 
 bool WebViewPart::ReadyToQuit() { return jov_comp::CefManager::GetInstance()->browser_count() == 0; }
@@ -78,12 +82,34 @@ void WebViewPart::InitWebView() {
     }));
     // Hidden until its first page has loaded.
     web_view_->SetFadeVisible(false);
-    if (!store_.channel.gateConfig.ActivityURL.empty()) {
-      auto* debug_view = dynamic_cast<jov_comp::CefControlBase*>(form_->FindControl(u"webview_debug"));
-      if (debug_view != nullptr) web_view_->AttachDevTools(debug_view);
+    // A fixed activity page ("ActivityURL") lets a developer show the web
+    // view's developer tools with F12, in "webview_debug" beneath it; F12
+    // there hides them again. Until then the engine listens on no port.
+    debug_view_ = dynamic_cast<jov_comp::CefControlBase*>(form_->FindControl(u"webview_debug"));
+    if (!store_.channel.gateConfig.ActivityURL.empty() && debug_view_ != nullptr) {
+      const auto toggle = WrapWeak([this] { ShowDevTools(!dev_tools_shown_); });
+      web_view_->AttachDevToolsKey(toggle);
+      debug_view_->AttachDevToolsKey(toggle);
     }
   }
   LoadWebViewUrl();
+}
+
+void WebViewPart::ShowDevTools(bool show) {
+  if (web_view_ == nullptr || debug_view_ == nullptr || show == dev_tools_shown_) return;
+  if (show) {
+    if (!web_view_->AttachDevTools(debug_view_)) return;
+    dev_tools_shown_ = true;
+    // The tools lie beneath the page: the page steps aside.
+    web_view_->SetVisible(false);
+    debug_view_->SetVisible(true);
+    debug_view_->SetFocus();
+    return;
+  }
+  dev_tools_shown_ = false;
+  web_view_->DetachDevTools();
+  web_view_->SetVisible(true);
+  web_view_->SetFocus();
 }
 
 void WebViewPart::LoadWebViewUrl() {
@@ -99,8 +125,9 @@ void WebViewPart::LoadWebViewUrl() {
 }
 
 void WebViewPart::OnWebViewLoadEnd(int /*status*/) {
-  // An error page shows as well: the view fades in after any load.
-  if (web_view_ != nullptr && !web_view_->IsVisible()) web_view_->SetFadeVisible(true);
+  // An error page shows as well: the view fades in after any load, unless
+  // it stepped aside for the developer tools.
+  if (web_view_ != nullptr && !web_view_->IsVisible() && !dev_tools_shown_) web_view_->SetFadeVisible(true);
 }
 
 bool WebViewPart::OnWebViewBeforePopup(const std::u16string& url, bool user_gesture) {

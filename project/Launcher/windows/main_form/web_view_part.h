@@ -2,10 +2,11 @@
 // The main window's web view and link bar: the publisher's activity page in
 // "webview" (faded in once loaded), pages that want a new window handed to
 // the desktop's browser, and the community links of the channel
-// configuration in "jump_links". Developer tools ("ActivityURL" set): the
-// engine's inspector of the web view's page, served on a loopback port the
-// system picks, in "webview_debug"; without them that view makes no browser
-// and the engine listens on no port.
+// configuration in "jump_links". Developer tools ("ActivityURL" set, F12
+// in the view): the engine's inspector of the web view's page, served on a
+// loopback port the system picks only while they are shown, in
+// "webview_debug"; otherwise that view makes no browser and the engine
+// listens on no port.
 
 #include <string>
 
@@ -45,6 +46,9 @@ class WebViewPart : public MainFormPart, public virtual kbase::SupportWeakCallba
 
  private:
   void InitWebView();
+  // Shows the developer tools in the debug view in the web view's place,
+  // or hides them and shows the page again.
+  void ShowDevTools(bool show);
   void LoadWebViewUrl();
   void OnWebViewLoadEnd(int status);
   bool OnWebViewBeforePopup(const std::u16string& url, bool user_gesture);
@@ -54,5 +58,7 @@ class WebViewPart : public MainFormPart, public virtual kbase::SupportWeakCallba
   LauncherStore& store_;
   MainForm* form_ = nullptr;
   jov_comp::CefControlBase* web_view_ = nullptr;
+  jov_comp::CefControlBase* debug_view_ = nullptr;
+  bool dev_tools_shown_ = false;
   ui::HBox* link_bar_ = nullptr;
 };
