@@ -1433,8 +1433,9 @@ TEST_F(CefControlTest, ATallPageShowsAScrollBarThatDrags) {
   MoveTo(bar_x, thumb_y + 4);
   XTestFakeButtonEvent(input_, 1, True, CurrentTime);
   for (int step = 1; step <= 10; ++step) MoveTo(bar_x, thumb_y + 4 + step * 10);
-  XTestFakeButtonEvent(input_, 1, False, CurrentTime);
   XFlush(input_);
+  // The button stays down until the page has followed the drag: a release
+  // that reaches the engine before the last moves ends the drag short of them.
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
   int scrolled = 0;
   while (std::chrono::steady_clock::now() < deadline) {
@@ -1442,6 +1443,8 @@ TEST_F(CefControlTest, ATallPageShowsAScrollBarThatDrags) {
     if (scrolled >= 200) break;
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
+  XTestFakeButtonEvent(input_, 1, False, CurrentTime);
+  XFlush(input_);
   EXPECT_GE(scrolled, 200) << "a drag of 100 pixels over a 240-pixel bar moves a 900-pixel page";
 }
 
