@@ -68,6 +68,10 @@ class MainPagesE2eTest : public ServedLauncherTest {
     if (IsSkipped()) return;
     ServeThisLauncher(false);
     if (HasFatalFailure()) return;
+    // A launcher installed as served holds the served skin package beside
+    // it: the pictures the gate's posters name are in it from the start.
+    std::filesystem::copy_file(generated_.LauncherFolder(publisher::kLauncherVersionNew) + "resources.zip",
+                               folder_.File("prog/resources.zip"));
     // The stub opener, found first on PATH by the launchers started from
     // now on.
     std::filesystem::create_directories(folder_.File("opened"));
@@ -151,8 +155,15 @@ TEST_F(MainPagesE2eTest, TheCarouselShowsTheGatesPostersAndMovesOn) {
   ASSERT_TRUE(launcher.started());
   ASSERT_TRUE(launcher.WaitForLine(IsRegistered, kStartTimeout));
 
-  const ui_driver::Dump dump = DumpUntil(
-      launcher, [&](const ui_driver::Dump& d) { return All(d, "bk_image").size() == posters.size(); });
+  // The pages come with the gate's answer, their pictures once the skin
+  // has them: wait for both, then check each page's picture.
+  const ui_driver::Dump dump = DumpUntil(launcher, [&](const ui_driver::Dump& d) {
+    const std::vector<Json::Value> shown = All(d, "bk_image");
+    if (shown.size() != posters.size()) return false;
+    for (const Json::Value& page : shown)
+      if (page["bkimage"].asString().empty()) return false;
+    return true;
+  });
   const std::vector<Json::Value> pages = All(dump, "bk_image");
   ASSERT_EQ(pages.size(), posters.size());
   for (size_t i = 0; i < pages.size(); ++i) EXPECT_EQ(pages[i]["bkimage"].asString(), posters[i].image);
