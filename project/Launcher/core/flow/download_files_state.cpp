@@ -91,14 +91,18 @@ void DownloadFilesState::Enter(State*) {
                               RouteProbeDoneCallback(), JobToken()));
 }
 
+const VersionMap& DownloadFilesState::UpdateMap() const {
+  return store().worker.versionMaps[IsGameFlow() ? VersionMapSlot::kUpdateGame : VersionMapSlot::kUpdateLauncher];
+}
+
+const VersionMap& DownloadFilesState::PatchMap() const {
+  return store().worker.versionMaps[IsGameFlow() ? VersionMapSlot::kGamePatch : VersionMapSlot::kLauncherPatch];
+}
+
 std::string DownloadFilesState::FirstPatchedFile() const {
   LauncherStore& store = this->store();
-  const VersionMap& patches =
-      store.worker.versionMaps[IsGameFlow() ? VersionMapSlot::kGamePatch
-                                            : VersionMapSlot::kLauncherPatch];
-  const VersionMap& update =
-      store.worker.versionMaps[IsGameFlow() ? VersionMapSlot::kUpdateGame
-                                            : VersionMapSlot::kUpdateLauncher];
+  const VersionMap& patches = PatchMap();
+  const VersionMap& update = UpdateMap();
   for (const auto& entry : update) {
     // A file to be fetched whole needs no patch, so no probe for it.
     if (patches.count(entry.first) && !store.worker.wholeFileOnly.count(entry.first)) {
@@ -144,12 +148,8 @@ void DownloadFilesState::StartDownloads() {
   store.relay().PostToMainWindow(kMsgRefreshState, 0, 0);
   // Read where they are: a game's maps hold 100,000 entries, and queueing
   // changes neither (a file's outcome arrives later, on the worker's loop).
-  const VersionMap& update =
-      store.worker.versionMaps[IsGameFlow() ? VersionMapSlot::kUpdateGame
-                                            : VersionMapSlot::kUpdateLauncher];
-  const VersionMap& patches =
-      store.worker.versionMaps[IsGameFlow() ? VersionMapSlot::kGamePatch
-                                            : VersionMapSlot::kLauncherPatch];
+  const VersionMap& update = UpdateMap();
+  const VersionMap& patches = PatchMap();
   result = kStatePending;
   downloads.CancelAllTasks(0);
 
@@ -222,12 +222,8 @@ void DownloadFilesState::FeedDownloads() {
   feeding_ = true;
   LauncherStore& store = this->store();
   DownloadService& downloads = store.downloads();
-  const VersionMap& update =
-      store.worker.versionMaps[IsGameFlow() ? VersionMapSlot::kUpdateGame
-                                            : VersionMapSlot::kUpdateLauncher];
-  const VersionMap& patches =
-      store.worker.versionMaps[IsGameFlow() ? VersionMapSlot::kGamePatch
-                                            : VersionMapSlot::kLauncherPatch];
+  const VersionMap& update = UpdateMap();
+  const VersionMap& patches = PatchMap();
   const std::string updateFolder = UpdateFolder();
   while (fedFiles_ - doneFiles_ < kWindow && next_ != update.end() && result != kStateFailed) {
     const bool taken = taken_[nextPlace_];

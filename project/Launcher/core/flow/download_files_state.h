@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "project/Launcher/core/version_map.h"
 #include "project/Launcher/core/version_table.h"
 
 #include "project/Launcher/core/flow/patch_extension_probe.h"
@@ -34,6 +35,9 @@ class DownloadFilesState : public State {
   int32_t doneFiles() const { return doneFiles_; }
 
  private:
+  // The files this flow fetches, and the patches offered for them.
+  const VersionMap& UpdateMap() const;
+  const VersionMap& PatchMap() const;
   // The first file of the update map that has a patch; empty when none.
   std::string FirstPatchedFile() const;
   void OnProbeOutcome(PatchExtensionProbe::Outcome outcome);
