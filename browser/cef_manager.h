@@ -65,7 +65,6 @@ class CefManager : public EnginePipe::Listener {
   // (each handler hears of it), the new engine starts in the background and
   // RunWhenStarted's tasks run once it has answered. Called on the UI thread.
   void ServeDevTools(bool serve);
-  bool serving_dev_tools() const { return serve_dev_tools_; }
   // The port of the developer tools while the engine runs with them (0
   // otherwise).
   int dev_tools_port() const { return dev_tools_port_; }
