@@ -19,11 +19,7 @@ bool IsHexDigit(char c) {
 bool NormalizeMd5(const Json::Value& value, std::string* md5) {
   if (!value.isString()) return false;
   std::string text = value.asString();
-  if (text.size() != 32) return false;
-  for (char& c : text) {
-    if (!IsHexDigit(c)) return false;
-    if (c >= 'A' && c <= 'F') c = static_cast<char>(c - 'A' + 'a');
-  }
+  if (!NormalizeMd5Text(&text)) return false;
   *md5 = text;
   return true;
 }
@@ -99,6 +95,15 @@ int64_t LeadingNumber(std::string_view text) {
 }
 
 }  // namespace
+
+bool NormalizeMd5Text(std::string* md5) {
+  if (md5->size() != 32) return false;
+  for (char& c : *md5) {
+    if (!IsHexDigit(c)) return false;
+    if (c >= 'A' && c <= 'F') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return true;
+}
 
 std::string NormalizeMapPath(std::string_view path) {
   std::string normalized(path);

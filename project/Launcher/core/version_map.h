@@ -103,6 +103,9 @@ std::string FormatDisplayVersion(const std::string& version);
 // Rewrites every "\" of a map name as "/".
 std::string NormalizeMapPath(std::string_view path);
 
+// A digest of 32 hex digits, lower-cased in place; false for anything else.
+bool NormalizeMd5Text(std::string* md5);
+
 // A game version as three decimal numbers joined by "_", each made of digits
 // only and within 32 bits: the only versions that may name a folder or a
 // part of a URL. |rank| receives the numbers in order of rank (first, third,

@@ -16,23 +16,6 @@ namespace {
 
 constexpr size_t kBufferBytes = 64 * 1024;
 
-// A digest of 32 hex digits, lower-cased; false for anything else.
-bool NormalizeDigest(std::string* md5) {
-  if (md5->size() != 32) return false;
-  for (char& c : *md5) {
-    if (c >= 'A' && c <= 'F') c = static_cast<char>(c - 'A' + 'a');
-    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
-  }
-  return true;
-}
-
-std::string WithForwardSlashes(std::string name) {
-  for (char& c : name) {
-    if (c == '\\') c = '/';
-  }
-  return name;
-}
-
 }  // namespace
 
 VersionMapReader::VersionMapReader(std::string_view text, int fd, VersionTable* map)
@@ -221,7 +204,7 @@ bool VersionMapReader::ReadTopMember(const std::string& key, bool* listSeen, boo
   if (!ReadEntry(&entry)) return false;
   if (map_ == nullptr) return true;
   if (!IsSafeRelativeName(key)) return false;
-  topFiles->Append(WithForwardSlashes(key), entry);
+  topFiles->Append(NormalizeMapPath(key), entry);
   return true;
 }
 
@@ -235,7 +218,7 @@ bool VersionMapReader::ReadFiles(VersionTable* files, bool inList) {
     if (!ReadEntry(&entry)) return false;
     if (files == nullptr) continue;
     if (!IsSafeRelativeName(name_)) return false;
-    files->Append(WithForwardSlashes(name_), entry);
+    files->Append(NormalizeMapPath(name_), entry);
   } while (Expect(','));
   return Expect('}');
 }
@@ -262,7 +245,7 @@ bool VersionMapReader::ReadEntry(VersionEntry* entry) {
     if (!Expect('}')) return false;
   }
   // What the map refuses is the JSON reader's to tell, with the entry's name.
-  if (!hasMd5 || !NormalizeDigest(&entry->md5)) return false;
+  if (!hasMd5 || !NormalizeMd5Text(&entry->md5)) return false;
   return entry->size > 0 || entry->md5 == kEmptyFileMd5;
 }
 
