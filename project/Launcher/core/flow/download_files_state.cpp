@@ -99,6 +99,21 @@ const VersionMap& DownloadFilesState::PatchMap() const {
   return store().worker.versionMaps[IsGameFlow() ? VersionMapSlot::kGamePatch : VersionMapSlot::kLauncherPatch];
 }
 
+bool DownloadFilesState::ChooseFetchedFile(const std::string& name, const VersionEntry& entry,
+                                           std::string* fileName, VersionEntry* wanted) const {
+  const VersionMap& patches = PatchMap();
+  auto patch = patches.find(name);
+  // A file whose patch result was refused before is fetched whole.
+  if (patching_ && patch != patches.end() && !store().worker.wholeFileOnly.count(name)) {
+    *fileName = name + PatchExtension();
+    *wanted = patch->second;
+    return true;
+  }
+  *fileName = name;
+  *wanted = entry;
+  return false;
+}
+
 std::string DownloadFilesState::FirstPatchedFile() const {
   LauncherStore& store = this->store();
   const VersionMap& patches = PatchMap();
@@ -187,14 +202,9 @@ void DownloadFilesState::StartDownloads() {
       taken_[place] = true;
       continue;
     }
-    std::string fileName = name;
-    VersionEntry wanted = entry;
-    auto patch = patches.find(name);
-    // A file whose patch result was refused before is fetched whole.
-    if (patching_ && patch != patches.end() && !store.worker.wholeFileOnly.count(name)) {
-      fileName = name + PatchExtension();
-      wanted = patch->second;
-    }
+    std::string fileName;
+    VersionEntry wanted;
+    ChooseFetchedFile(name, entry, &fileName, &wanted);
     if (usePreDownload &&
         TakePreDownloadedFile(preDownloadFolder, updateFolder, fileName, wanted.md5)) {
       taken_[place] = true;
@@ -223,7 +233,6 @@ void DownloadFilesState::FeedDownloads() {
   LauncherStore& store = this->store();
   DownloadService& downloads = store.downloads();
   const VersionMap& update = UpdateMap();
-  const VersionMap& patches = PatchMap();
   const std::string updateFolder = UpdateFolder();
   while (fedFiles_ - doneFiles_ < kWindow && next_ != update.end() && result != kStateFailed) {
     const bool taken = taken_[nextPlace_];
@@ -231,15 +240,10 @@ void DownloadFilesState::FeedDownloads() {
     ++next_;
     ++nextPlace_;
     if (taken) continue;
-    std::string fileName = name;
-    std::string urlPath = name;
-    VersionEntry wanted = entry;
-    auto patch = patches.find(name);
-    if (patching_ && patch != patches.end() && !store.worker.wholeFileOnly.count(name)) {
-      fileName = name + PatchExtension();
-      urlPath = MakePatchUrl(store, mode, fileName);
-      wanted = patch->second;
-    }
+    std::string fileName;
+    VersionEntry wanted;
+    const bool patched = ChooseFetchedFile(name, entry, &fileName, &wanted);
+    const std::string urlPath = patched ? MakePatchUrl(store, mode, fileName) : name;
     ++fedFiles_;
     FileRequest request;
     request.urlPath = urlPath;

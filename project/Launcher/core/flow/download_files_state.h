@@ -38,6 +38,10 @@ class DownloadFilesState : public State {
   // The files this flow fetches, and the patches offered for them.
   const VersionMap& UpdateMap() const;
   const VersionMap& PatchMap() const;
+  // The file fetched for |name| of the update map: its patch when one is
+  // offered (true), else the file whole.
+  bool ChooseFetchedFile(const std::string& name, const VersionEntry& entry, std::string* fileName,
+                         VersionEntry* wanted) const;
   // The first file of the update map that has a patch; empty when none.
   std::string FirstPatchedFile() const;
   void OnProbeOutcome(PatchExtensionProbe::Outcome outcome);
