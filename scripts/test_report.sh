@@ -25,7 +25,9 @@ cases=$(awk '
 ' "$junit")
 
 echo "--- the 10 slowest tests"
-grep -v '^MOUNT ' <<<"$cases" | sort -g -r -k1,1 | head -n 10 | awk '{ printf "  %8.1f s  %s\n", $1, $3 }'
+# awk reads the whole sorted list: a head that closed the pipe early would
+# kill sort with SIGPIPE, which pipefail reports as a failed run.
+grep -v '^MOUNT ' <<<"$cases" | sort -g -r -k1,1 | awk 'NR <= 10 { printf "  %8.1f s  %s\n", $1, $3 }'
 
 needs_mount=$(grep '^MOUNT ' <<<"$cases" | cut -d' ' -f2- || true)
 count=0
