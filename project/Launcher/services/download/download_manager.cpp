@@ -1,8 +1,5 @@
 #include "project/Launcher/services/download/download_manager.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -11,6 +8,7 @@
 
 #include "platform/files/file_operations.h"
 #include "project/Launcher/services/download/curl_handle_options.h"
+#include "project/Launcher/services/download/local_file_maker.h"
 
 namespace {
 
@@ -42,11 +40,6 @@ int64_t SteadyMs() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(
              std::chrono::steady_clock::now().time_since_epoch())
       .count();
-}
-
-
-std::string OpenError(const std::string& file, int error) {
-  return "open:(" + file + ") failed,errno:" + std::to_string(error);
 }
 
 struct TransferFailure {
@@ -185,57 +178,6 @@ std::vector<std::string> DownloadManager::DlcUrlsFor(const std::vector<std::stri
 
 // --- queueing ---
 
-bool DownloadManager::CreateParentFolder(const std::string& file) {
-  const std::filesystem::path folder = std::filesystem::path(file).parent_path();
-  if (folder.empty()) {
-    in_new_folder_ = false;
-    return true;
-  }
-  // A game's files come folder by folder: the folder made last is not looked
-  // at again (a failed open forgets it, in case it went meanwhile).
-  if (folder.native() == last_folder_made_) return true;
-  std::error_code ec;
-  const bool made = std::filesystem::create_directories(folder, ec);
-  if (!std::filesystem::is_directory(folder, ec)) return false;
-  last_folder_made_ = folder.native();
-  in_new_folder_ = made;
-  return true;
-}
-
-int DownloadManager::OpenFreshFile(const std::string& localFile, std::string* error) {
-  if (!CreateParentFolder(localFile)) {
-    *error = OpenError(localFile, ENOENT);
-    return -1;
-  }
-  // Nothing of an older file survives a fresh start: it is emptied.
-  auto openFresh = [&localFile] {
-    return open(localFile.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  };
-  int fd = openFresh();
-  if (fd < 0 && errno == ENOENT && !last_folder_made_.empty()) {
-    // The folder made before has gone since: made again.
-    last_folder_made_.clear();
-    if (CreateParentFolder(localFile)) fd = openFresh();
-  }
-  if (fd < 0) {
-    *error = OpenError(localFile, errno);
-    last_folder_made_.clear();
-  }
-  return fd;
-}
-
-bool DownloadManager::PrepareFreshFile(const std::string& localFile, int64_t size,
-                                       std::string* error) {
-  const int fd = OpenFreshFile(localFile, error);
-  if (fd < 0) return false;
-  // Sized (sparse) so a part writes at its own offset.
-  const bool ok = size == 0 || ftruncate(fd, size) == 0;
-  const int truncError = errno;
-  close(fd);
-  if (!ok) *error = OpenError(localFile, truncError);
-  return ok;
-}
-
 void DownloadManager::DownloadFile(FileRequest request) {
   // A request that can never be served is told at once.
   const char* refusal = request.mirrors.empty() ? "DownloadFile URL is empty"
@@ -316,7 +258,7 @@ void DownloadManager::Queue(const FilePtr& download, int32_t retry, int32_t mirr
   };
   std::string error;
   if (file.size == 0) {
-    const bool made = PrepareFreshFile(file.localFile, 0, &error);
+    const bool made = files_.PrepareFreshFile(file.localFile, 0, &error);
     tell(made ? kDownloadOk : kDownloadStartFailed, error);
     return;
   }
@@ -326,7 +268,7 @@ void DownloadManager::Queue(const FilePtr& download, int32_t retry, int32_t mirr
   finisher_.Settle(file.localFile);
 
   if (file.md5.empty()) {
-    if (!PrepareFreshFile(file.localFile, file.size, &error)) {
+    if (!files_.PrepareFreshFile(file.localFile, file.size, &error)) {
       tell(kDownloadStartFailed, error);
       return;
     }
@@ -413,7 +355,7 @@ void DownloadManager::StartFreshFile(const FilePtr& download, int32_t retry, int
   const FileRequest& file = download->request();
   if (StartFileHasher(*download, true) == nullptr) return;
   std::string error;
-  const int fd = OpenFreshFile(file.localFile, &error);
+  const int fd = files_.OpenFreshFile(file.localFile, &error);
   if (fd < 0) {
     download->DropHasher();
     if (file.onDone && Tells()) file.onDone(file.user, kDownloadStartFailed, file.urlPath, error);
@@ -434,7 +376,7 @@ void DownloadManager::StartFreshFile(const FilePtr& download, int32_t retry, int
   }
   // A folder this run made holds no record of the file but one it handed
   // over: there is none to delete when it completes (a first install).
-  if (in_new_folder_ && !download->record_handed_over()) download->NoteNoRecordOnDisk();
+  if (files_.in_new_folder() && !download->record_handed_over()) download->NoteNoRecordOnDisk();
   download->ForgetParts();
   QueueParts(parts, download, retry, mirror);
   // A large file's first record is written at once, so a crash soon after
@@ -501,7 +443,7 @@ bool DownloadManager::StartTask(DownloadTask& task, std::string* error) {
   error->clear();
   const FileRequest& file = task.file->request();
   try {
-    if (!CreateParentFolder(file.localFile)) {
+    if (!files_.CreateParentFolder(file.localFile)) {
       *error = OpenError(file.localFile, ENOENT);
       return false;
     }
@@ -512,7 +454,7 @@ bool DownloadManager::StartTask(DownloadTask& task, std::string* error) {
     if (fresh >= 0) {
       task.writer.Adopt(fresh);
     } else if (!task.writer.Open(file.localFile, error)) {
-      last_folder_made_.clear();
+      files_.ForgetFolder();
       return false;
     }
     if (idle_handles_.empty()) FillHandlePool();
@@ -639,8 +581,7 @@ void DownloadManager::CancelAllTasks(int32_t mode) {
   pending_.clear();
   std::deque<FileRequest>().swap(waiting_);  // its memory goes too
   failure_told_ = false;
-  last_folder_made_.clear();
-  in_new_folder_ = false;
+  files_.Clear();
   verifying_.clear();
   checks_.Clear();
   paused_ = false;

@@ -43,6 +43,7 @@
 #include "project/Launcher/services/download/file_hasher.h"
 #include "project/Launcher/services/download/file_request.h"
 #include "project/Launcher/services/download/hash_finisher.h"
+#include "project/Launcher/services/download/local_file_maker.h"
 #include "project/Launcher/services/download/present_file_checks.h"
 #include "project/Launcher/services/download/request_client.h"
 #include "project/Launcher/services/download/resume_info.h"
@@ -320,12 +321,6 @@ class DownloadManager final : public DownloadService {
   // record as far as its parts had written.
   void StopForFullDisk(TaskPtr task);
   void AddDownloaded(int64_t delta) { stats_.AddDownloaded(delta, pump_tick_, paused_); }
-  // The file made anew (emptied), open for writing; -1 with the reason.
-  int OpenFreshFile(const std::string& localFile, std::string* error);
-  // The same, sized and closed.
-  bool PrepareFreshFile(const std::string& localFile, int64_t size, std::string* error);
-  // Makes the folder of |file| and those above it; false when it cannot be.
-  bool CreateParentFolder(const std::string& file);
 
   // One look at the transfers after libcurl ran: finished ones judged,
   // queued ones started, held ones released, records handed over; then the
@@ -371,10 +366,7 @@ class DownloadManager final : public DownloadService {
   int admits_left_ = 0;  // in this look at the transfers
   // A file failed: its job ends, nothing starts until the next request.
   bool failure_told_ = false;
-  std::string last_folder_made_;
-  // The folder of the file made or opened last was made by this run (it did
-  // not exist before).
-  bool in_new_folder_ = false;
+  LocalFileMaker files_;
   // The parts waiting for a transfer and the ones transferring; each points
   // to its file's FileDownload.
   std::list<TaskPtr> pending_;
