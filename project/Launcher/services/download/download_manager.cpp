@@ -7,7 +7,6 @@
 #include <set>
 
 #include "platform/files/file_operations.h"
-#include "project/Launcher/services/download/curl_handle_options.h"
 #include "project/Launcher/services/download/local_file_maker.h"
 
 namespace {
@@ -102,7 +101,6 @@ DownloadManager::~DownloadManager() {
   // forgets.
   driver_.Detach();
   Shutdown();
-  if (multi_) curl_multi_cleanup(multi_);
 }
 
 // --- life ---
@@ -115,7 +113,7 @@ void DownloadManager::Init(DownloadHost* host, const DownloadTuning& tuning) {
   if (gate_urls_.empty()) gate_urls_ = {kPrimaryGate, kPrimaryGate, kGlobalGate};
   // The worker's loop watches the driver's wake-up and timer from now on;
   // libcurl's sockets join it once the first transfer makes the multi handle.
-  driver_.Attach(multi_);
+  driver_.Attach(transfers_.multi());
   running_ = true;
   paused_ = false;
   limit_mode_ = 0;
@@ -133,42 +131,9 @@ void DownloadManager::Shutdown() {
   CancelAllTasks(0);
   events_.Clear();
   requests_.ReleaseHandles();
-  for (CURL* easy : idle_handles_) curl_easy_cleanup(easy);
-  idle_handles_.clear();
+  transfers_.ReleaseIdleHandles();
   driver_.PlanService(-1);
   driver_.Detach();
-}
-
-void DownloadManager::ConfigureHandle(CURL* easy) const {
-  ApplyCommonCurlOptions(easy, host_->CaFile(), tuning_.connectTimeoutSeconds);
-}
-
-bool DownloadManager::EnsureMulti() {
-  if (!multi_) {
-    multi_ = curl_multi_init();
-    if (!multi_) return false;
-    curl_multi_setopt(multi_, CURLMOPT_PIPELINING, CURLPIPE_MULTIPLEX);
-    driver_.BindMulti(multi_);
-  }
-  return true;
-}
-
-void DownloadManager::FillHandlePool() {
-  for (int i = 0; i < tuning_.maxActive; ++i) {
-    CURL* easy = curl_easy_init();
-    if (!easy) return;
-    ConfigureHandle(easy);
-    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &DownloadManager::OnWriteData);
-    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &DownloadManager::OnHeader);
-    curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &DownloadManager::OnTransferProgress);
-    curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, tuning_.receiveBufferBytes);
-    // No total time-out: a slow transfer that moves goes on; one that receives
-    // nothing for stallSeconds fails and is tried again.
-    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, static_cast<long>(tuning_.stallSeconds));
-    idle_handles_.push_back(easy);
-  }
 }
 
 std::vector<std::string> DownloadManager::DlcUrlsFor(const std::vector<std::string>& urls) const {
@@ -207,7 +172,7 @@ void DownloadManager::DownloadFile(FileRequest request) {
 bool DownloadManager::AdmitNextFile() {
   // Room for one more file: its transfer can start now (no part waits for
   // one), and the files still being hashed or checked stay few.
-  if (waiting_.empty() || admits_left_ <= 0 || !pending_.empty() ||
+  if (waiting_.empty() || admits_left_ <= 0 || !transfers_.pending().empty() ||
       verifying_.size() >= static_cast<size_t>(tuning_.maxActive) ||
       checks_.size() >= kMaxQueuedChecks)
     return false;
@@ -407,7 +372,7 @@ void DownloadManager::CreateTask(const PartInfo& part, const FilePtr& download, 
   task->retry = retry;
   task->mirror = mirror;
   task->lastFlushTick = Now();
-  pending_.push_back(std::move(task));
+  transfers_.Queue(std::move(task));
 }
 
 // --- checks of present files ---
@@ -439,77 +404,9 @@ void DownloadManager::CheckPresentFiles() {
 
 // --- the life of a task ---
 
-bool DownloadManager::StartTask(DownloadTask& task, std::string* error) {
-  error->clear();
-  const FileRequest& file = task.file->request();
-  try {
-    if (!files_.CreateParentFolder(file.localFile)) {
-      *error = OpenError(file.localFile, ENOENT);
-      return false;
-    }
-    ReleaseTaskHandles(task);
-    // The file made by a fresh start is written through the descriptor that
-    // made it; any other part opens the file.
-    const int fresh = task.file->TakeFreshFile();
-    if (fresh >= 0) {
-      task.writer.Adopt(fresh);
-    } else if (!task.writer.Open(file.localFile, error)) {
-      files_.ForgetFolder();
-      return false;
-    }
-    if (idle_handles_.empty()) FillHandlePool();
-    if (!EnsureMulti() || idle_handles_.empty()) {
-      ReleaseTaskHandles(task);
-      *error = "no transfer handle";
-      return false;
-    }
-    task.easy = idle_handles_.front();
-    idle_handles_.pop_front();
-
-    std::string url = JoinUrl(file.mirrors.at(static_cast<size_t>(task.mirror)), file.urlPath);
-    if (host_->UseWebExtraParam()) url += "?t=" + std::to_string(pump_tick_);
-    const std::string range = std::to_string(task.begin) + "-" + std::to_string(task.end);
-    task.errorText[0] = '\0';
-    task.beginAtStart = task.begin;
-    task.writer.StartAnswer();
-    task.writeFailed = false;
-    task.writeError = 0;
-    task.heldByLimit = false;
-    task.heldByHasher = false;
-    SetTransferUrl(task.easy, url);
-    curl_easy_setopt(task.easy, CURLOPT_WRITEDATA, &task);
-    curl_easy_setopt(task.easy, CURLOPT_HEADERDATA, &task);
-    curl_easy_setopt(task.easy, CURLOPT_XFERINFODATA, &task);
-    curl_easy_setopt(task.easy, CURLOPT_RANGE, range.c_str());
-    curl_easy_setopt(task.easy, CURLOPT_ERRORBUFFER, task.errorText);
-    const CURLMcode added = curl_multi_add_handle(multi_, task.easy);
-    if (added != CURLM_OK) {
-      *error = curl_multi_strerror(added);
-      ReleaseTaskHandles(task);
-      return false;
-    }
-    return true;
-  } catch (const std::exception& e) {
-    ReleaseTaskHandles(task);
-    *error = e.what();
-    AppendTrace("start task failed:" + file.urlPath + ":" + e.what() + "\n");
-    return false;
-  }
-}
-
-void DownloadManager::ReleaseTaskHandles(DownloadTask& task) {
-  task.writer.Close();
-  if (task.easy) {
-    curl_multi_remove_handle(multi_, task.easy);
-    curl_easy_setopt(task.easy, CURLOPT_ERRORBUFFER, nullptr);
-    idle_handles_.push_back(task.easy);
-    task.easy = nullptr;
-  }
-}
-
 void DownloadManager::FinishTask(TaskPtr task, int32_t result, const std::string& message,
                                  bool callBack) {
-  ReleaseTaskHandles(*task);
+  transfers_.ReleaseTaskHandles(*task);
   if (result != kDownloadOk) AbandonFile(*task->file);
   if (callBack) task->file->ForgetServedSizes();  // the file's outcome is known
   const FileRequest& file = task->file->request();
@@ -521,30 +418,16 @@ void DownloadManager::FinishTask(TaskPtr task, int32_t result, const std::string
 }
 
 void DownloadManager::AbandonFile(FileDownload& file) {
-  auto sameFile = [&file](const TaskPtr& t) { return t->file.get() == &file; };
-  std::list<TaskPtr> dropped;
-  {
-    std::lock_guard<std::mutex> guard(lock_);
-    for (auto it = active_.begin(); it != active_.end();) {
-      if (sameFile(*it)) {
-        dropped.push_back(std::move(*it));
-        it = active_.erase(it);
-      } else {
-        ++it;
-      }
+  std::list<TaskPtr> dropped = transfers_.TakeFileTasks(file);
+  for (auto it = verifying_.begin(); it != verifying_.end();) {
+    if ((*it)->file.get() == &file) {
+      transfers_.ReleaseTaskHandles(**it);
+      dropped.push_back(std::move(*it));
+      it = verifying_.erase(it);
+    } else {
+      ++it;
     }
   }
-  for (auto* list : {&pending_, &verifying_}) {
-    for (auto it = list->begin(); it != list->end();) {
-      if (sameFile(*it)) {
-        dropped.push_back(std::move(*it));
-        it = list->erase(it);
-      } else {
-        ++it;
-      }
-    }
-  }
-  for (auto& task : dropped) ReleaseTaskHandles(*task);
   // The record stays for a later attempt, as exact as the last hand-over.
   file.SettleRecord();
   file.ForgetParts();
@@ -569,16 +452,7 @@ void DownloadManager::CancelAllTasks(int32_t mode) {
   // fetches nothing that was written.
   SaveAllRecordsNow();
   records_.Flush();
-  std::list<TaskPtr> cancelled;
-  {
-    std::lock_guard<std::mutex> guard(lock_);
-    cancelled.swap(active_);
-  }
-  // Outside the lock: removing a handle may call back into the manager.
-  for (auto& task : cancelled) ReleaseTaskHandles(*task);
-  cancelled.clear();
-  for (auto& task : pending_) ReleaseTaskHandles(*task);
-  pending_.clear();
+  transfers_.CancelAll();
   std::deque<FileRequest>().swap(waiting_);  // its memory goes too
   failure_told_ = false;
   files_.Clear();
@@ -591,24 +465,27 @@ void DownloadManager::CancelAllTasks(int32_t mode) {
 
 void DownloadManager::TakeArrivedData() {
   // On exit (stopped) the transfers end at once; paused ones receive nothing.
-  if (!running_ || paused_ || active_.empty()) return;
+  if (!running_ || paused_ || transfers_.active_empty()) return;
   ending_ = true;
-  DropUnaskedTransfers();
+  transfers_.DropUnaskedTransfers();
   const int64_t deadline = Now() + kArrivalTakeMs;
   for (;;) {
     const int64_t takenBefore = taken_bytes_;
-    const size_t runningBefore = active_.size();
+    const size_t runningBefore = transfers_.active_count();
     // Transfers held by the speed limit take their bytes too: they have
     // arrived already and cost no more of the line.
     ReleaseHeldTransfers();
     driver_.Poll(kArrivalGapMs);
     ReadCompletions();
-    DropSupersededTasks();
+    transfers_.DropSupersededTasks();
     CheckVerifications();
     FlushHashers();
-    const bool moved = taken_bytes_ != takenBefore || active_.size() != runningBefore;
+    const bool moved =
+        taken_bytes_ != takenBefore || transfers_.active_count() != runningBefore;
     // An exit asked for meanwhile (Stop) ends the taking too.
-    if (!running_ || (!moved && !AwaitsAnAnswer()) || active_.empty() || Now() >= deadline) break;
+    if (!running_ || (!moved && !transfers_.AwaitsAnAnswer()) || transfers_.active_empty() ||
+        Now() >= deadline)
+      break;
   }
   ending_ = false;
   driver_.Wake();  // the loop looks at what the wait took from it
@@ -641,40 +518,9 @@ void DownloadManager::JudgeVerifyingFiles() {
   ending_ = false;
 }
 
-void DownloadManager::DropUnaskedTransfers() {
-  std::list<TaskPtr> unasked;
-  {
-    std::lock_guard<std::mutex> guard(lock_);
-    for (auto it = active_.begin(); it != active_.end();) {
-      long asked = 0;
-      curl_easy_getinfo((*it)->easy, CURLINFO_REQUEST_SIZE, &asked);
-      if (asked == 0) {
-        unasked.push_back(std::move(*it));
-        it = active_.erase(it);
-      } else {
-        ++it;
-      }
-    }
-  }
-  for (auto& task : unasked) {
-    ReleaseTaskHandles(*task);
-    pending_.push_back(std::move(task));  // its file's record is saved with the rest
-  }
-}
-
-bool DownloadManager::AwaitsAnAnswer() const {
-  std::lock_guard<std::mutex> guard(lock_);
-  for (const auto& task : active_) {
-    long status = 0;
-    curl_easy_getinfo(task->easy, CURLINFO_RESPONSE_CODE, &status);
-    if (status == 0) return true;
-  }
-  return false;
-}
-
 void DownloadManager::PauseTransfers() {
   paused_ = true;
-  for (CURL* easy : ActiveHandles()) curl_easy_pause(easy, CURLPAUSE_ALL);
+  for (CURL* easy : transfers_.ActiveHandles()) curl_easy_pause(easy, CURLPAUSE_ALL);
   stats_.ShowPaused(Now());
   SaveAllRecordsNow();
   host_->OnDownloadPaused(true);
@@ -684,12 +530,10 @@ void DownloadManager::PauseTransfers() {
 
 void DownloadManager::ResumeTransfers() {
   paused_ = false;
-  {
-    std::lock_guard<std::mutex> guard(lock_);
-    for (auto& task : active_) task->heldByLimit = task->heldByHasher = false;
-  }
+  transfers_.VisitActive(
+      [](const TaskPtr& task) { task->heldByLimit = task->heldByHasher = false; });
   // Resuming may deliver held data at once, through the write callback.
-  for (CURL* easy : ActiveHandles()) ContinueTransfer(easy);
+  for (CURL* easy : transfers_.ActiveHandles()) ContinueTransfer(easy);
   ResetSpeedStats();
   stats_.ClearSamples();
   host_->SendLauncherDetailEvent("16", "", "", "");
@@ -698,27 +542,11 @@ void DownloadManager::ResumeTransfers() {
   driver_.Wake();  // queued parts start
 }
 
-std::vector<CURL*> DownloadManager::ActiveHandles() const {
-  std::lock_guard<std::mutex> guard(lock_);
-  std::vector<CURL*> handles;
-  for (const auto& task : active_)
-    if (task->easy) handles.push_back(task->easy);
-  return handles;
-}
-
-bool DownloadManager::IsTaskRunning(const DownloadTask* task) const {
-  if (!task) return false;
-  std::lock_guard<std::mutex> guard(lock_);
-  for (const auto& t : active_)
-    if (t.get() == task) return true;
-  return false;
-}
-
 // --- the pump ---
 
 bool DownloadManager::HasTransferWork() const {
-  return !waiting_.empty() || !pending_.empty() || !active_.empty() || !verifying_.empty() ||
-         !checks_.empty();
+  return !waiting_.empty() || transfers_.pending_count() > 0 || !transfers_.active_empty() ||
+         !verifying_.empty() || !checks_.empty();
 }
 
 bool DownloadManager::HasWork() const {
@@ -737,7 +565,7 @@ void DownloadManager::PumpTransfers() {
       std::chrono::steady_clock::now() + std::chrono::milliseconds(tuning_.pumpBudgetMs);
   for (;;) {
     Service();
-    if (!running_ || active_.empty()) return;
+    if (!running_ || transfers_.active_empty()) return;
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
                           deadline - std::chrono::steady_clock::now())
                           .count();
@@ -758,7 +586,7 @@ void DownloadManager::Service() {
   stats_.FlushProgress(pump_tick_, paused_);
   CheckPresentFiles();
   ReadCompletions();
-  DropSupersededTasks();
+  transfers_.DropSupersededTasks();
   CheckVerifications();
   StartPendingTasks();
   // The first look has taken in the files found present (checked, or
@@ -788,14 +616,11 @@ void DownloadManager::PlanNextService() {
   if (const int64_t progress = stats_.MsUntilProgressDue(pump_tick_, paused_); progress >= 0)
     want(progress);
   int64_t refill_us = -1;
-  {
-    std::lock_guard<std::mutex> guard(lock_);
-    for (const auto& task : active_) {
-      if (task->recordBehind) want(task->lastFlushTick + kHandOverMs - pump_tick_);
-      if (task->heldByLimit && !paused_ && refill_us < 0)
-        refill_us = budget_.MicrosUntilAvailable();
-    }
-  }
+  transfers_.VisitActive([&](const TaskPtr& task) {
+    if (task->recordBehind) want(task->lastFlushTick + kHandOverMs - pump_tick_);
+    if (task->heldByLimit && !paused_ && refill_us < 0)
+      refill_us = budget_.MicrosUntilAvailable();
+  });
   int64_t next_us = next_ms < 0 ? -1 : next_ms * 1000;
   if (refill_us >= 0) next_us = next_us < 0 ? refill_us : std::min(next_us, refill_us);
   driver_.PlanService(next_us);
@@ -807,60 +632,32 @@ void DownloadManager::WakeOnHasherProgress(FileHasher& hasher) {
 }
 
 void DownloadManager::ReadCompletions() {
-  if (!multi_) return;  // nothing was ever started
+  if (!transfers_.multi()) return;  // nothing was ever started
   int left = 0;
   while (running_) {
-    CURLMsg* message = curl_multi_info_read(multi_, &left);
+    CURLMsg* message = curl_multi_info_read(transfers_.multi(), &left);
     if (!message) break;
     if (message->msg == CURLMSG_DONE) OnTransferDone(message);
   }
 }
 
-void DownloadManager::DropSupersededTasks() {
-  std::list<TaskPtr> dropped;
-  {
-    std::lock_guard<std::mutex> guard(lock_);
-    for (auto it = active_.begin(); it != active_.end();) {
-      if ((*it)->superseded) {
-        dropped.push_back(std::move(*it));
-        it = active_.erase(it);
-      } else {
-        ++it;
-      }
-    }
-  }
-  for (auto& task : dropped) ReleaseTaskHandles(*task);
-}
-
-std::list<DownloadManager::TaskPtr>::iterator DownloadManager::NextTaskToStart() {
-  // The lowest unfinished part of a file goes first (a file none of whose
-  // parts runs yet, or a part tried again): the file's hash follows that
-  // part, and several files side by side are hashed side by side.
-  for (auto it = pending_.begin(); it != pending_.end(); ++it)
-    if ((*it)->begin == (*it)->file->WrittenPrefix()) return it;
-  return pending_.begin();
-}
-
 void DownloadManager::StartPendingTasks() {
-  if ((!pending_.empty() || !waiting_.empty()) && !paused_)
+  if ((!transfers_.pending().empty() || !waiting_.empty()) && !paused_)
     budget_.SetLimit(ReceiveLimit(limit_mode_));
   admits_left_ = kAdmitsPerService;
   while (running_ && !paused_ && !failure_told_ &&
-         active_.size() < static_cast<size_t>(tuning_.maxActive)) {
+         transfers_.active_count() < static_cast<size_t>(tuning_.maxActive)) {
     // A waiting file is taken in once no part waits: files queue as plain
     // requests until a transfer is free for them.
-    if (pending_.empty() && !AdmitNextFile()) break;
-    if (pending_.empty()) continue;  // it needed no transfer, or failed
-    auto next = NextTaskToStart();
-    TaskPtr task = std::move(*next);
-    pending_.erase(next);
+    if (transfers_.pending().empty() && !AdmitNextFile()) break;
+    if (transfers_.pending().empty()) continue;  // it needed no transfer, or failed
+    TaskPtr task = transfers_.TakeNextToStart();
     if (task->superseded) continue;
     std::string error;
-    if (StartTask(*task, &error)) {
-      std::lock_guard<std::mutex> guard(lock_);
-      active_.push_back(std::move(task));
+    if (transfers_.StartTask(*task, &error)) {
+      transfers_.AddActive(std::move(task));
     } else if (RotateAttempt(*task)) {
-      Requeue(std::move(task));
+      transfers_.Queue(std::move(task));
     } else {
       FinishTask(std::move(task), kDownloadStartFailed, error, true);
     }
@@ -881,29 +678,26 @@ void DownloadManager::ReleaseHeldTransfers() {
   if (paused_) return;
   const bool budgetLeft = ending_ || !(budget_.limited() && budget_.Spent());
   std::vector<CURL*> held;
-  {
-    std::lock_guard<std::mutex> guard(lock_);
-    for (auto& task : active_) {
-      if (!task->easy) continue;
-      if (task->heldByHasher && task->file->HasherHolds(task->begin)) {
-        // Woken when the hasher moves; looked at again after asking, so
-        // progress in between is not missed.
-        WakeOnHasherProgress(*task->file->hasher());
-        if (task->file->HasherHolds(task->begin)) continue;
-      }
-      if ((task->heldByLimit && budgetLeft) || task->heldByHasher) {
-        task->heldByLimit = false;
-        task->heldByHasher = false;
-        held.push_back(task->easy);
-      }
+  transfers_.VisitActive([&](const TaskPtr& task) {
+    if (!task->easy) return;
+    if (task->heldByHasher && task->file->HasherHolds(task->begin)) {
+      // Woken when the hasher moves; looked at again after asking, so
+      // progress in between is not missed.
+      WakeOnHasherProgress(*task->file->hasher());
+      if (task->file->HasherHolds(task->begin)) return;
     }
-  }
+    if ((task->heldByLimit && budgetLeft) || task->heldByHasher) {
+      task->heldByLimit = false;
+      task->heldByHasher = false;
+      held.push_back(task->easy);
+    }
+  });
   for (CURL* easy : held) ContinueTransfer(easy);
 }
 
 void DownloadManager::ContinueTransfer(CURL* easy) {
   // An earlier transfer's end may have ended this one (its file failed).
-  const std::vector<CURL*> running = ActiveHandles();
+  const std::vector<CURL*> running = transfers_.ActiveHandles();
   if (std::find(running.begin(), running.end(), easy) == running.end()) return;
   // libcurl hands the held data to the write callback inside this call.
   // When the write refuses it, the transfer has failed, but libcurl neither
@@ -945,7 +739,7 @@ size_t DownloadManager::OnWriteData(char* data, size_t size, size_t count, void*
   auto* task = static_cast<DownloadTask*>(taskp);
   if (!task || !task->owner->running_) return 0;
   DownloadManager* self = task->owner;
-  if (!self->IsTaskRunning(task)) {
+  if (!self->transfers_.IsTaskRunning(task)) {
     self->AppendTrace("non work task:" + task->file->request().urlPath + ":begin:" +
                       std::to_string(task->begin) + ":end:" + std::to_string(task->end) + "\n");
     return 0;
@@ -959,7 +753,7 @@ int DownloadManager::OnTransferProgress(void* taskp, curl_off_t, curl_off_t, cur
   if (!task) return 0;
   DownloadManager* self = task->owner;
   if (!self->running_) return 1;  // abort: the manager is stopping
-  if (!self->IsTaskRunning(task)) return 0;
+  if (!self->transfers_.IsTaskRunning(task)) return 0;
   self->stats_.SetCurrentFile(task->file->request().localFile);
   self->SampleSpeed();
   return 0;
@@ -1046,13 +840,7 @@ void DownloadManager::TakeWholeFile(DownloadTask& task) {
   AppendTrace("range ignored:" + file.request().urlPath + "\n");
   // What the file's parts had written is written again by this transfer.
   AddDownloaded(-(file.request().size - file.Missing()));
-  {
-    std::lock_guard<std::mutex> guard(lock_);
-    for (auto& other : active_)
-      if (other.get() != &task && other->file.get() == &file) other->superseded = true;
-  }
-  for (auto& other : pending_)
-    if (other->file.get() == &file) other->superseded = true;
+  transfers_.SupersedeOtherParts(task);
   task.begin = 0;
   task.end = file.request().size - 1;
   task.beginAtStart = 0;
@@ -1080,11 +868,8 @@ void DownloadManager::FlushHashers() {
     last = task->file.get();
     if (FileHasher* hasher = last->hasher()) hasher->Flush();
   };
-  {
-    std::lock_guard<std::mutex> guard(lock_);
-    for (const auto& task : active_) flush(task);
-  }
-  for (const auto& task : pending_) flush(task);
+  transfers_.VisitActive(flush);
+  for (const auto& task : transfers_.pending()) flush(task);
   for (const auto& task : verifying_) flush(task);
 }
 
@@ -1095,42 +880,27 @@ void DownloadManager::SaveTaskRecord(const DownloadTask& task, bool now) {
 }
 
 void DownloadManager::HandOverRecords() {
-  std::lock_guard<std::mutex> guard(lock_);
-  for (auto& task : active_) {
-    if (!task->recordBehind || pump_tick_ - task->lastFlushTick < kHandOverMs) continue;
+  transfers_.VisitActive([this](const TaskPtr& task) {
+    if (!task->recordBehind || pump_tick_ - task->lastFlushTick < kHandOverMs) return;
     task->recordBehind = false;
     task->lastFlushTick = pump_tick_;
     SaveTaskRecord(*task);
-  }
+  });
 }
 
 void DownloadManager::SaveAllRecordsNow() {
   std::set<FileDownload*> files;
-  {
-    std::lock_guard<std::mutex> guard(lock_);
-    for (auto& task : active_) files.insert(task->file.get());
-  }
-  for (auto& task : pending_) files.insert(task->file.get());
+  transfers_.VisitActive([&files](const TaskPtr& task) { files.insert(task->file.get()); });
+  for (auto& task : transfers_.pending()) files.insert(task->file.get());
   for (FileDownload* file : files)
     if (file->has_digest() && file->has_parts()) file->SaveRecord(true);
-  std::lock_guard<std::mutex> guard(lock_);
-  for (auto& task : active_) task->recordBehind = false;
+  transfers_.VisitActive([](const TaskPtr& task) { task->recordBehind = false; });
 }
 
 // --- judging finished transfers ---
 
 void DownloadManager::OnTransferDone(CURLMsg* message) {
-  TaskPtr task;
-  {
-    std::lock_guard<std::mutex> guard(lock_);
-    for (auto it = active_.begin(); it != active_.end(); ++it) {
-      if ((*it)->easy == message->easy_handle) {
-        task = std::move(*it);
-        active_.erase(it);
-        break;
-      }
-    }
-  }
+  TaskPtr task = transfers_.TakeActive(message->easy_handle);
   if (!task) {
     AppendTrace("handle task but not found:" +
                 std::to_string(static_cast<uint32_t>(
@@ -1140,7 +910,7 @@ void DownloadManager::OnTransferDone(CURLMsg* message) {
   const CURLcode result = message->data.result;
   long status = 0;
   curl_easy_getinfo(task->easy, CURLINFO_RESPONSE_CODE, &status);
-  ReleaseTaskHandles(*task);
+  transfers_.ReleaseTaskHandles(*task);
   if (task->superseded) return;  // another transfer takes the whole file
   if (task->writeError == ENOSPC || task->writeError == EDQUOT) {
     StopForFullDisk(std::move(task));
@@ -1201,11 +971,11 @@ void DownloadManager::JudgeUnfinishedPart(TaskPtr task, CURLcode result, int sta
     AppendTrace(urlPath + ":stalled:" + ServerName(mirror) + "\n");
     task->retry = 0;
     task->mirror += 1;
-    Requeue(std::move(task));
+    transfers_.Queue(std::move(task));
     return;
   }
   if (progressed || RotateAttempt(*task)) {
-    Requeue(std::move(task));
+    transfers_.Queue(std::move(task));
     return;
   }
   if (failed) {

@@ -39,6 +39,7 @@
 #include "project/Launcher/services/download/download_statistics.h"
 #include "project/Launcher/services/download/download_task.h"
 #include "project/Launcher/services/download/download_trace.h"
+#include "project/Launcher/services/download/download_tuning.h"
 #include "project/Launcher/services/download/file_download.h"
 #include "project/Launcher/services/download/file_hasher.h"
 #include "project/Launcher/services/download/file_request.h"
@@ -51,24 +52,8 @@
 #include "project/Launcher/services/download/thread_starter.h"
 #include "project/Launcher/services/download/transfer_budget.h"
 #include "project/Launcher/services/download/transfer_driver.h"
+#include "project/Launcher/services/download/transfer_pool.h"
 #include "project/Launcher/services/events/usage_event_queue.h"
-
-// Figures that the tests and the benchmark may change; the defaults are the
-// launcher's.
-struct DownloadTuning {
-  int64_t partSize = 0x2000000;        // 32 MiB
-  int maxActive = 5;                   // transfers at once
-  int connectTimeoutSeconds = 10;
-  // A transfer that receives less than one byte a second for this long has
-  // stalled and fails; a slow but moving one never does.
-  int stallSeconds = 20;
-  int pumpBudgetMs = 10;               // longest a pump call runs
-  int64_t maxAnswerBytes = 64 << 20;   // bound of a request's answer in memory
-  long receiveBufferBytes = 500000;
-  // A file up to this size is hashed on the worker straight from the receive
-  // buffer; a larger one gets a hashing thread while it downloads.
-  int64_t inlineHashBytes = int64_t{4} << 20;
-};
 
 class DownloadManager final : public DownloadService {
  public:
@@ -129,8 +114,8 @@ class DownloadManager final : public DownloadService {
   bool paused() const { return paused_; }
   int32_t limit_mode() const { return limit_mode_; }
   // Files waiting for a transfer and parts waiting to start again.
-  size_t pending_count() const { return waiting_.size() + pending_.size(); }
-  size_t active_count() const { return active_.size(); }
+  size_t pending_count() const { return waiting_.size() + transfers_.pending_count(); }
+  size_t active_count() const { return transfers_.active_count(); }
   size_t verifying_count() const { return verifying_.size(); }
   size_t checking_count() const { return checks_.size(); }
   // Bytes of the checked downloads that their hash read back from the disk
@@ -218,10 +203,6 @@ class DownloadManager final : public DownloadService {
   using TaskPtr = std::unique_ptr<DownloadTask>;
   using FilePtr = std::shared_ptr<FileDownload>;
   int64_t Now() const { return clock_(); }
-  void FillHandlePool();
-  // The multi handle, made on first use; false when libcurl is unavailable.
-  bool EnsureMulti();
-  void ConfigureHandle(CURL* easy) const;
 
   // Takes the next waiting file into the transfers' lists when there is room
   // for it; false when none was taken.
@@ -245,22 +226,15 @@ class DownloadManager final : public DownloadService {
   void QueueParts(const std::vector<PartInfo>& parts, const FilePtr& download, int32_t retry,
                   int32_t mirror);
   void CreateTask(const PartInfo& part, const FilePtr& download, int32_t retry, int32_t mirror);
-  bool StartTask(DownloadTask& task, std::string* error);
   void FinishTask(TaskPtr task, int32_t result, const std::string& message, bool callBack);
-  void ReleaseTaskHandles(DownloadTask& task);
   // Ends every other part of a file that has failed, without callbacks: a
   // file gets one outcome. Its resume record stays for a later attempt.
   void AbandonFile(FileDownload& file);
-  bool IsTaskRunning(const DownloadTask* task) const;
-  std::vector<CURL*> ActiveHandles() const;
   // Advances retry and mirror; true while a mirror is left.
   bool RotateAttempt(DownloadTask& task) const;
-  void Requeue(TaskPtr task) { pending_.push_back(std::move(task)); }
   // The file's hasher (a new one when |restart|); null after telling the
   // file's failure when no thread could be made for it.
   FileHasher* StartFileHasher(FileDownload& file, bool restart);
-  // Ends the transfers whose file another transfer now takes whole.
-  void DropSupersededTasks();
 
   // Judges the present files whose check is done: complete, or fetched.
   void CheckPresentFiles();
@@ -277,11 +251,6 @@ class DownloadManager final : public DownloadService {
   // threads (the finisher marks their files), each file's record saying it
   // is whole meanwhile. Nothing waits for a hash.
   void JudgeVerifyingFiles();
-  // The transfers that have not sent their request yet end at once: they
-  // ask nothing while the downloads end.
-  void DropUnaskedTransfers();
-  // True while a transfer has asked and no answer has come yet.
-  bool AwaitsAnAnswer() const;
   // Outcomes reach the files' requesters: not while stopping or ending.
   bool Tells() const { return running_ && !ending_; }
 
@@ -333,7 +302,6 @@ class DownloadManager final : public DownloadService {
 
   void ReadCompletions();
   void StartPendingTasks();
-  std::list<TaskPtr>::iterator NextTaskToStart();
   void ReleaseHeldTransfers();
   // Lifts the pause of |easy| when a transfer still runs on it; a transfer
   // whose held data the write refuses then (a full disk) ends as failed.
@@ -345,7 +313,6 @@ class DownloadManager final : public DownloadService {
   std::function<int64_t()> clock_;
   WriteFault write_fault_;
 
-  CURLM* multi_ = nullptr;
   // Outlives the hashers (declared before them): they wake it.
   TransferDriver driver_{[this] { Service(); }};
   std::atomic<bool> running_{false};
@@ -369,10 +336,9 @@ class DownloadManager final : public DownloadService {
   LocalFileMaker files_;
   // The parts waiting for a transfer and the ones transferring; each points
   // to its file's FileDownload.
-  std::list<TaskPtr> pending_;
-  std::list<TaskPtr> active_;
-  std::list<CURL*> idle_handles_;
-  mutable std::mutex lock_;  // guards active_
+  TransferPool transfers_{host_, tuning_, driver_, files_, trace_, pump_tick_,
+                          {&DownloadManager::OnWriteData, &DownloadManager::OnHeader,
+                           &DownloadManager::OnTransferProgress}};
   std::list<TaskPtr> verifying_;  // last parts whose file is being hashed
   // Wakes the worker as each check ends.
   PresentFileChecks checks_{threads_, [this] { driver_.Wake(); }};
