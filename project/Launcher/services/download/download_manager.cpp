@@ -259,8 +259,8 @@ void DownloadManager::Queue(const FilePtr& download, int32_t retry, int32_t mirr
   if (presentBefore && LoadResumeInfo(file.localFile, file.md5, file.size, &parts)) {
     int64_t missing = 0;
     for (const auto& p : parts) missing += p.end - p.begin + 1;
-    AddDownloaded(file.size - missing);
-    host_->SetLoggedDownloadSize(stats_.downloaded_bytes());
+    feed_.AddDownloaded(file.size - missing);
+    host_->SetLoggedDownloadSize(feed_.downloaded_bytes());
     FileHasher* hasher = StartFileHasher(*download, true);
     if (hasher == nullptr) return;
     QueueParts(parts, download, retry, mirror);
@@ -311,8 +311,8 @@ void DownloadManager::QueueUnrecordedFile(const FilePtr& download, const Checked
 void DownloadManager::TakePresentFile(FileDownload& download) {
   const FileRequest& file = download.request();
   download.RemoveRecord();
-  AddDownloaded(file.size);
-  host_->SetLoggedDownloadSize(stats_.downloaded_bytes());
+  feed_.AddDownloaded(file.size);
+  host_->SetLoggedDownloadSize(feed_.downloaded_bytes());
   if (file.onDone) file.onDone(file.user, kDownloadOk, file.urlPath, "");
 }
 
@@ -724,8 +724,6 @@ void DownloadManager::ApplySpeedLimit(int32_t mode) {
   driver_.Wake();  // held transfers see the new limit
 }
 
-void DownloadManager::SampleSpeed() { stats_.AddSample(Now(), paused_); }
-
 // --- the transfers' callbacks ---
 
 size_t DownloadManager::OnHeader(char* data, size_t size, size_t count, void* taskp) {
@@ -754,8 +752,8 @@ int DownloadManager::OnTransferProgress(void* taskp, curl_off_t, curl_off_t, cur
   DownloadManager* self = task->owner;
   if (!self->running_) return 1;  // abort: the manager is stopping
   if (!self->transfers_.IsTaskRunning(task)) return 0;
-  self->stats_.SetCurrentFile(task->file->request().localFile);
-  self->SampleSpeed();
+  self->feed_.SetCurrentFile(task->file->request().localFile);
+  self->feed_.SampleSpeed();
   return 0;
 }
 
@@ -819,8 +817,8 @@ void DownloadManager::TakeWrittenBytes(DownloadTask& task, const char* data, siz
   taken_bytes_ += static_cast<int64_t>(n);
   if (budget_.limited() && !ending_) budget_.Consume(static_cast<int64_t>(n));
   NoteProgress(task);
-  stats_.AddReceived(static_cast<int64_t>(n), Now());
-  AddDownloaded(static_cast<int64_t>(n));
+  feed_.AddReceived(static_cast<int64_t>(n));
+  feed_.AddDownloaded(static_cast<int64_t>(n));
   // The record claims only bytes already handed to the system, so a kill of
   // this process loses nothing of them (the page cache keeps them, as it
   // keeps the record). Should the system itself crash before the data
@@ -839,7 +837,7 @@ void DownloadManager::TakeWholeFile(DownloadTask& task) {
   FileDownload& file = *task.file;
   AppendTrace("range ignored:" + file.request().urlPath + "\n");
   // What the file's parts had written is written again by this transfer.
-  AddDownloaded(-(file.request().size - file.Missing()));
+  feed_.AddDownloaded(-(file.request().size - file.Missing()));
   transfers_.SupersedeOtherParts(task);
   task.begin = 0;
   task.end = file.request().size - 1;
@@ -1011,7 +1009,7 @@ void DownloadManager::RetryAfterSizeMismatch(TaskPtr task, int64_t servedSize) {
     FinishTask(std::move(task), kDownloadSizeMismatch, text, true);
     return;
   }
-  AddDownloaded(-counted);
+  feed_.AddDownloaded(-counted);
   Queue(task->file, task->retry, task->mirror);
   FinishTask(std::move(task), kDownloadOk, "replace", false);
 }
@@ -1076,7 +1074,7 @@ void DownloadManager::DropDamagedFile(TaskPtr task) {
   FileDownload& file = *task->file;
   platform::RemoveFileIfPresent(file.local_file());
   file.RemoveRecord();
-  AddDownloaded(-file.request().size);
+  feed_.AddDownloaded(-file.request().size);
   FinishTask(std::move(task), kDownloadOk, "replace", false);
 }
 
@@ -1088,7 +1086,7 @@ void DownloadManager::RetryAfterMd5Mismatch(TaskPtr task) {
   FileDownload& file = *task->file;
   platform::RemoveFileIfPresent(file.local_file());
   file.RemoveRecord();
-  AddDownloaded(-file.request().size);
+  feed_.AddDownloaded(-file.request().size);
   Queue(task->file, task->retry, task->mirror);
   FinishTask(std::move(task), kDownloadOk, "replace", false);
 }

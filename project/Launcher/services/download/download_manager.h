@@ -49,6 +49,7 @@
 #include "project/Launcher/services/download/request_client.h"
 #include "project/Launcher/services/download/resume_info.h"
 #include "project/Launcher/services/download/resume_record_writer.h"
+#include "project/Launcher/services/download/statistics_feed.h"
 #include "project/Launcher/services/download/thread_starter.h"
 #include "project/Launcher/services/download/transfer_budget.h"
 #include "project/Launcher/services/download/transfer_driver.h"
@@ -139,7 +140,7 @@ class DownloadManager final : public DownloadService {
   int64_t service_runs() const { return service_runs_; }
   // The job's statistics look at the bytes received; every running transfer
   // asks as libcurl reports its progress (about once a second at least).
-  void SampleSpeed();
+  void SampleSpeed() { feed_.SampleSpeed(); }
   void ResetSpeedStats() override { stats_.ResetSpeeds(Now()); }
   // Any thread; takes effect on the worker.
   void ApplySpeedLimit(int32_t mode);
@@ -289,7 +290,6 @@ class DownloadManager final : public DownloadService {
   // A write found the disk full: the file ends with kDownloadDiskFull and its
   // record as far as its parts had written.
   void StopForFullDisk(TaskPtr task);
-  void AddDownloaded(int64_t delta) { stats_.AddDownloaded(delta, pump_tick_, paused_); }
 
   // One look at the transfers after libcurl ran: finished ones judged,
   // queued ones started, held ones released, records handed over; then the
@@ -344,6 +344,7 @@ class DownloadManager final : public DownloadService {
   PresentFileChecks checks_{threads_, [this] { driver_.Wake(); }};
   TransferBudget budget_;
   DownloadStatistics stats_;
+  StatisticsFeed feed_{stats_, clock_, pump_tick_, paused_};
   DownloadTrace trace_;
   RequestClient requests_{running_};
   UsageEventQueue events_;
