@@ -4,7 +4,6 @@
 #include <cerrno>
 #include <chrono>
 #include <filesystem>
-#include <set>
 
 #include "platform/files/file_operations.h"
 #include "project/Launcher/services/download/local_file_maker.h"
@@ -15,11 +14,6 @@ namespace {
 // replace the list).
 constexpr const char* kPrimaryGate = "https://gate.valdrenth-game.com/";
 constexpr const char* kGlobalGate = "https://gate-global.valdrenth-game.com/";
-
-// A part's record is handed to the writer at most this often (ms); with the
-// writer's own period, a record follows its part's bytes within about 200 ms,
-// so a kill at any instant costs at most that much of the transfers.
-constexpr int64_t kHandOverMs = 100;
 
 // Waiting files taken in at one look at the transfers at most: files that
 // need no transfer (present and checked) do not keep the worker from the
@@ -450,7 +444,7 @@ void DownloadManager::CancelAllTasks(int32_t mode) {
   JudgeVerifyingFiles();
   // Every record to the byte before the parts are forgotten: the next start
   // fetches nothing that was written.
-  SaveAllRecordsNow();
+  part_records_.SaveAllRecordsNow();
   records_.Flush();
   transfers_.CancelAll();
   std::deque<FileRequest>().swap(waiting_);  // its memory goes too
@@ -522,7 +516,7 @@ void DownloadManager::PauseTransfers() {
   paused_ = true;
   for (CURL* easy : transfers_.ActiveHandles()) curl_easy_pause(easy, CURLPAUSE_ALL);
   stats_.ShowPaused(Now());
-  SaveAllRecordsNow();
+  part_records_.SaveAllRecordsNow();
   host_->OnDownloadPaused(true);
   ReportDownloadSpeed("pause");
   ReportDownloadStats("15", "click_launch_pause_game", true);
@@ -594,7 +588,7 @@ void DownloadManager::Service() {
   stats_.ReportOwedProgress(pump_tick_, paused_);
   ReleaseHeldTransfers();
   FlushHashers();
-  HandOverRecords();
+  part_records_.HandOverRecords();
   PlanNextService();
 }
 
@@ -617,7 +611,7 @@ void DownloadManager::PlanNextService() {
     want(progress);
   int64_t refill_us = -1;
   transfers_.VisitActive([&](const TaskPtr& task) {
-    if (task->recordBehind) want(task->lastFlushTick + kHandOverMs - pump_tick_);
+    if (task->recordBehind) want(task->lastFlushTick + PartRecords::kHandOverMs - pump_tick_);
     if (task->heldByLimit && !paused_ && refill_us < 0)
       refill_us = budget_.MicrosUntilAvailable();
   });
@@ -830,7 +824,7 @@ void DownloadManager::TakeWrittenBytes(DownloadTask& task, const char* data, siz
   // had a record: its digest alone then judges it, also after a kill (no
   // record for a small file that came quickly).
   if (task.finished() && (task.file->parts().size() > 1 || task.file->record_handed_over()))
-    SaveTaskRecord(task, true);
+    part_records_.SaveTaskRecord(task, true);
 }
 
 void DownloadManager::TakeWholeFile(DownloadTask& task) {
@@ -849,7 +843,7 @@ void DownloadManager::TakeWholeFile(DownloadTask& task) {
   std::string noThread;
   if (file.has_digest() && file.RestartHasher(&noThread) == nullptr)
     AppendTrace("no hashing thread:" + file.request().urlPath + ":" + noThread + "\n");
-  SaveTaskRecord(task);
+  part_records_.SaveTaskRecord(task);
 }
 
 void DownloadManager::NoteProgress(const DownloadTask& task) {
@@ -869,30 +863,6 @@ void DownloadManager::FlushHashers() {
   transfers_.VisitActive(flush);
   for (const auto& task : transfers_.pending()) flush(task);
   for (const auto& task : verifying_) flush(task);
-}
-
-void DownloadManager::SaveTaskRecord(const DownloadTask& task, bool now) {
-  if (!task.file->has_digest()) return;  // a file without a digest has no record
-  if (task.file->UpdatePart(PartInfo{task.partIndex, task.begin, task.end}))
-    task.file->SaveRecord(now);
-}
-
-void DownloadManager::HandOverRecords() {
-  transfers_.VisitActive([this](const TaskPtr& task) {
-    if (!task->recordBehind || pump_tick_ - task->lastFlushTick < kHandOverMs) return;
-    task->recordBehind = false;
-    task->lastFlushTick = pump_tick_;
-    SaveTaskRecord(*task);
-  });
-}
-
-void DownloadManager::SaveAllRecordsNow() {
-  std::set<FileDownload*> files;
-  transfers_.VisitActive([&files](const TaskPtr& task) { files.insert(task->file.get()); });
-  for (auto& task : transfers_.pending()) files.insert(task->file.get());
-  for (FileDownload* file : files)
-    if (file->has_digest() && file->has_parts()) file->SaveRecord(true);
-  transfers_.VisitActive([](const TaskPtr& task) { task->recordBehind = false; });
 }
 
 // --- judging finished transfers ---
@@ -959,7 +929,7 @@ void DownloadManager::JudgeUnfinishedPart(TaskPtr task, CURLcode result, int sta
     AppendTrace(urlPath + ":" + std::to_string(task->begin) +
                 "<=" + std::to_string(task->end) + "\n");
   }
-  if (progressed) SaveTaskRecord(*task);  // where the next attempt starts
+  if (progressed) part_records_.SaveTaskRecord(*task);  // where the next attempt starts
   const std::string mirror =
       task->file->request().mirrors.at(static_cast<size_t>(task->mirror));
   // A mirror that stopped sending is likely to stop again: the next one, if
@@ -1019,7 +989,7 @@ void DownloadManager::StopForFullDisk(TaskPtr task) {
   // keeps every byte its parts wrote (written atomically, so a record the
   // full disk cannot take leaves the last one whole), and a later run
   // resumes from it once there is room.
-  SaveTaskRecord(*task, true);
+  part_records_.SaveTaskRecord(*task, true);
   // The folder as the player finds it, whatever folder the program runs in.
   std::error_code ec;
   std::filesystem::path folder = std::filesystem::absolute(task->file->request().localFile, ec);

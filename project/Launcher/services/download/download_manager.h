@@ -43,6 +43,7 @@
 #include "project/Launcher/services/download/file_download.h"
 #include "project/Launcher/services/download/file_hasher.h"
 #include "project/Launcher/services/download/file_request.h"
+#include "project/Launcher/services/download/part_records.h"
 #include "project/Launcher/services/download/hash_finisher.h"
 #include "project/Launcher/services/download/local_file_maker.h"
 #include "project/Launcher/services/download/present_file_checks.h"
@@ -255,15 +256,6 @@ class DownloadManager final : public DownloadService {
   // Outcomes reach the files' requesters: not while stopping or ending.
   bool Tells() const { return running_ && !ending_; }
 
-  // Hands the task's file's record to the record writer; |now| writes it at
-  // once instead of within the second.
-  void SaveTaskRecord(const DownloadTask& task, bool now = false);
-  // Hands the records of parts that moved since their last hand-over to the
-  // writer, at most five times a second a part: a part that goes quiet has
-  // its record exact within about a second.
-  void HandOverRecords();
-  // Every file's record to the byte, written at once.
-  void SaveAllRecordsNow();
   size_t WriteTaskData(DownloadTask& task, const char* data, size_t n);
   // The |n| bytes at the part's next byte reached the file: they are hashed
   // or kept for the hash, counted, and the part moves past them.
@@ -339,6 +331,7 @@ class DownloadManager final : public DownloadService {
   TransferPool transfers_{host_, tuning_, driver_, files_, trace_, pump_tick_,
                           {&DownloadManager::OnWriteData, &DownloadManager::OnHeader,
                            &DownloadManager::OnTransferProgress}};
+  PartRecords part_records_{transfers_, pump_tick_};
   std::list<TaskPtr> verifying_;  // last parts whose file is being hashed
   // Wakes the worker as each check ends.
   PresentFileChecks checks_{threads_, [this] { driver_.Wake(); }};
