@@ -55,6 +55,7 @@
 #include "project/Launcher/services/download/transfer_budget.h"
 #include "project/Launcher/services/download/transfer_driver.h"
 #include "project/Launcher/services/download/transfer_pool.h"
+#include "project/Launcher/services/download/transfer_receiver.h"
 #include "project/Launcher/services/events/usage_event_queue.h"
 
 class DownloadManager final : public DownloadService {
@@ -84,7 +85,7 @@ class DownloadManager final : public DownloadService {
   void SetClock(std::function<int64_t()> clock) { clock_ = std::move(clock); }
   // Tests: an errno that the write of a file at an offset fails with instead
   // of writing (0: it writes). Kept across Init.
-  using WriteFault = std::function<int(const std::string& localFile, int64_t offset)>;
+  using WriteFault = TransferReceiver::WriteFault;
   void SetWriteFault(WriteFault fault) { write_fault_ = std::move(fault); }
   // Tests: how the hashing threads are made (one that throws refuses them).
   // Worker thread, while nothing is queued.
@@ -195,12 +196,6 @@ class DownloadManager final : public DownloadService {
   }
   size_t queued_event_count() const override { return events_.size(); }
 
-  // libcurl callbacks.
-  static size_t OnWriteData(char* data, size_t size, size_t count, void* task);
-  static size_t OnHeader(char* data, size_t size, size_t count, void* task);
-  static int OnTransferProgress(void* task, curl_off_t dlTotal, curl_off_t dlNow,
-                                curl_off_t ulTotal, curl_off_t ulNow);
-
  private:
   using TaskPtr = std::unique_ptr<DownloadTask>;
   using FilePtr = std::shared_ptr<FileDownload>;
@@ -256,21 +251,12 @@ class DownloadManager final : public DownloadService {
   // Outcomes reach the files' requesters: not while stopping or ending.
   bool Tells() const { return running_ && !ending_; }
 
-  size_t WriteTaskData(DownloadTask& task, const char* data, size_t n);
-  // The |n| bytes at the part's next byte reached the file: they are hashed
-  // or kept for the hash, counted, and the part moves past them.
-  void TakeWrittenBytes(DownloadTask& task, const char* data, size_t n, bool atPrefix);
-  // The server ignored the range and sends the whole file: this transfer
-  // takes the whole file from byte 0, the file's other parts end.
-  void TakeWholeFile(DownloadTask& task);
   void OnTransferDone(CURLMsg* message);
   void JudgeUnfinishedPart(TaskPtr task, CURLcode result, int status);
   // The mirror's copy of the task's file has another size than the map's:
   // the file is fetched afresh from the next mirror; it fails once every
   // mirror has disagreed.
   void RetryAfterSizeMismatch(TaskPtr task, int64_t servedSize);
-  // Keeps the part's next byte current and lets the file's hasher follow.
-  void NoteProgress(const DownloadTask& task);
   // Hands partly filled blocks to hashers that have nothing else to do.
   void FlushHashers();
   // Judges files whose last part has ended once their MD5 is known.
@@ -329,9 +315,10 @@ class DownloadManager final : public DownloadService {
   // The parts waiting for a transfer and the ones transferring; each points
   // to its file's FileDownload.
   TransferPool transfers_{host_, tuning_, driver_, files_, trace_, pump_tick_,
-                          {&DownloadManager::OnWriteData, &DownloadManager::OnHeader,
-                           &DownloadManager::OnTransferProgress}};
+                          TransferReceiver::Callbacks()};
   PartRecords part_records_{transfers_, pump_tick_};
+  TransferReceiver receiver_{running_, ending_, transfers_, part_records_,
+                             budget_, feed_, trace_, write_fault_};
   std::list<TaskPtr> verifying_;  // last parts whose file is being hashed
   // Wakes the worker as each check ends.
   PresentFileChecks checks_{threads_, [this] { driver_.Wake(); }};
@@ -343,8 +330,7 @@ class DownloadManager final : public DownloadService {
   UsageEventQueue events_;
   int64_t pump_tick_ = 0;
   int64_t read_back_bytes_ = 0;
-  // Bytes the transfers wrote, and whether TakeArrivedData runs.
-  int64_t taken_bytes_ = 0;
+  // Whether TakeArrivedData runs.
   bool ending_ = false;
   int64_t service_runs_ = 0;
 };
