@@ -43,6 +43,7 @@
 #include "project/Launcher/services/download/file_download.h"
 #include "project/Launcher/services/download/file_hasher.h"
 #include "project/Launcher/services/download/file_request.h"
+#include "project/Launcher/services/download/file_starter.h"
 #include "project/Launcher/services/download/part_records.h"
 #include "project/Launcher/services/download/hash_finisher.h"
 #include "project/Launcher/services/download/local_file_maker.h"
@@ -208,33 +209,12 @@ class DownloadManager final : public DownloadService {
   // allocate fails that file only.
   void AdmitFile(FileRequest request);
 
-  // Queues the request from the attempt |retry| on |mirror|: resumed from
-  // its record, taken as it is, checked first, or fetched afresh.
-  void Queue(const FilePtr& download, int32_t retry, int32_t mirror);
-  // A present file without a record, as |look| found it: taken when its mark
-  // proves it, fetched afresh at another size, else checked first.
-  void QueueUnrecordedFile(const FilePtr& download, const CheckedLook& look, int32_t retry,
-                           int32_t mirror);
-  // A present file proved complete: its record goes, its bytes count as
-  // downloaded, and its outcome is told.
-  void TakePresentFile(FileDownload& download);
-  // Divides the file, writes its first record and queues its parts.
-  void StartFreshFile(const FilePtr& download, int32_t retry, int32_t mirror);
-  void QueueParts(const std::vector<PartInfo>& parts, const FilePtr& download, int32_t retry,
-                  int32_t mirror);
-  void CreateTask(const PartInfo& part, const FilePtr& download, int32_t retry, int32_t mirror);
   void FinishTask(TaskPtr task, int32_t result, const std::string& message, bool callBack);
   // Ends every other part of a file that has failed, without callbacks: a
   // file gets one outcome. Its resume record stays for a later attempt.
   void AbandonFile(FileDownload& file);
   // Advances retry and mirror; true while a mirror is left.
   bool RotateAttempt(DownloadTask& task) const;
-  // The file's hasher (a new one when |restart|); null after telling the
-  // file's failure when no thread could be made for it.
-  FileHasher* StartFileHasher(FileDownload& file, bool restart);
-
-  // Judges the present files whose check is done: complete, or fetched.
-  void CheckPresentFiles();
 
   // Before the downloads end: the transfers that have asked take the bytes
   // that have arrived and keep arriving (the speed limit does not hold them),
@@ -319,6 +299,8 @@ class DownloadManager final : public DownloadService {
   PartRecords part_records_{transfers_, pump_tick_};
   TransferReceiver receiver_{running_, ending_, transfers_, part_records_,
                              budget_, feed_, trace_, write_fault_};
+  FileStarter starter_{host_,      tuning_,   running_, ending_, files_, transfers_,
+                       receiver_, finisher_, checks_,  feed_,   trace_};
   std::list<TaskPtr> verifying_;  // last parts whose file is being hashed
   // Wakes the worker as each check ends.
   PresentFileChecks checks_{threads_, [this] { driver_.Wake(); }};
