@@ -55,6 +55,7 @@
 #include "project/Launcher/services/download/thread_starter.h"
 #include "project/Launcher/services/download/transfer_budget.h"
 #include "project/Launcher/services/download/transfer_driver.h"
+#include "project/Launcher/services/download/transfer_judge.h"
 #include "project/Launcher/services/download/transfer_pool.h"
 #include "project/Launcher/services/download/transfer_receiver.h"
 #include "project/Launcher/services/events/usage_event_queue.h"
@@ -120,12 +121,12 @@ class DownloadManager final : public DownloadService {
   // Files waiting for a transfer and parts waiting to start again.
   size_t pending_count() const { return waiting_.size() + transfers_.pending_count(); }
   size_t active_count() const { return transfers_.active_count(); }
-  size_t verifying_count() const { return verifying_.size(); }
+  size_t verifying_count() const { return transfers_.verifying_count(); }
   size_t checking_count() const { return checks_.size(); }
   // Bytes of the checked downloads that their hash read back from the disk
   // (they arrived out of order, or before a resume); the rest was hashed
   // straight from the receive buffer.
-  int64_t read_back_bytes() const { return read_back_bytes_; }
+  int64_t read_back_bytes() const { return judge_.read_back_bytes(); }
   // Resume records written to disk so far.
   int64_t record_writes() const { return records_.writes(); }
 
@@ -209,12 +210,6 @@ class DownloadManager final : public DownloadService {
   // allocate fails that file only.
   void AdmitFile(FileRequest request);
 
-  void FinishTask(TaskPtr task, int32_t result, const std::string& message, bool callBack);
-  // Ends every other part of a file that has failed, without callbacks: a
-  // file gets one outcome. Its resume record stays for a later attempt.
-  void AbandonFile(FileDownload& file);
-  // Advances retry and mirror; true while a mirror is left.
-  bool RotateAttempt(DownloadTask& task) const;
 
   // Before the downloads end: the transfers that have asked take the bytes
   // that have arrived and keep arriving (the speed limit does not hold them),
@@ -223,39 +218,15 @@ class DownloadManager final : public DownloadService {
   // part's record holds every byte that reached the program. Nothing starts
   // meanwhile and no outcome is told.
   void TakeArrivedData();
-  // Judges the files whose last part has come and whose hash has ended as
-  // CheckVerifications does; the hashes still running finish on their
-  // threads (the finisher marks their files), each file's record saying it
-  // is whole meanwhile. Nothing waits for a hash.
-  void JudgeVerifyingFiles();
   // Outcomes reach the files' requesters: not while stopping or ending.
   bool Tells() const { return running_ && !ending_; }
 
-  void OnTransferDone(CURLMsg* message);
-  void JudgeUnfinishedPart(TaskPtr task, CURLcode result, int status);
-  // The mirror's copy of the task's file has another size than the map's:
-  // the file is fetched afresh from the next mirror; it fails once every
-  // mirror has disagreed.
-  void RetryAfterSizeMismatch(TaskPtr task, int64_t servedSize);
-  // Hands partly filled blocks to hashers that have nothing else to do.
-  void FlushHashers();
-  // Judges files whose last part has ended once their MD5 is known.
-  void CheckVerifications();
-  void RetryAfterMd5Mismatch(TaskPtr task);
-  // The same while the downloads end: the file and its record go, nothing
-  // is fetched.
-  void DropDamagedFile(TaskPtr task);
-  // A write found the disk full: the file ends with kDownloadDiskFull and its
-  // record as far as its parts had written.
-  void StopForFullDisk(TaskPtr task);
 
   // One look at the transfers after libcurl ran: finished ones judged,
   // queued ones started, held ones released, records handed over; then the
   // next time a look is needed is planned.
   void Service();
   void PlanNextService();
-  // The worker is woken when |hasher| has made progress.
-  void WakeOnHasherProgress(FileHasher& hasher);
   bool HasTransferWork() const;
 
   void ReadCompletions();
@@ -301,7 +272,8 @@ class DownloadManager final : public DownloadService {
                              budget_, feed_, trace_, write_fault_};
   FileStarter starter_{host_,      tuning_,   running_, ending_, files_, transfers_,
                        receiver_, finisher_, checks_,  feed_,   trace_};
-  std::list<TaskPtr> verifying_;  // last parts whose file is being hashed
+  TransferJudge judge_{running_, ending_,   failure_told_, transfers_, part_records_,
+                       starter_, finisher_, feed_,         trace_};
   // Wakes the worker as each check ends.
   PresentFileChecks checks_{threads_, [this] { driver_.Wake(); }};
   TransferBudget budget_;
@@ -311,7 +283,6 @@ class DownloadManager final : public DownloadService {
   RequestClient requests_{running_};
   UsageEventQueue events_;
   int64_t pump_tick_ = 0;
-  int64_t read_back_bytes_ = 0;
   // Whether TakeArrivedData runs.
   bool ending_ = false;
   int64_t service_runs_ = 0;

@@ -244,12 +244,14 @@ std::list<TransferPool::TaskPtr> TransferPool::TakeFileTasks(const FileDownload&
       }
     }
   }
-  for (auto it = pending_.begin(); it != pending_.end();) {
-    if (sameFile(*it)) {
-      dropped.push_back(std::move(*it));
-      it = pending_.erase(it);
-    } else {
-      ++it;
+  for (auto* list : {&pending_, &verifying_}) {
+    for (auto it = list->begin(); it != list->end();) {
+      if (sameFile(*it)) {
+        dropped.push_back(std::move(*it));
+        it = list->erase(it);
+      } else {
+        ++it;
+      }
     }
   }
   for (auto& task : dropped) ReleaseTaskHandles(*task);
@@ -272,4 +274,26 @@ void TransferPool::CancelAll() {
 void TransferPool::ReleaseIdleHandles() {
   for (CURL* easy : idle_handles_) curl_easy_cleanup(easy);
   idle_handles_.clear();
+}
+
+void TransferPool::FlushHashers() {
+  // Each file's hasher once, however many of its parts are listed (they
+  // mostly follow each other).
+  const FileDownload* last = nullptr;
+  auto flush = [&last](const TaskPtr& task) {
+    if (task->file.get() == last) return;
+    last = task->file.get();
+    if (FileHasher* hasher = last->hasher()) hasher->Flush();
+  };
+  {
+    std::lock_guard<std::mutex> guard(lock_);
+    for (const auto& task : active_) flush(task);
+  }
+  for (const auto& task : pending_) flush(task);
+  for (const auto& task : verifying_) flush(task);
+}
+
+void TransferPool::WakeOnHasherProgress(FileHasher& hasher) {
+  TransferDriver* driver = &driver_;
+  hasher.NotifyOnProgress([driver] { driver->Wake(); });
 }

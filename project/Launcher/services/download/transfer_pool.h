@@ -1,6 +1,6 @@
 // The transfers of the parts of the files in download: the parts waiting for
-// a transfer and the ones transferring, each on an easy handle of one libcurl
-// multi handle. The handles are made on the first transfer (libcurl with
+// a transfer, the ones transferring, each on an easy handle of one libcurl
+// multi handle, and the last parts whose file is being hashed. The handles are made on the first transfer (libcurl with
 // them) and reused from a pool; a part's transfer is its handle set up for
 // its range on its mirror, writing through its part writer.
 //
@@ -20,6 +20,7 @@
 #include "project/Launcher/services/download/download_task.h"
 #include "project/Launcher/services/download/download_trace.h"
 #include "project/Launcher/services/download/download_tuning.h"
+#include "project/Launcher/services/download/file_hasher.h"
 #include "project/Launcher/services/download/local_file_maker.h"
 #include "project/Launcher/services/download/transfer_driver.h"
 
@@ -83,8 +84,18 @@ class TransferPool {
   // True while a transfer has asked and no answer has come yet.
   bool AwaitsAnAnswer() const;
 
-  // Every part of |file|, waiting or running, out of the lists with its
-  // handles released.
+  // --- the last parts whose file is being hashed ---
+  std::list<TaskPtr>& verifying() { return verifying_; }
+  size_t verifying_count() const { return verifying_.size(); }
+
+  // --- the files' hashers ---
+  // Hands partly filled blocks to hashers that have nothing else to do.
+  void FlushHashers();
+  // The worker is woken when |hasher| has made progress.
+  void WakeOnHasherProgress(FileHasher& hasher);
+
+  // Every part of |file|, waiting, running or verifying, out of the lists
+  // with its handles released.
   std::list<TaskPtr> TakeFileTasks(const FileDownload& file);
   // Every part ends and its handles are released.
   void CancelAll();
@@ -111,4 +122,5 @@ class TransferPool {
   std::list<TaskPtr> active_;
   std::list<CURL*> idle_handles_;
   mutable std::mutex lock_;  // guards active_
+  std::list<TaskPtr> verifying_;
 };
