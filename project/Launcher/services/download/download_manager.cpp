@@ -1,12 +1,7 @@
 #include "project/Launcher/services/download/download_manager.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
-#include <filesystem>
-
-#include "platform/files/file_operations.h"
-#include "project/Launcher/services/download/local_file_maker.h"
 
 namespace {
 
@@ -14,13 +9,6 @@ namespace {
 // replace the list).
 constexpr const char* kPrimaryGate = "https://gate.valdrenth-game.com/";
 constexpr const char* kGlobalGate = "https://gate-global.valdrenth-game.com/";
-
-// Waiting files taken in at one look at the transfers at most: files that
-// need no transfer (present and checked) do not keep the worker from the
-// running ones for long.
-constexpr int kAdmitsPerService = 256;
-// Files whose presence is being checked, at most at once.
-constexpr size_t kMaxQueuedChecks = 64;
 
 // When the downloads end, the bytes already on their way are taken while
 // they keep coming: a transfer that receives nothing for this long has
@@ -92,68 +80,6 @@ std::vector<std::string> DownloadManager::DlcUrlsFor(const std::vector<std::stri
   return configured.empty() ? urls : configured;
 }
 
-// --- queueing ---
-
-void DownloadManager::DownloadFile(FileRequest request) {
-  // A request that can never be served is told at once.
-  const char* refusal = request.mirrors.empty() ? "DownloadFile URL is empty"
-                        : request.size < 0      ? "invalid size"
-                                                : nullptr;
-  if (refusal != nullptr) {
-    if (request.onDone) request.onDone(request.user, kDownloadNoMirror, request.urlPath, refusal);
-    return;
-  }
-  // A new job, or its requester goes on after a failure: files start again.
-  const bool firstWaiting = waiting_.empty() || failure_told_;
-  failure_told_ = false;
-  try {
-    waiting_.push_back(std::move(request));
-  } catch (const std::bad_alloc&) {
-    if (request.onDone) request.onDone(request.user, kDownloadStartFailed, request.urlPath,
-                                       "out of memory");
-    return;
-  }
-  // A look at the transfers follows this call. While files wait already, one
-  // is due anyway: whatever keeps them waiting (the transfers, hashes or
-  // checks under way, the admissions of a look used up) calls it when it
-  // ends.
-  if (firstWaiting) driver_.Wake();
-}
-
-bool DownloadManager::AdmitNextFile() {
-  // Room for one more file: its transfer can start now (no part waits for
-  // one), and the files still being hashed or checked stay few.
-  if (waiting_.empty() || admits_left_ <= 0 || !transfers_.pending().empty() ||
-      transfers_.verifying_count() >= static_cast<size_t>(tuning_.maxActive) ||
-      checks_.size() >= kMaxQueuedChecks)
-    return false;
-  --admits_left_;
-  // Out of the queue before anything of it runs: its callback may queue
-  // more files or cancel them all.
-  FileRequest request = std::move(waiting_.front());
-  waiting_.pop_front();
-  AdmitFile(std::move(request));
-  return true;
-}
-
-void DownloadManager::AdmitFile(FileRequest request) {
-  std::shared_ptr<const FileRequest> shared;
-  std::shared_ptr<FileDownload> download;
-  try {
-    const ThreadStarter* hashThreads = request.size > tuning_.inlineHashBytes ? &threads_ : nullptr;
-    shared = std::make_shared<const FileRequest>(std::move(request));
-    download = std::make_shared<FileDownload>(shared, records_, hashThreads);
-    starter_.Queue(download, 0, 0);
-  } catch (const std::bad_alloc&) {
-    // The file fails alone; whatever of it was queued goes with it.
-    if (download) judge_.AbandonFile(*download);
-    const FileRequest& failed = shared ? *shared : request;
-    AppendTrace("out of memory:" + failed.urlPath + "\n");
-    if (failed.onDone) failed.onDone(failed.user, kDownloadStartFailed, failed.urlPath,
-                                     "out of memory");
-  }
-}
-
 void DownloadManager::CancelAllTasks(int32_t mode) {
   // What the servers have sent is kept: a file that came whole is checked,
   // a part's record holds every byte that arrived.
@@ -164,7 +90,7 @@ void DownloadManager::CancelAllTasks(int32_t mode) {
   part_records_.SaveAllRecordsNow();
   records_.Flush();
   transfers_.CancelAll();
-  std::deque<FileRequest>().swap(waiting_);  // its memory goes too
+  queue_.Clear();
   failure_told_ = false;
   files_.Clear();
   transfers_.verifying().clear();
@@ -229,7 +155,7 @@ void DownloadManager::ResumeTransfers() {
 // --- the pump ---
 
 bool DownloadManager::HasTransferWork() const {
-  return !waiting_.empty() || transfers_.pending_count() > 0 || !transfers_.active_empty() ||
+  return !queue_.empty() || transfers_.pending_count() > 0 || !transfers_.active_empty() ||
          transfers_.verifying_count() > 0 || !checks_.empty();
 }
 
@@ -321,14 +247,14 @@ void DownloadManager::ReadCompletions() {
 }
 
 void DownloadManager::StartPendingTasks() {
-  if ((!transfers_.pending().empty() || !waiting_.empty()) && !paused_)
+  if ((!transfers_.pending().empty() || !queue_.empty()) && !paused_)
     budget_.SetLimit(ReceiveLimit(limit_mode_));
-  admits_left_ = kAdmitsPerService;
+  queue_.BeginLook();
   while (running_ && !paused_ && !failure_told_ &&
          transfers_.active_count() < static_cast<size_t>(tuning_.maxActive)) {
     // A waiting file is taken in once no part waits: files queue as plain
     // requests until a transfer is free for them.
-    if (transfers_.pending().empty() && !AdmitNextFile()) break;
+    if (transfers_.pending().empty() && !queue_.AdmitNextFile()) break;
     if (transfers_.pending().empty()) continue;  // it needed no transfer, or failed
     TaskPtr task = transfers_.TakeNextToStart();
     if (task->superseded) continue;
@@ -342,7 +268,7 @@ void DownloadManager::StartPendingTasks() {
     }
   }
   // The rest of the waiting files are taken in at the next look.
-  if (admits_left_ <= 0 && !waiting_.empty()) driver_.Wake();
+  if (queue_.LeftForNextLook()) driver_.Wake();
   checks_.StartQueued();  // the present files taken in are checked
 }
 

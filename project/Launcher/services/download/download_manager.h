@@ -6,9 +6,27 @@
 // MD5 check that judges the finished file; each part's transfer (its
 // attempt and its writer) points to it. So a job of 100,000 files costs the
 // threads, open files and objects of the few that run, and its disk work
-// (the file made and sized, its record) happens when its transfer starts. Around it: the speed limit's budget,
-// the job's statistics, the synchronous requests and the usage-event queue,
+// (the file made and sized, its record) happens when its transfer starts.
+// Around it: the speed limit's budget, the job's statistics, the synchronous
+// requests and the usage-event queue,
 // each a class of its own.
+//
+// The manager owns the pieces of the download path and wires them; each
+// keeps its own data:
+// - DownloadQueue: the queued requests and their admission, a bounded number
+//   at a look at the transfers;
+// - FileStarter: how an admitted file starts (resumed, taken as present,
+//   checked first, or made afresh in parts), and the ends of the checks of
+//   present files (PresentFileChecks hashes them on its threads);
+// - TransferPool: the parts waiting, transferring and waiting for their
+//   file's hash, and the libcurl handles;
+// - TransferReceiver: the data that arrives, through libcurl's callbacks;
+// - TransferJudge: the transfers that end and the files that come whole;
+// - PartRecords: the parts' resume records handed to their writer;
+// - StatisticsFeed and LocalFileMaker: the statistics' feed, and the files
+//   made and their folders.
+// The manager itself keeps the pump (one look at the transfers runs the
+// pieces in order), the pause, the speed limit and the end of the downloads.
 //
 // The manager lives on the worker thread: everything but `paused()`,
 // `Stop()` and `ApplySpeedLimit()` is called there. When the worker runs an
@@ -16,9 +34,9 @@
 // socket is ready or a time the transfers need comes (libcurl's, the speed
 // limit's refill, a record's hand-over, a progress report) or a hasher has
 // made the progress a transfer waits for. Without one, PumpTransfers drives
-// them for a bounded time at a call. It reaches the program
-// around it only through its DownloadHost, and tells it of progress, speed,
-// pause and checks as events.
+// them for a bounded time at a call. It reaches the program around it only
+// through its DownloadHost, and tells it of progress, speed, pause and checks
+// as events.
 #pragma once
 
 #include <curl/curl.h>
@@ -35,6 +53,7 @@
 #include <vector>
 
 #include "project/Launcher/services/download/download_host.h"
+#include "project/Launcher/services/download/download_queue.h"
 #include "project/Launcher/services/download/download_service.h"
 #include "project/Launcher/services/download/download_statistics.h"
 #include "project/Launcher/services/download/download_task.h"
@@ -44,9 +63,9 @@
 #include "project/Launcher/services/download/file_hasher.h"
 #include "project/Launcher/services/download/file_request.h"
 #include "project/Launcher/services/download/file_starter.h"
-#include "project/Launcher/services/download/part_records.h"
 #include "project/Launcher/services/download/hash_finisher.h"
 #include "project/Launcher/services/download/local_file_maker.h"
+#include "project/Launcher/services/download/part_records.h"
 #include "project/Launcher/services/download/present_file_checks.h"
 #include "project/Launcher/services/download/request_client.h"
 #include "project/Launcher/services/download/resume_info.h"
@@ -107,7 +126,7 @@ class DownloadManager final : public DownloadService {
   // already present at its size without a resume record is checked against
   // its MD5 on a hashing thread first (the host hears of the check's
   // progress); it is fetched only when it differs.
-  void DownloadFile(FileRequest request) override;
+  void DownloadFile(FileRequest request) override { queue_.DownloadFile(std::move(request)); }
   // Takes the bytes already on their way first (TakeArrivedData), and judges
   // the files whose last part has come: now when their hash has ended, else
   // on its thread afterwards (their records say they are whole meanwhile).
@@ -119,7 +138,7 @@ class DownloadManager final : public DownloadService {
   bool paused() const { return paused_; }
   int32_t limit_mode() const { return limit_mode_; }
   // Files waiting for a transfer and parts waiting to start again.
-  size_t pending_count() const { return waiting_.size() + transfers_.pending_count(); }
+  size_t pending_count() const { return queue_.size() + transfers_.pending_count(); }
   size_t active_count() const { return transfers_.active_count(); }
   size_t verifying_count() const { return transfers_.verifying_count(); }
   size_t checking_count() const { return checks_.size(); }
@@ -199,17 +218,8 @@ class DownloadManager final : public DownloadService {
   size_t queued_event_count() const override { return events_.size(); }
 
  private:
-  using TaskPtr = std::unique_ptr<DownloadTask>;
-  using FilePtr = std::shared_ptr<FileDownload>;
+  using TaskPtr = TransferPool::TaskPtr;
   int64_t Now() const { return clock_(); }
-
-  // Takes the next waiting file into the transfers' lists when there is room
-  // for it; false when none was taken.
-  bool AdmitNextFile();
-  // The waiting file at the front as a FileDownload, queued; a failure to
-  // allocate fails that file only.
-  void AdmitFile(FileRequest request);
-
 
   // Before the downloads end: the transfers that have asked take the bytes
   // that have arrived and keep arriving (the speed limit does not hold them),
@@ -218,9 +228,6 @@ class DownloadManager final : public DownloadService {
   // part's record holds every byte that reached the program. Nothing starts
   // meanwhile and no outcome is told.
   void TakeArrivedData();
-  // Outcomes reach the files' requesters: not while stopping or ending.
-  bool Tells() const { return running_ && !ending_; }
-
 
   // One look at the transfers after libcurl ran: finished ones judged,
   // queued ones started, held ones released, records handed over; then the
@@ -257,14 +264,22 @@ class DownloadManager final : public DownloadService {
   // The hashes that go on after their job ended (takes threads from the
   // starter, so declared after it).
   HashFinisher finisher_{threads_};
-  // Files queued and not yet started, as their requests.
-  std::deque<FileRequest> waiting_;
-  int admits_left_ = 0;  // in this look at the transfers
+  // Wakes the worker as each check ends.
+  PresentFileChecks checks_{threads_, [this] { driver_.Wake(); }};
+  TransferBudget budget_;
+  DownloadStatistics stats_;
+  DownloadTrace trace_;
+  int64_t pump_tick_ = 0;  // time of the current look at the transfers
+  StatisticsFeed feed_{stats_, clock_, pump_tick_, paused_};
+  // Whether TakeArrivedData runs.
+  bool ending_ = false;
   // A file failed: its job ends, nothing starts until the next request.
   bool failure_told_ = false;
   LocalFileMaker files_;
-  // The parts waiting for a transfer and the ones transferring; each points
-  // to its file's FileDownload.
+
+  // The pieces of the download path, each after what it uses.
+  // The parts waiting for a transfer, the ones transferring and the last
+  // parts whose file is being hashed; each points to its file's FileDownload.
   TransferPool transfers_{host_, tuning_, driver_, files_, trace_, pump_tick_,
                           TransferReceiver::Callbacks()};
   PartRecords part_records_{transfers_, pump_tick_};
@@ -274,16 +289,11 @@ class DownloadManager final : public DownloadService {
                        receiver_, finisher_, checks_,  feed_,   trace_};
   TransferJudge judge_{running_, ending_,   failure_told_, transfers_, part_records_,
                        starter_, finisher_, feed_,         trace_};
-  // Wakes the worker as each check ends.
-  PresentFileChecks checks_{threads_, [this] { driver_.Wake(); }};
-  TransferBudget budget_;
-  DownloadStatistics stats_;
-  StatisticsFeed feed_{stats_, clock_, pump_tick_, paused_};
-  DownloadTrace trace_;
+  // Files queued and not yet started, as their requests.
+  DownloadQueue queue_{tuning_,  failure_told_, driver_,  transfers_, checks_,
+                       records_, threads_,      starter_, judge_,     trace_};
+
   RequestClient requests_{running_};
   UsageEventQueue events_;
-  int64_t pump_tick_ = 0;
-  // Whether TakeArrivedData runs.
-  bool ending_ = false;
   int64_t service_runs_ = 0;
 };

@@ -1,5 +1,5 @@
-// One ranged transfer of one part of one file, owned by the download
-// manager's pending or active list.
+// One ranged transfer of one part of one file, owned by one of the transfer
+// pool's lists (waiting, transferring, or waiting for its file's hash).
 #pragma once
 
 #include <curl/curl.h>
