@@ -19,7 +19,10 @@
 # median wall time, its median CPU seconds, its peak resident memory and (the
 # manager) its peak thread count, with the load average at the start and the
 # end, then the ratios peer / manager (above 1: the manager is faster).
-# PROTOCOLS (default "http https") picks the servers.
+# PROTOCOLS (default "http https") picks the servers. CHECK_CACHES (default
+# "warm") says how the checks find the game: "warm" right after it was
+# written, "cold" with the page cache dropped before each check (root only),
+# "warm cold" both, interleaved the same way.
 #   taskset -c 2-7 bash bench/services/many_files_bench.sh
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -179,25 +182,30 @@ EOF
 }
 check_run() { manager_run; }
 md5check_run() { md5sum -c --quiet "$work/in.sums"; }
+coldcheck_run() { manager_run; }
+coldmd5check_run() { md5check_run; }
 
-export -f manager_run curlmd5_run aria2_run check_run md5check_run
+export -f manager_run curlmd5_run aria2_run check_run md5check_run coldcheck_run coldmd5check_run
 label_manager="download manager"
 label_curlmd5="curl --parallel 5, then md5sum -c"
 label_aria2="aria2c -j5, MD5 checked"
 label_check="manager, check every file"
 label_md5check="md5sum -c"
+label_coldcheck="manager, check, cold cache"
+label_coldmd5check="md5sum -c, cold cache"
 
 # once NAME: one timed run of the contender NAME, from an empty folder (the
 # checks: over the folder the last download left, marks removed).
 once() {
   local name=$1 records
   case $name in
-    check | md5check)
+    check | md5check | coldcheck | coldmd5check)
       [[ -d "$work/out" ]] || manager_run >/dev/null 2>&1
       unmark ;;
     *) rm -rf "$work/out" && mkdir -p "$work/out" ;;
   esac
   sync
+  [[ $name != cold* ]] || echo 3 >/proc/sys/vm/drop_caches
   if ! python3 "$sample" "$work/figures.$name" bash -c "${name}_run" >/dev/null \
     2>"$work/$name.err"; then
     echo "$name failed:" >&2
@@ -247,11 +255,14 @@ bench() {
       once "${contenders[(i + r) % ${#contenders[@]}]}"
     done
   done
-  local checks=()
+  local checks=() pair
   if ((count > 5)); then
-    checks=(check md5check)
-    for ((r = 0; r < rounds; r++)); do
-      for ((i = 0; i < ${#checks[@]}; i++)); do once "${checks[(i + r) % 2]}"; done
+    for pair in ${CHECK_CACHES:-warm}; do
+      if [[ $pair == cold ]]; then pair=(coldcheck coldmd5check); else pair=(check md5check); fi
+      checks+=("${pair[@]}")
+      for ((r = 0; r < rounds; r++)); do
+        for ((i = 0; i < 2; i++)); do once "${pair[(i + r) % 2]}"; done
+      done
     done
   fi
   echo "$protocol, game $game: $count files, $(printf '%.0f' "$(echo "$bytes / 1048576" | bc -l)") MiB," \
@@ -266,7 +277,7 @@ bench() {
     wmed[$c]=$(column 1 "$f" | stat_of median)
     threads="-"
     records="-"
-    if [[ $c == manager || $c == check ]]; then
+    if [[ $c == manager || $c == *check && $c != *md5check ]]; then
       threads=$(column 4 "$f" | stat_of max)
       [[ ! -s "$work/records.$c" ]] || records=$(stat_of max <"$work/records.$c")
     fi
@@ -279,11 +290,12 @@ bench() {
     printf '    vs %-34s %6.2f %6.2f\n' "$label" "$(echo "${wmin[$c]} / ${wmin[manager]}" | bc -l)" \
       "$(echo "${wmed[$c]} / ${wmed[manager]}" | bc -l)"
   done
-  if ((${#checks[@]})); then
-    printf '    check: md5sum -c / manager       %6.2f %6.2f\n' \
-      "$(echo "${wmin[md5check]} / ${wmin[check]}" | bc -l)" \
-      "$(echo "${wmed[md5check]} / ${wmed[check]}" | bc -l)"
-  fi
+  for c in "${checks[@]}"; do
+    [[ $c == *md5check ]] && continue
+    printf '    %-34s %6.2f %6.2f\n' "${c%check}check: md5sum -c / manager" \
+      "$(echo "${wmin[${c%check}md5check]} / ${wmin[$c]}" | bc -l)" \
+      "$(echo "${wmed[${c%check}md5check]} / ${wmed[$c]}" | bc -l)"
+  done
 }
 
 for protocol in $protocols; do

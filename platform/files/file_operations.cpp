@@ -291,4 +291,37 @@ bool RemoveFileTag(const std::string& path, const std::string& name) {
   return ::removexattr(path.c_str(), ("user." + name).c_str()) == 0;
 }
 
+bool GetOpenFileTag(int fd, const std::string& name, std::string* value, int* error) {
+  char buffer[256];  // tags are short; a longer one is not ours
+  const ssize_t n = ::fgetxattr(fd, ("user." + name).c_str(), buffer, sizeof buffer);
+  if (n < 0) {
+    if (error != nullptr) *error = errno;
+    return false;
+  }
+  value->assign(buffer, static_cast<size_t>(n));
+  return true;
+}
+
+bool RemoveOpenFileTag(int fd, const std::string& name) {
+  return ::fremovexattr(fd, ("user." + name).c_str()) == 0;
+}
+
+bool ListOpenFileTags(int fd, std::vector<std::string>* names, int* error) {
+  names->clear();
+  char buffer[1024];  // a game file's tags are few; more fail with ERANGE
+  const ssize_t n = ::flistxattr(fd, buffer, sizeof buffer);
+  if (n < 0) {
+    if (error != nullptr) *error = errno;
+    return false;
+  }
+  // NUL-terminated names; ours are those of the user's name space.
+  constexpr std::string_view kUser = "user.";
+  for (ssize_t at = 0; at < n;) {
+    const std::string_view name(buffer + at);
+    at += static_cast<ssize_t>(name.size()) + 1;
+    if (name.substr(0, kUser.size()) == kUser) names->emplace_back(name.substr(kUser.size()));
+  }
+  return true;
+}
+
 }  // namespace platform

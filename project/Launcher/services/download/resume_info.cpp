@@ -3,6 +3,7 @@
 #include <json/json.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
@@ -220,6 +221,43 @@ bool CheckedDigest(const std::string& localFile, std::string* md5, int64_t* size
     return false;
   *md5 = digest;
   *size = present;
+  return true;
+}
+
+namespace {
+
+// The mark of the file open at |fd|, under the new name or the old one
+// (moved to the new one).
+bool ReadOpenCheckedTag(int fd, std::string* marked) {
+  std::vector<std::string> names;
+  int error = 0;
+  bool hasNew = true;
+  bool hasOld = true;
+  if (platform::ListOpenFileTags(fd, &names, &error)) {
+    hasNew = std::find(names.begin(), names.end(), kCheckedTag) != names.end();
+    hasOld = !hasNew && std::find(names.begin(), names.end(), kOldCheckedTag) != names.end();
+  } else if (error == ENOTSUP) {
+    return false;
+  }
+  // A list too long to read is passed by: the tags themselves are asked for.
+  if (hasNew && platform::GetOpenFileTag(fd, kCheckedTag, marked)) return true;
+  if (!hasOld || !platform::GetOpenFileTag(fd, kOldCheckedTag, marked)) return false;
+  if (platform::SetOpenFileTag(fd, kCheckedTag, *marked)) platform::RemoveOpenFileTag(fd, kOldCheckedTag);
+  return true;
+}
+
+}  // namespace
+
+bool OpenFileCheckedDigest(int fd, const struct stat& status, std::string* md5) {
+  std::string marked;
+  if (!ReadOpenCheckedTag(fd, &marked)) return false;
+  const size_t blank = marked.find(' ');
+  if (blank == std::string::npos || blank == 0) return false;
+  std::string digest = marked.substr(0, blank);
+  std::string now;
+  int64_t size = 0;
+  if (!CheckedTextOf(status, digest, &now, &size) || now != marked) return false;
+  *md5 = std::move(digest);
   return true;
 }
 

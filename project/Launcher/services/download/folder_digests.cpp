@@ -1,0 +1,204 @@
+#include "project/Launcher/services/download/folder_digests.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+
+#include "project/Launcher/services/download/file_md5.h"
+#include "project/Launcher/services/download/resume_info.h"
+
+namespace {
+
+constexpr size_t kMostThreads = 4;
+constexpr size_t kReadBytes = size_t{1} << 18;
+// Files handed over at once, and at most on their way: each holds its
+// folder open, so the open folders stay few.
+constexpr size_t kBatch = 16;
+constexpr size_t kMostOnTheirWay = 64;
+
+size_t ThreadsForTheMachine() {
+  return std::clamp<size_t>(std::thread::hardware_concurrency(), 1, kMostThreads);
+}
+
+}  // namespace
+
+FolderDigests::~FolderDigests() { StopThreads(); }
+
+bool FolderDigests::Walk(const std::string& folder, const std::vector<std::string>& excluded,
+                         const FileListed& listed) {
+  struct Level {
+    std::shared_ptr<platform::FolderHandle> folder;
+    std::string prefix;
+    std::vector<std::string> subfolders;
+    size_t next = 0;
+  };
+  std::vector<Level> stack;
+  auto enter = [&](std::shared_ptr<platform::FolderHandle> handle, std::string prefix) {
+    std::vector<platform::FolderHandle::Entry> entries;
+    handle->ReadEntries(&entries);  // what could be read is walked
+    Level level{std::move(handle), std::move(prefix), {}};
+    for (auto& entry : entries) {
+      if (entry.kind == platform::FolderHandle::Kind::kFile) {
+        listed(level.folder, entry.name, level.prefix + entry.name);
+      } else if (entry.kind == platform::FolderHandle::Kind::kFolder &&
+                 std::find(excluded.begin(), excluded.end(), entry.name) == excluded.end()) {
+        level.subfolders.push_back(std::move(entry.name));
+      }
+    }
+    stack.push_back(std::move(level));
+  };
+  std::shared_ptr<platform::FolderHandle> root = platform::FolderHandle::Open(folder);
+  if (!root) return false;
+  enter(std::move(root), std::string());
+  while (!stack.empty()) {
+    Level& level = stack.back();
+    if (level.next == level.subfolders.size()) {
+      stack.pop_back();
+      continue;
+    }
+    const std::string& name = level.subfolders[level.next++];
+    std::shared_ptr<platform::FolderHandle> sub = level.folder->OpenFolder(name);
+    std::string prefix = level.prefix + name + "/";
+    if (sub) enter(std::move(sub), std::move(prefix));  // |level| is not used after this
+  }
+  return true;
+}
+
+void FolderDigests::Digest(Job* job, char* buffer, size_t bufferBytes) {
+  const int fd = job->folder->OpenFileForReading(job->leaf);
+  job->folder.reset();
+  if (fd < 0) return;
+  struct stat status {};
+  if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode)) {
+    int64_t size = 0;
+    if (OpenFileCheckedDigest(fd, status, &job->md5)) {
+      job->size = static_cast<int64_t>(status.st_size);
+    } else if (OpenFileMd5(fd, static_cast<int64_t>(status.st_size), buffer, bufferBytes,
+                           &job->md5, &size)) {
+      job->size = size;
+    }
+  }
+  ::close(fd);
+}
+
+int64_t FolderDigests::Run(const std::string& folder, const std::vector<std::string>& excluded,
+                           const FileFound& found, const Progress& progress) {
+  // A first walk counts the files, so the progress is a share of them all;
+  // it also brings the folders into the cache for the second.
+  int64_t total = 0;
+  if (!Walk(folder, excluded, [&total](const auto&, const auto&, std::string) { ++total; }))
+    return -1;
+  found_ = &found;
+  progress_ = &progress;
+  done_ = 0;
+  total_ = total;
+  StartThreads();
+  std::unique_ptr<char[]> buffer;
+  if (workers_.empty()) buffer.reset(new char[kReadBytes]);
+  std::vector<Job> batch;
+  Walk(folder, excluded,
+       [&](const std::shared_ptr<platform::FolderHandle>& handle, const std::string& leaf,
+           std::string name) {
+         batch.push_back(Job{handle, leaf, std::move(name), {}, -1});
+         if (!workers_.empty()) {
+           if (batch.size() >= kBatch) Hand(&batch);
+           return;
+         }
+         std::deque<Job> finished;
+         Digest(&batch.back(), buffer.get(), kReadBytes);
+         finished.push_back(std::move(batch.back()));
+         batch.clear();
+         Tell(&finished);
+       });
+  if (!batch.empty()) Hand(&batch);
+  Drain();
+  StopThreads();
+  found_ = nullptr;
+  progress_ = nullptr;
+  return total;
+}
+
+void FolderDigests::StartThreads() {
+  const size_t wanted = ThreadsForTheMachine();
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    stop_ = false;
+  }
+  while (workers_.size() < wanted) {
+    std::thread worker;
+    std::string error;
+    // With one thread at least the work goes on; with none, on the caller.
+    if (!threads_.Start([this] { Work(); }, &worker, &error)) return;
+    workers_.push_back(std::move(worker));
+  }
+}
+
+void FolderDigests::StopThreads() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    stop_ = true;
+  }
+  work_.notify_all();
+  for (auto& worker : workers_) worker.join();
+  workers_.clear();
+}
+
+void FolderDigests::Work() {
+  std::unique_ptr<char[]> buffer(new char[kReadBytes]);
+  std::unique_lock<std::mutex> lock(mutex_);
+  for (;;) {
+    work_.wait(lock, [this] { return stop_ || !waiting_.empty(); });
+    if (waiting_.empty()) return;  // stopped with nothing left
+    Job job = std::move(waiting_.front());
+    waiting_.pop_front();
+    lock.unlock();
+    Digest(&job, buffer.get(), kReadBytes);
+    lock.lock();
+    finished_jobs_.push_back(std::move(job));
+    finished_.notify_one();
+  }
+}
+
+void FolderDigests::Hand(std::vector<Job>* batch) {
+  std::deque<Job> finished;
+  {
+    std::unique_lock<std::mutex> lock(mutex_);
+    // Room for the batch once the finished files are told.
+    finished_.wait(lock, [this, batch] {
+      return on_their_way_ - finished_jobs_.size() + batch->size() <= kMostOnTheirWay;
+    });
+    for (Job& job : *batch) waiting_.push_back(std::move(job));
+    on_their_way_ += batch->size();
+    finished.swap(finished_jobs_);
+  }
+  batch->clear();
+  work_.notify_all();
+  Tell(&finished);
+}
+
+void FolderDigests::Drain() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  while (on_their_way_ > 0) {
+    finished_.wait(lock, [this] { return !finished_jobs_.empty(); });
+    std::deque<Job> finished;
+    finished.swap(finished_jobs_);
+    lock.unlock();
+    Tell(&finished);
+    lock.lock();
+  }
+}
+
+void FolderDigests::Tell(std::deque<Job>* finished) {
+  if (finished->empty()) return;
+  for (Job& job : *finished) {
+    if (job.size >= 0) (*found_)(job.name, job.md5, job.size);
+    ++done_;
+  }
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!workers_.empty()) on_their_way_ -= finished->size();
+  }
+  finished->clear();
+  if (*progress_) (*progress_)(done_, total_);
+}
