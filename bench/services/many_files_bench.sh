@@ -42,8 +42,9 @@ if ((${#need[@]})); then
 fi
 
 cmake --preset release >/dev/null
-cmake --build --preset release --target services_fetch_driver >/dev/null
+cmake --build --preset release --target services_fetch_driver services_repair_driver >/dev/null
 driver=build/release/bench/services/services_fetch_driver
+repair_driver=build/release/bench/services/services_repair_driver
 sample=bench/services/sample_run.py
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/many_files_bench.XXXXXX")
@@ -182,16 +183,23 @@ EOF
 }
 check_run() { manager_run; }
 md5check_run() { md5sum -c --quiet "$work/in.sums"; }
+# The repair's walk: the fetched game digested file by file (marks removed,
+# every file hashed) and compared with the game's list.
+repaircheck_run() { "$repair_driver" "$work/out" "$work/lists/$game"; }
 coldcheck_run() { manager_run; }
+coldrepaircheck_run() { repaircheck_run; }
 coldmd5check_run() { md5check_run; }
 
-export -f manager_run curlmd5_run aria2_run check_run md5check_run coldcheck_run coldmd5check_run
+export -f manager_run curlmd5_run aria2_run check_run md5check_run repaircheck_run coldcheck_run \
+  coldrepaircheck_run coldmd5check_run
 label_manager="download manager"
 label_curlmd5="curl --parallel 5, then md5sum -c"
 label_aria2="aria2c -j5, MD5 checked"
 label_check="manager, check every file"
 label_md5check="md5sum -c"
+label_repaircheck="repair's walk, every file hashed"
 label_coldcheck="manager, check, cold cache"
+label_coldrepaircheck="repair's walk, cold cache"
 label_coldmd5check="md5sum -c, cold cache"
 
 # once NAME: one timed run of the contender NAME, from an empty folder (the
@@ -199,7 +207,7 @@ label_coldmd5check="md5sum -c, cold cache"
 once() {
   local name=$1 records
   case $name in
-    check | md5check | coldcheck | coldmd5check)
+    *check)
       [[ -d "$work/out" ]] || manager_run >/dev/null 2>&1
       unmark ;;
     *) rm -rf "$work/out" && mkdir -p "$work/out" ;;
@@ -243,7 +251,7 @@ bench() {
     base="http://127.0.0.1:$http_port/"
     ca=""
   fi
-  export base work driver ca
+  export base work driver repair_driver ca game
   write_inputs "$game" "$base"
   contenders=(manager curlmd5)
   ((count > aria2_max)) || contenders+=(aria2)
@@ -258,10 +266,11 @@ bench() {
   local checks=() pair
   if ((count > 5)); then
     for pair in ${CHECK_CACHES:-warm}; do
-      if [[ $pair == cold ]]; then pair=(coldcheck coldmd5check); else pair=(check md5check); fi
+      pair=(check repaircheck md5check)
+      [[ $pair != cold ]] || pair=(coldcheck coldrepaircheck coldmd5check)
       checks+=("${pair[@]}")
       for ((r = 0; r < rounds; r++)); do
-        for ((i = 0; i < 2; i++)); do once "${pair[(i + r) % 2]}"; done
+        for ((i = 0; i < 3; i++)); do once "${pair[(i + r) % 3]}"; done
       done
     done
   fi
@@ -277,7 +286,7 @@ bench() {
     wmed[$c]=$(column 1 "$f" | stat_of median)
     threads="-"
     records="-"
-    if [[ $c == manager || $c == *check && $c != *md5check ]]; then
+    if [[ $c == manager || $c == check || $c == coldcheck ]]; then
       threads=$(column 4 "$f" | stat_of max)
       [[ ! -s "$work/records.$c" ]] || records=$(stat_of max <"$work/records.$c")
     fi
@@ -292,9 +301,12 @@ bench() {
   done
   for c in "${checks[@]}"; do
     [[ $c == *md5check ]] && continue
-    printf '    %-34s %6.2f %6.2f\n' "${c%check}check: md5sum -c / manager" \
-      "$(echo "${wmin[${c%check}md5check]} / ${wmin[$c]}" | bc -l)" \
-      "$(echo "${wmed[${c%check}md5check]} / ${wmed[$c]}" | bc -l)"
+    local peer=md5check
+    [[ $c != cold* ]] || peer=coldmd5check
+    eval "label=\$label_$c"
+    printf '    md5sum -c / %-27s %6.2f %6.2f\n' "$label" \
+      "$(echo "${wmin[$peer]} / ${wmin[$c]}" | bc -l)" \
+      "$(echo "${wmed[$peer]} / ${wmed[$c]}" | bc -l)"
   done
 }
 

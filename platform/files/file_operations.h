@@ -103,6 +103,9 @@ bool GetFileTag(const std::string& path, const std::string& name, std::string* v
                 int* error = nullptr);
 // Removes the tag; false when the file had none or keeps no tags.
 bool RemoveFileTag(const std::string& path, const std::string& name);
+// The names of the file's tags, in one look (ListOpenFileTags's answer, by
+// path; ENOENT: no file).
+bool ListFileTags(const std::string& path, std::vector<std::string>* names, int* error = nullptr);
 // The same on the file open at |fd|.
 bool GetOpenFileTag(int fd, const std::string& name, std::string* value, int* error = nullptr);
 bool RemoveOpenFileTag(int fd, const std::string& name);

@@ -161,9 +161,24 @@ bool CheckedText(const std::string& localFile, const std::string& md5, std::stri
 // |error|, when given, gets the reason of a false answer as GetFileTag gives
 // it.
 bool ReadCheckedTag(const std::string& localFile, std::string* marked, int* error = nullptr) {
+  // The file's tags listed in one look: a file without a mark (or without
+  // the file) costs no failed read of each name a mark may have. A list too
+  // long to read is passed by: the tags themselves are asked for.
   int failure = 0;
-  if (platform::GetFileTag(localFile, kCheckedTag, marked, &failure)) return true;
-  if (failure == ENODATA && platform::GetFileTag(localFile, kOldCheckedTag, marked, &failure)) {
+  bool hasNew = true;
+  bool hasOld = true;
+  std::vector<std::string> names;
+  if (platform::ListFileTags(localFile, &names, &failure)) {
+    hasNew = std::find(names.begin(), names.end(), kCheckedTag) != names.end();
+    hasOld = std::find(names.begin(), names.end(), kOldCheckedTag) != names.end();
+    failure = ENODATA;
+  } else if (failure != ERANGE) {
+    if (error != nullptr) *error = failure;
+    return false;
+  }
+  if (hasNew && platform::GetFileTag(localFile, kCheckedTag, marked, &failure)) return true;
+  if (hasOld && failure == ENODATA &&
+      platform::GetFileTag(localFile, kOldCheckedTag, marked, &failure)) {
     if (platform::SetFileTag(localFile, kCheckedTag, *marked)) platform::RemoveFileTag(localFile, kOldCheckedTag);
     return true;
   }
