@@ -22,7 +22,8 @@
 # PROTOCOLS (default "http https") picks the servers. CHECK_CACHES (default
 # "warm") says how the checks find the game: "warm" right after it was
 # written, "cold" with the page cache dropped before each check (root only),
-# "warm cold" both, interleaved the same way.
+# "warm cold" both, interleaved the same way. CHECKS_ONLY=1 fetches each game
+# once with the manager and times only the checks.
 #   taskset -c 2-7 bash bench/services/many_files_bench.sh
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -255,6 +256,10 @@ bench() {
   write_inputs "$game" "$base"
   contenders=(manager curlmd5)
   ((count > aria2_max)) || contenders+=(aria2)
+  if [[ ${CHECKS_ONLY:-0} == 1 ]]; then
+    contenders=()
+    rm -rf "$work/out"
+  fi
   rm -f "$work"/figures.* "$work"/records.*
   local load_start
   load_start=$(cut -d' ' -f1-3 /proc/loadavg)
@@ -294,7 +299,7 @@ bench() {
       "$(column 2 "$f" | stat_of median)" "$(column 3 "$f" | stat_of max)" "$threads" "$records"
   done
   echo "  time ratio, peer / manager (above 1: the manager is faster), min and median:"
-  for c in "${contenders[@]:1}"; do
+  for c in "${contenders[@]:1:${#contenders[@]}}"; do
     eval "label=\$label_$c"
     printf '    vs %-34s %6.2f %6.2f\n' "$label" "$(echo "${wmin[$c]} / ${wmin[manager]}" | bc -l)" \
       "$(echo "${wmed[$c]} / ${wmed[manager]}" | bc -l)"
