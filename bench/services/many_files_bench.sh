@@ -268,11 +268,11 @@ bench() {
       once "${contenders[(i + r) % ${#contenders[@]}]}"
     done
   done
-  local checks=() pair
+  local checks=() cache pair
   if ((count > 5)); then
-    for pair in ${CHECK_CACHES:-warm}; do
+    for cache in ${CHECK_CACHES:-warm}; do
       pair=(check repaircheck md5check)
-      [[ $pair != cold ]] || pair=(coldcheck coldrepaircheck coldmd5check)
+      [[ $cache != cold ]] || pair=(coldcheck coldrepaircheck coldmd5check)
       checks+=("${pair[@]}")
       for ((r = 0; r < rounds; r++)); do
         for ((i = 0; i < 3; i++)); do once "${pair[(i + r) % 3]}"; done
