@@ -12,10 +12,11 @@ namespace {
 
 constexpr size_t kMostThreads = 4;
 constexpr size_t kReadBytes = size_t{1} << 18;
-// Files handed over at once, and at most on their way: each holds its
-// folder open, so the open folders stay few.
+// Files handed to a thread at once: a thread takes a batch and gives back
+// its results in one look at the queue, so the hand-over costs little
+// beside a file's own few system calls. Each file holds its folder open
+// until it is looked at, so the files on their way stay few.
 constexpr size_t kBatch = 16;
-constexpr size_t kMostOnTheirWay = 64;
 
 size_t ThreadsForTheMachine() {
   return std::clamp<size_t>(std::thread::hardware_concurrency(), 1, kMostThreads);
@@ -94,25 +95,16 @@ int64_t FolderDigests::Run(const std::string& folder, const std::vector<std::str
   done_ = 0;
   total_ = total;
   StartThreads();
-  std::unique_ptr<char[]> buffer;
-  if (workers_.empty()) buffer.reset(new char[kReadBytes]);
+  std::unique_ptr<char[]> buffer(new char[kReadBytes]);
   std::vector<Job> batch;
   Walk(folder, excluded,
        [&](const std::shared_ptr<platform::FolderHandle>& handle, const std::string& leaf,
            std::string name) {
          batch.push_back(Job{handle, leaf, std::move(name), {}, -1});
-         if (!workers_.empty()) {
-           if (batch.size() >= kBatch) Hand(&batch);
-           return;
-         }
-         std::deque<Job> finished;
-         Digest(&batch.back(), buffer.get(), kReadBytes);
-         finished.push_back(std::move(batch.back()));
-         batch.clear();
-         Tell(&finished);
+         if (batch.size() >= kBatch) Hand(&batch, buffer.get());
        });
-  if (!batch.empty()) Hand(&batch);
-  Drain();
+  if (!batch.empty()) Hand(&batch, buffer.get());
+  Drain(buffer.get());
   StopThreads();
   found_ = nullptr;
   progress_ = nullptr;
@@ -144,60 +136,75 @@ void FolderDigests::StopThreads() {
   workers_.clear();
 }
 
+void FolderDigests::DigestBatch(std::vector<Job>* batch, char* buffer) {
+  for (Job& job : *batch) Digest(&job, buffer, kReadBytes);
+}
+
 void FolderDigests::Work() {
   std::unique_ptr<char[]> buffer(new char[kReadBytes]);
   std::unique_lock<std::mutex> lock(mutex_);
   for (;;) {
     work_.wait(lock, [this] { return stop_ || !waiting_.empty(); });
     if (waiting_.empty()) return;  // stopped with nothing left
-    Job job = std::move(waiting_.front());
+    std::vector<Job> batch = std::move(waiting_.front());
     waiting_.pop_front();
+    ++hashing_;
     lock.unlock();
-    Digest(&job, buffer.get(), kReadBytes);
+    DigestBatch(&batch, buffer.get());
     lock.lock();
-    finished_jobs_.push_back(std::move(job));
+    --hashing_;
+    for (Job& job : batch) finished_jobs_.push_back(std::move(job));
     finished_.notify_one();
   }
 }
 
-void FolderDigests::Hand(std::vector<Job>* batch) {
-  std::deque<Job> finished;
+void FolderDigests::Hand(std::vector<Job>* batch, char* buffer) {
+  std::vector<Job> finished;
   {
     std::unique_lock<std::mutex> lock(mutex_);
-    // Room for the batch once the finished files are told.
-    finished_.wait(lock, [this, batch] {
-      return on_their_way_ - finished_jobs_.size() + batch->size() <= kMostOnTheirWay;
-    });
-    for (Job& job : *batch) waiting_.push_back(std::move(job));
-    on_their_way_ += batch->size();
+    waiting_.push_back(std::move(*batch));
+    // The threads keep a batch each waiting for them at most; a batch beyond
+    // that the calling thread digests itself instead of waiting.
+    while (waiting_.size() > workers_.size()) {
+      std::vector<Job> own = std::move(waiting_.back());
+      waiting_.pop_back();
+      lock.unlock();
+      DigestBatch(&own, buffer);
+      lock.lock();
+      for (Job& job : own) finished_jobs_.push_back(std::move(job));
+    }
     finished.swap(finished_jobs_);
   }
   batch->clear();
-  work_.notify_all();
+  work_.notify_one();
   Tell(&finished);
 }
 
-void FolderDigests::Drain() {
+void FolderDigests::Drain(char* buffer) {
   std::unique_lock<std::mutex> lock(mutex_);
-  while (on_their_way_ > 0) {
-    finished_.wait(lock, [this] { return !finished_jobs_.empty(); });
-    std::deque<Job> finished;
-    finished.swap(finished_jobs_);
-    lock.unlock();
+  for (;;) {
+    std::vector<Job> finished;
+    if (!waiting_.empty()) {
+      finished = std::move(waiting_.back());
+      waiting_.pop_back();
+      lock.unlock();
+      DigestBatch(&finished, buffer);
+    } else {
+      finished_.wait(lock, [this] { return !finished_jobs_.empty() || hashing_ == 0; });
+      if (finished_jobs_.empty()) return;
+      finished.swap(finished_jobs_);
+      lock.unlock();
+    }
     Tell(&finished);
     lock.lock();
   }
 }
 
-void FolderDigests::Tell(std::deque<Job>* finished) {
+void FolderDigests::Tell(std::vector<Job>* finished) {
   if (finished->empty()) return;
   for (Job& job : *finished) {
     if (job.size >= 0) (*found_)(job.name, job.md5, job.size);
     ++done_;
-  }
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (!workers_.empty()) on_their_way_ -= finished->size();
   }
   finished->clear();
   if (*progress_) (*progress_)(done_, total_);

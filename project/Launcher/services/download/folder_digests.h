@@ -8,9 +8,10 @@
 // threads (as many as the machine has cores, up to four) open each file in
 // its folder, take its digest from its check mark when the mark holds (one
 // look at its tags, no read of its bytes) and hash it otherwise, so the
-// reads that wait for the disk overlap. The results come back to the calling
-// thread, which tells them as they come. With no thread to be had, the
-// calling thread does the work itself.
+// reads that wait for the disk overlap; the calling thread digests files too
+// whenever the threads have enough to do. The results come back to the
+// calling thread, which tells them as they come. With no thread to be had,
+// the calling thread does all the work itself.
 #pragma once
 
 #include <condition_variable>
@@ -73,13 +74,15 @@ class FolderDigests {
   void StartThreads();
   void StopThreads();
   void Work();
-  // Hands the batch to the threads, waiting while too many files are on
-  // their way; tells what has finished meanwhile.
-  void Hand(std::vector<Job>* batch);
-  // Waits until every file handed over is done, telling each.
-  void Drain();
+  static void DigestBatch(std::vector<Job>* batch, char* buffer);
+  // Hands the batch to the threads; when they have a batch waiting each
+  // already, the calling thread digests one itself. Tells what has finished.
+  void Hand(std::vector<Job>* batch, char* buffer);
+  // Digests what still waits and waits for the threads' last batches,
+  // telling each file.
+  void Drain(char* buffer);
   // Tells the finished files (called without the lock).
-  void Tell(std::deque<Job>* finished);
+  void Tell(std::vector<Job>* finished);
 
   const ThreadStarter& threads_;
   std::vector<std::thread> workers_;
@@ -89,10 +92,10 @@ class FolderDigests {
   int64_t total_ = 0;
 
   std::mutex mutex_;
-  std::condition_variable work_;      // the threads wait for files
+  std::condition_variable work_;      // the threads wait for batches
   std::condition_variable finished_;  // the calling thread waits for results
-  std::deque<Job> waiting_;
-  std::deque<Job> finished_jobs_;
-  size_t on_their_way_ = 0;  // handed over and not yet told
+  std::deque<std::vector<Job>> waiting_;
+  std::vector<Job> finished_jobs_;
+  int hashing_ = 0;  // batches a thread is digesting
   bool stop_ = false;
 };
