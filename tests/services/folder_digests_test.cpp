@@ -48,9 +48,10 @@ struct Outcome {
   int64_t lastTotal = -1;
 };
 
-Outcome RunDigests(const ThreadStarter& threads, const std::string& folder) {
+Outcome RunDigests(const ThreadStarter& threads, const std::string& folder,
+                   FolderDigests::Pool pool = FolderDigests::Pool::kWhenTheDiskWaits) {
   Outcome outcome;
-  FolderDigests digests(threads);
+  FolderDigests digests(threads, pool);
   outcome.listed = digests.Run(
       folder, {"save", "update"},
       [&](const std::string& name, const std::string& md5, int64_t size) {
@@ -71,12 +72,15 @@ TEST(FolderDigestsTest, DigestsEveryReadableFileByItsNameInTheFolder) {
   struct Case {
     const char* what;
     ThreadStarter threads;
+    FolderDigests::Pool pool;
   };
+  const ThreadStarter refusing([](std::function<void()>) -> std::thread {
+    throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+  });
   const Case cases[] = {
-      {"hashing threads", ThreadStarter()},
-      {"no thread to be had", ThreadStarter([](std::function<void()>) -> std::thread {
-         throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
-       })},
+      {"hashing threads", ThreadStarter(), FolderDigests::Pool::kAlways},
+      {"no thread to be had", refusing, FolderDigests::Pool::kAlways},
+      {"threads once the disk waits", ThreadStarter(), FolderDigests::Pool::kWhenTheDiskWaits},
   };
   TempFolder tmp;
   Found expected;
@@ -104,7 +108,7 @@ TEST(FolderDigestsTest, DigestsEveryReadableFileByItsNameInTheFolder) {
 
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const Outcome outcome = RunDigests(c.threads, tmp.path());
+    const Outcome outcome = RunDigests(c.threads, tmp.path(), c.pool);
     EXPECT_EQ(outcome.found, expected);
     EXPECT_EQ(outcome.listed, listed);
     EXPECT_EQ(outcome.lastDone, listed);
@@ -139,7 +143,7 @@ TEST(FolderDigestsTest, TakesAHoldingMarkInsteadOfTheBytes) {
   ASSERT_EQ(::utimensat(AT_FDCWD, changed.c_str(), times, 0), 0);
 
   const int64_t hashedBefore = HashedFileBytes();
-  const Outcome outcome = RunDigests(ThreadStarter(), tmp.path());
+  const Outcome outcome = RunDigests(ThreadStarter(), tmp.path(), FolderDigests::Pool::kAlways);
   EXPECT_EQ(HashedFileBytes() - hashedBefore, 5000);  // the changed file alone
   const Found expected = {{"kept.bin", {marked, 5000}},
                           {"d/changed.bin", StreamDigest(changed)},

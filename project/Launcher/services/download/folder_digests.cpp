@@ -1,5 +1,6 @@
 #include "project/Launcher/services/download/folder_digests.h"
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,6 +18,12 @@ constexpr size_t kReadBytes = size_t{1} << 18;
 // beside a file's own few system calls. Each file holds its folder open
 // until it is looked at, so the files on their way stay few.
 constexpr size_t kBatch = 16;
+
+// Blocks this thread has read from the disk so far.
+int64_t BlocksReadByThisThread() {
+  struct rusage usage {};
+  return ::getrusage(RUSAGE_THREAD, &usage) == 0 ? static_cast<int64_t>(usage.ru_inblock) : 0;
+}
 
 size_t ThreadsForTheMachine() {
   return std::clamp<size_t>(std::thread::hardware_concurrency(), 1, kMostThreads);
@@ -94,7 +101,8 @@ int64_t FolderDigests::Run(const std::string& folder, const std::vector<std::str
   progress_ = &progress;
   done_ = 0;
   total_ = total;
-  StartThreads();
+  pool_started_ = false;
+  if (pool_ == Pool::kAlways) StartThreads();
   std::unique_ptr<char[]> buffer(new char[kReadBytes]);
   std::vector<Job> batch;
   Walk(folder, excluded,
@@ -112,6 +120,7 @@ int64_t FolderDigests::Run(const std::string& folder, const std::vector<std::str
 }
 
 void FolderDigests::StartThreads() {
+  pool_started_ = true;
   const size_t wanted = ThreadsForTheMachine();
   {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -160,6 +169,16 @@ void FolderDigests::Work() {
 
 void FolderDigests::Hand(std::vector<Job>* batch, char* buffer) {
   std::vector<Job> finished;
+  if (!pool_started_) {
+    // Until a read waits for the disk the calling thread digests every
+    // file: with the folder in the page cache a file costs a few system
+    // calls, less than handing it to another thread.
+    const int64_t before = BlocksReadByThisThread();
+    DigestBatch(batch, buffer);
+    if (BlocksReadByThisThread() != before) StartThreads();
+    Tell(batch);
+    return;
+  }
   {
     std::unique_lock<std::mutex> lock(mutex_);
     waiting_.push_back(std::move(*batch));

@@ -9,7 +9,9 @@
 // its folder, take its digest from its check mark when the mark holds (one
 // look at its tags, no read of its bytes) and hash it otherwise, so the
 // reads that wait for the disk overlap; the calling thread digests files too
-// whenever the threads have enough to do. The results come back to the
+// whenever the threads have enough to do. The threads start only once a
+// read has waited for the disk: a game in the page cache is digested on the
+// calling thread alone, which costs less than handing its files over. The results come back to the
 // calling thread, which tells them as they come. With no thread to be had,
 // the calling thread does all the work itself.
 #pragma once
@@ -37,8 +39,13 @@ class FolderDigests {
   // Files done so far and files listed in all.
   using Progress = std::function<void(int64_t done, int64_t total)>;
 
+  // When the hashing threads start: once a read of the calling thread has
+  // waited for the disk (the folder is not in the page cache), or at once.
+  enum class Pool { kWhenTheDiskWaits, kAlways };
+
   // |threads| makes the hashing threads and outlives this.
-  explicit FolderDigests(const ThreadStarter& threads) : threads_(threads) {}
+  explicit FolderDigests(const ThreadStarter& threads, Pool pool = Pool::kWhenTheDiskWaits)
+      : threads_(threads), pool_(pool) {}
   ~FolderDigests();  // stops the hashing threads and waits for them
   FolderDigests(const FolderDigests&) = delete;
   FolderDigests& operator=(const FolderDigests&) = delete;
@@ -85,6 +92,8 @@ class FolderDigests {
   void Tell(std::vector<Job>* finished);
 
   const ThreadStarter& threads_;
+  const Pool pool_;
+  bool pool_started_ = false;  // tried in this run (with no thread to be had, too)
   std::vector<std::thread> workers_;
   const FileFound* found_ = nullptr;
   const Progress* progress_ = nullptr;
