@@ -1,6 +1,9 @@
 #include "project/Launcher/services/download/file_md5.h"
 
+#include <unistd.h>
+
 #include <atomic>
+#include <cerrno>
 #include <memory>
 
 #include "project/Launcher/services/download/md5_context.h"
@@ -46,6 +49,31 @@ bool CheckFileMd5(const std::string& path, const std::string& expected, std::str
   if (!file.is_open()) return false;
   if (!FileMd5(file, md5, size)) return false;
   return !expected.empty() && md5 == expected;
+}
+
+bool OpenFileMd5(int fd, int64_t knownSize, char* buffer, size_t bufferBytes, std::string* md5,
+                 int64_t* size, const std::function<bool(int64_t)>& onBytes) {
+  md5->clear();
+  *size = 0;
+  Md5Context context;
+  int64_t total = 0;
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer, bufferBytes);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    if (n == 0) break;
+    context.Update(buffer, static_cast<uint64_t>(n));
+    total += n;
+    CountHashedFileBytes(n);
+    if (onBytes && !onBytes(n)) return false;
+    // A short read at the size the file had is its end.
+    if (static_cast<size_t>(n) < bufferBytes && knownSize >= 0 && total >= knownSize) break;
+  }
+  context.finished = true;
+  context.Final();
+  *md5 = Md5DigestToHex(context.digest);
+  *size = total;
+  return true;
 }
 
 int64_t HashedFileBytes() { return g_hashedFileBytes.load(std::memory_order_relaxed); }

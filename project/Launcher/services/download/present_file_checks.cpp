@@ -8,7 +8,6 @@
 #include <cerrno>
 
 #include "project/Launcher/services/download/file_md5.h"
-#include "project/Launcher/services/download/md5_context.h"
 #include "project/Launcher/services/download/resume_info.h"
 
 namespace {
@@ -184,25 +183,19 @@ std::string PresentFileChecks::CheckFile(const Entry& entry, char* buffer, size_
     close(fd);
     return {};
   }
-  Md5Context context;
-  int64_t total = 0;
-  bool failed = false;
-  while (!entry.cancelled.load(std::memory_order_relaxed)) {
-    const ssize_t n = read(fd, buffer, bufferBytes);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) failed = true;
-    if (n <= 0) break;
-    context.Update(buffer, static_cast<uint64_t>(n));
-    total += n;
-    hashed_bytes_.fetch_add(n, std::memory_order_relaxed);
-    CountHashedFileBytes(n);
-  }
+  // The read that comes short at the file's size ends the hash: no read
+  // only to find the end.
   std::string digest;
-  if (!failed && total == file.size && !entry.cancelled.load(std::memory_order_relaxed)) {
-    context.finished = true;
-    context.Final();
-    digest = Md5DigestToHex(context.digest);
-    if (digest == file.md5) MarkOpenFileChecked(fd, before, digest);
+  int64_t total = 0;
+  const bool hashed =
+      OpenFileMd5(fd, file.size, buffer, bufferBytes, &digest, &total, [&](int64_t n) {
+        hashed_bytes_.fetch_add(n, std::memory_order_relaxed);
+        return !entry.cancelled.load(std::memory_order_relaxed);
+      });
+  if (!hashed || total != file.size || entry.cancelled.load(std::memory_order_relaxed)) {
+    digest.clear();
+  } else if (digest == file.md5) {
+    MarkOpenFileChecked(fd, before, digest);
   }
   close(fd);
   return digest;
