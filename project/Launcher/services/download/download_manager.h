@@ -64,8 +64,10 @@ struct DownloadTuning {
   int pumpBudgetMs = 10;               // longest a pump call runs
   int64_t maxAnswerBytes = 64 << 20;   // bound of a request's answer in memory
   long receiveBufferBytes = 500000;
-  // A file up to this size is hashed on the worker straight from the receive
-  // buffer; a larger one gets a hashing thread while it downloads.
+  // A file up to this size is hashed on the worker alone; a larger one also
+  // gets a hashing thread while it downloads, for the bytes that arrived out
+  // of order (its bytes that come in order are hashed on the worker too,
+  // straight from the receive buffer).
   int64_t inlineHashBytes = int64_t{4} << 20;
 };
 
@@ -308,7 +310,8 @@ class DownloadManager final : public DownloadService {
   void RetryAfterSizeMismatch(TaskPtr task, int64_t servedSize);
   // Keeps the part's next byte current and lets the file's hasher follow.
   void NoteProgress(const DownloadTask& task);
-  // Hands partly filled blocks to hashers that have nothing else to do.
+  // Hashers that have nothing else to do take the final bytes not handed
+  // over yet.
   void FlushHashers();
   // Judges files whose last part has ended once their MD5 is known.
   void CheckVerifications();
