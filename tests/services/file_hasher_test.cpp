@@ -167,7 +167,14 @@ TEST(FileHasherTest, BytesHandedOverAgainNeverEnterTwice) {
   // file holds the right bytes there, and so must the digest.
   const std::string garbage(64 * kKiB, 'x');
   hasher.Feed(10 * kKiB, garbage.data(), garbage.size());
+  // Bytes of a part further on, kept in memory, then sent again by a
+  // transfer that took that part over from the prefix: they are hashed from
+  // the receive buffer, and the kept copy goes at once.
+  const std::string ahead = Bytes(*content, 900 * kKiB, 100 * kKiB);
+  hasher.Stash(900 * kKiB, ahead.data(), ahead.size());
+  EXPECT_EQ(hasher.held(), 100 * kKiB);
   write(500 * kKiB, size - 500 * kKiB);
+  EXPECT_EQ(hasher.held(), 0);
   EXPECT_EQ(Digest(hasher), testsrv::ContentMd5(*content));
   EXPECT_EQ(hasher.read_back(), 0);
 }

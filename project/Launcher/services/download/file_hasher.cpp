@@ -122,10 +122,12 @@ void FileHasher::HashOnWorker(int64_t offset, const char* data, int64_t n) {
     ended = EndIfDone(state_, false);
   }
   given_ = end;
+  DropStaleRuns();  // bytes kept for a part tried again, hashed now
   if (ended) Publish();
 }
 
 void FileHasher::Stash(int64_t offset, const char* data, size_t n) {
+  if (done_.load(std::memory_order_acquire)) return;
   int64_t end = std::min(offset + static_cast<int64_t>(n), size_);
   // Only bytes close to the hash are kept: what is kept is hashed soon, and
   // a file holds no more than the window's bytes at any time.
