@@ -14,7 +14,9 @@ struct DownloadTuning {
   int pumpBudgetMs = 10;               // longest a pump call runs
   int64_t maxAnswerBytes = 64 << 20;   // bound of a request's answer in memory
   long receiveBufferBytes = 500000;
-  // A file up to this size is hashed on the worker straight from the receive
-  // buffer; a larger one gets a hashing thread while it downloads.
+  // A file up to this size is hashed on the worker alone; a larger one also
+  // gets a hashing thread while it downloads, for the bytes that arrived out
+  // of order (its bytes that come in order are hashed on the worker too,
+  // straight from the receive buffer).
   int64_t inlineHashBytes = int64_t{4} << 20;
 };

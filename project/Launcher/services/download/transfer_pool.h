@@ -89,7 +89,8 @@ class TransferPool {
   size_t verifying_count() const { return verifying_.size(); }
 
   // --- the files' hashers ---
-  // Hands partly filled blocks to hashers that have nothing else to do.
+  // Hashers that have nothing else to do take the final bytes not handed
+  // over yet.
   void FlushHashers();
   // The worker is woken when |hasher| has made progress.
   void WakeOnHasherProgress(FileHasher& hasher);
