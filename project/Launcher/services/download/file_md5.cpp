@@ -2,9 +2,11 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <memory>
+#include <thread>
 
 #include "project/Launcher/services/download/md5_context.h"
 
@@ -80,4 +82,9 @@ int64_t HashedFileBytes() { return g_hashedFileBytes.load(std::memory_order_rela
 
 void CountHashedFileBytes(int64_t bytes) {
   g_hashedFileBytes.fetch_add(bytes, std::memory_order_relaxed);
+}
+
+size_t HashingThreadsForTheMachine() {
+  constexpr size_t kMostThreads = 4;
+  return std::clamp<size_t>(std::thread::hardware_concurrency(), 1, kMostThreads);
 }

@@ -35,3 +35,7 @@ bool OpenFileMd5(int fd, int64_t knownSize, char* buffer, size_t bufferBytes, st
 // show what a restart costs.
 int64_t HashedFileBytes();
 void CountHashedFileBytes(int64_t bytes);
+
+// Threads worth hashing files on at once: the machine's cores, at most four,
+// beyond which the disk rather than the hash sets the pace.
+size_t HashingThreadsForTheMachine();

@@ -11,8 +11,7 @@
 
 namespace {
 
-constexpr size_t kMostThreads = 4;
-constexpr size_t kReadBytes = size_t{1} << 18;
+constexpr size_t kWalkReadBytes = size_t{1} << 18;
 // Files handed to a thread at once: a thread takes a batch and gives back
 // its results in one look at the queue, so the hand-over costs little
 // beside a file's own few system calls. Each file holds its folder open
@@ -23,10 +22,6 @@ constexpr size_t kBatch = 16;
 int64_t BlocksReadByThisThread() {
   struct rusage usage {};
   return ::getrusage(RUSAGE_THREAD, &usage) == 0 ? static_cast<int64_t>(usage.ru_inblock) : 0;
-}
-
-size_t ThreadsForTheMachine() {
-  return std::clamp<size_t>(std::thread::hardware_concurrency(), 1, kMostThreads);
 }
 
 }  // namespace
@@ -103,7 +98,7 @@ int64_t FolderDigests::Run(const std::string& folder, const std::vector<std::str
   total_ = total;
   pool_started_ = false;
   if (pool_ == Pool::kAlways) StartThreads();
-  std::unique_ptr<char[]> buffer(new char[kReadBytes]);
+  std::unique_ptr<char[]> buffer(new char[kWalkReadBytes]);
   std::vector<Job> batch;
   Walk(folder, excluded,
        [&](const std::shared_ptr<platform::FolderHandle>& handle, const std::string& leaf,
@@ -121,7 +116,7 @@ int64_t FolderDigests::Run(const std::string& folder, const std::vector<std::str
 
 void FolderDigests::StartThreads() {
   pool_started_ = true;
-  const size_t wanted = ThreadsForTheMachine();
+  const size_t wanted = HashingThreadsForTheMachine();
   {
     std::lock_guard<std::mutex> lock(mutex_);
     stop_ = false;
@@ -146,11 +141,11 @@ void FolderDigests::StopThreads() {
 }
 
 void FolderDigests::DigestBatch(std::vector<Job>* batch, char* buffer) {
-  for (Job& job : *batch) Digest(&job, buffer, kReadBytes);
+  for (Job& job : *batch) Digest(&job, buffer, kWalkReadBytes);
 }
 
 void FolderDigests::Work() {
-  std::unique_ptr<char[]> buffer(new char[kReadBytes]);
+  std::unique_ptr<char[]> buffer(new char[kWalkReadBytes]);
   std::unique_lock<std::mutex> lock(mutex_);
   for (;;) {
     work_.wait(lock, [this] { return stop_ || !waiting_.empty(); });

@@ -12,18 +12,13 @@
 
 namespace {
 
-constexpr size_t kReadBytes = size_t{1} << 20;
-constexpr size_t kMostThreads = 4;
-
-size_t ThreadsForTheMachine() {
-  return std::clamp<size_t>(std::thread::hardware_concurrency(), 1, kMostThreads);
-}
+constexpr size_t kCheckReadBytes = size_t{1} << 20;
 
 }  // namespace
 
 PresentFileChecks::PresentFileChecks(const ThreadStarter& threads,
                                      std::function<void()> finished)
-    : threads_(threads), finished_(std::move(finished)), max_threads_(ThreadsForTheMachine()) {}
+    : threads_(threads), finished_(std::move(finished)), max_threads_(HashingThreadsForTheMachine()) {}
 
 PresentFileChecks::~PresentFileChecks() {
   {
@@ -139,7 +134,7 @@ void PresentFileChecks::Clear() {
 }
 
 void PresentFileChecks::Work() {
-  std::unique_ptr<char[]> buffer(new char[kReadBytes]);
+  std::unique_ptr<char[]> buffer(new char[kCheckReadBytes]);
   for (;;) {
     EntryPtr entry;
     {
@@ -150,7 +145,7 @@ void PresentFileChecks::Work() {
       waiting_.pop_front();
       hashing_.push_back(entry);
     }
-    std::string md5 = CheckFile(*entry, buffer.get(), kReadBytes);
+    std::string md5 = CheckFile(*entry, buffer.get(), kCheckReadBytes);
     bool wake = false;
     {
       std::lock_guard<std::mutex> lock(mutex_);
