@@ -339,7 +339,7 @@ class DesktopE2eTest : public ServedLauncherTest {
       return WindowRectInDump(d, kComboList) == list_rect;
     });
     EXPECT_EQ(WindowRectInDump(listed, kComboList), list_rect);
-    ASSERT_TRUE(ChooseLanguageInSettings(launcher, listed, "English"));
+    ASSERT_TRUE(ChooseInOpenLanguageList(launcher, "English"));
 
     ASSERT_TRUE(HoverAndClick(launcher, "btn_cancel", kSettings));
     ASSERT_TRUE(WaitUntilSettingsClosed(launcher));
