@@ -462,6 +462,9 @@ void X11Backend::ShowNativeWindow(NativeWindow native, ShowCommand command) {
     case ShowCommand::kHide:
       record->shown = false;
       XUnmapWindow(display_, window);
+      // A window faded out (the main window as the game starts) would
+      // otherwise keep a copy of its picture, 4 MB at 1340x750, while hidden.
+      if (record->presenter) record->presenter->ReleaseFadeSegment();
       break;
     case ShowCommand::kShowNormal:
     case ShowCommand::kShow:

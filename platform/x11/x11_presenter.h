@@ -43,6 +43,9 @@ class X11Presenter {
   // Makes the picture memory of that size ahead of the first PictureMemoryFor,
   // which then hands it out; nothing when the window has picture memory.
   void PreparePictureMemory(int width, int height);
+  // Lets the segment of faded pictures go (the window hides: a fade that
+  // showed or hid it is over, and the next one makes its segment again).
+  void ReleaseFadeSegment() { Detach(&transfer_); }
   // The segments the server holds for this window (tests): the picture
   // memory, the transfer segment, or both.
   int HeldSegments() const { return (picture_.image ? 1 : 0) + (transfer_.image ? 1 : 0); }

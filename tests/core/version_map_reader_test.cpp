@@ -121,6 +121,17 @@ TEST(VersionMapReaderTest, EveryFormReadsAsTheJsonTreeReadIt) {
     std::string version;
     ReadVersionFromFile(folder.File("map.txt"), &version, "default");
     EXPECT_EQ(version, VersionAsTree(text, "default")) << text;
+
+    // Read for its version alone, without a map: the same answer, and the
+    // check without a map takes the same texts as the reading into one.
+    std::string polled = "unset";
+    EXPECT_EQ(ReadVersionMapVersion(text, &polled, &error), tree.ok) << text;
+    EXPECT_EQ(polled, tree.ok ? GetVersionMapVersion(tree.map) : "unset") << text;
+    VersionMap streamed;
+    MapVersionMember readMember, checkedMember;
+    EXPECT_EQ(VersionMapReader::CheckText(text, &checkedMember),
+              VersionMapReader::ReadText(text, &streamed, &readMember))
+        << text;
   }
 }
 

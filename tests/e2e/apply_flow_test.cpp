@@ -14,6 +14,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <optional>
 #include <sstream>
 
@@ -227,6 +228,26 @@ TEST_F(ApplyFlowTest, UpdateByPatchAndWholeFileLeavesTheNewVersionAndNothingBehi
     if (m.message == kMsgCheckProgress) last = m.lParam;
   }
   EXPECT_EQ(last, 100);
+}
+
+TEST_F(ApplyFlowTest, TheIdleStateKeepsNoMapOfTheUpdateItEndsNorOfTheNextVersionItOffers) {
+  StartWith(kGameVersion1, kGameVersion2);
+  FlowEnd end = RunGameFlow(false);
+  ASSERT_EQ(end.typeId, kEnterGameStateId) << end.errorText << end.detail;
+  ExpectGameIs(kGameVersion2);
+  // The idle state's first poll offers the pre-download of the next version
+  // with its size, learnt from maps it then lets go.
+  ASSERT_TRUE(h_.WaitForMessage(kMsgPreDownloadStatus, 1, 0));
+  std::map<std::string, size_t> held;
+  uint64_t offeredSize = 0;
+  h_.RunOnWorker([&] {
+    for (const auto& [slot, map] : h_.store().worker.versionMaps) {
+      if (!map.empty()) held[VersionMapSlotName(slot)] = map.size();
+    }
+    offeredSize = h_.store().worker.preDownloadSize;
+  });
+  EXPECT_TRUE(held.empty()) << ::testing::PrintToString(held);
+  EXPECT_GT(offeredSize, 0u);
 }
 
 TEST_F(ApplyFlowTest, PatchResultOfADamagedFileIsRefusedAndTheRetryFetchesItWhole) {

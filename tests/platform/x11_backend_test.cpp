@@ -227,6 +227,34 @@ TEST_P(X11PresentTest, PixelsReadBackEqualThePresentedBufferWithItsAlpha) {
   EXPECT_TRUE(back_faded == faded) << FirstDifference(back_faded, faded);
 }
 
+TEST_P(X11PresentTest, AHiddenWindowKeepsNoCopyOfAFadeAndFadesInWholeWhenShownAgain) {
+  const int width = 61;
+  const int height = 29;
+  const NativeWindow window = ShowWindow(Rect{1500, 850, 1500 + width, 850 + height});
+  const bool shared = GetParam() != PresentMode::kPutImage;
+  const std::vector<uint32_t> picture = TestPicture(width, height);
+  // Faded out as the window goes: the copy's segment is the one it holds.
+  backend_->Present(window, PresentBuffer{picture.data(), width, height, width * 4, 60});
+  EXPECT_EQ(backend_->HeldSegments(window), shared ? 1 : 0);
+  backend_->ShowNativeWindow(window, ShowCommand::kHide);
+  EXPECT_EQ(backend_->HeldSegments(window), 0);
+
+  // Shown again it fades in through a segment made anew, with every pixel.
+  client_.invalidations.clear();
+  backend_->ShowNativeWindow(window, ShowCommand::kShowNormal);
+  ASSERT_TRUE(PumpUntil(*backend_, [&] {
+    for (const auto& inv : client_.invalidations) {
+      if (inv.first == window) return true;
+    }
+    return false;
+  }));
+  backend_->Present(window, PresentBuffer{picture.data(), width, height, width * 4, 100});
+  EXPECT_EQ(backend_->UsingSharedMemory(window), shared);
+  const std::vector<uint32_t> faded = Faded(picture, 100);
+  const std::vector<uint32_t> back = ReadBack(backend_->display(), window, width, height);
+  EXPECT_TRUE(back == faded) << FirstDifference(back, faded);
+}
+
 TEST_P(X11PresentTest, APictureInTheWindowsOwnMemoryIsSentInPlaceAndOutlivesTheWindow) {
   const int width = 53;
   const int height = 37;

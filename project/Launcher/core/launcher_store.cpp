@@ -20,6 +20,7 @@
 #include "project/Launcher/core/launcher_messages.h"
 #include "project/Launcher/core/store_download_host.h"
 #include "platform/files/file_operations.h"
+#include "platform/process/process_heap.h"
 #include "platform/files/folder_operations.h"
 #include "project/Launcher/services/download/download_manager.h"
 #include "project/Launcher/services/system/launcher_paths.h"
@@ -464,6 +465,16 @@ void LauncherStore::ResetAllVersionMaps() {
   for (size_t slot = 0; slot < kVersionMapSlotNames.size(); ++slot) {
     ResetVersionMap(static_cast<VersionMapSlot>(slot));
   }
+}
+
+void LauncherStore::ReleaseUpdateFlowMaps() {
+  for (VersionMapSlot slot : {VersionMapSlot::kLauncherPatch, VersionMapSlot::kLocalLauncher,
+                              VersionMapSlot::kRemoteLauncher, VersionMapSlot::kUpdateLauncher,
+                              VersionMapSlot::kGamePatch, VersionMapSlot::kLocalGame,
+                              VersionMapSlot::kRemoteGame, VersionMapSlot::kUpdateGame}) {
+    ResetVersionMap(slot);
+  }
+  platform::ReturnFreeHeapPages();
 }
 
 void LauncherStore::ReloadLauncherVersion() {

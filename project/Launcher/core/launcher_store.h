@@ -126,6 +126,10 @@ class LauncherStore : public UsageEventStore {
   // Version maps and versions.
   VersionMap& ResetVersionMap(VersionMapSlot slot);
   void ResetAllVersionMaps();
+  // Empties the maps of the launcher's and the game's update flows (local,
+  // remote, changed files, patches), which every check reads anew, and gives
+  // their memory back to the system; the pre-download's stay.
+  void ReleaseUpdateFlowMaps();
   void ReloadLauncherVersion();
   void ReloadGameVersion();
   bool IsGameUpdateAvailable() const;

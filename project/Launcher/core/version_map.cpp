@@ -211,6 +211,20 @@ bool ParseVersionMap(std::string_view text, VersionMap* map, std::string* error,
   return ParseVersionMapTree(std::string(text), map, error, version);
 }
 
+bool ReadVersionMapVersion(std::string_view text, std::string* version, std::string* error) {
+  MapVersionMember member;
+  if (VersionMapReader::CheckText(text, &member) == VersionMapReader::Result::kRead) {
+    const bool named = member.kind == MapVersionMember::Kind::kText ||
+                       (member.kind == MapVersionMember::Kind::kObject && member.objectHasMd5);
+    *version = named ? std::move(member.text) : std::string();
+    return true;
+  }
+  VersionMap map;
+  if (!ParseVersionMap(text, &map, error)) return false;
+  *version = GetVersionMapVersion(map);
+  return true;
+}
+
 bool LoadVersionMapFile(const std::string& path, VersionMap* map, std::string* error) {
   map->clear();
   MapVersionMember member;

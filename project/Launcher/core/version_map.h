@@ -66,6 +66,11 @@ inline constexpr char kEmptyFileMd5[] = "d41d8cd98f00b204e9800998ecf8427e";
 bool ParseVersionMap(std::string_view text, VersionMap* map, std::string* error,
                      MapVersionMember* version = nullptr);
 
+// The version of the map |text| as GetVersionMapVersion gives it after
+// ParseVersionMap, which it accepts and refuses alike, without holding the
+// map when the text reads as it goes. |version| is set only on success.
+bool ReadVersionMapVersion(std::string_view text, std::string* version, std::string* error);
+
 // Fills |map| from the members of "list", or of the object itself when "list"
 // is absent or null. Refuses (false, |map| empty) a root that is not an
 // object, a "list" that is not an object, an entry that is not an object, a

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <algorithm>
+#include <functional>
 #include <limits>
 
 #include "project/Launcher/core/version_map.h"
@@ -33,6 +34,27 @@ VersionMapReader::Result VersionMapReader::ReadText(std::string_view text, Versi
   if (text.empty() || text.size() > kMaxJsonTextBytes) return Result::kUnsure;
   VersionMapReader reader(text, -1, map);
   return reader.ReadDocument(version);
+}
+
+VersionMapReader::Result VersionMapReader::CheckText(std::string_view text, MapVersionMember* version) {
+  if (text.empty() || text.size() > kMaxJsonTextBytes) return Result::kUnsure;
+  VersionMapReader reader(text, -1, nullptr);
+  reader.checkNames_ = true;
+  return reader.ReadDocument(version);
+}
+
+bool VersionMapReader::CheckName(const std::string& name, std::vector<uint64_t>* hashes) {
+  if (!IsSafeRelativeName(name)) return false;
+  hashes->push_back(std::hash<std::string>{}(NormalizeMapPath(name)));
+  return true;
+}
+
+bool VersionMapReader::NamesAreUnique(std::vector<uint64_t>* hashes, bool hasVersion) {
+  // Two equal hashes may be two names or one given twice: the full reading
+  // decides. The version's entry counts as a name beside the files.
+  if (hasVersion) hashes->push_back(std::hash<std::string>{}(kVersionKey));
+  std::sort(hashes->begin(), hashes->end());
+  return std::adjacent_find(hashes->begin(), hashes->end()) == hashes->end();
 }
 
 VersionMapReader::Result VersionMapReader::ReadFile(const std::string& path, uint64_t maxBytes,
@@ -170,7 +192,11 @@ VersionMapReader::Result VersionMapReader::ReadDocument(MapVersionMember* versio
   } else if (version->kind == MapVersionMember::Kind::kObject) {
     hasVersion = version->objectHasMd5;
     // Without the list a version that names none refuses the map.
-    if (!hasVersion && !listForm && map_ != nullptr) return Result::kUnsure;
+    if (!hasVersion && !listForm && (map_ != nullptr || checkNames_)) return Result::kUnsure;
+  }
+  if (checkNames_) {
+    const bool unique = NamesAreUnique(listForm ? &listNames_ : &topNames_, hasVersion);
+    return unique ? Result::kRead : Result::kUnsure;
   }
   if (map_ == nullptr) return Result::kRead;
   if (!listForm) *map_ = std::move(topFiles);
@@ -202,6 +228,7 @@ bool VersionMapReader::ReadTopMember(const std::string& key, bool* listSeen, boo
   // A file of the form without a list; ignored when a list comes.
   VersionEntry entry;
   if (!ReadEntry(&entry)) return false;
+  if (checkNames_) return CheckName(key, &topNames_);
   if (map_ == nullptr) return true;
   if (!IsSafeRelativeName(key)) return false;
   topFiles->Append(NormalizeMapPath(key), entry);
@@ -216,6 +243,7 @@ bool VersionMapReader::ReadFiles(VersionTable* files, bool inList) {
     if (!ReadString(&name_) || !Expect(':')) return false;
     if (inList && name_ == kVersionKey) return false;  // the map refuses it
     if (!ReadEntry(&entry)) return false;
+    if (checkNames_ && !CheckName(name_, &listNames_)) return false;
     if (files == nullptr) continue;
     if (!IsSafeRelativeName(name_)) return false;
     files->Append(NormalizeMapPath(name_), entry);

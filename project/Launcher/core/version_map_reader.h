@@ -15,6 +15,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "project/Launcher/core/version_table.h"
 
@@ -36,6 +37,10 @@ class VersionMapReader {
   // Reads |text|. With |map| null only the text's form and its version are
   // read. On kUnsure |map| may hold part of the entries.
   static Result ReadText(std::string_view text, VersionTable* map, MapVersionMember* version);
+  // Reads |text| as ReadText does with a map, holding none: every name is
+  // checked as the map would check it, and two names that may be one make
+  // kUnsure. kRead when reading it into a map would give kRead.
+  static Result CheckText(std::string_view text, MapVersionMember* version);
   // Reads the file at |path| in pieces; kUnsure also when it cannot be read
   // or is larger than |maxBytes|.
   static Result ReadFile(const std::string& path, uint64_t maxBytes, VersionTable* map,
@@ -55,6 +60,9 @@ class VersionMapReader {
   bool ReadDigits(int64_t* value);
   bool ReadLiteral(std::string_view word);
   bool AtEnd();
+  // Checking without a map: the name of a file, as the map would take it.
+  bool CheckName(const std::string& name, std::vector<uint64_t>* hashes);
+  bool NamesAreUnique(std::vector<uint64_t>* hashes, bool hasVersion);
 
   int Peek() {
     if (at_ == end_ && !Refill()) return -1;
@@ -73,4 +81,10 @@ class VersionMapReader {
   std::unique_ptr<char[]> buffer_;
   VersionTable* map_ = nullptr;
   std::string name_;
+  // CheckText: the names of the list's files and of the files without a
+  // list, by a 64-bit hash each (800 KB for 100,000 files, where the map
+  // takes 6 MB).
+  bool checkNames_ = false;
+  std::vector<uint64_t> listNames_;
+  std::vector<uint64_t> topNames_;
 };

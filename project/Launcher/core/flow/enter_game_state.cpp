@@ -12,6 +12,7 @@
 #include "platform/clock/clock.h"
 #include "platform/files/file_operations.h"
 #include "platform/files/folder_operations.h"
+#include "platform/process/process_heap.h"
 #include "project/Launcher/core/flow/flow_helpers.h"
 #include "project/Launcher/core/flow/pre_download_state.h"
 #include "project/Launcher/core/gate_config.h"
@@ -84,6 +85,10 @@ void RestartLauncher() {
 
 void EnterGameState::Enter(State*) {
   LauncherStore& store = this->store();
+  // The flow that ends here is done with its maps, and the next check reads
+  // them again: for a game of 100,000 files they held about 12 MB (the
+  // server's map and the list of files it changed) while the game ran.
+  store.ReleaseUpdateFlowMaps();
   store.relay().PostToMainWindow(kMsgRefreshState, 0, 0);
   result = kStatePending;
   pollStep = 0;
@@ -293,10 +298,10 @@ void EnterGameState::OnRemoteGameMap(std::string_view body) {
   pollStep = 0;
   // The map's version in either form ("version" as text beside "list", or
   // as an object with "md5"): a list-form map must not hide a new version.
-  VersionMap map;
+  // Only the version is kept: the map is read through, not held.
+  std::string text;
   std::string error;
-  if (!ParseVersionMap(body, &map, &error)) return;
-  const std::string text = GetVersionMapVersion(map);
+  if (!ReadVersionMapVersion(body, &text, &error)) return;
   if (text.empty()) return;
   store.worker.remoteGameVersion = text;
   if (store.IsGameUpdateAvailable()) store.relay().PostToMainWindow(kMsgGameVersionChanged, 0, 0);
@@ -323,6 +328,7 @@ void EnterGameState::OnPreDownloadMap(std::string_view body) {
   store.worker.preDownloadVersion = version;
   if (ComparePreDownloadVersion(version, store.worker.localGameVersion,
                                 store.worker.remoteGameVersion) != 1) {
+    ReleasePreDownloadMaps();
     store.relay().PostToMainWindow(kMsgPreDownloadStatus, 0, 0);
     return;
   }
@@ -344,6 +350,24 @@ void EnterGameState::OnPreDownloadPatchList(std::string_view body) {
 }
 
 void EnterGameState::PublishPreDownloadStatus() {
+  PublishPreDownloadSize();
+  ReleasePreDownloadMaps();
+}
+
+void EnterGameState::ReleasePreDownloadMaps() {
+  // The status is all the idle state keeps of the next version: a
+  // pre-download reads its maps again when it starts.
+  LauncherStore& store = this->store();
+  if (store.worker.preDownloadState) return;
+  for (VersionMapSlot slot : {VersionMapSlot::kRemotePreDownload, VersionMapSlot::kUpdatePreDownload,
+                              VersionMapSlot::kPreDownloadPatch, VersionMapSlot::kLocalPreDownload,
+                              VersionMapSlot::kLocalGame}) {
+    store.ResetVersionMap(slot);
+  }
+  platform::ReturnFreeHeapPages();
+}
+
+void EnterGameState::PublishPreDownloadSize() {
   LauncherStore& store = this->store();
   const int32_t r = store.CheckPreDownloadMap();
   if (r < 0) {

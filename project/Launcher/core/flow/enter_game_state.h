@@ -54,6 +54,8 @@ class EnterGameState : public State {
   void OnPreDownloadMap(std::string_view body);
   void OnPreDownloadPatchList(std::string_view body);
   void PublishPreDownloadStatus();
+  void PublishPreDownloadSize();
+  void ReleasePreDownloadMaps();
 
   // A request asked for while an answer is handled: it goes out once the
   // handler has returned and the answer (up to a whole version map) is gone.

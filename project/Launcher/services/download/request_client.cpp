@@ -11,7 +11,22 @@ struct AnswerSink {
   std::string* buffer = nullptr;  // none: the body is discarded
   int64_t limit = 0;
   const std::atomic<bool>* running = nullptr;
+  CURL* easy = nullptr;
+  bool sized = false;
 };
+
+// An answer that says its length is kept in one allocation of that length:
+// grown piece by piece, a game's version map of 10.6 MB ended in a buffer of
+// 16 MB, and while it doubled the old and the new buffer (24 MB) were held
+// at once. A length over the bound is not reserved (the answer fails there).
+void SizeAnswerOnce(AnswerSink* sink) {
+  if (sink->sized) return;
+  sink->sized = true;
+  curl_off_t length = -1;
+  if (curl_easy_getinfo(sink->easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) != CURLE_OK) return;
+  if (length <= 0 || length > sink->limit) return;
+  sink->buffer->reserve(sink->buffer->size() + static_cast<size_t>(length));
+}
 
 size_t OnWriteAnswer(char* data, size_t size, size_t count, void* sinkp) {
   auto* sink = static_cast<AnswerSink*>(sinkp);
@@ -19,6 +34,7 @@ size_t OnWriteAnswer(char* data, size_t size, size_t count, void* sinkp) {
   if (!sink->running->load()) return 0;
   if (!sink->buffer) return n;
   if (static_cast<int64_t>(sink->buffer->size() + n) > sink->limit) return 0;  // too large
+  SizeAnswerOnce(sink);
   sink->buffer->append(data, n);
   return n;
 }
@@ -124,7 +140,7 @@ void RequestClient::ReleaseHandle(CURL* easy) {
 CURLcode RequestClient::Perform(Request& request) {
   CURL* easy = NewHandle();
   if (!easy) return CURLE_OUT_OF_MEMORY;
-  AnswerSink sink{request.answer, request.answerLimit, &running_};
+  AnswerSink sink{request.answer, request.answerLimit, &running_, easy};
   curl_easy_setopt(easy, CURLOPT_WRITEDATA, &sink);
   SetTransferUrl(easy, request.url);
   request.errorBuffer[0] = '\0';
