@@ -8,7 +8,8 @@
 // dialog transient for it that skips the taskbar, while the main window
 // keeps its class and title; the language list opens under its box; the
 // tray menu closes on a click outside it and takes Escape, the arrows and
-// Return; and after the window was
+// Return; a click on the box of the open language list closes it for good;
+// and after the window was
 // hidden to the tray and restored, it shows where it showed first and the
 // settings window and its list open as at first. What the launcher says is
 // checked against what the X server answers, read by a connection of the
@@ -494,6 +495,115 @@ TEST_P(WindowManagerE2eTest, WindowsPopUpsAndTheTrayMenuArePlacedAndAnswerAsOnAD
   if (HasFatalFailure()) return;
   EXPECT_TRUE(Exit(launcher));
 }
+
+// A player opens the language list and clicks its box again to close it:
+// the press closes the list, and the release of that click opens nothing,
+// whether it comes while the closed list's window is still going or (on a
+// busy machine) only after it has gone. Under openbox and under no manager,
+// at the desktop's scale of 100 % and of 200 %.
+struct ComboDesktop {
+  const char* name;
+  std::vector<std::string> manager;  // empty: none
+  int dpi;
+};
+
+std::ostream& operator<<(std::ostream& out, const ComboDesktop& desktop) { return out << desktop.name; }
+
+class LanguageListE2eTest : public DesktopE2eTest, public testing::WithParamInterface<ComboDesktop> {
+ protected:
+  void SetDesktopDpi(int dpi) {
+    const std::string text = "Xft.dpi:\t" + std::to_string(dpi) + "\n";
+    XChangeProperty(display(), DefaultRootWindow(display()), XInternAtom(display(), "RESOURCE_MANAGER", False),
+                    XA_STRING, 8, PropModeReplace, reinterpret_cast<const unsigned char*>(text.data()),
+                    static_cast<int>(text.size()));
+    XSync(display(), False);
+  }
+  static bool ListShown(const ui_driver::Dump& dump) {
+    for (const Json::Value& line : dump)
+      if (line["window"] == kComboList && line["window_shown"].asBool() && LaidOut(line)) return true;
+    return false;
+  }
+  static bool ListInDump(const ui_driver::Dump& dump) {
+    for (const Json::Value& line : dump)
+      if (line["window"] == kComboList) return true;
+    return false;
+  }
+  void Button(bool press) {
+    XTestFakeButtonEvent(display(), 1, press ? True : False, CurrentTime);
+    XSync(display(), False);
+  }
+};
+
+TEST_P(LanguageListE2eTest, AClickOnTheBoxOfTheOpenListClosesItAndItStaysClosed) {
+  StartManager(Desktop{GetParam().name, GetParam().manager, false});
+  if (HasFatalFailure()) return;
+  LauncherProcess launcher(folder_, {}, true);
+  ScreenshotOnFailure screenshot;
+  ASSERT_TRUE(launcher.started());
+  ASSERT_TRUE(launcher.WaitForLine(IsRegistered, kStartTimeout));
+  WaitUntilIdle(launcher);
+  // The settings window is opened at 100 %: at 200 % the main window is
+  // larger than the test's screen, its settings button off it. The open
+  // window then follows the desktop's scale.
+  const ui_driver::Dump opened = OpenSettingsWindow(launcher);
+  ASSERT_FALSE(opened.empty());
+  const auto at100 = ui_driver::FindControl(opened, "combo_set_language", kSettings);
+  ASSERT_TRUE(at100);
+  const int width = RectOf(*at100).right - RectOf(*at100).left;
+  SetDesktopDpi(GetParam().dpi);
+  const int scaled = width * GetParam().dpi / 96;
+  for (const bool apart : {false, true}) {
+    SCOPED_TRACE(apart ? "released after the list went" : "pressed and released at once");
+    const auto box = ControlUntil(launcher, "combo_set_language", kSettings, [scaled](const Json::Value& c) {
+      return c["window_shown"].asBool() && LaidOut(c) && RectOf(c).right - RectOf(c).left == scaled;
+    });
+    ASSERT_TRUE(box);
+    ASSERT_TRUE(ui_driver::ClickCentre(*box));
+    ASSERT_TRUE(ListShown(DumpUntil(launcher, ListShown))) << "the list did not open";
+    const Window list = WindowOfClass(kComboList);
+    ASSERT_NE(list, 0u);
+    ASSERT_TRUE(WaitForServer(display(), [&] { return ServerRect(display(), list).has_value(); }, kStartTimeout));
+
+    // The second click lands on the box's left quarter: no second half of
+    // a double click with the first.
+    const ScreenRect at = RectOf(*box);
+    XTestFakeMotionEvent(display(), DefaultScreen(display()), at.left + (at.right - at.left) / 4,
+                         (at.top + at.bottom) / 2, CurrentTime);
+    Button(true);
+    if (apart) {
+      ASSERT_FALSE(ListInDump(DumpUntil(launcher, [](const ui_driver::Dump& d) { return !ListInDump(d); })))
+          << "the press on the box did not close the list";
+    }
+    Button(false);
+    // The pointer then rests on the tab of the second page (on the screen
+    // at either scale, unlike the buttons at the window's bottom right):
+    // once the dump shows it hot, the launcher has handled the release
+    // before that move.
+    const auto tab = ControlUntil(launcher, "1", kSettings, LaidOut);
+    ASSERT_TRUE(tab);
+    ASSERT_TRUE(ui_driver::MoveToCentre(*tab, -1) && ui_driver::MoveToCentre(*tab));
+    const auto hot = ControlUntil(launcher, "1", kSettings,
+                                  [](const Json::Value& c) { return c["state"].asInt() == kHotState; });
+    ASSERT_TRUE(hot) << "the tab shows no hover";
+    const ui_driver::Dump after = Dump(launcher);
+    EXPECT_FALSE(ListInDump(after)) << ui_driver::Summary(after);
+    const Window again = WindowOfClass(kComboList);
+    EXPECT_FALSE(again != 0 && ServerRect(display(), again).has_value()) << "a list shows on the screen";
+  }
+  // The list still opens, and a row still picks.
+  const auto box = ControlUntil(launcher, "combo_set_language", kSettings, LaidOut);
+  ASSERT_TRUE(box);
+  ASSERT_TRUE(ui_driver::ClickCentre(*box));
+  ASSERT_TRUE(ChooseInOpenLanguageList(launcher, "English"));
+  EXPECT_TRUE(Exit(launcher));
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktops, LanguageListE2eTest,
+                         testing::Values(ComboDesktop{"openbox_at_100", {"openbox", "--sm-disable"}, 96},
+                                         ComboDesktop{"openbox_at_200", {"openbox", "--sm-disable"}, 192},
+                                         ComboDesktop{"no_manager_at_100", {}, 96},
+                                         ComboDesktop{"no_manager_at_200", {}, 192}),
+                         [](const testing::TestParamInfo<ComboDesktop>& info) { return std::string(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(Desktops, WindowManagerE2eTest,
                          testing::Values(Desktop{"openbox_after_the_launcher", {"openbox", "--sm-disable"}, true},

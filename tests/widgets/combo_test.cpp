@@ -245,12 +245,15 @@ TEST_F(ComboTest, APressOutsideClosesThePopupWithoutAnEvent) {
 TEST_F(ComboTest, ActivateWhileOpenOpensNoSecondPopupAndDeactivateCloses) {
   OpenHost(platform::Point{100, 100}, 3);
   // A click on the combo while its pop-up is open: the press closes the
-  // pop-up before the release activates the combo again, so there is never
-  // more than one.
+  // pop-up and the release opens none (the list stays closed); the next
+  // click opens one again, so there is never more than one.
   const platform::HWND first = ClickCombo();
   ASSERT_NE(first, nullptr);
-  const platform::HWND second = ClickCombo();
+  EXPECT_EQ(ClickCombo(), nullptr);
+  Drain();
   EXPECT_FALSE(platform::IsWindow(first));
+  EXPECT_EQ(platform::FindWindow(u"ComboWnd", u""), nullptr);
+  const platform::HWND second = ClickCombo();
   ASSERT_NE(second, nullptr);
   EXPECT_EQ(platform::FindWindow(u"ComboWnd", u""), second);
   combo_->Deactivate();

@@ -1,7 +1,9 @@
 // The combo box's pop-up on a real X server (Xvfb), driven by pointer
 // clicks through XTest: it opens below the combo, or above it near the
 // bottom of the screen; a click on a row selects it and closes the pop-up;
-// a click anywhere outside closes it without an event; and a combo
+// a click anywhere outside closes it without an event, and a click on the
+// combo's box closes it and leaves it closed, whether the release comes
+// before or after the closed list's window is gone; and a combo
 // destroyed while its pop-up is open leaves nothing behind that a later
 // click could reach (AddressSanitizer watches the debug build).
 #include <gtest/gtest.h>
@@ -77,8 +79,15 @@ class ComboX11Test : public testing::X11WidgetTest {
   }
 
   void ClickAt(platform::Point at) {
+    PressAt(at);
+    Release();
+  }
+  void PressAt(platform::Point at) {
     XTestFakeMotionEvent(input_, -1, at.x, at.y, CurrentTime);
     XTestFakeButtonEvent(input_, 1, True, CurrentTime);
+    XFlush(input_);
+  }
+  void Release() {
     XTestFakeButtonEvent(input_, 1, False, CurrentTime);
     XFlush(input_);
   }
@@ -137,6 +146,39 @@ TEST_F(ComboX11Test, AClickedRowIsChosenAndAClickOutsideClosesWithoutChoosing) {
   EXPECT_EQ(combo_->GetCurSel(), 2);
   EXPECT_EQ(selects_, (std::vector<int>{2})) << "closing without a choice fires nothing";
   EXPECT_EQ(combo_->GetPopup(), nullptr);
+}
+
+// A player clicks the box of the open list to close it. The press closes
+// the list; the release comes while the closed list's window is still
+// there, or (on a busy machine) only after it is gone. Either way the list
+// stays closed: the release of the click that closed it opens nothing.
+TEST_F(ComboX11Test, AClickOnTheBoxOfTheOpenListClosesItForGood) {
+  OpenHost(UiPoint{100, 100});
+  struct Case {
+    const char* name;
+    bool release_after_the_list_is_gone;
+  };
+  for (const Case& c : {Case{"press and release at once", false}, Case{"release after the list went", true}}) {
+    SCOPED_TRACE(c.name);
+    CComboWnd* popup = OpenPopup();
+    ASSERT_NE(popup, nullptr);
+    const platform::HWND hwnd = popup->GetHWND();
+    // Beside the opening click: no second half of a double click.
+    platform::Point on_box = ScreenCentre(host_.get(), combo_);
+    on_box.x -= 40;
+    PressAt(on_box);
+    if (c.release_after_the_list_is_gone) {
+      ASSERT_TRUE(Closed(hwnd));
+    }
+    Release();
+    // The box shows the press until the release has been handled.
+    ASSERT_TRUE(PumpUntil([&] { return !platform::IsWindow(hwnd) && combo_->GetState() != kControlStatePushed; }));
+    EXPECT_EQ(combo_->GetPopup(), nullptr);
+    EXPECT_EQ(platform::FindWindow(u"ComboWnd", u""), nullptr);
+    EXPECT_TRUE(selects_.empty()) << "closing without a choice fires nothing";
+  }
+  // The next click on the box opens the list again.
+  EXPECT_NE(OpenPopup(), nullptr);
 }
 
 TEST_F(ComboX11Test, NearTheBottomOfTheScreenThePopupOpensAbove) {

@@ -106,6 +106,18 @@ void CComboWnd::DetachList() {
   list->SetWindow(nullptr, nullptr, false);
 }
 
+bool CComboWnd::PressedOnTheBox(platform::HWND focused) const {
+  Window* window = owner_->GetWindow();
+  if (window == nullptr || focused == nullptr || focused != window->GetHWND()) return false;
+  UiRect pos = owner_->GetPos();
+  const UiSize scroll = owner_->GetAncestorScrollOffset();
+  pos = UiRect{pos.left - scroll.cx, pos.top - scroll.cy, pos.right - scroll.cx, pos.bottom - scroll.cy};
+  const UiRect box = ClientToScreenRect(focused, pos);
+  platform::Point pointer;
+  return platform::GetCursorPos(&pointer) && pointer.x >= box.left && pointer.x < box.right &&
+         pointer.y >= box.top && pointer.y < box.bottom;
+}
+
 platform::LRESULT CComboWnd::HandleMessage(platform::UINT message, platform::WPARAM wparam,
                                            platform::LPARAM lparam) {
   if (message == platform::WM_CREATE) {
@@ -117,6 +129,8 @@ platform::LRESULT CComboWnd::HandleMessage(platform::UINT message, platform::WPA
     // once: the first one closes.
     if (!closing_) {
       closing_ = true;
+      if (owner_ != nullptr && PressedOnTheBox(reinterpret_cast<platform::HWND>(wparam)))
+        owner_->press_closed_list_ = true;
       platform::PostMessage(hwnd_, platform::WM_CLOSE, 0, 0);
       if (owner_ != nullptr) owner_->SelectItem(owner_->GetListBox()->GetCurSel());
       DetachList();

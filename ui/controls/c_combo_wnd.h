@@ -1,7 +1,8 @@
 // The pop-up window of a combo box: a borderless tool window owned by the
 // combo's window that shows the combo's list while it is open. It closes
 // when it loses the focus (a press outside it, a chosen row, or the combo's
-// Deactivate all end in WM_KILLFOCUS), hands the list back to the combo and
+// Deactivate all end in WM_KILLFOCUS; a press on the combo's box tells the
+// combo, so that the release of that click does not open the list again), hands the list back to the combo and
 // deletes itself when its window is gone. UI thread only.
 #pragma once
 
@@ -39,6 +40,9 @@ class CComboWnd : public Window {
   ~CComboWnd() override = default;
 
   void OnCreate();
+  // Whether the focus went to the combo's window, |focused|, by a press on
+  // the combo's box: the pointer rests on the box as the list closes.
+  bool PressedOnTheBox(platform::HWND focused) const;
   // Takes the list out of the pop-up's tree (without deleting it); safe to
   // call again.
   void DetachList();

@@ -69,7 +69,7 @@ bool Combo::SelectItem(int index) {
 }
 
 void Combo::Activate() {
-  if (!IsActivatable() || popup_ != nullptr) return;
+  if (!IsActivatable() || popup_ != nullptr || press_found_list_open_) return;
   popup_ = CComboWnd::Open(this);
   std::weak_ptr<kbase::WeakFlag> alive = GetWeakFlag();
   FireEvent(kEventClick);
@@ -80,6 +80,21 @@ void Combo::Activate() {
 void Combo::Deactivate() {
   if (popup_ == nullptr || popup_->GetHWND() == nullptr) return;
   platform::PostMessage(popup_->GetHWND(), platform::WM_KILLFOCUS, 0, 0);
+}
+
+bool Combo::ButtonDown(EventArgs& event) {
+  // A press on the box of the open list has closed it before it reaches
+  // the box: the list's window may still be on its way out, or gone.
+  press_found_list_open_ = popup_ != nullptr || press_closed_list_;
+  press_closed_list_ = false;
+  return Box::ButtonDown(event);
+}
+
+bool Combo::ButtonUp(EventArgs& event) {
+  std::weak_ptr<kbase::WeakFlag> alive = GetWeakFlag();
+  const bool handled = Box::ButtonUp(event);
+  if (!alive.expired()) press_found_list_open_ = false;
+  return handled;
 }
 
 bool Combo::OnSelectItem(EventArgs* /*event*/) {

@@ -3,7 +3,9 @@
 // above, where the monitor that holds it has no room below, or when asked
 // to). Choosing a row closes the pop-up, stores the index and fires "select"
 // (wParam the index, lParam -1); a press outside the pop-up closes it without
-// an event. The rows are list rows owned by the combo's list. UI thread only.
+// an event, and so does a click on the box while the list is open (its
+// release does not open the list again). The rows are list rows owned by the
+// combo's list. UI thread only.
 #pragma once
 
 #include <memory>
@@ -24,6 +26,8 @@ class Combo : public Box {
 
   void Activate() override;
   void Deactivate() override;
+  bool ButtonDown(EventArgs& event) override;
+  bool ButtonUp(EventArgs& event) override;
   void SetAttribute(const std::u16string& name, const std::u16string& value) override;
   void PaintText(IRenderContext* render) override;
   int GetCount() const override;
@@ -53,6 +57,12 @@ class Combo : public Box {
   bool OnSelectItem(EventArgs* event);
 
   CComboWnd* popup_ = nullptr;
+  // The list closed because of a press on this box (told by the closing
+  // list, whose window may be gone before the press reaches the box).
+  bool press_closed_list_ = false;
+  // The press of the click now under way closed the list: the click's
+  // release must not open it again.
+  bool press_found_list_open_ = false;
   std::unique_ptr<ListBox> list_;
   int current_selection_ = -1;
   UiSize drop_box_size_{0, 150};
