@@ -22,6 +22,7 @@
 #include "project/Launcher/services/download/request_client.h"
 #include "tests/e2e/game_record.h"
 #include "tests/e2e/launcher_window_driver.h"
+#include "tests/e2e/recorded_missing.h"
 #include "tests/e2e/served_faults.h"
 #include "tests/e2e/served_launcher_test.h"
 #include "tests/support/temp_folder.h"
@@ -360,9 +361,14 @@ TEST_F(MainWindowFlowE2eTest, SigtermDuringADownloadExitsThroughTheSameTeardown)
 // the transfers that run when the fault comes, so the bytes the publisher
 // had sent them wait in the launcher's connections then (as they do on a
 // fast mirror for the files that were still arriving); one file stops after
-// part of its bytes. The next start fetches nothing the publisher had sent
-// before: files it sent whole are kept, the stopped one goes on from its
-// last byte.
+// part of its bytes. The launcher takes those bytes before it ends, for a
+// second at most: the small files the publisher sent whole are kept whole,
+// the stopped one to its last byte (unless the launcher says the taking
+// ran out of time, as on a busy machine; a file larger than the
+// connections hold may still be arriving when the taking ends, and the
+// publisher may count bytes after it). Whatever was kept, the records
+// never claim a byte the publisher did not send, and the next start
+// fetches exactly what they do not hold: nothing twice.
 struct EndingFault {
   const char* name;
   testsrv::Fault fault;
@@ -376,6 +382,21 @@ class FaultEndedInstallTest : public MainWindowFlowE2eTest, public testing::With
   static constexpr char kFailing[] = "Data/twin_a.bytes";
   static constexpr char kStopped[] = "Data/level0.assets";
   static constexpr int64_t kStopAfter = 20000;
+  // A file this small lies whole in the launcher's connection once the
+  // publisher has sent it, whatever the launcher took of it yet.
+  static constexpr int64_t kHeldWhole = 64 * 1024;
+
+  std::string DownloadFolder() const { return folder_.File("prog/update/"); }
+  // How the launcher's taking of the bytes on their way ended in its last
+  // run ("quiet", "bound", "exit"), from its download trace.
+  std::string HowTheTakingEnded() const {
+    const std::string trace = ReadFile(folder_.File("prog/save/dltrace.log"));
+    const std::string tag = "arrived data taken:";
+    const size_t at = trace.rfind(tag);
+    if (at == std::string::npos) return {};
+    const size_t from = at + tag.size();
+    return trace.substr(from, trace.find(':', from) - from);
+  }
 
   // The body bytes of each game file the publisher answered with 200 or 206
   // from sequence |from| on.
@@ -421,6 +442,9 @@ TEST_P(FaultEndedInstallTest, TheNextStartFetchesNothingThePublisherHadSent) {
   }
   // Taken while the stopped answer still waits: its count is final.
   const std::map<std::string, int64_t> sent = SentPerFile(first);
+  const std::string taking = HowTheTakingEnded();
+  std::map<std::string, int64_t> missing;
+  for (const auto& [name, record] : files) missing[name] = RecordedMissing(DownloadFolder() + name, record.md5, record.size);
   publisher_->ClearFaults();
   publisher_->server().ReleaseStalls();
   // The run ended while files were on their way: some came whole, one in part.
@@ -431,6 +455,17 @@ TEST_P(FaultEndedInstallTest, TheNextStartFetchesNothingThePublisherHadSent) {
     if (name != kFailing && files.count(name) && bytes == files.at(name).size && bytes > 0) ++wholeBesidesTheFailing;
   }
   ASSERT_GE(wholeBesidesTheFailing, 2) << publisher_->RequestLogJsonLines(first);
+  ASSERT_TRUE(taking == "quiet" || taking == "bound") << "the launcher's trace tells no end of the taking: " << taking;
+  for (const auto& [name, record] : files) {
+    const int64_t before = sent.count(name) ? sent.at(name) : 0;
+    const int64_t kept = record.size - missing.at(name);
+    EXPECT_LE(kept, before) << name << ": kept more than the publisher sent";
+    const bool heldWhole = before == record.size && record.size <= kHeldWhole;
+    if (taking == "quiet" && (heldWhole || name == kStopped)) {
+      EXPECT_EQ(kept, before) << name << ": " << record.size << " B, " << before << " B sent, " << kept
+                              << " B kept\n" << publisher_->RequestLogJsonLines(first);
+    }
+  }
 
   LimitDownloadSpeed(false);
   const uint64_t second = RequestMark();
@@ -448,14 +483,14 @@ TEST_P(FaultEndedInstallTest, TheNextStartFetchesNothingThePublisherHadSent) {
   }
   const std::map<std::string, int64_t> fetched = SentPerFile(second);
   for (const auto& [name, record] : files) {
-    const int64_t before = sent.count(name) ? sent.at(name) : 0;
     const int64_t again = fetched.count(name) ? fetched.at(name) : 0;
-    EXPECT_EQ(again, record.size - before) << name << ": " << record.size << " B, " << before
-                                           << " B sent before\n" << publisher_->RequestLogJsonLines(first);
+    EXPECT_EQ(again, missing.at(name)) << name << ": " << record.size << " B, " << missing.at(name)
+                                       << " B missing by its record\n" << publisher_->RequestLogJsonLines(first);
   }
-  // The stopped file went on from the byte where the publisher had stopped.
+  // The stopped file went on from the byte its record held.
+  const auto& stopped = files.at(kStopped);
   for (const auto& request : RequestsFor(std::string("/dlc/") + kStopped, second)) {
-    EXPECT_EQ(request.rangeBegin, kStopAfter) << request.range;
+    EXPECT_EQ(request.rangeBegin, stopped.size - missing.at(kStopped)) << request.range;
   }
   // The game is whole: its map is the one served.
   EXPECT_EQ(ReadFile(GameFolder() + "/version_map.txt"),

@@ -15,6 +15,7 @@
 #include "project/Launcher/core/launcher_store.h"
 #include "project/Launcher/services/download/request_client.h"
 #include "project/Launcher/services/download/resume_info.h"
+#include "tests/e2e/recorded_missing.h"
 #include "tests/e2e/served_faults.h"
 #include "tests/e2e/worker_harness.h"
 
@@ -90,37 +91,7 @@ class ServedFaultTest : public ::testing::TestWithParam<FaultCase> {
   // The bytes of |name| that the update folder does not hold by its record
   // or its check: what a next run may fetch.
   int64_t Missing(const std::string& name, const publisher::FileRecord& record) const {
-    const std::string local = h_.updateFolder() + name;
-    // A file that came whole as the run ended may still be hashed on its
-    // thread: its mark is written before its record goes, so a record that
-    // vanishes while it is read means the file is being proved; look again.
-    for (int look = 0; look < 100; ++look) {
-      if (IsFileChecked(local, record.md5, record.size)) return 0;
-      std::error_code ec;
-      if (fs::file_size(local, ec) != static_cast<uintmax_t>(record.size) || ec ||
-          !HasResumeInfo(local, record.md5)) {
-        if (!IsFileChecked(local, record.md5, record.size)) return record.size;
-        return 0;
-      }
-      // Read on a copy: loading a record that cannot be used deletes it.
-      const bool copied =
-          fs::copy_file(local, local + ".probe", fs::copy_options::overwrite_existing, ec) &&
-          fs::copy_file(ResumeInfoPath(local), ResumeInfoPath(local + ".probe"),
-                        fs::copy_options::overwrite_existing, ec);
-      std::vector<PartInfo> parts;
-      const bool loaded = copied && LoadResumeInfo(local + ".probe", record.md5, record.size, &parts);
-      fs::remove(local + ".probe", ec);
-      fs::remove(ResumeInfoPath(local + ".probe"), ec);
-      if (!copied) continue;
-      if (loaded) {
-        int64_t missing = 0;
-        for (const PartInfo& p : parts) missing += p.end - p.begin + 1;
-        return missing;
-      }
-      return 0;  // every part finished: the file is whole, its digest decides
-    }
-    ADD_FAILURE() << name << ": its record kept vanishing while it was read";
-    return record.size;
+    return RecordedMissing(h_.updateFolder() + name, record.md5, record.size);
   }
 
   WorkerHarness h_;

@@ -106,6 +106,8 @@ void DownloadManager::TakeArrivedData() {
   ending_ = true;
   transfers_.DropUnaskedTransfers();
   const int64_t deadline = Now() + kArrivalTakeMs;
+  const int64_t takenAtStart = receiver_.taken_bytes();
+  const char* ended = "quiet";
   for (;;) {
     const int64_t takenBefore = receiver_.taken_bytes();
     const size_t runningBefore = transfers_.active_count();
@@ -120,10 +122,20 @@ void DownloadManager::TakeArrivedData() {
     const bool moved =
         receiver_.taken_bytes() != takenBefore || transfers_.active_count() != runningBefore;
     // An exit asked for meanwhile (Stop) ends the taking too.
-    if (!running_ || (!moved && !transfers_.AwaitsAnAnswer()) || transfers_.active_empty() ||
-        Now() >= deadline)
+    if (!running_ || (!moved && !transfers_.AwaitsAnAnswer()) || transfers_.active_empty()) {
+      if (!running_) ended = "exit";
       break;
+    }
+    if (Now() >= deadline) {
+      // Bytes may still wait in the connections: the next start fetches
+      // them again from the records' last bytes.
+      ended = "bound";
+      break;
+    }
   }
+  // Says whether the taking ended because nothing more came or at its bound.
+  trace_.Append(std::string("arrived data taken:") + ended + ":" +
+                std::to_string(receiver_.taken_bytes() - takenAtStart) + "\n");
   ending_ = false;
   driver_.Wake();  // the loop looks at what the wait took from it
 }
