@@ -197,8 +197,7 @@ class LauncherWindowTest : public LauncherOnDisplayTest {
   }
   // Picks the row that shows |language| in the language list a click on
   // its box opened, and waits until the list has closed. (A second click on
-  // the box would close that list; whether its release opens a new one
-  // depends on how soon the closed list's window goes.)
+  // the box would close that list.)
   bool ChooseInOpenLanguageList(const LauncherProcess& launcher, const std::string& language) {
     // The open list, a pop-up window of its own, offers the languages by name.
     std::optional<Json::Value> row;
