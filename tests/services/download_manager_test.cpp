@@ -1001,13 +1001,23 @@ TEST_F(DownloadManagerTest, PauseHoldsTransfersAndResumeFinishesThem) {
 }
 
 // The user's figure limits the whole download, however many transfers share
-// it. Measured over several seconds of a two-part file.
+// it (a file of two parts, each on its own transfer). Measured on the clock
+// the limit refills by, the test's own, moved a twentieth of a second at a
+// time: the bytes let through never run ahead of what the clock allows by
+// more than one receive buffer, and each time the clock moves they catch up
+// with it (no transfer is held longer than the limit asks). However slow the
+// machine, the figure is what the limiter does, not what the machine could.
 TEST_F(DownloadManagerTest, SpeedLimitHoldsForTheWholeDownload) {
   DownloadTuning tuning;
   tuning.partSize = 8 * kMiB;
+  tuning.receiveBufferBytes = 16384;  // the most one transfer may take past the budget
   Init(tuning);
+  const int64_t startUs = 1'000'000'000;
+  int64_t nowUs = startUs;
+  manager_.SetReceiveClock([&nowUs] { return nowUs; });
   host_.SetLimit(0, {true, 4000});  // KB a second
-  EXPECT_EQ(manager_.ReceiveLimit(0), 4000 * 1024);
+  const int64_t limit = 4000 * 1024;
+  EXPECT_EQ(manager_.ReceiveLimit(0), limit);
   EXPECT_EQ(manager_.ReceiveLimit(1), 0);
   mirrors_ = {Mirror("a")};
   const int64_t size = 16 * kMiB;
@@ -1021,15 +1031,28 @@ TEST_F(DownloadManagerTest, SpeedLimitHoldsForTheWholeDownload) {
                          .mirrors = mirrors_,
                          .onDone = outcome.Callback(),
                          .user = 1});
-  ASSERT_TRUE(PumpUntil(manager_, [&] { return manager_.downloaded_bytes() > 0; }));
-  const auto start = std::chrono::steady_clock::now();
-  const int64_t startBytes = manager_.downloaded_bytes();
+  // A step below the tenth of a second the budget may hold at once, so no
+  // refill is cut off while the test looks.
+  constexpr int64_t kStepUs = 50'000;
+  const auto allowed = [&] { return limit * (nowUs - startUs) / 1'000'000; };
+  // The first look starts the transfers and the budget, at the start.
+  manager_.PumpTransfers();
+  for (int steps = 0;; ++steps) {
+    ASSERT_TRUE(PumpUntil(manager_, [&] { return manager_.downloaded_bytes() >= std::min(size, allowed()); }))
+        << "held at " << manager_.downloaded_bytes() << " B with " << allowed() << " B allowed";
+    ASSERT_LE(manager_.downloaded_bytes(), allowed() + tuning.receiveBufferBytes) << "after " << steps << " steps";
+    if (manager_.downloaded_bytes() >= size) break;
+    nowUs += kStepUs;
+  }
   ASSERT_TRUE(PumpUntil(manager_, [&] { return outcome.called; }));
-  const double seconds =
-      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  EXPECT_EQ(outcome.result, kDownloadOk);
-  const double rate = static_cast<double>(size - startBytes) / seconds;
-  EXPECT_NEAR(rate, 4000.0 * 1024, 0.15 * 4000 * 1024);
+  EXPECT_EQ(outcome.result, kDownloadOk) << outcome.message;
+  EXPECT_EQ(Md5Of(dir_.Join("l.bin")), md5);
+  // The file took the time the limit gives it, to a step.
+  const int64_t needed = (size - tuning.receiveBufferBytes) * 1'000'000 / limit;
+  EXPECT_GE(nowUs - startUs, needed);
+  EXPECT_LE(nowUs - startUs, size * 1'000'000 / limit + 2 * kStepUs);
+  // Both parts shared the limit.
+  EXPECT_EQ(RequestsFor("/a/l.bin").size(), 2u);
 }
 
 }  // namespace

@@ -104,6 +104,9 @@ class DownloadManager final : public DownloadService {
   void Shutdown();
   // Clock of the manager in milliseconds (monotonic); tests may replace it.
   void SetClock(std::function<int64_t()> clock) { clock_ = std::move(clock); }
+  // Tests: the clock in microseconds that the speed limit's budget refills
+  // by. Worker thread, before the transfers start.
+  void SetReceiveClock(TransferBudget::MicrosClock clock) { budget_.SetClock(std::move(clock)); }
   // Tests: an errno that the write of a file at an offset fails with instead
   // of writing (0: it writes). Kept across Init.
   using WriteFault = TransferReceiver::WriteFault;

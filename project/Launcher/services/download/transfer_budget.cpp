@@ -28,6 +28,11 @@ TransferBudget::TransferBudget() : clock_(SteadyMicros) {}
 
 TransferBudget::TransferBudget(MicrosClock clock) : clock_(std::move(clock)) {}
 
+void TransferBudget::SetClock(MicrosClock clock) {
+  clock_ = std::move(clock);
+  Reset();
+}
+
 void TransferBudget::Reset() {
   budget_ = 0;
   started_ = false;

@@ -20,6 +20,8 @@ class TransferBudget {
   TransferBudget();
   explicit TransferBudget(MicrosClock clock);
 
+  // Tests: the clock the budget refills by; the budget starts again from it.
+  void SetClock(MicrosClock clock);
   // Bytes per second; 0 lifts the limit. What is left of the budget stays.
   void SetLimit(int64_t bytesPerSecond) { limit_ = bytesPerSecond; }
   // Empties the budget; it refills from now.
