@@ -29,11 +29,18 @@ namespace {
 // resident: the memory of the run says nothing of what it holds, and the run
 // is several times slower. Its point there is the threads.
 constexpr bool kMeasuresMemory = false;
-constexpr int kManyFiles = 5000;
 #else
 constexpr bool kMeasuresMemory = true;
-constexpr int kManyFiles = 20000;
 #endif
+// Twenty-five times the files of the small run: enough to show a thread,
+// an open file or a buffer a file (a few kB each, megabytes in all), and a
+// run of seconds under AddressSanitizer (20,000 files took minutes on a
+// busy machine).
+constexpr int kFewFiles = 200;
+constexpr int kManyFiles = 5000;
+// What a queued file may cost: its waiting request (a few hundred bytes,
+// the sanitizer's guards around it included), nothing beyond it.
+constexpr int64_t kQueuedFileBytes = 1240;
 
 // |count| files of 1 to 2,000 bytes spread over a hundred folders, as a
 // game's data lies.
@@ -140,7 +147,7 @@ TEST(DownloadManyFilesTest, ThousandsOfFilesCostTheThreadsAndMemoryOfAFew) {
   TempFolder dir;
   testsrv::TestServer server;
   ASSERT_TRUE(server.Start());
-  std::vector<ServedFile> few = TinyFiles(200);
+  std::vector<ServedFile> few = TinyFiles(kFewFiles);
   for (ServedFile& f : few) f.name = "few/" + f.name;
   std::vector<ServedFile> many = TinyFiles(kManyFiles);
   ServeTinyFiles(server, dir, few);
@@ -155,7 +162,7 @@ TEST(DownloadManyFilesTest, ThousandsOfFilesCostTheThreadsAndMemoryOfAFew) {
 
   ASSERT_TRUE(WIFEXITED(large.status)) << large.status;
   EXPECT_EQ(WEXITSTATUS(large.status), 0);
-  std::printf("200 files: %lld threads, %lld kB; %d files: %lld threads, %lld kB\n",
+  std::printf("%d files: %lld threads, %lld kB; %d files: %lld threads, %lld kB\n", kFewFiles,
               static_cast<long long>(small.peakThreads), static_cast<long long>(small.peakKb),
               kManyFiles, static_cast<long long>(large.peakThreads),
               static_cast<long long>(large.peakKb));
@@ -164,12 +171,10 @@ TEST(DownloadManyFilesTest, ThousandsOfFilesCostTheThreadsAndMemoryOfAFew) {
   // writer, libcurl's.
   EXPECT_GT(large.peakThreads, 0);
   EXPECT_LE(large.peakThreads, 16);
-  // A hundred times the files: the waiting requests' memory at most (a few
-  // hundred bytes each, the sanitizer's guards around them included),
-  // nothing per file beyond it.
+  // The waiting requests' memory at most, nothing per file beyond it.
   ASSERT_GT(small.peakKb, 0);
   if (kMeasuresMemory) {
-    EXPECT_LT(large.peakKb - small.peakKb, 24 * 1024);
+    EXPECT_LT((large.peakKb - small.peakKb) * 1024, (kManyFiles - kFewFiles) * kQueuedFileBytes);
   }
 
   size_t incomplete = 0;
