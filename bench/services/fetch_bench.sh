@@ -16,7 +16,8 @@
 # 16m). The contenders' runs are interleaved, round after round (ROUNDS,
 # default 5), so a change of the machine's load hits them alike; each gets
 # its minimum and median wall time, its median CPU seconds, and the ratios
-# against curl and curl then md5sum.
+# against curl and curl then md5sum; the manager's peak resident memory
+# (the largest round's) is printed beside them.
 #   taskset -c 2-7 bash bench/services/fetch_bench.sh [SIZE_BYTES]
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -30,6 +31,7 @@ need=()
 command -v curl >/dev/null || need+=(curl)
 command -v aria2c >/dev/null || need+=(aria2)
 command -v bc >/dev/null || need+=(bc)
+[[ -x /usr/bin/time ]] || need+=(time)
 command -v nginx >/dev/null || need+=(nginx)
 if ((${#need[@]})); then
   apt-get update -qq && apt-get install -y -qq "${need[@]}" >/dev/null
@@ -172,14 +174,16 @@ bench() {
     curl_args+=(-o "$work/out/$f" "$base$f")
   done
   for c in "${contenders[@]}"; do eval "walls_$c=(); cpus_$c=()"; done
-  local read_back=() records=()
+  local read_back=() records=() peaks=()
   for ((r = 0; r < rounds; r++)); do
     # Each round starts with another contender.
     for ((i = 0; i < ${#contenders[@]}; i++)); do
       c=${contenders[(i + r) % ${#contenders[@]}]}
       case $c in
         manager)
-          once manager "$bin/bench/services/services_fetch_driver" "$base" "${driver_args[@]}"
+          once manager /usr/bin/time -f %M -o "$work/manager.rss" \
+            "$bin/bench/services/services_fetch_driver" "$base" "${driver_args[@]}"
+          peaks+=("$(tail -n 1 "$work/manager.rss")")
           read_back+=("$(sed -n 's/.*, \([0-9]*\) read back for the hash.*/\1/p' "$work/manager.err")")
           records+=("$(sed -n 's/.*, \([0-9]*\) resume records written.*/\1/p' "$work/manager.err")") ;;
         tick) once tick "$bin/bench/services/services_fetch_driver" --tick "$base" "${driver_args[@]}" ;;
@@ -208,6 +212,8 @@ bench() {
   counts=$(printf '%s ' "${records[@]}")
   printf '    (per round, the manager read %s MiB back from the disk for its hash and wrote %s resume records)\n' \
     "${mibs% }" "${counts% }"
+  printf '  manager peak resident memory: %.1f MiB (largest round)\n' \
+    "$(echo "$(printf '%s\n' "${peaks[@]}" | sort -n | tail -n 1) / 1024" | bc -l)"
   echo "  time ratio, peer / manager (above 1: the manager is faster), min and median:"
   for c in tick curl curlmd5 aria2; do
     printf '    vs %-18s %6.2f %6.2f\n' "${label[$c]}" "$(echo "${wmin[$c]} / ${wmin[manager]}" | bc -l)" \

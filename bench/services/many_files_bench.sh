@@ -19,7 +19,11 @@
 # median wall time, its median CPU seconds, its peak resident memory and (the
 # manager) its peak thread count, with the load average at the start and the
 # end, then the ratios peer / manager (above 1: the manager is faster).
-# PROTOCOLS (default "http https") picks the servers.
+# PROTOCOLS (default "http https") picks the servers. CHECK_CACHES (default
+# "warm") says how the checks find the game: "warm" right after it was
+# written, "cold" with the page cache dropped before each check (root only),
+# "warm cold" both, interleaved the same way. CHECKS_ONLY=1 fetches each game
+# once with the manager and times only the checks.
 #   taskset -c 2-7 bash bench/services/many_files_bench.sh
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -39,8 +43,9 @@ if ((${#need[@]})); then
 fi
 
 cmake --preset release >/dev/null
-cmake --build --preset release --target services_fetch_driver >/dev/null
+cmake --build --preset release --target services_fetch_driver services_repair_driver >/dev/null
 driver=build/release/bench/services/services_fetch_driver
+repair_driver=build/release/bench/services/services_repair_driver
 sample=bench/services/sample_run.py
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/many_files_bench.XXXXXX")
@@ -179,25 +184,37 @@ EOF
 }
 check_run() { manager_run; }
 md5check_run() { md5sum -c --quiet "$work/in.sums"; }
+# The repair's walk: the fetched game digested file by file (marks removed,
+# every file hashed) and compared with the game's list.
+repaircheck_run() { "$repair_driver" "$work/out" "$work/lists/$game"; }
+coldcheck_run() { manager_run; }
+coldrepaircheck_run() { repaircheck_run; }
+coldmd5check_run() { md5check_run; }
 
-export -f manager_run curlmd5_run aria2_run check_run md5check_run
+export -f manager_run curlmd5_run aria2_run check_run md5check_run repaircheck_run coldcheck_run \
+  coldrepaircheck_run coldmd5check_run
 label_manager="download manager"
 label_curlmd5="curl --parallel 5, then md5sum -c"
 label_aria2="aria2c -j5, MD5 checked"
 label_check="manager, check every file"
 label_md5check="md5sum -c"
+label_repaircheck="repair's walk, every file hashed"
+label_coldcheck="manager, check, cold cache"
+label_coldrepaircheck="repair's walk, cold cache"
+label_coldmd5check="md5sum -c, cold cache"
 
 # once NAME: one timed run of the contender NAME, from an empty folder (the
 # checks: over the folder the last download left, marks removed).
 once() {
   local name=$1 records
   case $name in
-    check | md5check)
+    *check)
       [[ -d "$work/out" ]] || manager_run >/dev/null 2>&1
       unmark ;;
     *) rm -rf "$work/out" && mkdir -p "$work/out" ;;
   esac
   sync
+  [[ $name != cold* ]] || echo 3 >/proc/sys/vm/drop_caches
   if ! python3 "$sample" "$work/figures.$name" bash -c "${name}_run" >/dev/null \
     2>"$work/$name.err"; then
     echo "$name failed:" >&2
@@ -235,10 +252,14 @@ bench() {
     base="http://127.0.0.1:$http_port/"
     ca=""
   fi
-  export base work driver ca
+  export base work driver repair_driver ca game
   write_inputs "$game" "$base"
   contenders=(manager curlmd5)
   ((count > aria2_max)) || contenders+=(aria2)
+  if [[ ${CHECKS_ONLY:-0} == 1 ]]; then
+    contenders=()
+    rm -rf "$work/out"
+  fi
   rm -f "$work"/figures.* "$work"/records.*
   local load_start
   load_start=$(cut -d' ' -f1-3 /proc/loadavg)
@@ -247,11 +268,15 @@ bench() {
       once "${contenders[(i + r) % ${#contenders[@]}]}"
     done
   done
-  local checks=()
+  local checks=() cache pair
   if ((count > 5)); then
-    checks=(check md5check)
-    for ((r = 0; r < rounds; r++)); do
-      for ((i = 0; i < ${#checks[@]}; i++)); do once "${checks[(i + r) % 2]}"; done
+    for cache in ${CHECK_CACHES:-warm}; do
+      pair=(check repaircheck md5check)
+      [[ $cache != cold ]] || pair=(coldcheck coldrepaircheck coldmd5check)
+      checks+=("${pair[@]}")
+      for ((r = 0; r < rounds; r++)); do
+        for ((i = 0; i < 3; i++)); do once "${pair[(i + r) % 3]}"; done
+      done
     done
   fi
   echo "$protocol, game $game: $count files, $(printf '%.0f' "$(echo "$bytes / 1048576" | bc -l)") MiB," \
@@ -266,7 +291,7 @@ bench() {
     wmed[$c]=$(column 1 "$f" | stat_of median)
     threads="-"
     records="-"
-    if [[ $c == manager || $c == check ]]; then
+    if [[ $c == manager || $c == check || $c == coldcheck ]]; then
       threads=$(column 4 "$f" | stat_of max)
       [[ ! -s "$work/records.$c" ]] || records=$(stat_of max <"$work/records.$c")
     fi
@@ -274,16 +299,20 @@ bench() {
       "$(column 2 "$f" | stat_of median)" "$(column 3 "$f" | stat_of max)" "$threads" "$records"
   done
   echo "  time ratio, peer / manager (above 1: the manager is faster), min and median:"
-  for c in "${contenders[@]:1}"; do
+  for c in "${contenders[@]:1:${#contenders[@]}}"; do
     eval "label=\$label_$c"
     printf '    vs %-34s %6.2f %6.2f\n' "$label" "$(echo "${wmin[$c]} / ${wmin[manager]}" | bc -l)" \
       "$(echo "${wmed[$c]} / ${wmed[manager]}" | bc -l)"
   done
-  if ((${#checks[@]})); then
-    printf '    check: md5sum -c / manager       %6.2f %6.2f\n' \
-      "$(echo "${wmin[md5check]} / ${wmin[check]}" | bc -l)" \
-      "$(echo "${wmed[md5check]} / ${wmed[check]}" | bc -l)"
-  fi
+  for c in "${checks[@]}"; do
+    [[ $c == *md5check ]] && continue
+    local peer=md5check
+    [[ $c != cold* ]] || peer=coldmd5check
+    eval "label=\$label_$c"
+    printf '    md5sum -c / %-27s %6.2f %6.2f\n' "$label" \
+      "$(echo "${wmin[$peer]} / ${wmin[$c]}" | bc -l)" \
+      "$(echo "${wmed[$peer]} / ${wmed[$c]}" | bc -l)"
+  done
 }
 
 for protocol in $protocols; do

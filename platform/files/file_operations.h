@@ -22,6 +22,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace platform {
 
@@ -102,5 +103,16 @@ bool GetFileTag(const std::string& path, const std::string& name, std::string* v
                 int* error = nullptr);
 // Removes the tag; false when the file had none or keeps no tags.
 bool RemoveFileTag(const std::string& path, const std::string& name);
+// The names of the file's tags, in one look (ListOpenFileTags's answer, by
+// path; ENOENT: no file).
+bool ListFileTags(const std::string& path, std::vector<std::string>* names, int* error = nullptr);
+// The same on the file open at |fd|.
+bool GetOpenFileTag(int fd, const std::string& name, std::string* value, int* error = nullptr);
+bool RemoveOpenFileTag(int fd, const std::string& name);
+// The names of the tags of the file open at |fd|, in one look: a file
+// without tags is told so without a failed read of each tag it might have.
+// False with |error| (ENOTSUP: no tags on this file system) when the list
+// cannot be read.
+bool ListOpenFileTags(int fd, std::vector<std::string>* names, int* error = nullptr);
 
 }  // namespace platform

@@ -193,7 +193,13 @@ class LauncherWindowTest : public LauncherOnDisplayTest {
   // shows |language| ("Deutsch") and waits until the list has closed.
   bool ChooseLanguageInSettings(const LauncherProcess& launcher, const ui_driver::Dump& dump,
                                 const std::string& language) {
-    if (!ClickInSettings(dump, "combo_set_language")) return false;
+    return ClickInSettings(dump, "combo_set_language") && ChooseInOpenLanguageList(launcher, language);
+  }
+  // Picks the row that shows |language| in the language list a click on
+  // its box opened, and waits until the list has closed. (A second click on
+  // the box would close that list; whether its release opens a new one
+  // depends on how soon the closed list's window goes.)
+  bool ChooseInOpenLanguageList(const LauncherProcess& launcher, const std::string& language) {
     // The open list, a pop-up window of its own, offers the languages by name.
     std::optional<Json::Value> row;
     DumpUntil(launcher, [&row, &language](const ui_driver::Dump& d) {

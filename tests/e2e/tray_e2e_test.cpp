@@ -36,6 +36,7 @@
 #include "platform/tray/balloon_request.h"
 #include "tests/e2e/launcher_window_driver.h"
 #include "tests/e2e/served_launcher_test.h"
+#include "tests/e2e/test_tray.h"
 #include "tests/support/read_file.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/ui_driver.h"
@@ -49,52 +50,6 @@ namespace {
 using namespace window_driver;
 
 constexpr char kMenuWindow[] = "PopupMenu";
-
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  size_t start = 0;
-  for (size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
-    lines.push_back(text.substr(start, end - start));
-  return lines;
-}
-
-// The test tray as a child process, recording to a file: "ready <tray>",
-// "dock <icon>", "undock <icon>", "balloon <icon> <id> <text>".
-class TestTray {
- public:
-  explicit TestTray(const std::string& log) : log_(log) {
-    platform::SpawnOptions options;
-    options.detach = false;
-    platform::SpawnProcess({TRAY_MANAGER_PATH, "--output", log_}, options, &pid_, nullptr);
-  }
-  ~TestTray() {
-    if (pid_ <= 0) return;
-    ::kill(pid_, SIGTERM);
-    platform::WaitProcess(pid_);
-  }
-  // The first recorded line that starts with |prefix|, once there is one.
-  std::optional<std::string> WaitFor(const std::string& prefix, std::chrono::milliseconds timeout = kStartTimeout) {
-    std::optional<std::string> found;
-    WaitForFile(
-        log_,
-        [&](const std::string& text) {
-          for (const std::string& line : Lines(text)) {
-            if (line.rfind(prefix, 0) == 0) {
-              found = line;
-              return true;
-            }
-          }
-          return false;
-        },
-        timeout);
-    return found;
-  }
-  std::vector<std::string> Record() const { return Lines(ReadFile(log_)); }
-
- private:
-  std::string log_;
-  pid_t pid_ = 0;
-};
 
 // A connection of the test's own to the X server.
 struct DisplayDeleter {

@@ -42,6 +42,7 @@
 #include "project/Launcher/core/launcher_messages.h"
 #include "tests/e2e/launcher_window_driver.h"
 #include "tests/e2e/served_launcher_test.h"
+#include "tests/e2e/test_tray.h"
 #include "tests/support/message_line.h"
 #include "tests/support/read_file.h"
 #include "tests/support/ui_driver.h"
@@ -206,43 +207,6 @@ class WindowManagerProcess {
   pid_t pid_ = -1;
 };
 
-// The test tray as a child process, recording to a file ("ready <tray>",
-// "dock <icon>", ...).
-class TestTray {
- public:
-  explicit TestTray(const std::string& log) : log_(log) {
-    platform::SpawnOptions options;
-    options.detach = false;
-    platform::SpawnProcess({TRAY_MANAGER_PATH, "--output", log_}, options, &pid_, nullptr);
-  }
-  ~TestTray() {
-    if (pid_ <= 0) return;
-    ::kill(pid_, SIGTERM);
-    platform::WaitProcess(pid_);
-  }
-  std::optional<std::string> WaitFor(const std::string& prefix) {
-    std::optional<std::string> found;
-    WaitForFile(
-        log_,
-        [&](const std::string& text) {
-          size_t start = 0;
-          for (size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
-            if (text.compare(start, prefix.size(), prefix) == 0) {
-              found = text.substr(start, end - start);
-              return true;
-            }
-          }
-          return false;
-        },
-        kStartTimeout);
-    return found;
-  }
-
- private:
-  std::string log_;
-  pid_t pid_ = 0;
-};
-
 class DesktopE2eTest : public ServedLauncherTest {
  protected:
   void SetUp() override {
@@ -339,7 +303,7 @@ class DesktopE2eTest : public ServedLauncherTest {
       return WindowRectInDump(d, kComboList) == list_rect;
     });
     EXPECT_EQ(WindowRectInDump(listed, kComboList), list_rect);
-    ASSERT_TRUE(ChooseLanguageInSettings(launcher, listed, "English"));
+    ASSERT_TRUE(ChooseInOpenLanguageList(launcher, "English"));
 
     ASSERT_TRUE(HoverAndClick(launcher, "btn_cancel", kSettings));
     ASSERT_TRUE(WaitUntilSettingsClosed(launcher));

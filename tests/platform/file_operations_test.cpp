@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -274,6 +275,46 @@ TEST(FileOperationsTest, LeftoverTemporariesAreOnlyThoseOfEndedWriters) {
       {"/g.tmp" + ended + "_1/file", false},
   };
   for (const Case& c : cases) EXPECT_EQ(platform::IsLeftoverTemporary(c.path), c.leftover) << c.path;
+}
+
+// A file's tags are listed in one look, by path or on the open file: the
+// names of the user's name space without their prefix, and an empty list
+// (a success) for a file without tags.
+TEST(FileOperationsTest, ListsAFilesTagsInOneLook) {
+  TempFolder tmp;
+  const std::string tagged = tmp.Write("tagged.bin", "abc");
+  const std::string plain = tmp.Write("plain.bin", "abc");
+  if (!platform::SetFileTag(tagged, "vdl.mark", "x")) GTEST_SKIP() << "no file tags here";
+  ASSERT_TRUE(platform::SetFileTag(tagged, "other", "yz"));
+  const int taggedFd = ::open(tagged.c_str(), O_RDONLY | O_CLOEXEC);
+  const int plainFd = ::open(plain.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(taggedFd, 0);
+  ASSERT_GE(plainFd, 0);
+  std::vector<std::string> names = {"stale"};
+  ASSERT_TRUE(platform::ListFileTags(tagged, &names));
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"other", "vdl.mark"}));
+  ASSERT_TRUE(platform::ListOpenFileTags(taggedFd, &names));
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"other", "vdl.mark"}));
+  std::string value;
+  EXPECT_TRUE(platform::GetOpenFileTag(taggedFd, "other", &value));
+  EXPECT_EQ(value, "yz");
+  EXPECT_TRUE(platform::RemoveOpenFileTag(taggedFd, "other"));
+  ASSERT_TRUE(platform::ListOpenFileTags(taggedFd, &names));
+  EXPECT_EQ(names, std::vector<std::string>{"vdl.mark"});
+  int error = 0;
+  EXPECT_FALSE(platform::GetOpenFileTag(taggedFd, "other", &value, &error));
+  EXPECT_EQ(error, ENODATA);
+
+  EXPECT_TRUE(platform::ListFileTags(plain, &names));
+  EXPECT_TRUE(names.empty());
+  EXPECT_TRUE(platform::ListOpenFileTags(plainFd, &names));
+  EXPECT_TRUE(names.empty());
+  EXPECT_FALSE(platform::ListFileTags(tmp.Join("missing"), &names, &error));
+  EXPECT_EQ(error, ENOENT);
+  ::close(taggedFd);
+  ::close(plainFd);
 }
 
 }  // namespace

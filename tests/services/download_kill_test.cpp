@@ -231,6 +231,60 @@ INSTANTIATE_TEST_SUITE_P(
                       KillCase{"while_a_file_is_judged", KillCase::kJudged, 0.0}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A file whose parts run side by side is killed while bytes of its later
+// parts wait in memory for the hash: the rerun fetches at most a second of
+// the rate of what had arrived, reads back no more than was on the disk, and
+// ends with the file whole and no record left.
+TEST(DownloadKillTest, KillWhileLaterPartsWaitInMemoryLosesNothingOnTheDisk) {
+  TempFolder dir;
+  testsrv::TestServer server;
+  ASSERT_TRUE(server.Start());
+  const int64_t partSize = 2 * kMiB;
+  // Four parts at once, the later ones within the hash's memory window.
+  std::vector<ServedFile> files = {{"parts.bin", 4 * partSize - 3}};
+  constexpr int64_t kRatePerTransfer = kMiB;
+  testsrv::Fault throttle;
+  throttle.throttle = kRatePerTransfer;
+  ServeFiles(server, dir, files, 120, &throttle);
+  const int64_t rate = kRatePerTransfer * 4;
+  const std::string list = dir.Join("files.txt");
+  WriteList(list, files);
+  const std::string mirror = server.BaseUrl() + "/m/";
+  const std::string parts = std::to_string(partSize);
+
+  const pid_t first = SpawnChild({mirror, "--list", list, "--part-size", parts});
+  ASSERT_GT(first, 0);
+  // Past the first half of every part: the later parts' bytes are in memory.
+  while (SentBytes(server) < files[0].size / 2) {
+    int status = 0;
+    ASSERT_EQ(waitpid(first, &status, WNOHANG), 0) << "the download ended before the kill";
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  kill(first, SIGKILL);
+  WaitChild(first);
+  const auto contents = ContentsOf(files, 120);
+  const std::vector<std::vector<bool>> inPlace = {BytesInPlace(files[0], *contents[0])};
+  const int64_t present = std::count(inPlace[0].begin(), inPlace[0].end(), true);
+
+  server.ClearRequests();
+  server.ClearFaults();
+  const std::string io = dir.Join("io.txt");
+  const pid_t second = SpawnChild({mirror, "--list", list, "--io", io, "--part-size", parts});
+  ASSERT_GT(second, 0);
+  const int status = WaitChild(second);
+  ASSERT_TRUE(WIFEXITED(status));
+  ASSERT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_GT(present, 0);
+  EXPECT_LE(FetchedAgain(server, files, inPlace), rate);
+  const int64_t reread = ReadCharacters(io);
+  ASSERT_GE(reread, 0);
+  EXPECT_LE(reread, present + kMiB);
+  std::string digest;
+  int64_t digestSize = 0;
+  EXPECT_TRUE(CheckFileMd5(files[0].local, files[0].md5, digest, digestSize));
+  EXPECT_FALSE(std::filesystem::exists(files[0].local + ".cfg"));
+}
+
 // The disk fills while the files arrive: the run fails as a full disk, and
 // once there is room the rerun asks for none of the bytes it had written.
 TEST(DownloadKillFullDiskTest, RerunWithRoomFetchesNothingThatWasOnTheDisk) {

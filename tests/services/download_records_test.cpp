@@ -350,7 +350,12 @@ TEST_P(FileWholeAtTheEndTest, IsMarkedAndNotHashedAgain) {
   testsrv::TestServer server;
   ASSERT_TRUE(server.Start());
   std::vector<ServedFile> files = {{"missing.bin", 1000}, {"large.bin", 12 * kMiB - 5}};
-  ServeFiles(server, dir, files, 80);
+  // The large file's parts run side by side, so the bytes of the last one,
+  // far past the hash, wait for the hashing thread (bytes that come in order
+  // would be hashed on the worker as they arrive).
+  testsrv::Fault sideBySide;
+  sideBySide.throttle = 2 * kMiB;
+  ServeFiles(server, dir, files, 80, &sideBySide);
   testsrv::Fault missing;
   missing.status = 404;
   server.SetFault("/m/missing.bin", missing);
@@ -476,7 +481,12 @@ TEST(DownloadRecordsTest, ACancelWaitsForNoHashAndTheMarkFollows) {
   testsrv::TestServer server;
   ASSERT_TRUE(server.Start());
   std::vector<ServedFile> files = {{"large.bin", 12 * kMiB - 5}};
-  ServeFiles(server, dir, files, 85);
+  // The parts run side by side, so the bytes of the last one, far past the
+  // hash, wait for the hashing thread (bytes that come in order would be
+  // hashed on the worker as they arrive).
+  testsrv::Fault sideBySide;
+  sideBySide.throttle = 2 * kMiB;
+  ServeFiles(server, dir, files, 85, &sideBySide);
   const ServedFile& large = files[0];
   DownloadTuning tuning;
   tuning.partSize = 3 * kMiB;

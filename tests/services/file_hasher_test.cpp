@@ -5,8 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -78,8 +80,8 @@ TEST(FileHasherTest, FollowsTheFinalPrefixAndReportsUnreadableFiles) {
 }
 
 // Three parts written in the orders the transfers can take; only the bytes
-// at the final prefix are handed over from memory, the rest is read back, and
-// nothing but the out-of-order bytes is read.
+// at the final prefix are handed over from memory, so every other byte is
+// read back; in order, nothing is read at all.
 TEST(FileHasherTest, PartsInAnyOrderGiveTheFilesDigest) {
   const int64_t part = 3 * kMiB + 123;
   const int64_t size = 3 * part - 7;
@@ -128,10 +130,15 @@ TEST(FileHasherTest, PartsInAnyOrderGiveTheFilesDigest) {
     hasher.Advance(INT64_MAX);
     EXPECT_EQ(Digest(hasher), testsrv::ContentMd5(*content));
     EXPECT_EQ(hasher.hashed(), size);
-    EXPECT_EQ(hasher.read_back(), size - fed);
-    if (c.partOrder.front() != 0) {
+    // Bytes handed over while the thread was busy may wait in memory instead
+    // of being read back; bytes never handed over can only come from the file.
+    EXPECT_GE(hasher.read_back(), size - fed);
+    if (std::is_sorted(c.partOrder.begin(), c.partOrder.end())) {
+      EXPECT_EQ(hasher.read_back(), 0);
+    } else {
       EXPECT_GT(hasher.read_back(), 0);
     }
+    EXPECT_EQ(hasher.held(), 0);
   }
 }
 
@@ -160,7 +167,14 @@ TEST(FileHasherTest, BytesHandedOverAgainNeverEnterTwice) {
   // file holds the right bytes there, and so must the digest.
   const std::string garbage(64 * kKiB, 'x');
   hasher.Feed(10 * kKiB, garbage.data(), garbage.size());
+  // Bytes of a part further on, kept in memory, then sent again by a
+  // transfer that took that part over from the prefix: they are hashed from
+  // the receive buffer, and the kept copy goes at once.
+  const std::string ahead = Bytes(*content, 900 * kKiB, 100 * kKiB);
+  hasher.Stash(900 * kKiB, ahead.data(), ahead.size());
+  EXPECT_EQ(hasher.held(), 100 * kKiB);
   write(500 * kKiB, size - 500 * kKiB);
+  EXPECT_EQ(hasher.held(), 0);
   EXPECT_EQ(Digest(hasher), testsrv::ContentMd5(*content));
   EXPECT_EQ(hasher.read_back(), 0);
 }
@@ -216,10 +230,10 @@ TEST(FileHasherTest, ResumedFileReadsBackOnlyWhatWasOnDisk) {
 }
 
 // Bytes of the parts beyond the prefix are kept in memory as they arrive
-// and hashed once the prefix reaches them: in whatever order the parts come,
-// nothing is read back from the disk.
+// and hashed once the prefix reaches them: in whatever order the parts of a
+// file that fits the window come, nothing is read back from the disk.
 TEST(FileHasherTest, PartsBeyondThePrefixAreHashedFromMemory) {
-  const int64_t part = 3 * kMiB + 123;
+  const int64_t part = FileHasher::kStashBytes / 4 + 123;
   const int64_t size = 3 * part - 7;
   const int64_t chunk = 200 * kKiB + 3;
   auto content = testsrv::MakePatternContent(size, 78);
@@ -257,12 +271,14 @@ TEST(FileHasherTest, PartsBeyondThePrefixAreHashedFromMemory) {
     EXPECT_EQ(Digest(hasher), testsrv::ContentMd5(*content));
     EXPECT_EQ(hasher.read_back(), 0);
     EXPECT_EQ(hasher.stashed(), 0);
+    EXPECT_EQ(hasher.held(), 0);
   }
 }
 
-// Memory is bounded: what does not fit is read back once the prefix gets
-// there, and the digest is still the file's.
-TEST(FileHasherTest, KeptBytesBeyondTheBoundAreReadBack) {
+// Memory is bounded: only bytes less than the window past what is hashed
+// are kept; the rest is read back once the prefix gets there, and the digest
+// is still the file's.
+TEST(FileHasherTest, KeptBytesBeyondTheWindowAreReadBack) {
   const int64_t first = kMiB;
   const int64_t beyond = FileHasher::kStashBytes + 2 * kMiB;
   const int64_t size = first + beyond;
@@ -277,13 +293,60 @@ TEST(FileHasherTest, KeptBytesBeyondTheBoundAreReadBack) {
     file.Write(at, bytes);
     hasher.Stash(at, bytes.data(), bytes.size());
   }
-  EXPECT_EQ(hasher.stashed(), FileHasher::kStashBytes);
+  // Nothing is hashed yet: the window ends kStashBytes into the file.
+  const int64_t kept = FileHasher::kStashBytes - first;
+  EXPECT_EQ(hasher.stashed(), kept);
+  EXPECT_EQ(hasher.held(), kept);
   const std::string bytes = Bytes(*content, 0, first);
   file.Write(0, bytes);
   hasher.Feed(0, bytes.data(), bytes.size());
   hasher.Advance(INT64_MAX);
   EXPECT_EQ(Digest(hasher), testsrv::ContentMd5(*content));
-  EXPECT_EQ(hasher.read_back(), beyond - FileHasher::kStashBytes);
+  EXPECT_EQ(hasher.read_back(), beyond - kept);
+  EXPECT_EQ(hasher.held(), 0);
+}
+
+// Several files whose parts arrive out of order keep no more than the
+// process's bound in memory together; what does not fit is read back, and
+// each file's digest is its own. Their hashers gone, the bound is whole
+// again for the next files.
+TEST(FileHasherTest, AllFilesTogetherKeepNoMoreThanTheProcessBound) {
+  const int64_t held = FileHasher::held_by_all();
+  const int files = static_cast<int>(FileHasher::kAllStashBytes / FileHasher::kStashBytes) + 2;
+  const int64_t first = kMiB;
+  const int64_t size = FileHasher::kStashBytes + first;
+  TempFolder dir;
+  {
+    std::vector<std::unique_ptr<FileHasher>> hashers;
+    std::vector<std::shared_ptr<testsrv::Content>> contents;
+    for (int f = 0; f < files; ++f) {
+      contents.push_back(testsrv::MakePatternContent(size, 90 + f));
+      const std::string path = dir.Join("all" + std::to_string(f) + ".bin");
+      FileInDownload file(path, size);
+      hashers.push_back(std::make_unique<FileHasher>(path, size));
+      GiveThread(*hashers.back());
+      for (int64_t at = first; at < size; at += kMiB) {
+        const std::string bytes = Bytes(*contents.back(), at, kMiB);
+        file.Write(at, bytes);
+        hashers.back()->Stash(at, bytes.data(), bytes.size());
+        EXPECT_LE(FileHasher::held_by_all(), FileHasher::kAllStashBytes);
+      }
+      file.Write(0, Bytes(*contents.back(), 0, first));
+    }
+    EXPECT_GT(FileHasher::held_by_all(), FileHasher::kAllStashBytes - FileHasher::kStashBytes);
+    EXPECT_EQ(hashers.back()->stashed(), 0);  // nothing was left for the last
+    int64_t readBack = 0;
+    for (int f = 0; f < files; ++f) {
+      SCOPED_TRACE(f);
+      const std::string bytes = Bytes(*contents[f], 0, first);
+      hashers[f]->Feed(0, bytes.data(), bytes.size());
+      hashers[f]->Advance(INT64_MAX);
+      EXPECT_EQ(Digest(*hashers[f]), testsrv::ContentMd5(*contents[f]));
+      readBack += hashers[f]->read_back();
+    }
+    EXPECT_EQ(readBack, files * (size - first) - (FileHasher::kAllStashBytes - held));
+  }
+  EXPECT_EQ(FileHasher::held_by_all(), held);
 }
 
 // Without a thread of its own, the hasher takes the bytes that come in order

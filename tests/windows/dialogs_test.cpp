@@ -310,12 +310,16 @@ TEST_F(DialogsTest, ANewScaleBuildsTheBoxesAgainWithTheirTextsChoicesAndLooks) {
   EXPECT_EQ(TakeAnswers(), Answers{0});
 }
 
+// The box tests that walk every text of a language: a case a language, so
+// that the languages run side by side.
+class DialogsLanguageTest : public DialogsTest, public testing::WithParamInterface<const char*> {};
+
 // Every text a box shows, in every language, with the detail an error box
 // gives (its code and what failed, here a path that breaks over lines):
 // the buttons stay inside the frame's picture, under the texts, and the
 // frame inside the window. A frame whose texts fit keeps the height of its
 // layout.
-TEST_F(DialogsTest, EveryBoxTextKeepsTheButtonsInsideTheFrameInEveryLanguage) {
+TEST_P(DialogsLanguageTest, EveryBoxTextKeepsTheButtonsInsideTheFrame) {
   // The texts the launcher shows as a box's content; the placeholders filled
   // as the launcher fills them.
   const char* const keys[] = {
@@ -329,113 +333,114 @@ TEST_F(DialogsTest, EveryBoxTextKeepsTheButtonsInsideTheFrameInEveryLanguage) {
       "STRING_UPDATE_LAUNCHER", "STRING_CLOSE_CONFIRM_FOR_DOWNLOAD"};
   const std::u16string detail = u"-3\nWrite Failed:/home/player/Games/Valdrenth Game/tmp_version_map.txt";
   int layoutHeight = 0;
-  for (const char* code : kLanguageCodes) {
-    SCOPED_TRACE(code);
-    OnUi([code] {
-      std::string bytes;
-      ASSERT_TRUE(ui::SkinArchive::ReadEntry(u"resources\\lang\\" + platform::UTF8ToUTF16(code) + u".ini", &bytes));
-      ui::LanguageTable::GetInstance().LoadFromMemory(bytes);
-    });
-    for (const char* key : keys) {
-      SCOPED_TRACE(key);
-      MessageBoxContent content;
-      content.title = {u"STRING_ERROR_NOTICE", true};
-      std::u16string text = OnUi([key] { return ui::LanguageTable::GetInstance().GetText(platform::UTF8ToUTF16(key)); });
-      ASSERT_FALSE(text.empty());
-      for (const auto& [from, to] : {std::pair<std::u16string, std::u16string>{u"%ls", u"3.52G"},
-                                     {u"{p1}", u"/home/player/Games/Valdrenth Game/"},
-                                     {u"{p2}", u"3.52G"}}) {
-        for (size_t at; (at = text.find(from)) != std::u16string::npos;) text.replace(at, from.size(), to);
-      }
-      content.content = {text, false};
-      content.detail = {detail, false};
-      content.firstButton = {u"STRING_CANCEL", true};
-      content.secondButton = {u"STRING_ERROR_RETRY", true};
-      ASSERT_TRUE(OpenMessageBox(content));
-      OnUi([&] {
-        ui::Window* box = OnlyWindowOfClass(u"MsgBox");
-        ASSERT_NE(box, nullptr);
-        platform::UpdateWindow(box->GetHWND());
-        ui::Control* texts = box->FindControlByName(u"content");
-        auto* frame = dynamic_cast<ui::Box*>(texts->GetParent());
-        ASSERT_NE(frame, nullptr);
-        const ui::UiRect inner = frame->GetPosWithoutPadding();
-        const ui::UiRect outer = frame->GetPos(true);
-        const ui::UiRect window = box->GetRoot()->GetPos(true);
-        const ui::UiRect under = box->FindControlByName(u"detail")->GetPos(true);
-        for (const char16_t* name : {u"btn_yes", u"btn_no"}) {
-          const ui::UiRect button = box->FindControlByName(name)->GetPos(true);
-          EXPECT_TRUE(button.top >= under.bottom && button.bottom <= inner.bottom && button.left >= inner.left &&
-                      button.right <= inner.right)
-              << platform::UTF16ToUTF8(name) << " at " << button.top << ".." << button.bottom << ", texts end at "
-              << under.bottom << ", the frame's room ends at " << inner.bottom;
-        }
-        EXPECT_TRUE(outer.top >= window.top && outer.bottom <= window.bottom) << "the frame is cut by the window";
-        if (std::string(code) == "en" && std::string(key) == "STRING_ERROR_UPDATE") layoutHeight = outer.Height();
-        RequestClose(box);
-      });
-      FinishFades();
-      TakeAnswers();
+  const char* code = GetParam();
+  OnUi([code] {
+    std::string bytes;
+    ASSERT_TRUE(ui::SkinArchive::ReadEntry(u"resources\\lang\\" + platform::UTF8ToUTF16(code) + u".ini", &bytes));
+    ui::LanguageTable::GetInstance().LoadFromMemory(bytes);
+  });
+  for (const char* key : keys) {
+    SCOPED_TRACE(key);
+    MessageBoxContent content;
+    content.title = {u"STRING_ERROR_NOTICE", true};
+    std::u16string text = OnUi([key] { return ui::LanguageTable::GetInstance().GetText(platform::UTF8ToUTF16(key)); });
+    ASSERT_FALSE(text.empty());
+    for (const auto& [from, to] : {std::pair<std::u16string, std::u16string>{u"%ls", u"3.52G"},
+                                   {u"{p1}", u"/home/player/Games/Valdrenth Game/"},
+                                   {u"{p2}", u"3.52G"}}) {
+      for (size_t at; (at = text.find(from)) != std::u16string::npos;) text.replace(at, from.size(), to);
     }
+    content.content = {text, false};
+    content.detail = {detail, false};
+    content.firstButton = {u"STRING_CANCEL", true};
+    content.secondButton = {u"STRING_ERROR_RETRY", true};
+    ASSERT_TRUE(OpenMessageBox(content));
+    OnUi([&] {
+      ui::Window* box = OnlyWindowOfClass(u"MsgBox");
+      ASSERT_NE(box, nullptr);
+      platform::UpdateWindow(box->GetHWND());
+      ui::Control* texts = box->FindControlByName(u"content");
+      auto* frame = dynamic_cast<ui::Box*>(texts->GetParent());
+      ASSERT_NE(frame, nullptr);
+      const ui::UiRect inner = frame->GetPosWithoutPadding();
+      const ui::UiRect outer = frame->GetPos(true);
+      const ui::UiRect window = box->GetRoot()->GetPos(true);
+      const ui::UiRect under = box->FindControlByName(u"detail")->GetPos(true);
+      for (const char16_t* name : {u"btn_yes", u"btn_no"}) {
+        const ui::UiRect button = box->FindControlByName(name)->GetPos(true);
+        EXPECT_TRUE(button.top >= under.bottom && button.bottom <= inner.bottom && button.left >= inner.left &&
+                    button.right <= inner.right)
+            << platform::UTF16ToUTF8(name) << " at " << button.top << ".." << button.bottom << ", texts end at "
+            << under.bottom << ", the frame's room ends at " << inner.bottom;
+      }
+      EXPECT_TRUE(outer.top >= window.top && outer.bottom <= window.bottom) << "the frame is cut by the window";
+      if (std::string(code) == "en" && std::string(key) == "STRING_ERROR_UPDATE") layoutHeight = outer.Height();
+      RequestClose(box);
+    });
+    FinishFades();
+    TakeAnswers();
   }
-  EXPECT_EQ(layoutHeight, 320) << "a short text leaves the frame as its layout makes it";
+  if (std::string(code) == "en") {
+    EXPECT_EQ(layoutHeight, 320) << "a short text leaves the frame as its layout makes it";
+  }
 }
 
 // An error box of the update flow, in every language: the sentence of what
 // happened, under it the longest detail line the flow gives (the error code
 // in the table's words and where, cut to its bound), and the buttons with
 // room between them and the texts.
-TEST_F(DialogsTest, EveryErrorBoxLeavesRoomBetweenItsTextsAndButtonsInEveryLanguage) {
+TEST_P(DialogsLanguageTest, AnErrorBoxLeavesRoomBetweenItsTextsAndButtons) {
   const char* const keys[] = {"STRING_ERROR_UPDATE", "STRING_ERROR_NO_CONNECTION", "STRING_ERROR_SERVER_FAILED",
                               "STRING_ERROR_FILE_MISSING", "STRING_ERROR_NOT_A_FILE", "STRING_ERROR_SERVER_STOPPED",
                               "STRING_ERROR_FILE_DAMAGED", "STRING_ERROR_BAD_VERSION_LIST",
                               "STRING_ERROR_FOLDER_NOT_WRITABLE", "STRING_ERROR_SIZE_MISMATCH",
                               "STRING_ERROR_BAD_SERVER_ANSWER", "STRING_ERROR_SERVER_NO_ANSWER"};
   constexpr int kRoom = 12;  // pixels at least between the detail line and the buttons
-  for (const char* code : kLanguageCodes) {
-    SCOPED_TRACE(code);
-    OnUi([code] {
-      std::string bytes;
-      ASSERT_TRUE(ui::SkinArchive::ReadEntry(u"resources\\lang\\" + platform::UTF8ToUTF16(code) + u".ini", &bytes));
-      ui::LanguageTable::GetInstance().LoadFromMemory(bytes);
+  const char* code = GetParam();
+  OnUi([code] {
+    std::string bytes;
+    ASSERT_TRUE(ui::SkinArchive::ReadEntry(u"resources\\lang\\" + platform::UTF8ToUTF16(code) + u".ini", &bytes));
+    ui::LanguageTable::GetInstance().LoadFromMemory(bytes);
+  });
+  // The flow's longest line: the code, then a file and its server, cut at
+  // 80 characters.
+  std::u16string detail = OnUi([] { return ui::LanguageTable::GetInstance().GetText(u"STRING_ERROR_CODE"); });
+  ASSERT_NE(detail.find(u"{p1}"), std::u16string::npos);
+  detail.replace(detail.find(u"{p1}"), 4, u"-10");
+  detail += u" \u00B7 Data/StreamingAssets/aa/StandaloneLinux64/defaultlocalgroup_assets_all.bundle";
+  detail = detail.substr(0, 80) + u"...";
+  for (const char* key : keys) {
+    SCOPED_TRACE(key);
+    MessageBoxContent content;
+    content.title = {u"STRING_ERROR_NOTICE", true};
+    content.content = {platform::UTF8ToUTF16(key), true};
+    content.detail = {detail, false};
+    content.firstButton = {u"STRING_CANCEL", true};
+    content.secondButton = {u"STRING_ERROR_RETRY", true};
+    ASSERT_TRUE(OpenMessageBox(content));
+    OnUi([&] {
+      ui::Window* box = OnlyWindowOfClass(u"MsgBox");
+      ASSERT_NE(box, nullptr);
+      platform::UpdateWindow(box->GetHWND());
+      auto* frame = dynamic_cast<ui::Box*>(box->FindControlByName(u"content")->GetParent());
+      ASSERT_NE(frame, nullptr);
+      const ui::UiRect inner = frame->GetPosWithoutPadding();
+      const ui::UiRect under = box->FindControlByName(u"detail")->GetPos(true);
+      for (const char16_t* name : {u"btn_yes", u"btn_no"}) {
+        const ui::UiRect button = box->FindControlByName(name)->GetPos(true);
+        EXPECT_GE(button.top - under.bottom, kRoom)
+            << platform::UTF16ToUTF8(name) << " at " << button.top << ", the detail ends at " << under.bottom;
+        EXPECT_LE(button.bottom, inner.bottom);
+      }
+      RequestClose(box);
     });
-    // The flow's longest line: the code, then a file and its server, cut at
-    // 80 characters.
-    std::u16string detail = OnUi([] { return ui::LanguageTable::GetInstance().GetText(u"STRING_ERROR_CODE"); });
-    ASSERT_NE(detail.find(u"{p1}"), std::u16string::npos);
-    detail.replace(detail.find(u"{p1}"), 4, u"-10");
-    detail += u" \u00B7 Data/StreamingAssets/aa/StandaloneLinux64/defaultlocalgroup_assets_all.bundle";
-    detail = detail.substr(0, 80) + u"...";
-    for (const char* key : keys) {
-      SCOPED_TRACE(key);
-      MessageBoxContent content;
-      content.title = {u"STRING_ERROR_NOTICE", true};
-      content.content = {platform::UTF8ToUTF16(key), true};
-      content.detail = {detail, false};
-      content.firstButton = {u"STRING_CANCEL", true};
-      content.secondButton = {u"STRING_ERROR_RETRY", true};
-      ASSERT_TRUE(OpenMessageBox(content));
-      OnUi([&] {
-        ui::Window* box = OnlyWindowOfClass(u"MsgBox");
-        ASSERT_NE(box, nullptr);
-        platform::UpdateWindow(box->GetHWND());
-        auto* frame = dynamic_cast<ui::Box*>(box->FindControlByName(u"content")->GetParent());
-        ASSERT_NE(frame, nullptr);
-        const ui::UiRect inner = frame->GetPosWithoutPadding();
-        const ui::UiRect under = box->FindControlByName(u"detail")->GetPos(true);
-        for (const char16_t* name : {u"btn_yes", u"btn_no"}) {
-          const ui::UiRect button = box->FindControlByName(name)->GetPos(true);
-          EXPECT_GE(button.top - under.bottom, kRoom)
-              << platform::UTF16ToUTF8(name) << " at " << button.top << ", the detail ends at " << under.bottom;
-          EXPECT_LE(button.bottom, inner.bottom);
-        }
-        RequestClose(box);
-      });
-      FinishFades();
-      TakeAnswers();
-    }
+    FinishFades();
+    TakeAnswers();
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(EveryLanguage, DialogsLanguageTest, testing::ValuesIn(kLanguageCodes),
+                         [](const testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
 TEST_F(DialogsTest, OptionsBoxAnswersTheSelectionOnCloseAndNothingOnEsc) {
   struct Case {

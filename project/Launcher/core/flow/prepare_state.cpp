@@ -2,6 +2,7 @@
 
 #include <json/value.h>
 
+#include <algorithm>
 #include <fstream>
 
 #include "base/util/string_util.h"
@@ -17,6 +18,8 @@
 #include "project/Launcher/services/system/device_id.h"
 #include "project/Launcher/services/download/download_service.h"
 #include "project/Launcher/services/download/file_md5.h"
+#include "project/Launcher/services/download/folder_digests.h"
+#include "project/Launcher/services/download/thread_starter.h"
 #include "project/Launcher/services/download/resume_info.h"
 #include "project/Launcher/services/system/json_helpers.h"
 #include "project/Launcher/services/system/launcher_paths.h"
@@ -83,6 +86,7 @@ void PrepareState::Enter(State*) {
   pendingFiles_.clear();
   nextFile_ = 0;
   totalFiles_ = 0;
+  digestGameFolder_ = false;
   if (IsGameFlow()) {
     ListGameFiles();
   } else {
@@ -170,16 +174,40 @@ void PrepareState::ListGameFiles() {
   VersionMap& local = store.ResetVersionMap(localMapSlot_);
   std::string error;
   if (!LoadVersionMapFile(localMapPath_, &local, &error)) {
+    // The game's files are found and digested by the first Update.
     rootFolder_ = NormalizePath(game, false);
-    const int32_t listed =
-        platform::ListFilesRecursive(game, pendingFiles_, {"save", "update", "exception", "cef_temp"});
-    totalFiles_ = listed < 0 ? 0 : listed;
+    digestGameFolder_ = true;
   }
   inlineMap_ = false;
 }
 
+void PrepareState::DigestGameFolder() {
+  LauncherStore& store = this->store();
+  VersionMap& local = store.worker.versionMaps[localMapSlot_];
+  int64_t posted = -1;
+  ThreadStarter threads;
+  FolderDigests digests(threads);
+  const int64_t listed = digests.Run(
+      rootFolder_, {"save", "update", "exception", "cef_temp"},
+      [&local](const std::string& name, const std::string& md5, int64_t size) {
+        local[NormalizeMapPath(name)] = {md5, size};
+      },
+      [&store, &posted](int64_t done, int64_t total) {
+        // The window hears of a new share only: a message per file would
+        // queue 100,000 repaints of one bar.
+        const int64_t percent = total > 0 ? done * 90 / total : 90;
+        if (percent != posted) store.relay().PostToMainWindow(kMsgCheckProgress, 0, percent);
+        posted = percent;
+      });
+  totalFiles_ = static_cast<int32_t>(std::max<int64_t>(listed, 0));
+}
+
 void PrepareState::Update() {
   LauncherStore& store = this->store();
+  if (digestGameFolder_) {
+    digestGameFolder_ = false;
+    DigestGameFolder();
+  }
   if (nextFile_ < pendingFiles_.size()) {
     VersionMap& local = store.worker.versionMaps[localMapSlot_];
     int64_t posted = -1;
@@ -209,6 +237,7 @@ void PrepareState::Update() {
 }
 
 void PrepareState::Leave(State*) {
+  digestGameFolder_ = false;
   pendingFiles_.clear();
   nextFile_ = 0;
   totalFiles_ = 0;

@@ -35,6 +35,9 @@ class PrepareState : public State {
  private:
   void ListLauncherFiles();
   void ListGameFiles();
+  // The local game map made from the files in the game folder, each digested
+  // from its check mark or its bytes.
+  void DigestGameFolder();
   void StopPreDownload();
   void OnLauncherGateReply(int32_t code, const std::string& body);
   void OnGameGateReply(int32_t code, const std::string& url, const std::string& body,
@@ -49,8 +52,10 @@ class PrepareState : public State {
   std::string rootFolder_;
   bool inlineMap_ = false;
   int32_t totalFiles_ = 0;
-  // Hashed in order from |nextFile_| on: a game folder can hold 100,000
-  // files, so none is taken off the front of the list.
+  // The game folder has no map: its files make the local map.
+  bool digestGameFolder_ = false;
+  // The launcher's files hashed in order from |nextFile_| on (a few hundred
+  // at most: a game's files are never listed).
   std::vector<std::string> pendingFiles_;
   size_t nextFile_ = 0;
 };

@@ -1,16 +1,7 @@
 #include "project/Launcher/services/download/download_manager.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
-#include <filesystem>
-#include <set>
-
-#include "platform/files/file_operations.h"
-#include "project/Launcher/services/download/curl_handle_options.h"
 
 namespace {
 
@@ -18,18 +9,6 @@ namespace {
 // replace the list).
 constexpr const char* kPrimaryGate = "https://gate.valdrenth-game.com/";
 constexpr const char* kGlobalGate = "https://gate-global.valdrenth-game.com/";
-
-// A part's record is handed to the writer at most this often (ms); with the
-// writer's own period, a record follows its part's bytes within about 200 ms,
-// so a kill at any instant costs at most that much of the transfers.
-constexpr int64_t kHandOverMs = 100;
-
-// Waiting files taken in at one look at the transfers at most: files that
-// need no transfer (present and checked) do not keep the worker from the
-// running ones for long.
-constexpr int kAdmitsPerService = 256;
-// Files whose presence is being checked, at most at once.
-constexpr size_t kMaxQueuedChecks = 64;
 
 // When the downloads end, the bytes already on their way are taken while
 // they keep coming: a transfer that receives nothing for this long has
@@ -42,54 +21,6 @@ int64_t SteadyMs() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(
              std::chrono::steady_clock::now().time_since_epoch())
       .count();
-}
-
-
-std::string OpenError(const std::string& file, int error) {
-  return "open:(" + file + ") failed,errno:" + std::to_string(error);
-}
-
-struct TransferFailure {
-  DownloadResult result;
-  std::string text;
-};
-
-// What a part's last failed attempt on |mirror| was, told apart for the
-// player (the result) and for support (the status or what libcurl saw, and
-// the mirror). The file's name is the failure's detail already.
-TransferFailure DescribeTransferFailure(const DownloadTask& task, CURLcode result, int status,
-                                        const std::string& mirror) {
-  const std::string from = " from " + ServerName(mirror);
-  const std::string libcurl =
-      std::to_string(static_cast<int>(result)) + (task.errorText[0] ? std::string(",") + task.errorText : "");
-  if (status == 404 || status == 410)
-    return {kDownloadFileMissing, "HTTP " + std::to_string(status) + from};
-  if (status >= 300 || (status > 0 && status < 200))
-    return {kDownloadServerError, "HTTP " + std::to_string(status) + from};
-  if ((status == 200 || status == 206) && task.writer.answer() == PartWriter::Answer::kRefused)
-    return {kDownloadNotAFile,
-            "HTTP " + std::to_string(status) + " with other bytes than asked for" + from};
-  if (IsConnectionFailure(result, task.errorText))
-    return {kDownloadUnreachable, "no connection (" + libcurl + ")" + from};
-  switch (result) {
-    case CURLE_UNSUPPORTED_PROTOCOL:  // "Received HTTP/0.9 when not allowed"
-    case CURLE_WEIRD_SERVER_REPLY:
-      return {kDownloadNotAFile, "no HTTP answer (" + libcurl + ")" + from};
-    case CURLE_OPERATION_TIMEDOUT:  // the stall detector
-      return {kDownloadStalled, "nothing received for too long (" + libcurl + ")" + from};
-    case CURLE_PARTIAL_FILE:
-    case CURLE_RECV_ERROR:
-    case CURLE_GOT_NOTHING:
-      return {kDownloadStalled, "the answer ended early (" + libcurl + ")" + from};
-    default:
-      return {kDownloadTransferFailed, libcurl + "," + std::to_string(status) + from};
-  }
-}
-
-bool PresentAtSize(const std::string& localFile, int64_t size) {
-  std::error_code ec;
-  const auto present = std::filesystem::file_size(localFile, ec);
-  return !ec && static_cast<int64_t>(present) == size;
 }
 
 }  // namespace
@@ -109,7 +40,6 @@ DownloadManager::~DownloadManager() {
   // forgets.
   driver_.Detach();
   Shutdown();
-  if (multi_) curl_multi_cleanup(multi_);
 }
 
 // --- life ---
@@ -122,7 +52,7 @@ void DownloadManager::Init(DownloadHost* host, const DownloadTuning& tuning) {
   if (gate_urls_.empty()) gate_urls_ = {kPrimaryGate, kPrimaryGate, kGlobalGate};
   // The worker's loop watches the driver's wake-up and timer from now on;
   // libcurl's sockets join it once the first transfer makes the multi handle.
-  driver_.Attach(multi_);
+  driver_.Attach(transfers_.multi());
   running_ = true;
   paused_ = false;
   limit_mode_ = 0;
@@ -140,42 +70,9 @@ void DownloadManager::Shutdown() {
   CancelAllTasks(0);
   events_.Clear();
   requests_.ReleaseHandles();
-  for (CURL* easy : idle_handles_) curl_easy_cleanup(easy);
-  idle_handles_.clear();
+  transfers_.ReleaseIdleHandles();
   driver_.PlanService(-1);
   driver_.Detach();
-}
-
-void DownloadManager::ConfigureHandle(CURL* easy) const {
-  ApplyCommonCurlOptions(easy, host_->CaFile(), tuning_.connectTimeoutSeconds);
-}
-
-bool DownloadManager::EnsureMulti() {
-  if (!multi_) {
-    multi_ = curl_multi_init();
-    if (!multi_) return false;
-    curl_multi_setopt(multi_, CURLMOPT_PIPELINING, CURLPIPE_MULTIPLEX);
-    driver_.BindMulti(multi_);
-  }
-  return true;
-}
-
-void DownloadManager::FillHandlePool() {
-  for (int i = 0; i < tuning_.maxActive; ++i) {
-    CURL* easy = curl_easy_init();
-    if (!easy) return;
-    ConfigureHandle(easy);
-    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &DownloadManager::OnWriteData);
-    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &DownloadManager::OnHeader);
-    curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &DownloadManager::OnTransferProgress);
-    curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, tuning_.receiveBufferBytes);
-    // No total time-out: a slow transfer that moves goes on; one that receives
-    // nothing for stallSeconds fails and is tried again.
-    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, static_cast<long>(tuning_.stallSeconds));
-    idle_handles_.push_back(easy);
-  }
 }
 
 std::vector<std::string> DownloadManager::DlcUrlsFor(const std::vector<std::string>& urls) const {
@@ -183,465 +80,20 @@ std::vector<std::string> DownloadManager::DlcUrlsFor(const std::vector<std::stri
   return configured.empty() ? urls : configured;
 }
 
-// --- queueing ---
-
-bool DownloadManager::CreateParentFolder(const std::string& file) {
-  const std::filesystem::path folder = std::filesystem::path(file).parent_path();
-  if (folder.empty()) {
-    in_new_folder_ = false;
-    return true;
-  }
-  // A game's files come folder by folder: the folder made last is not looked
-  // at again (a failed open forgets it, in case it went meanwhile).
-  if (folder.native() == last_folder_made_) return true;
-  std::error_code ec;
-  const bool made = std::filesystem::create_directories(folder, ec);
-  if (!std::filesystem::is_directory(folder, ec)) return false;
-  last_folder_made_ = folder.native();
-  in_new_folder_ = made;
-  return true;
-}
-
-int DownloadManager::OpenFreshFile(const std::string& localFile, std::string* error) {
-  if (!CreateParentFolder(localFile)) {
-    *error = OpenError(localFile, ENOENT);
-    return -1;
-  }
-  // Nothing of an older file survives a fresh start: it is emptied.
-  auto openFresh = [&localFile] {
-    return open(localFile.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  };
-  int fd = openFresh();
-  if (fd < 0 && errno == ENOENT && !last_folder_made_.empty()) {
-    // The folder made before has gone since: made again.
-    last_folder_made_.clear();
-    if (CreateParentFolder(localFile)) fd = openFresh();
-  }
-  if (fd < 0) {
-    *error = OpenError(localFile, errno);
-    last_folder_made_.clear();
-  }
-  return fd;
-}
-
-bool DownloadManager::PrepareFreshFile(const std::string& localFile, int64_t size,
-                                       std::string* error) {
-  const int fd = OpenFreshFile(localFile, error);
-  if (fd < 0) return false;
-  // Sized (sparse) so a part writes at its own offset.
-  const bool ok = size == 0 || ftruncate(fd, size) == 0;
-  const int truncError = errno;
-  close(fd);
-  if (!ok) *error = OpenError(localFile, truncError);
-  return ok;
-}
-
-void DownloadManager::DownloadFile(FileRequest request) {
-  // A request that can never be served is told at once.
-  const char* refusal = request.mirrors.empty() ? "DownloadFile URL is empty"
-                        : request.size < 0      ? "invalid size"
-                                                : nullptr;
-  if (refusal != nullptr) {
-    if (request.onDone) request.onDone(request.user, kDownloadNoMirror, request.urlPath, refusal);
-    return;
-  }
-  // A new job, or its requester goes on after a failure: files start again.
-  const bool firstWaiting = waiting_.empty() || failure_told_;
-  failure_told_ = false;
-  try {
-    waiting_.push_back(std::move(request));
-  } catch (const std::bad_alloc&) {
-    if (request.onDone) request.onDone(request.user, kDownloadStartFailed, request.urlPath,
-                                       "out of memory");
-    return;
-  }
-  // A look at the transfers follows this call. While files wait already, one
-  // is due anyway: whatever keeps them waiting (the transfers, hashes or
-  // checks under way, the admissions of a look used up) calls it when it
-  // ends.
-  if (firstWaiting) driver_.Wake();
-}
-
-bool DownloadManager::AdmitNextFile() {
-  // Room for one more file: its transfer can start now (no part waits for
-  // one), and the files still being hashed or checked stay few.
-  if (waiting_.empty() || admits_left_ <= 0 || !pending_.empty() ||
-      verifying_.size() >= static_cast<size_t>(tuning_.maxActive) ||
-      checks_.size() >= kMaxQueuedChecks)
-    return false;
-  --admits_left_;
-  // Out of the queue before anything of it runs: its callback may queue
-  // more files or cancel them all.
-  FileRequest request = std::move(waiting_.front());
-  waiting_.pop_front();
-  AdmitFile(std::move(request));
-  return true;
-}
-
-void DownloadManager::AdmitFile(FileRequest request) {
-  std::shared_ptr<const FileRequest> shared;
-  std::shared_ptr<FileDownload> download;
-  try {
-    const ThreadStarter* hashThreads = request.size > tuning_.inlineHashBytes ? &threads_ : nullptr;
-    shared = std::make_shared<const FileRequest>(std::move(request));
-    download = std::make_shared<FileDownload>(shared, records_, hashThreads);
-    Queue(download, 0, 0);
-  } catch (const std::bad_alloc&) {
-    // The file fails alone; whatever of it was queued goes with it.
-    if (download) AbandonFile(*download);
-    const FileRequest& failed = shared ? *shared : request;
-    AppendTrace("out of memory:" + failed.urlPath + "\n");
-    if (failed.onDone) failed.onDone(failed.user, kDownloadStartFailed, failed.urlPath,
-                                     "out of memory");
-  }
-}
-
-FileHasher* DownloadManager::StartFileHasher(FileDownload& file, bool restart) {
-  std::string error;
-  FileHasher* hasher = restart ? file.RestartHasher(&error) : file.EnsureHasher(&error);
-  if (hasher == nullptr) {
-    const FileRequest& request = file.request();
-    AppendTrace("no hashing thread:" + request.urlPath + ":" + error + "\n");
-    if (request.onDone && Tells())
-      request.onDone(request.user, kDownloadStartFailed, request.urlPath,
-                     "no thread to hash " + request.urlPath + ": " + error);
-  }
-  return hasher;
-}
-
-void DownloadManager::Queue(const FilePtr& download, int32_t retry, int32_t mirror) {
-  const FileRequest& file = download->request();
-  auto tell = [this, &file](int32_t result, const std::string& message) {
-    if (file.onDone && Tells()) file.onDone(file.user, result, file.urlPath, message);
-  };
-  std::string error;
-  if (file.size == 0) {
-    const bool made = PrepareFreshFile(file.localFile, 0, &error);
-    tell(made ? kDownloadOk : kDownloadStartFailed, error);
-    return;
-  }
-  download->ForgetParts();
-  // A hash of this file still running from an ended job is judged first: it
-  // may mark the file, or delete it.
-  finisher_.Settle(file.localFile);
-
-  if (file.md5.empty()) {
-    if (!PrepareFreshFile(file.localFile, file.size, &error)) {
-      tell(kDownloadStartFailed, error);
-      return;
-    }
-    QueueParts({PartInfo{0, 0, file.size - 1}}, download, retry, mirror);
-    return;
-  }
-  auto presentAtSize = [&] { return PresentAtSize(file.localFile, file.size); };
-  download->SettleRecord();  // the record on disk is the latest
-  // Most files of a game are missing (a first install) or have no record (a
-  // start, a repair): one look at the mark, then one for the record, judge
-  // them.
-  const CheckedLook look = LookAtCheckedFile(file.localFile, file.md5, file.size);
-  if (look.known && look.absent) {
-    StartFreshFile(download, retry, mirror);
-    return;
-  }
-  if (look.known && HasNoResumeInfo(file.localFile)) {
-    QueueUnrecordedFile(download, look, retry, mirror);
-    return;
-  }
-  std::vector<PartInfo> parts;
-  const bool presentBefore = presentAtSize();
-  if (presentBefore && LoadResumeInfo(file.localFile, file.md5, file.size, &parts)) {
-    int64_t missing = 0;
-    for (const auto& p : parts) missing += p.end - p.begin + 1;
-    AddDownloaded(file.size - missing);
-    host_->SetLoggedDownloadSize(stats_.downloaded_bytes());
-    FileHasher* hasher = StartFileHasher(*download, true);
-    if (hasher == nullptr) return;
-    QueueParts(parts, download, retry, mirror);
-    hasher->StartAfterPresentBytes(download->WrittenPrefix());
-    return;
-  }
-  // A file not there at its size is fetched afresh at once: it has neither a
-  // check mark nor a digest worth reading (a game's first install).
-  if (!presentBefore) {
-    StartFreshFile(download, retry, mirror);
-    return;
-  }
-  // A file checked before and unchanged since is complete as it is.
-  if (IsFileChecked(file.localFile, file.md5, file.size)) {
-    TakePresentFile(*download);
-    return;
-  }
-  // An unusable record has taken the file with it; a file still there at its
-  // size may be complete already: its MD5 decides, on a hashing thread, which
-  // marks it when it matches.
-  if (presentAtSize()) {
-    checks_.Add(PresentFileChecks::Check{download, retry, mirror});
-    return;
-  }
-  StartFreshFile(download, retry, mirror);
-}
-
-void DownloadManager::QueueUnrecordedFile(const FilePtr& download, const CheckedLook& look,
-                                          int32_t retry, int32_t mirror) {
-  download->NoteNoRecordOnDisk();
-  if (look.proved) {
-    TakePresentFile(*download);
-    return;
-  }
-  // A file not at its size is fetched afresh: a marked one has changed
-  // since its check; one without a mark was left part-written (a file of
-  // one part has no size on disk before its first record).
-  const int64_t size = download->request().size;
-  if (look.size < 0 ? !PresentAtSize(download->request().localFile, size) : look.size != size) {
-    StartFreshFile(download, retry, mirror);
-    return;
-  }
-  // Its size and digest are judged on a hashing thread, which marks it when
-  // both match.
-  checks_.Add(PresentFileChecks::Check{download, retry, mirror});
-}
-
-void DownloadManager::TakePresentFile(FileDownload& download) {
-  const FileRequest& file = download.request();
-  download.RemoveRecord();
-  AddDownloaded(file.size);
-  host_->SetLoggedDownloadSize(stats_.downloaded_bytes());
-  if (file.onDone) file.onDone(file.user, kDownloadOk, file.urlPath, "");
-}
-
-void DownloadManager::StartFreshFile(const FilePtr& download, int32_t retry, int32_t mirror) {
-  const FileRequest& file = download->request();
-  if (StartFileHasher(*download, true) == nullptr) return;
-  std::string error;
-  const int fd = OpenFreshFile(file.localFile, &error);
-  if (fd < 0) {
-    download->DropHasher();
-    if (file.onDone && Tells()) file.onDone(file.user, kDownloadStartFailed, file.urlPath, error);
-    return;
-  }
-  // The emptied file stays open for its first part's transfer. A file in
-  // parts is sized (sparse) now, so every part writes at its own offset; a
-  // file of one part only before its first record is written (most are
-  // fetched before they need one).
-  download->KeepFreshFile(fd);
-  const std::vector<PartInfo> parts = DivideIntoParts(file.size, tuning_.partSize);
-  if (parts.size() > 1 && !download->SizeOnDisk()) {
-    const int sizeError = errno;
-    download->DropHasher();
-    if (file.onDone && Tells())
-      file.onDone(file.user, kDownloadStartFailed, file.urlPath, OpenError(file.localFile, sizeError));
-    return;
-  }
-  // A folder this run made holds no record of the file but one it handed
-  // over: there is none to delete when it completes (a first install).
-  if (in_new_folder_ && !download->record_handed_over()) download->NoteNoRecordOnDisk();
-  download->ForgetParts();
-  QueueParts(parts, download, retry, mirror);
-  // A large file's first record is written at once, so a crash soon after
-  // resumes it instead of hashing its sized-up copy. A small one gets its
-  // record only once its transfer has run a while: most end before that, and
-  // a crash before it leaves a copy that the next run checks and fetches
-  // again, its digest deciding.
-  if (file.size > tuning_.inlineHashBytes) download->SaveRecord(true);
-  download->AdvanceHasher();
-}
-
-void DownloadManager::QueueParts(const std::vector<PartInfo>& parts, const FilePtr& download,
-                                 int32_t retry, int32_t mirror) {
-  for (const auto& p : parts) {
-    CreateTask(p, download, retry, mirror);
-    download->AddPart(p);
-  }
-}
-
-void DownloadManager::CreateTask(const PartInfo& part, const FilePtr& download, int32_t retry,
-                                 int32_t mirror) {
-  auto task = std::make_unique<DownloadTask>();
-  task->owner = this;
-  task->file = download;
-  task->partIndex = part.index;
-  task->begin = part.begin;
-  task->end = part.end;
-  task->retry = retry;
-  task->mirror = mirror;
-  task->lastFlushTick = Now();
-  pending_.push_back(std::move(task));
-}
-
-// --- checks of present files ---
-
-void DownloadManager::CheckPresentFiles() {
-  PresentFileChecks::Check check;
-  std::string computed;
-  std::string error;
-  // Each check leaves the queue before its callback: that may queue or
-  // cancel downloads.
-  while (running_ && checks_.TakeFinished(&check, &computed, &error)) {
-    const FileRequest& file = check.file->request();
-    if (!error.empty()) {
-      AppendTrace("no hashing thread:" + file.urlPath + ":" + error + "\n");
-      if (file.onDone)
-        file.onDone(file.user, kDownloadStartFailed, file.urlPath,
-                    "no thread to check " + file.urlPath + ": " + error);
-    } else if (!computed.empty() && computed == file.md5) {
-      // Marked by its check already; a record left from the download that
-      // wrote it (every part finished) goes now.
-      TakePresentFile(*check.file);
-    } else {
-      StartFreshFile(check.file, check.retry, check.mirror);
-    }
-  }
-  int percent = 0;
-  if (checks_.TakeProgress(&percent)) host_->OnFilesCheckProgress(percent);
-}
-
-// --- the life of a task ---
-
-bool DownloadManager::StartTask(DownloadTask& task, std::string* error) {
-  error->clear();
-  const FileRequest& file = task.file->request();
-  try {
-    if (!CreateParentFolder(file.localFile)) {
-      *error = OpenError(file.localFile, ENOENT);
-      return false;
-    }
-    ReleaseTaskHandles(task);
-    // The file made by a fresh start is written through the descriptor that
-    // made it; any other part opens the file.
-    const int fresh = task.file->TakeFreshFile();
-    if (fresh >= 0) {
-      task.writer.Adopt(fresh);
-    } else if (!task.writer.Open(file.localFile, error)) {
-      last_folder_made_.clear();
-      return false;
-    }
-    if (idle_handles_.empty()) FillHandlePool();
-    if (!EnsureMulti() || idle_handles_.empty()) {
-      ReleaseTaskHandles(task);
-      *error = "no transfer handle";
-      return false;
-    }
-    task.easy = idle_handles_.front();
-    idle_handles_.pop_front();
-
-    std::string url = JoinUrl(file.mirrors.at(static_cast<size_t>(task.mirror)), file.urlPath);
-    if (host_->UseWebExtraParam()) url += "?t=" + std::to_string(pump_tick_);
-    const std::string range = std::to_string(task.begin) + "-" + std::to_string(task.end);
-    task.errorText[0] = '\0';
-    task.beginAtStart = task.begin;
-    task.writer.StartAnswer();
-    task.writeFailed = false;
-    task.writeError = 0;
-    task.heldByLimit = false;
-    task.heldByHasher = false;
-    SetTransferUrl(task.easy, url);
-    curl_easy_setopt(task.easy, CURLOPT_WRITEDATA, &task);
-    curl_easy_setopt(task.easy, CURLOPT_HEADERDATA, &task);
-    curl_easy_setopt(task.easy, CURLOPT_XFERINFODATA, &task);
-    curl_easy_setopt(task.easy, CURLOPT_RANGE, range.c_str());
-    curl_easy_setopt(task.easy, CURLOPT_ERRORBUFFER, task.errorText);
-    const CURLMcode added = curl_multi_add_handle(multi_, task.easy);
-    if (added != CURLM_OK) {
-      *error = curl_multi_strerror(added);
-      ReleaseTaskHandles(task);
-      return false;
-    }
-    return true;
-  } catch (const std::exception& e) {
-    ReleaseTaskHandles(task);
-    *error = e.what();
-    AppendTrace("start task failed:" + file.urlPath + ":" + e.what() + "\n");
-    return false;
-  }
-}
-
-void DownloadManager::ReleaseTaskHandles(DownloadTask& task) {
-  task.writer.Close();
-  if (task.easy) {
-    curl_multi_remove_handle(multi_, task.easy);
-    curl_easy_setopt(task.easy, CURLOPT_ERRORBUFFER, nullptr);
-    idle_handles_.push_back(task.easy);
-    task.easy = nullptr;
-  }
-}
-
-void DownloadManager::FinishTask(TaskPtr task, int32_t result, const std::string& message,
-                                 bool callBack) {
-  ReleaseTaskHandles(*task);
-  if (result != kDownloadOk) AbandonFile(*task->file);
-  if (callBack) task->file->ForgetServedSizes();  // the file's outcome is known
-  const FileRequest& file = task->file->request();
-  // A file's failure ends its job (its requester cancels the rest): no
-  // transfer starts after it, so no request goes out for nothing.
-  if (callBack && result != kDownloadOk) failure_told_ = true;
-  if (callBack && file.onDone && Tells()) file.onDone(file.user, result, file.urlPath, message);
-  if (result == kDownloadOk && message.empty()) task->file->RemoveRecord();
-}
-
-void DownloadManager::AbandonFile(FileDownload& file) {
-  auto sameFile = [&file](const TaskPtr& t) { return t->file.get() == &file; };
-  std::list<TaskPtr> dropped;
-  {
-    std::lock_guard<std::mutex> guard(lock_);
-    for (auto it = active_.begin(); it != active_.end();) {
-      if (sameFile(*it)) {
-        dropped.push_back(std::move(*it));
-        it = active_.erase(it);
-      } else {
-        ++it;
-      }
-    }
-  }
-  for (auto* list : {&pending_, &verifying_}) {
-    for (auto it = list->begin(); it != list->end();) {
-      if (sameFile(*it)) {
-        dropped.push_back(std::move(*it));
-        it = list->erase(it);
-      } else {
-        ++it;
-      }
-    }
-  }
-  for (auto& task : dropped) ReleaseTaskHandles(*task);
-  // The record stays for a later attempt, as exact as the last hand-over.
-  file.SettleRecord();
-  file.ForgetParts();
-  file.DropHasher();
-}
-
-bool DownloadManager::RotateAttempt(DownloadTask& task) const {
-  task.retry += 1;
-  if (task.retry >= kAttemptsPerMirror) {
-    task.retry = 0;
-    task.mirror += 1;
-  }
-  return static_cast<size_t>(task.mirror) < task.file->request().mirrors.size();
-}
-
 void DownloadManager::CancelAllTasks(int32_t mode) {
   // What the servers have sent is kept: a file that came whole is checked,
   // a part's record holds every byte that arrived.
   TakeArrivedData();
-  JudgeVerifyingFiles();
+  judge_.JudgeVerifyingFiles();
   // Every record to the byte before the parts are forgotten: the next start
   // fetches nothing that was written.
-  SaveAllRecordsNow();
+  part_records_.SaveAllRecordsNow();
   records_.Flush();
-  std::list<TaskPtr> cancelled;
-  {
-    std::lock_guard<std::mutex> guard(lock_);
-    cancelled.swap(active_);
-  }
-  // Outside the lock: removing a handle may call back into the manager.
-  for (auto& task : cancelled) ReleaseTaskHandles(*task);
-  cancelled.clear();
-  for (auto& task : pending_) ReleaseTaskHandles(*task);
-  pending_.clear();
-  std::deque<FileRequest>().swap(waiting_);  // its memory goes too
+  transfers_.CancelAll();
+  queue_.Clear();
   failure_told_ = false;
-  last_folder_made_.clear();
-  in_new_folder_ = false;
-  verifying_.clear();
+  files_.Clear();
+  transfers_.verifying().clear();
   checks_.Clear();
   paused_ = false;
   stats_.Clear(Now());
@@ -650,92 +102,37 @@ void DownloadManager::CancelAllTasks(int32_t mode) {
 
 void DownloadManager::TakeArrivedData() {
   // On exit (stopped) the transfers end at once; paused ones receive nothing.
-  if (!running_ || paused_ || active_.empty()) return;
+  if (!running_ || paused_ || transfers_.active_empty()) return;
   ending_ = true;
-  DropUnaskedTransfers();
+  transfers_.DropUnaskedTransfers();
   const int64_t deadline = Now() + kArrivalTakeMs;
   for (;;) {
-    const int64_t takenBefore = taken_bytes_;
-    const size_t runningBefore = active_.size();
+    const int64_t takenBefore = receiver_.taken_bytes();
+    const size_t runningBefore = transfers_.active_count();
     // Transfers held by the speed limit take their bytes too: they have
     // arrived already and cost no more of the line.
     ReleaseHeldTransfers();
     driver_.Poll(kArrivalGapMs);
     ReadCompletions();
-    DropSupersededTasks();
-    CheckVerifications();
-    FlushHashers();
-    const bool moved = taken_bytes_ != takenBefore || active_.size() != runningBefore;
+    transfers_.DropSupersededTasks();
+    judge_.CheckVerifications();
+    transfers_.FlushHashers();
+    const bool moved =
+        receiver_.taken_bytes() != takenBefore || transfers_.active_count() != runningBefore;
     // An exit asked for meanwhile (Stop) ends the taking too.
-    if (!running_ || (!moved && !AwaitsAnAnswer()) || active_.empty() || Now() >= deadline) break;
+    if (!running_ || (!moved && !transfers_.AwaitsAnAnswer()) || transfers_.active_empty() ||
+        Now() >= deadline)
+      break;
   }
   ending_ = false;
   driver_.Wake();  // the loop looks at what the wait took from it
 }
 
-void DownloadManager::JudgeVerifyingFiles() {
-  // The files whose last part has come (while the downloads end, or before
-  // with their hash still running) are judged as files that complete in the
-  // run, without waiting for a hash: one that has ended is judged now (a
-  // match marks the file, then its record goes); one still running goes on
-  // on its thread after the file's record says it is whole, and the
-  // finisher marks the file when the hash ends. So the end is bounded by the
-  // transfers alone, and a process that ends before the mark leaves a file
-  // that the next start hashes once and never fetches. No outcome is told
-  // and nothing is queued again meanwhile.
-  if (verifying_.empty()) return;
-  ending_ = true;
-  FlushHashers();
-  CheckVerifications();
-  for (TaskPtr& task : verifying_) {
-    FileDownload& file = *task->file;
-    file.ForgetParts();
-    // The record of a whole file: no part left to fetch.
-    if (!file.SaveRecord(true)) continue;
-    file.SettleRecord();
-    std::unique_ptr<FileHasher> hasher = file.TakeHasher();
-    if (hasher && running_) finisher_.Add(std::move(hasher), file.local_file(), file.request().md5);
-  }
-  verifying_.clear();
-  ending_ = false;
-}
-
-void DownloadManager::DropUnaskedTransfers() {
-  std::list<TaskPtr> unasked;
-  {
-    std::lock_guard<std::mutex> guard(lock_);
-    for (auto it = active_.begin(); it != active_.end();) {
-      long asked = 0;
-      curl_easy_getinfo((*it)->easy, CURLINFO_REQUEST_SIZE, &asked);
-      if (asked == 0) {
-        unasked.push_back(std::move(*it));
-        it = active_.erase(it);
-      } else {
-        ++it;
-      }
-    }
-  }
-  for (auto& task : unasked) {
-    ReleaseTaskHandles(*task);
-    pending_.push_back(std::move(task));  // its file's record is saved with the rest
-  }
-}
-
-bool DownloadManager::AwaitsAnAnswer() const {
-  std::lock_guard<std::mutex> guard(lock_);
-  for (const auto& task : active_) {
-    long status = 0;
-    curl_easy_getinfo(task->easy, CURLINFO_RESPONSE_CODE, &status);
-    if (status == 0) return true;
-  }
-  return false;
-}
-
 void DownloadManager::PauseTransfers() {
   paused_ = true;
-  for (CURL* easy : ActiveHandles()) curl_easy_pause(easy, CURLPAUSE_ALL);
+  for (CURL* easy : transfers_.ActiveHandles()) curl_easy_pause(easy, CURLPAUSE_ALL);
   stats_.ShowPaused(Now());
-  SaveAllRecordsNow();
+  part_records_.SaveAllRecordsNow();
   host_->OnDownloadPaused(true);
   ReportDownloadSpeed("pause");
   ReportDownloadStats("15", "click_launch_pause_game", true);
@@ -743,12 +140,10 @@ void DownloadManager::PauseTransfers() {
 
 void DownloadManager::ResumeTransfers() {
   paused_ = false;
-  {
-    std::lock_guard<std::mutex> guard(lock_);
-    for (auto& task : active_) task->heldByLimit = task->heldByHasher = false;
-  }
+  transfers_.VisitActive(
+      [](const TaskPtr& task) { task->heldByLimit = task->heldByHasher = false; });
   // Resuming may deliver held data at once, through the write callback.
-  for (CURL* easy : ActiveHandles()) ContinueTransfer(easy);
+  for (CURL* easy : transfers_.ActiveHandles()) ContinueTransfer(easy);
   ResetSpeedStats();
   stats_.ClearSamples();
   host_->SendLauncherDetailEvent("16", "", "", "");
@@ -757,27 +152,11 @@ void DownloadManager::ResumeTransfers() {
   driver_.Wake();  // queued parts start
 }
 
-std::vector<CURL*> DownloadManager::ActiveHandles() const {
-  std::lock_guard<std::mutex> guard(lock_);
-  std::vector<CURL*> handles;
-  for (const auto& task : active_)
-    if (task->easy) handles.push_back(task->easy);
-  return handles;
-}
-
-bool DownloadManager::IsTaskRunning(const DownloadTask* task) const {
-  if (!task) return false;
-  std::lock_guard<std::mutex> guard(lock_);
-  for (const auto& t : active_)
-    if (t.get() == task) return true;
-  return false;
-}
-
 // --- the pump ---
 
 bool DownloadManager::HasTransferWork() const {
-  return !waiting_.empty() || !pending_.empty() || !active_.empty() || !verifying_.empty() ||
-         !checks_.empty();
+  return !queue_.empty() || transfers_.pending_count() > 0 || !transfers_.active_empty() ||
+         transfers_.verifying_count() > 0 || !checks_.empty();
 }
 
 bool DownloadManager::HasWork() const {
@@ -796,7 +175,7 @@ void DownloadManager::PumpTransfers() {
       std::chrono::steady_clock::now() + std::chrono::milliseconds(tuning_.pumpBudgetMs);
   for (;;) {
     Service();
-    if (!running_ || active_.empty()) return;
+    if (!running_ || transfers_.active_empty()) return;
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
                           deadline - std::chrono::steady_clock::now())
                           .count();
@@ -815,17 +194,17 @@ void DownloadManager::Service() {
   ++service_runs_;
   pump_tick_ = Now();
   stats_.FlushProgress(pump_tick_, paused_);
-  CheckPresentFiles();
+  starter_.CheckPresentFiles();
   ReadCompletions();
-  DropSupersededTasks();
-  CheckVerifications();
+  transfers_.DropSupersededTasks();
+  judge_.CheckVerifications();
   StartPendingTasks();
   // The first look has taken in the files found present (checked, or
   // resumed from their records): the job's first progress counts them.
   stats_.ReportOwedProgress(pump_tick_, paused_);
   ReleaseHeldTransfers();
-  FlushHashers();
-  HandOverRecords();
+  transfers_.FlushHashers();
+  part_records_.HandOverRecords();
   PlanNextService();
 }
 
@@ -847,85 +226,49 @@ void DownloadManager::PlanNextService() {
   if (const int64_t progress = stats_.MsUntilProgressDue(pump_tick_, paused_); progress >= 0)
     want(progress);
   int64_t refill_us = -1;
-  {
-    std::lock_guard<std::mutex> guard(lock_);
-    for (const auto& task : active_) {
-      if (task->recordBehind) want(task->lastFlushTick + kHandOverMs - pump_tick_);
-      if (task->heldByLimit && !paused_ && refill_us < 0)
-        refill_us = budget_.MicrosUntilAvailable();
-    }
-  }
+  transfers_.VisitActive([&](const TaskPtr& task) {
+    if (task->recordBehind) want(task->lastFlushTick + PartRecords::kHandOverMs - pump_tick_);
+    if (task->heldByLimit && !paused_ && refill_us < 0)
+      refill_us = budget_.MicrosUntilAvailable();
+  });
   int64_t next_us = next_ms < 0 ? -1 : next_ms * 1000;
   if (refill_us >= 0) next_us = next_us < 0 ? refill_us : std::min(next_us, refill_us);
   driver_.PlanService(next_us);
 }
 
-void DownloadManager::WakeOnHasherProgress(FileHasher& hasher) {
-  TransferDriver* driver = &driver_;
-  hasher.NotifyOnProgress([driver] { driver->Wake(); });
-}
-
 void DownloadManager::ReadCompletions() {
-  if (!multi_) return;  // nothing was ever started
+  if (!transfers_.multi()) return;  // nothing was ever started
   int left = 0;
   while (running_) {
-    CURLMsg* message = curl_multi_info_read(multi_, &left);
+    CURLMsg* message = curl_multi_info_read(transfers_.multi(), &left);
     if (!message) break;
-    if (message->msg == CURLMSG_DONE) OnTransferDone(message);
+    if (message->msg == CURLMSG_DONE) judge_.OnTransferDone(message);
   }
-}
-
-void DownloadManager::DropSupersededTasks() {
-  std::list<TaskPtr> dropped;
-  {
-    std::lock_guard<std::mutex> guard(lock_);
-    for (auto it = active_.begin(); it != active_.end();) {
-      if ((*it)->superseded) {
-        dropped.push_back(std::move(*it));
-        it = active_.erase(it);
-      } else {
-        ++it;
-      }
-    }
-  }
-  for (auto& task : dropped) ReleaseTaskHandles(*task);
-}
-
-std::list<DownloadManager::TaskPtr>::iterator DownloadManager::NextTaskToStart() {
-  // The lowest unfinished part of a file goes first (a file none of whose
-  // parts runs yet, or a part tried again): the file's hash follows that
-  // part, and several files side by side are hashed side by side.
-  for (auto it = pending_.begin(); it != pending_.end(); ++it)
-    if ((*it)->begin == (*it)->file->WrittenPrefix()) return it;
-  return pending_.begin();
 }
 
 void DownloadManager::StartPendingTasks() {
-  if ((!pending_.empty() || !waiting_.empty()) && !paused_)
+  if ((!transfers_.pending().empty() || !queue_.empty()) && !paused_)
     budget_.SetLimit(ReceiveLimit(limit_mode_));
-  admits_left_ = kAdmitsPerService;
+  queue_.BeginLook();
   while (running_ && !paused_ && !failure_told_ &&
-         active_.size() < static_cast<size_t>(tuning_.maxActive)) {
+         transfers_.active_count() < static_cast<size_t>(tuning_.maxActive)) {
     // A waiting file is taken in once no part waits: files queue as plain
     // requests until a transfer is free for them.
-    if (pending_.empty() && !AdmitNextFile()) break;
-    if (pending_.empty()) continue;  // it needed no transfer, or failed
-    auto next = NextTaskToStart();
-    TaskPtr task = std::move(*next);
-    pending_.erase(next);
+    if (transfers_.pending().empty() && !queue_.AdmitNextFile()) break;
+    if (transfers_.pending().empty()) continue;  // it needed no transfer, or failed
+    TaskPtr task = transfers_.TakeNextToStart();
     if (task->superseded) continue;
     std::string error;
-    if (StartTask(*task, &error)) {
-      std::lock_guard<std::mutex> guard(lock_);
-      active_.push_back(std::move(task));
-    } else if (RotateAttempt(*task)) {
-      Requeue(std::move(task));
+    if (transfers_.StartTask(*task, &error)) {
+      transfers_.AddActive(std::move(task));
+    } else if (judge_.RotateAttempt(*task)) {
+      transfers_.Queue(std::move(task));
     } else {
-      FinishTask(std::move(task), kDownloadStartFailed, error, true);
+      judge_.FinishTask(std::move(task), kDownloadStartFailed, error, true);
     }
   }
   // The rest of the waiting files are taken in at the next look.
-  if (admits_left_ <= 0 && !waiting_.empty()) driver_.Wake();
+  if (queue_.LeftForNextLook()) driver_.Wake();
   checks_.StartQueued();  // the present files taken in are checked
 }
 
@@ -940,29 +283,26 @@ void DownloadManager::ReleaseHeldTransfers() {
   if (paused_) return;
   const bool budgetLeft = ending_ || !(budget_.limited() && budget_.Spent());
   std::vector<CURL*> held;
-  {
-    std::lock_guard<std::mutex> guard(lock_);
-    for (auto& task : active_) {
-      if (!task->easy) continue;
-      if (task->heldByHasher && task->file->HasherHolds(task->begin)) {
-        // Woken when the hasher moves; looked at again after asking, so
-        // progress in between is not missed.
-        WakeOnHasherProgress(*task->file->hasher());
-        if (task->file->HasherHolds(task->begin)) continue;
-      }
-      if ((task->heldByLimit && budgetLeft) || task->heldByHasher) {
-        task->heldByLimit = false;
-        task->heldByHasher = false;
-        held.push_back(task->easy);
-      }
+  transfers_.VisitActive([&](const TaskPtr& task) {
+    if (!task->easy) return;
+    if (task->heldByHasher && task->file->HasherHolds(task->begin)) {
+      // Woken when the hasher moves; looked at again after asking, so
+      // progress in between is not missed.
+      transfers_.WakeOnHasherProgress(*task->file->hasher());
+      if (task->file->HasherHolds(task->begin)) return;
     }
-  }
+    if ((task->heldByLimit && budgetLeft) || task->heldByHasher) {
+      task->heldByLimit = false;
+      task->heldByHasher = false;
+      held.push_back(task->easy);
+    }
+  });
   for (CURL* easy : held) ContinueTransfer(easy);
 }
 
 void DownloadManager::ContinueTransfer(CURL* easy) {
   // An earlier transfer's end may have ended this one (its file failed).
-  const std::vector<CURL*> running = ActiveHandles();
+  const std::vector<CURL*> running = transfers_.ActiveHandles();
   if (std::find(running.begin(), running.end(), easy) == running.end()) return;
   // libcurl hands the held data to the write callback inside this call.
   // When the write refuses it, the transfer has failed, but libcurl neither
@@ -974,7 +314,7 @@ void DownloadManager::ContinueTransfer(CURL* easy) {
   ended.msg = CURLMSG_DONE;
   ended.easy_handle = easy;
   ended.data.result = result;
-  OnTransferDone(&ended);
+  judge_.OnTransferDone(&ended);
 }
 
 void DownloadManager::ApplySpeedLimit(int32_t mode) {
@@ -987,399 +327,6 @@ void DownloadManager::ApplySpeedLimit(int32_t mode) {
   budget_.Reset();
   stats_.ClearSamples();
   driver_.Wake();  // held transfers see the new limit
-}
-
-void DownloadManager::SampleSpeed() { stats_.AddSample(Now(), paused_); }
-
-// --- the transfers' callbacks ---
-
-size_t DownloadManager::OnHeader(char* data, size_t size, size_t count, void* taskp) {
-  const size_t n = size * count;
-  auto* task = static_cast<DownloadTask*>(taskp);
-  if (task) task->writer.OnHeaderLine(data, n);
-  return n;
-}
-
-size_t DownloadManager::OnWriteData(char* data, size_t size, size_t count, void* taskp) {
-  auto* task = static_cast<DownloadTask*>(taskp);
-  if (!task || !task->owner->running_) return 0;
-  DownloadManager* self = task->owner;
-  if (!self->IsTaskRunning(task)) {
-    self->AppendTrace("non work task:" + task->file->request().urlPath + ":begin:" +
-                      std::to_string(task->begin) + ":end:" + std::to_string(task->end) + "\n");
-    return 0;
-  }
-  return self->WriteTaskData(*task, data, size * count);
-}
-
-int DownloadManager::OnTransferProgress(void* taskp, curl_off_t, curl_off_t, curl_off_t,
-                                        curl_off_t) {
-  auto* task = static_cast<DownloadTask*>(taskp);
-  if (!task) return 0;
-  DownloadManager* self = task->owner;
-  if (!self->running_) return 1;  // abort: the manager is stopping
-  if (!self->IsTaskRunning(task)) return 0;
-  self->stats_.SetCurrentFile(task->file->request().localFile);
-  self->SampleSpeed();
-  return 0;
-}
-
-size_t DownloadManager::WriteTaskData(DownloadTask& task, const char* data, size_t n) {
-  if (task.superseded) return 0;
-  const bool firstChunk = task.writer.answer() == PartWriter::Answer::kPending;
-  switch (task.writer.Judge(task.begin, task.end, task.file->request().size)) {
-    case PartWriter::Answer::kPart:
-      break;
-    case PartWriter::Answer::kWholeFile:
-      if (firstChunk) TakeWholeFile(task);
-      break;
-    default:
-      return 0;  // nothing of a wrong answer reaches the file
-  }
-  if (task.finished() || n == 0) return 0;
-  if (!ending_ && budget_.limited() && budget_.Spent()) {
-    task.heldByLimit = true;
-    return CURL_WRITEFUNC_PAUSE;  // libcurl keeps the data and hands it over again
-  }
-  FileHasher* hasher = task.file->hasher();
-  const bool atPrefix = hasher && task.begin == task.file->WrittenPrefix();
-  if (hasher && hasher->Holds(atPrefix)) {
-    task.heldByHasher = true;
-    return CURL_WRITEFUNC_PAUSE;
-  }
-  const size_t take = static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(n),
-                                                            task.end - task.begin + 1));
-  int error = write_fault_ ? write_fault_(task.file->request().localFile, task.begin) : 0;
-  size_t written = 0;
-  const bool wrote = error == 0 && task.writer.WriteAt(data, take, task.begin, &written);
-  if (!wrote && error == 0) error = errno;
-  // What reached the file counts, also the start of a chunk a full disk cut:
-  // the part's record then holds exactly what is on the disk.
-  if (written > 0) TakeWrittenBytes(task, data, written, atPrefix);
-  if (!wrote) {
-    AppendTrace("recv write failed:" + task.file->request().urlPath + ":" + std::to_string(take) +
-                ":begin:" + std::to_string(task.begin) + ":end:" + std::to_string(task.end) +
-                ":errno:" + std::to_string(error) + "\n");
-    // The transfer fails; the next attempt fetches the rest from the part's
-    // next byte.
-    task.writeFailed = true;
-    task.writeError = error;
-    return 0;
-  }
-  return take;  // less than n past the part's end: libcurl ends the transfer
-}
-
-void DownloadManager::TakeWrittenBytes(DownloadTask& task, const char* data, size_t n,
-                                       bool atPrefix) {
-  // Bytes at the file's final prefix are hashed from this buffer; the ones
-  // of other parts are kept until the prefix reaches them.
-  if (FileHasher* hasher = task.file->hasher()) {
-    if (atPrefix) {
-      hasher->Feed(task.begin, data, n);
-    } else {
-      hasher->Stash(task.begin, data, n);
-    }
-  }
-  task.begin += static_cast<int64_t>(n);
-  taken_bytes_ += static_cast<int64_t>(n);
-  if (budget_.limited() && !ending_) budget_.Consume(static_cast<int64_t>(n));
-  NoteProgress(task);
-  stats_.AddReceived(static_cast<int64_t>(n), Now());
-  AddDownloaded(static_cast<int64_t>(n));
-  // The record claims only bytes already handed to the system, so a kill of
-  // this process loses nothing of them (the page cache keeps them, as it
-  // keeps the record). Should the system itself crash before the data
-  // lands, the file's MD5 check catches it and the file is fetched again.
-  task.recordBehind = true;
-  // A part that ends is recorded at once: a kill right after a file's last
-  // byte finds a record that says the file is whole, which the next run
-  // hashes once and never fetches. Not the only part of a file that never
-  // had a record: its digest alone then judges it, also after a kill (no
-  // record for a small file that came quickly).
-  if (task.finished() && (task.file->parts().size() > 1 || task.file->record_handed_over()))
-    SaveTaskRecord(task, true);
-}
-
-void DownloadManager::TakeWholeFile(DownloadTask& task) {
-  FileDownload& file = *task.file;
-  AppendTrace("range ignored:" + file.request().urlPath + "\n");
-  // What the file's parts had written is written again by this transfer.
-  AddDownloaded(-(file.request().size - file.Missing()));
-  {
-    std::lock_guard<std::mutex> guard(lock_);
-    for (auto& other : active_)
-      if (other.get() != &task && other->file.get() == &file) other->superseded = true;
-  }
-  for (auto& other : pending_)
-    if (other->file.get() == &file) other->superseded = true;
-  task.begin = 0;
-  task.end = file.request().size - 1;
-  task.beginAtStart = 0;
-  file.ResetParts({PartInfo{task.partIndex, 0, task.end}});
-  // The old hasher may have hashed bytes that are written again now. Should
-  // no thread be had for the new one, the file is hashed from the disk once
-  // it has arrived (or fails then).
-  std::string noThread;
-  if (file.has_digest() && file.RestartHasher(&noThread) == nullptr)
-    AppendTrace("no hashing thread:" + file.request().urlPath + ":" + noThread + "\n");
-  SaveTaskRecord(task);
-}
-
-void DownloadManager::NoteProgress(const DownloadTask& task) {
-  if (task.file->UpdatePart(PartInfo{task.partIndex, task.begin, task.end}))
-    task.file->AdvanceHasher();
-}
-
-void DownloadManager::FlushHashers() {
-  // Each file's hasher once, however many of its parts are listed (they
-  // mostly follow each other).
-  const FileDownload* last = nullptr;
-  auto flush = [&last](const TaskPtr& task) {
-    if (task->file.get() == last) return;
-    last = task->file.get();
-    if (FileHasher* hasher = last->hasher()) hasher->Flush();
-  };
-  {
-    std::lock_guard<std::mutex> guard(lock_);
-    for (const auto& task : active_) flush(task);
-  }
-  for (const auto& task : pending_) flush(task);
-  for (const auto& task : verifying_) flush(task);
-}
-
-void DownloadManager::SaveTaskRecord(const DownloadTask& task, bool now) {
-  if (!task.file->has_digest()) return;  // a file without a digest has no record
-  if (task.file->UpdatePart(PartInfo{task.partIndex, task.begin, task.end}))
-    task.file->SaveRecord(now);
-}
-
-void DownloadManager::HandOverRecords() {
-  std::lock_guard<std::mutex> guard(lock_);
-  for (auto& task : active_) {
-    if (!task->recordBehind || pump_tick_ - task->lastFlushTick < kHandOverMs) continue;
-    task->recordBehind = false;
-    task->lastFlushTick = pump_tick_;
-    SaveTaskRecord(*task);
-  }
-}
-
-void DownloadManager::SaveAllRecordsNow() {
-  std::set<FileDownload*> files;
-  {
-    std::lock_guard<std::mutex> guard(lock_);
-    for (auto& task : active_) files.insert(task->file.get());
-  }
-  for (auto& task : pending_) files.insert(task->file.get());
-  for (FileDownload* file : files)
-    if (file->has_digest() && file->has_parts()) file->SaveRecord(true);
-  std::lock_guard<std::mutex> guard(lock_);
-  for (auto& task : active_) task->recordBehind = false;
-}
-
-// --- judging finished transfers ---
-
-void DownloadManager::OnTransferDone(CURLMsg* message) {
-  TaskPtr task;
-  {
-    std::lock_guard<std::mutex> guard(lock_);
-    for (auto it = active_.begin(); it != active_.end(); ++it) {
-      if ((*it)->easy == message->easy_handle) {
-        task = std::move(*it);
-        active_.erase(it);
-        break;
-      }
-    }
-  }
-  if (!task) {
-    AppendTrace("handle task but not found:" +
-                std::to_string(static_cast<uint32_t>(
-                    reinterpret_cast<uintptr_t>(message->easy_handle))) + "\n");
-    return;
-  }
-  const CURLcode result = message->data.result;
-  long status = 0;
-  curl_easy_getinfo(task->easy, CURLINFO_RESPONSE_CODE, &status);
-  ReleaseTaskHandles(*task);
-  if (task->superseded) return;  // another transfer takes the whole file
-  if (task->writeError == ENOSPC || task->writeError == EDQUOT) {
-    StopForFullDisk(std::move(task));
-    return;
-  }
-  const int64_t served = task->writer.served_size();
-  if (task->writer.Judge(task->begin, task->end, task->file->request().size) ==
-      PartWriter::Answer::kSizeMismatch) {
-    RetryAfterSizeMismatch(std::move(task), served);
-    return;
-  }
-  if (!task->finished()) {
-    JudgeUnfinishedPart(std::move(task), result, static_cast<int>(status));
-    return;
-  }
-
-  FileDownload& file = *task->file;
-  if (!file.has_digest()) {
-    file.RemovePart(task->partIndex);
-    FinishTask(std::move(task), kDownloadOk, "", true);
-    return;
-  }
-  if (file.RemovePart(task->partIndex) > 0) {
-    FinishTask(std::move(task), kDownloadOk, "waiting", false);  // other parts still run
-    return;
-  }
-  // The last part: the whole file is final; judge it once its hash is done.
-  file.ForgetParts();
-  FileHasher* hasher = file.hasher();
-  if (hasher == nullptr) {
-    hasher = StartFileHasher(file, false);
-    if (hasher == nullptr) {  // told already
-      FinishTask(std::move(task), kDownloadStartFailed, "", false);
-      return;
-    }
-  }
-  hasher->Advance(INT64_MAX);
-  verifying_.push_back(std::move(task));
-}
-
-void DownloadManager::JudgeUnfinishedPart(TaskPtr task, CURLcode result, int status) {
-  // An attempt that moved the part forward is not counted against its mirror:
-  // a slow or interrupted but working transfer goes on.
-  const bool progressed = task->begin > task->beginAtStart;
-  const bool failed = result != CURLE_OK || (status != 200 && status != 206);
-  const std::string& urlPath = task->file->request().urlPath;
-  if (!failed) {
-    AppendTrace(urlPath + ":" + std::to_string(task->begin) +
-                "<=" + std::to_string(task->end) + "\n");
-  }
-  if (progressed) SaveTaskRecord(*task);  // where the next attempt starts
-  const std::string mirror =
-      task->file->request().mirrors.at(static_cast<size_t>(task->mirror));
-  // A mirror that stopped sending is likely to stop again: the next one, if
-  // there is one, is asked first.
-  if (result == CURLE_OPERATION_TIMEDOUT &&
-      static_cast<size_t>(task->mirror) + 1 < task->file->request().mirrors.size()) {
-    AppendTrace(urlPath + ":stalled:" + ServerName(mirror) + "\n");
-    task->retry = 0;
-    task->mirror += 1;
-    Requeue(std::move(task));
-    return;
-  }
-  if (progressed || RotateAttempt(*task)) {
-    Requeue(std::move(task));
-    return;
-  }
-  if (failed) {
-    const TransferFailure failure = DescribeTransferFailure(*task, result, status, mirror);
-    AppendTrace(urlPath + ":" + std::to_string(static_cast<int>(result)) + "," +
-                std::to_string(status) + (task->errorText[0] ? "," : "") + task->errorText + "\n");
-    FinishTask(std::move(task), failure.result, failure.text, true);
-  } else {
-    const std::string text =
-        "incomplete:" + std::to_string(task->begin) + "-" + std::to_string(task->end);
-    FinishTask(std::move(task), kDownloadNoMirror, text, true);
-  }
-}
-
-void DownloadManager::RetryAfterSizeMismatch(TaskPtr task, int64_t servedSize) {
-  FileDownload& file = *task->file;
-  const FileRequest& request = file.request();
-  file.NoteServedSize(servedSize);
-  AppendTrace(SizeMismatchText(request.urlPath, {servedSize}, request.size) + "\n");
-  // Bytes of the file counted so far are fetched again from the start.
-  const int64_t counted = request.size - file.Missing();
-  // The file's other parts end with this one, and its sized-up copy and
-  // record go, so nothing of that size stays on disk.
-  AbandonFile(file);
-  platform::RemoveFileIfPresent(request.localFile);
-  platform::RemoveFileIfPresent(ResumeInfoPath(request.localFile));
-  // A mirror's copy keeps its size from one attempt to the next: the next
-  // mirror is asked at once.
-  task->retry = 0;
-  task->mirror += 1;
-  if (static_cast<size_t>(task->mirror) >= request.mirrors.size()) {
-    const std::string text = SizeMismatchText(request.urlPath, file.served_sizes(), request.size);
-    FinishTask(std::move(task), kDownloadSizeMismatch, text, true);
-    return;
-  }
-  AddDownloaded(-counted);
-  Queue(task->file, task->retry, task->mirror);
-  FinishTask(std::move(task), kDownloadOk, "replace", false);
-}
-
-void DownloadManager::StopForFullDisk(TaskPtr task) {
-  // No other attempt or mirror can help: the file stops here. Its record
-  // keeps every byte its parts wrote (written atomically, so a record the
-  // full disk cannot take leaves the last one whole), and a later run
-  // resumes from it once there is room.
-  SaveTaskRecord(*task, true);
-  // The folder as the player finds it, whatever folder the program runs in.
-  std::error_code ec;
-  std::filesystem::path folder = std::filesystem::absolute(task->file->request().localFile, ec);
-  if (ec) folder = task->file->request().localFile;
-  folder = folder.lexically_normal().parent_path();
-  AppendTrace("disk full:" + task->file->request().localFile + "\n");
-  FinishTask(std::move(task), kDownloadDiskFull, folder.string() + "/", true);
-}
-
-void DownloadManager::CheckVerifications() {
-  // Take the judged tasks out first: a callback may queue or cancel downloads.
-  std::vector<std::pair<TaskPtr, std::string>> ready;
-  for (auto it = verifying_.begin(); it != verifying_.end();) {
-    FileDownload& file = *(*it)->file;
-    FileHasher* hasher = file.hasher();
-    std::string computed;
-    if (hasher && !hasher->Finished(&computed)) {
-      // Woken when it ends; asked first, then looked at again, so an end
-      // in between is not missed.
-      WakeOnHasherProgress(*hasher);
-      if (!hasher->Finished(&computed)) {
-        ++it;
-        continue;
-      }
-    }
-    if (hasher) {
-      read_back_bytes_ += hasher->read_back();
-      file.DropHasher();
-    }
-    ready.emplace_back(std::move(*it), computed);
-    it = verifying_.erase(it);
-  }
-  for (auto& [task, computed] : ready) {
-    const FileRequest& request = task->file->request();
-    if (!computed.empty() && computed == request.md5) {
-      MarkFileChecked(request.localFile, request.md5);
-      FinishTask(std::move(task), kDownloadOk, "", true);
-    } else {
-      AppendTrace(request.urlPath + ":" + request.md5 + "!=" + computed + "\n");
-      if (ending_) {
-        DropDamagedFile(std::move(task));
-      } else {
-        RetryAfterMd5Mismatch(std::move(task));
-      }
-    }
-  }
-}
-
-void DownloadManager::DropDamagedFile(TaskPtr task) {
-  // While the downloads end nothing is fetched again: the damaged file and
-  // its record go, and the next start fetches it afresh without hashing it.
-  FileDownload& file = *task->file;
-  platform::RemoveFileIfPresent(file.local_file());
-  file.RemoveRecord();
-  AddDownloaded(-file.request().size);
-  FinishTask(std::move(task), kDownloadOk, "replace", false);
-}
-
-void DownloadManager::RetryAfterMd5Mismatch(TaskPtr task) {
-  if (!RotateAttempt(*task)) {
-    FinishTask(std::move(task), kDownloadMd5Mismatch, "check md5 error", true);
-    return;
-  }
-  FileDownload& file = *task->file;
-  platform::RemoveFileIfPresent(file.local_file());
-  file.RemoveRecord();
-  AddDownloaded(-file.request().size);
-  Queue(task->file, task->retry, task->mirror);
-  FinishTask(std::move(task), kDownloadOk, "replace", false);
 }
 
 // --- usage events ---

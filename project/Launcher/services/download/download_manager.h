@@ -6,9 +6,27 @@
 // MD5 check that judges the finished file; each part's transfer (its
 // attempt and its writer) points to it. So a job of 100,000 files costs the
 // threads, open files and objects of the few that run, and its disk work
-// (the file made and sized, its record) happens when its transfer starts. Around it: the speed limit's budget,
-// the job's statistics, the synchronous requests and the usage-event queue,
+// (the file made and sized, its record) happens when its transfer starts.
+// Around it: the speed limit's budget, the job's statistics, the synchronous
+// requests and the usage-event queue,
 // each a class of its own.
+//
+// The manager owns the pieces of the download path and wires them; each
+// keeps its own data:
+// - DownloadQueue: the queued requests and their admission, a bounded number
+//   at a look at the transfers;
+// - FileStarter: how an admitted file starts (resumed, taken as present,
+//   checked first, or made afresh in parts), and the ends of the checks of
+//   present files (PresentFileChecks hashes them on its threads);
+// - TransferPool: the parts waiting, transferring and waiting for their
+//   file's hash, and the libcurl handles;
+// - TransferReceiver: the data that arrives, through libcurl's callbacks;
+// - TransferJudge: the transfers that end and the files that come whole;
+// - PartRecords: the parts' resume records handed to their writer;
+// - StatisticsFeed and LocalFileMaker: the statistics' feed, and the files
+//   made and their folders.
+// The manager itself keeps the pump (one look at the transfers runs the
+// pieces in order), the pause, the speed limit and the end of the downloads.
 //
 // The manager lives on the worker thread: everything but `paused()`,
 // `Stop()` and `ApplySpeedLimit()` is called there. When the worker runs an
@@ -16,9 +34,9 @@
 // socket is ready or a time the transfers need comes (libcurl's, the speed
 // limit's refill, a record's hand-over, a progress report) or a hasher has
 // made the progress a transfer waits for. Without one, PumpTransfers drives
-// them for a bounded time at a call. It reaches the program
-// around it only through its DownloadHost, and tells it of progress, speed,
-// pause and checks as events.
+// them for a bounded time at a call. It reaches the program around it only
+// through its DownloadHost, and tells it of progress, speed, pause and checks
+// as events.
 #pragma once
 
 #include <curl/curl.h>
@@ -35,39 +53,31 @@
 #include <vector>
 
 #include "project/Launcher/services/download/download_host.h"
+#include "project/Launcher/services/download/download_queue.h"
 #include "project/Launcher/services/download/download_service.h"
 #include "project/Launcher/services/download/download_statistics.h"
 #include "project/Launcher/services/download/download_task.h"
 #include "project/Launcher/services/download/download_trace.h"
+#include "project/Launcher/services/download/download_tuning.h"
 #include "project/Launcher/services/download/file_download.h"
 #include "project/Launcher/services/download/file_hasher.h"
 #include "project/Launcher/services/download/file_request.h"
+#include "project/Launcher/services/download/file_starter.h"
 #include "project/Launcher/services/download/hash_finisher.h"
+#include "project/Launcher/services/download/local_file_maker.h"
+#include "project/Launcher/services/download/part_records.h"
 #include "project/Launcher/services/download/present_file_checks.h"
 #include "project/Launcher/services/download/request_client.h"
 #include "project/Launcher/services/download/resume_info.h"
 #include "project/Launcher/services/download/resume_record_writer.h"
+#include "project/Launcher/services/download/statistics_feed.h"
 #include "project/Launcher/services/download/thread_starter.h"
 #include "project/Launcher/services/download/transfer_budget.h"
 #include "project/Launcher/services/download/transfer_driver.h"
+#include "project/Launcher/services/download/transfer_judge.h"
+#include "project/Launcher/services/download/transfer_pool.h"
+#include "project/Launcher/services/download/transfer_receiver.h"
 #include "project/Launcher/services/events/usage_event_queue.h"
-
-// Figures that the tests and the benchmark may change; the defaults are the
-// launcher's.
-struct DownloadTuning {
-  int64_t partSize = 0x2000000;        // 32 MiB
-  int maxActive = 5;                   // transfers at once
-  int connectTimeoutSeconds = 10;
-  // A transfer that receives less than one byte a second for this long has
-  // stalled and fails; a slow but moving one never does.
-  int stallSeconds = 20;
-  int pumpBudgetMs = 10;               // longest a pump call runs
-  int64_t maxAnswerBytes = 64 << 20;   // bound of a request's answer in memory
-  long receiveBufferBytes = 500000;
-  // A file up to this size is hashed on the worker straight from the receive
-  // buffer; a larger one gets a hashing thread while it downloads.
-  int64_t inlineHashBytes = int64_t{4} << 20;
-};
 
 class DownloadManager final : public DownloadService {
  public:
@@ -96,7 +106,7 @@ class DownloadManager final : public DownloadService {
   void SetClock(std::function<int64_t()> clock) { clock_ = std::move(clock); }
   // Tests: an errno that the write of a file at an offset fails with instead
   // of writing (0: it writes). Kept across Init.
-  using WriteFault = std::function<int(const std::string& localFile, int64_t offset)>;
+  using WriteFault = TransferReceiver::WriteFault;
   void SetWriteFault(WriteFault fault) { write_fault_ = std::move(fault); }
   // Tests: how the hashing threads are made (one that throws refuses them).
   // Worker thread, while nothing is queued.
@@ -116,7 +126,7 @@ class DownloadManager final : public DownloadService {
   // already present at its size without a resume record is checked against
   // its MD5 on a hashing thread first (the host hears of the check's
   // progress); it is fetched only when it differs.
-  void DownloadFile(FileRequest request) override;
+  void DownloadFile(FileRequest request) override { queue_.DownloadFile(std::move(request)); }
   // Takes the bytes already on their way first (TakeArrivedData), and judges
   // the files whose last part has come: now when their hash has ended, else
   // on its thread afterwards (their records say they are whole meanwhile).
@@ -128,14 +138,14 @@ class DownloadManager final : public DownloadService {
   bool paused() const { return paused_; }
   int32_t limit_mode() const { return limit_mode_; }
   // Files waiting for a transfer and parts waiting to start again.
-  size_t pending_count() const { return waiting_.size() + pending_.size(); }
-  size_t active_count() const { return active_.size(); }
-  size_t verifying_count() const { return verifying_.size(); }
+  size_t pending_count() const { return queue_.size() + transfers_.pending_count(); }
+  size_t active_count() const { return transfers_.active_count(); }
+  size_t verifying_count() const { return transfers_.verifying_count(); }
   size_t checking_count() const { return checks_.size(); }
   // Bytes of the checked downloads that their hash read back from the disk
   // (they arrived out of order, or before a resume); the rest was hashed
   // straight from the receive buffer.
-  int64_t read_back_bytes() const { return read_back_bytes_; }
+  int64_t read_back_bytes() const { return judge_.read_back_bytes(); }
   // Resume records written to disk so far.
   int64_t record_writes() const { return records_.writes(); }
 
@@ -153,7 +163,7 @@ class DownloadManager final : public DownloadService {
   int64_t service_runs() const { return service_runs_; }
   // The job's statistics look at the bytes received; every running transfer
   // asks as libcurl reports its progress (about once a second at least).
-  void SampleSpeed();
+  void SampleSpeed() { feed_.SampleSpeed(); }
   void ResetSpeedStats() override { stats_.ResetSpeeds(Now()); }
   // Any thread; takes effect on the worker.
   void ApplySpeedLimit(int32_t mode);
@@ -207,62 +217,9 @@ class DownloadManager final : public DownloadService {
   }
   size_t queued_event_count() const override { return events_.size(); }
 
-  // libcurl callbacks.
-  static size_t OnWriteData(char* data, size_t size, size_t count, void* task);
-  static size_t OnHeader(char* data, size_t size, size_t count, void* task);
-  static int OnTransferProgress(void* task, curl_off_t dlTotal, curl_off_t dlNow,
-                                curl_off_t ulTotal, curl_off_t ulNow);
-
  private:
-  using TaskPtr = std::unique_ptr<DownloadTask>;
-  using FilePtr = std::shared_ptr<FileDownload>;
+  using TaskPtr = TransferPool::TaskPtr;
   int64_t Now() const { return clock_(); }
-  void FillHandlePool();
-  // The multi handle, made on first use; false when libcurl is unavailable.
-  bool EnsureMulti();
-  void ConfigureHandle(CURL* easy) const;
-
-  // Takes the next waiting file into the transfers' lists when there is room
-  // for it; false when none was taken.
-  bool AdmitNextFile();
-  // The waiting file at the front as a FileDownload, queued; a failure to
-  // allocate fails that file only.
-  void AdmitFile(FileRequest request);
-
-  // Queues the request from the attempt |retry| on |mirror|: resumed from
-  // its record, taken as it is, checked first, or fetched afresh.
-  void Queue(const FilePtr& download, int32_t retry, int32_t mirror);
-  // A present file without a record, as |look| found it: taken when its mark
-  // proves it, fetched afresh at another size, else checked first.
-  void QueueUnrecordedFile(const FilePtr& download, const CheckedLook& look, int32_t retry,
-                           int32_t mirror);
-  // A present file proved complete: its record goes, its bytes count as
-  // downloaded, and its outcome is told.
-  void TakePresentFile(FileDownload& download);
-  // Divides the file, writes its first record and queues its parts.
-  void StartFreshFile(const FilePtr& download, int32_t retry, int32_t mirror);
-  void QueueParts(const std::vector<PartInfo>& parts, const FilePtr& download, int32_t retry,
-                  int32_t mirror);
-  void CreateTask(const PartInfo& part, const FilePtr& download, int32_t retry, int32_t mirror);
-  bool StartTask(DownloadTask& task, std::string* error);
-  void FinishTask(TaskPtr task, int32_t result, const std::string& message, bool callBack);
-  void ReleaseTaskHandles(DownloadTask& task);
-  // Ends every other part of a file that has failed, without callbacks: a
-  // file gets one outcome. Its resume record stays for a later attempt.
-  void AbandonFile(FileDownload& file);
-  bool IsTaskRunning(const DownloadTask* task) const;
-  std::vector<CURL*> ActiveHandles() const;
-  // Advances retry and mirror; true while a mirror is left.
-  bool RotateAttempt(DownloadTask& task) const;
-  void Requeue(TaskPtr task) { pending_.push_back(std::move(task)); }
-  // The file's hasher (a new one when |restart|); null after telling the
-  // file's failure when no thread could be made for it.
-  FileHasher* StartFileHasher(FileDownload& file, bool restart);
-  // Ends the transfers whose file another transfer now takes whole.
-  void DropSupersededTasks();
-
-  // Judges the present files whose check is done: complete, or fetched.
-  void CheckPresentFiles();
 
   // Before the downloads end: the transfers that have asked take the bytes
   // that have arrived and keep arriving (the speed limit does not hold them),
@@ -271,74 +228,16 @@ class DownloadManager final : public DownloadService {
   // part's record holds every byte that reached the program. Nothing starts
   // meanwhile and no outcome is told.
   void TakeArrivedData();
-  // Judges the files whose last part has come and whose hash has ended as
-  // CheckVerifications does; the hashes still running finish on their
-  // threads (the finisher marks their files), each file's record saying it
-  // is whole meanwhile. Nothing waits for a hash.
-  void JudgeVerifyingFiles();
-  // The transfers that have not sent their request yet end at once: they
-  // ask nothing while the downloads end.
-  void DropUnaskedTransfers();
-  // True while a transfer has asked and no answer has come yet.
-  bool AwaitsAnAnswer() const;
-  // Outcomes reach the files' requesters: not while stopping or ending.
-  bool Tells() const { return running_ && !ending_; }
-
-  // Hands the task's file's record to the record writer; |now| writes it at
-  // once instead of within the second.
-  void SaveTaskRecord(const DownloadTask& task, bool now = false);
-  // Hands the records of parts that moved since their last hand-over to the
-  // writer, at most five times a second a part: a part that goes quiet has
-  // its record exact within about a second.
-  void HandOverRecords();
-  // Every file's record to the byte, written at once.
-  void SaveAllRecordsNow();
-  size_t WriteTaskData(DownloadTask& task, const char* data, size_t n);
-  // The |n| bytes at the part's next byte reached the file: they are hashed
-  // or kept for the hash, counted, and the part moves past them.
-  void TakeWrittenBytes(DownloadTask& task, const char* data, size_t n, bool atPrefix);
-  // The server ignored the range and sends the whole file: this transfer
-  // takes the whole file from byte 0, the file's other parts end.
-  void TakeWholeFile(DownloadTask& task);
-  void OnTransferDone(CURLMsg* message);
-  void JudgeUnfinishedPart(TaskPtr task, CURLcode result, int status);
-  // The mirror's copy of the task's file has another size than the map's:
-  // the file is fetched afresh from the next mirror; it fails once every
-  // mirror has disagreed.
-  void RetryAfterSizeMismatch(TaskPtr task, int64_t servedSize);
-  // Keeps the part's next byte current and lets the file's hasher follow.
-  void NoteProgress(const DownloadTask& task);
-  // Hands partly filled blocks to hashers that have nothing else to do.
-  void FlushHashers();
-  // Judges files whose last part has ended once their MD5 is known.
-  void CheckVerifications();
-  void RetryAfterMd5Mismatch(TaskPtr task);
-  // The same while the downloads end: the file and its record go, nothing
-  // is fetched.
-  void DropDamagedFile(TaskPtr task);
-  // A write found the disk full: the file ends with kDownloadDiskFull and its
-  // record as far as its parts had written.
-  void StopForFullDisk(TaskPtr task);
-  void AddDownloaded(int64_t delta) { stats_.AddDownloaded(delta, pump_tick_, paused_); }
-  // The file made anew (emptied), open for writing; -1 with the reason.
-  int OpenFreshFile(const std::string& localFile, std::string* error);
-  // The same, sized and closed.
-  bool PrepareFreshFile(const std::string& localFile, int64_t size, std::string* error);
-  // Makes the folder of |file| and those above it; false when it cannot be.
-  bool CreateParentFolder(const std::string& file);
 
   // One look at the transfers after libcurl ran: finished ones judged,
   // queued ones started, held ones released, records handed over; then the
   // next time a look is needed is planned.
   void Service();
   void PlanNextService();
-  // The worker is woken when |hasher| has made progress.
-  void WakeOnHasherProgress(FileHasher& hasher);
   bool HasTransferWork() const;
 
   void ReadCompletions();
   void StartPendingTasks();
-  std::list<TaskPtr>::iterator NextTaskToStart();
   void ReleaseHeldTransfers();
   // Lifts the pause of |easy| when a transfer still runs on it; a transfer
   // whose held data the write refuses then (a full disk) ends as failed.
@@ -350,7 +249,6 @@ class DownloadManager final : public DownloadService {
   std::function<int64_t()> clock_;
   WriteFault write_fault_;
 
-  CURLM* multi_ = nullptr;
   // Outlives the hashers (declared before them): they wake it.
   TransferDriver driver_{[this] { Service(); }};
   std::atomic<bool> running_{false};
@@ -366,33 +264,36 @@ class DownloadManager final : public DownloadService {
   // The hashes that go on after their job ended (takes threads from the
   // starter, so declared after it).
   HashFinisher finisher_{threads_};
-  // Files queued and not yet started, as their requests.
-  std::deque<FileRequest> waiting_;
-  int admits_left_ = 0;  // in this look at the transfers
-  // A file failed: its job ends, nothing starts until the next request.
-  bool failure_told_ = false;
-  std::string last_folder_made_;
-  // The folder of the file made or opened last was made by this run (it did
-  // not exist before).
-  bool in_new_folder_ = false;
-  // The parts waiting for a transfer and the ones transferring; each points
-  // to its file's FileDownload.
-  std::list<TaskPtr> pending_;
-  std::list<TaskPtr> active_;
-  std::list<CURL*> idle_handles_;
-  mutable std::mutex lock_;  // guards active_
-  std::list<TaskPtr> verifying_;  // last parts whose file is being hashed
   // Wakes the worker as each check ends.
   PresentFileChecks checks_{threads_, [this] { driver_.Wake(); }};
   TransferBudget budget_;
   DownloadStatistics stats_;
   DownloadTrace trace_;
+  int64_t pump_tick_ = 0;  // time of the current look at the transfers
+  StatisticsFeed feed_{stats_, clock_, pump_tick_, paused_};
+  // Whether TakeArrivedData runs.
+  bool ending_ = false;
+  // A file failed: its job ends, nothing starts until the next request.
+  bool failure_told_ = false;
+  LocalFileMaker files_;
+
+  // The pieces of the download path, each after what it uses.
+  // The parts waiting for a transfer, the ones transferring and the last
+  // parts whose file is being hashed; each points to its file's FileDownload.
+  TransferPool transfers_{host_, tuning_, driver_, files_, trace_, pump_tick_,
+                          TransferReceiver::Callbacks()};
+  PartRecords part_records_{transfers_, pump_tick_};
+  TransferReceiver receiver_{running_, ending_, transfers_, part_records_,
+                             budget_, feed_, trace_, write_fault_};
+  FileStarter starter_{host_,      tuning_,   running_, ending_, files_, transfers_,
+                       receiver_, finisher_, checks_,  feed_,   trace_};
+  TransferJudge judge_{running_, ending_,   failure_told_, transfers_, part_records_,
+                       starter_, finisher_, feed_,         trace_};
+  // Files queued and not yet started, as their requests.
+  DownloadQueue queue_{tuning_,  failure_told_, driver_,  transfers_, checks_,
+                       records_, threads_,      starter_, judge_,     trace_};
+
   RequestClient requests_{running_};
   UsageEventQueue events_;
-  int64_t pump_tick_ = 0;
-  int64_t read_back_bytes_ = 0;
-  // Bytes the transfers wrote, and whether TakeArrivedData runs.
-  int64_t taken_bytes_ = 0;
-  bool ending_ = false;
   int64_t service_runs_ = 0;
 };

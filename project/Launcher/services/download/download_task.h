@@ -1,5 +1,5 @@
-// One ranged transfer of one part of one file, owned by the download
-// manager's pending or active list.
+// One ranged transfer of one part of one file, owned by one of the transfer
+// pool's lists (waiting, transferring, or waiting for its file's hash).
 #pragma once
 
 #include <curl/curl.h>
@@ -39,11 +39,11 @@ using MemoryDoneCallback =
 using ProbeDoneCallback = std::function<void(int32_t user, int32_t result, std::string key,
                                              bool exists, std::string message)>;
 
-class DownloadManager;
+class TransferReceiver;
 class FileDownload;
 
 struct DownloadTask {
-  DownloadManager* owner = nullptr;
+  TransferReceiver* owner = nullptr;  // takes the transfer's data
   // The file this part belongs to, shared by all its parts.
   std::shared_ptr<FileDownload> file;
   CURL* easy = nullptr;

@@ -8,23 +8,17 @@
 #include <cerrno>
 
 #include "project/Launcher/services/download/file_md5.h"
-#include "project/Launcher/services/download/md5_context.h"
 #include "project/Launcher/services/download/resume_info.h"
 
 namespace {
 
-constexpr size_t kReadBytes = size_t{1} << 20;
-constexpr size_t kMostThreads = 4;
-
-size_t ThreadsForTheMachine() {
-  return std::clamp<size_t>(std::thread::hardware_concurrency(), 1, kMostThreads);
-}
+constexpr size_t kCheckReadBytes = size_t{1} << 20;
 
 }  // namespace
 
 PresentFileChecks::PresentFileChecks(const ThreadStarter& threads,
                                      std::function<void()> finished)
-    : threads_(threads), finished_(std::move(finished)), max_threads_(ThreadsForTheMachine()) {}
+    : threads_(threads), finished_(std::move(finished)), max_threads_(HashingThreadsForTheMachine()) {}
 
 PresentFileChecks::~PresentFileChecks() {
   {
@@ -140,7 +134,7 @@ void PresentFileChecks::Clear() {
 }
 
 void PresentFileChecks::Work() {
-  std::unique_ptr<char[]> buffer(new char[kReadBytes]);
+  std::unique_ptr<char[]> buffer(new char[kCheckReadBytes]);
   for (;;) {
     EntryPtr entry;
     {
@@ -151,7 +145,7 @@ void PresentFileChecks::Work() {
       waiting_.pop_front();
       hashing_.push_back(entry);
     }
-    std::string md5 = CheckFile(*entry, buffer.get(), kReadBytes);
+    std::string md5 = CheckFile(*entry, buffer.get(), kCheckReadBytes);
     bool wake = false;
     {
       std::lock_guard<std::mutex> lock(mutex_);
@@ -184,25 +178,19 @@ std::string PresentFileChecks::CheckFile(const Entry& entry, char* buffer, size_
     close(fd);
     return {};
   }
-  Md5Context context;
-  int64_t total = 0;
-  bool failed = false;
-  while (!entry.cancelled.load(std::memory_order_relaxed)) {
-    const ssize_t n = read(fd, buffer, bufferBytes);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) failed = true;
-    if (n <= 0) break;
-    context.Update(buffer, static_cast<uint64_t>(n));
-    total += n;
-    hashed_bytes_.fetch_add(n, std::memory_order_relaxed);
-    CountHashedFileBytes(n);
-  }
+  // The read that comes short at the file's size ends the hash: no read
+  // only to find the end.
   std::string digest;
-  if (!failed && total == file.size && !entry.cancelled.load(std::memory_order_relaxed)) {
-    context.finished = true;
-    context.Final();
-    digest = Md5DigestToHex(context.digest);
-    if (digest == file.md5) MarkOpenFileChecked(fd, before, digest);
+  int64_t total = 0;
+  const bool hashed =
+      OpenFileMd5(fd, file.size, buffer, bufferBytes, &digest, &total, [&](int64_t n) {
+        hashed_bytes_.fetch_add(n, std::memory_order_relaxed);
+        return !entry.cancelled.load(std::memory_order_relaxed);
+      });
+  if (!hashed || total != file.size || entry.cancelled.load(std::memory_order_relaxed)) {
+    digest.clear();
+  } else if (digest == file.md5) {
+    MarkOpenFileChecked(fd, before, digest);
   }
   close(fd);
   return digest;

@@ -3,6 +3,7 @@
 #include <json/json.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
@@ -160,9 +161,24 @@ bool CheckedText(const std::string& localFile, const std::string& md5, std::stri
 // |error|, when given, gets the reason of a false answer as GetFileTag gives
 // it.
 bool ReadCheckedTag(const std::string& localFile, std::string* marked, int* error = nullptr) {
+  // The file's tags listed in one look: a file without a mark (or without
+  // the file) costs no failed read of each name a mark may have. A list too
+  // long to read is passed by: the tags themselves are asked for.
   int failure = 0;
-  if (platform::GetFileTag(localFile, kCheckedTag, marked, &failure)) return true;
-  if (failure == ENODATA && platform::GetFileTag(localFile, kOldCheckedTag, marked, &failure)) {
+  bool hasNew = true;
+  bool hasOld = true;
+  std::vector<std::string> names;
+  if (platform::ListFileTags(localFile, &names, &failure)) {
+    hasNew = std::find(names.begin(), names.end(), kCheckedTag) != names.end();
+    hasOld = std::find(names.begin(), names.end(), kOldCheckedTag) != names.end();
+    failure = ENODATA;
+  } else if (failure != ERANGE) {
+    if (error != nullptr) *error = failure;
+    return false;
+  }
+  if (hasNew && platform::GetFileTag(localFile, kCheckedTag, marked, &failure)) return true;
+  if (hasOld && failure == ENODATA &&
+      platform::GetFileTag(localFile, kOldCheckedTag, marked, &failure)) {
     if (platform::SetFileTag(localFile, kCheckedTag, *marked)) platform::RemoveFileTag(localFile, kOldCheckedTag);
     return true;
   }
@@ -220,6 +236,43 @@ bool CheckedDigest(const std::string& localFile, std::string* md5, int64_t* size
     return false;
   *md5 = digest;
   *size = present;
+  return true;
+}
+
+namespace {
+
+// The mark of the file open at |fd|, under the new name or the old one
+// (moved to the new one).
+bool ReadOpenCheckedTag(int fd, std::string* marked) {
+  std::vector<std::string> names;
+  int error = 0;
+  bool hasNew = true;
+  bool hasOld = true;
+  if (platform::ListOpenFileTags(fd, &names, &error)) {
+    hasNew = std::find(names.begin(), names.end(), kCheckedTag) != names.end();
+    hasOld = !hasNew && std::find(names.begin(), names.end(), kOldCheckedTag) != names.end();
+  } else if (error == ENOTSUP) {
+    return false;
+  }
+  // A list too long to read is passed by: the tags themselves are asked for.
+  if (hasNew && platform::GetOpenFileTag(fd, kCheckedTag, marked)) return true;
+  if (!hasOld || !platform::GetOpenFileTag(fd, kOldCheckedTag, marked)) return false;
+  if (platform::SetOpenFileTag(fd, kCheckedTag, *marked)) platform::RemoveOpenFileTag(fd, kOldCheckedTag);
+  return true;
+}
+
+}  // namespace
+
+bool OpenFileCheckedDigest(int fd, const struct stat& status, std::string* md5) {
+  std::string marked;
+  if (!ReadOpenCheckedTag(fd, &marked)) return false;
+  const size_t blank = marked.find(' ');
+  if (blank == std::string::npos || blank == 0) return false;
+  std::string digest = marked.substr(0, blank);
+  std::string now;
+  int64_t size = 0;
+  if (!CheckedTextOf(status, digest, &now, &size) || now != marked) return false;
+  *md5 = std::move(digest);
   return true;
 }
 

@@ -65,6 +65,9 @@ bool IsFileChecked(const std::string& localFile, const std::string& md5, int64_t
 // it was marked (a rename keeps the mark: a file moved into place keeps its
 // proof); false without a mark or after a change.
 bool CheckedDigest(const std::string& localFile, std::string* md5, int64_t* size);
+// The same of the file open at |fd|, as |status| (its fstat) found it: the
+// tags are listed in one look, so a file without a mark costs no failed read.
+bool OpenFileCheckedDigest(int fd, const struct stat& status, std::string* md5);
 
 // One look at a file through its check mark (a single system call for a
 // missing file, two for a file without a mark: its mark is also looked for
