@@ -5,6 +5,7 @@
 #include <cerrno>
 
 #include "base/util/string_util.h"
+#include "platform/clock/clock.h"
 #include "platform/files/file_operations.h"
 #include "project/Launcher/core/flow/flow_helpers.h"
 #include "project/Launcher/core/launcher_messages.h"
@@ -75,7 +76,15 @@ void RequestRemoteState::OnRequestAnswer(int32_t code, std::string url, std::str
   if (!KeepMapFile(body)) return;
   TakeMapVersion(version, GetVersionMapVersion(remote));
   store.worker.versionMaps[remoteMapSlot_] = std::move(remote);
+  NoteGameMapRead();
   result = kStateSucceeded;
+}
+
+void RequestRemoteState::NoteGameMapRead() {
+  if (!IsGameFlow()) return;
+  LauncherStore& store = this->store();
+  store.worker.checkedGameMapVersion = store.worker.remoteGameVersion;
+  store.worker.checkedGameMapAtMs = platform::NowMicroseconds() / 1000;
 }
 
 bool RequestRemoteState::KeepMapFile(std::string_view body) {
@@ -107,6 +116,7 @@ void RequestRemoteState::ReadMapFile() {
          "STRING_ERROR_BAD_VERSION_LIST");
     return;
   }
+  NoteGameMapRead();
   result = kStateSucceeded;
 }
 

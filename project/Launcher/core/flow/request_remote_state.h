@@ -31,6 +31,9 @@ class RequestRemoteState : public State {
   void TakeMapVersion(const MapVersionMember& version, const std::string& mapVersion);
   // Reads the map file written for a checked answer into the flow's slot.
   void ReadMapFile();
+  // The game flow read the server's map: the idle state's first poll need
+  // not fetch it again.
+  void NoteGameMapRead();
 
   VersionMapSlot remoteMapSlot_ = VersionMapSlot::kRemoteGame;
   std::string remoteMapPath_;
