@@ -535,6 +535,16 @@ TEST_F(ApplyFlowTest, DiskShortageAnsweredContinueGoesOnToTheUpdate) {
   EXPECT_FALSE(waiting.offerRetry);
   ASSERT_TRUE(h_.WaitForBoxes(1));
   EXPECT_EQ(h_.BoxesAsked().size(), 1u);  // the disk box only, no error box
+  // Past the check the flow holds the files that changed, not the server's
+  // map they were found in.
+  size_t remoteHeld = 1;
+  size_t changedHeld = 0;
+  h_.RunOnWorker([&] {
+    remoteHeld = h_.store().worker.versionMaps[VersionMapSlot::kRemoteGame].size();
+    changedHeld = h_.store().worker.versionMaps[VersionMapSlot::kUpdateGame].size();
+  });
+  EXPECT_EQ(remoteHeld, 0u);
+  EXPECT_GT(changedHeld, 0u);
 
   h_.AnswerBox(0, 1);  // STRING_DOWNLOAD_CONTINUE
   FlowEnd done;
