@@ -20,7 +20,8 @@
 #   bench/core/big_game_bench.sh [FOLDER]   (default: a new folder in $TMPDIR)
 # FILES, SMALL_KIB, MEDIUM_EVERY, MEDIUM_MIB, LARGE_FILES and LARGE_MIB set
 # the game; STEPS the steps (default install,next,update,next,repair,kill);
-# DROP_CACHES=0 keeps the page cache between steps; KEEP=1 keeps the folder.
+# DROP_CACHES=0 keeps the page cache between steps; KEEP=1 keeps the folder;
+# HEAPTRACK_DIR=DIR records each launcher start with heaptrack (big_game_journey.py).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 root=$PWD

@@ -29,6 +29,10 @@ POST = os.path.join(BUILD, "bench/windows/post_launcher_message")
 RECORD = os.path.join(WORK, "kvor_record.jsonl")
 DROP_CACHES = os.environ.get("DROP_CACHES", "1") == "1"
 TICK = os.sysconf("SC_CLK_TCK")
+# HEAPTRACK_DIR=DIR records every launcher's allocations with heaptrack (its
+# figures of resident memory then include heaptrack's own).
+HEAPTRACK_DIR = os.environ.get("HEAPTRACK_DIR", "")
+HEAPTRACK_PRELOAD = "/usr/lib/heaptrack/libheaptrack_preload.so"
 MSG_EXIT_LAUNCHER = 2028
 GAME = "Valdrenth Game"
 
@@ -80,6 +84,8 @@ def drop_caches():
 
 
 class Launcher:
+    started = 0
+
     def __init__(self, app):
         self.app = app
         self.dump = os.path.join(WORK, "ui_dump.jsonl")
@@ -101,6 +107,12 @@ class Launcher:
             "LAUNCHER_BROWSER_ENGINE": os.path.join(WORK, "no-browser-engine"),
             "KVOR_RECORD": RECORD,
         })
+        if HEAPTRACK_DIR:
+            # heaptrack's recorder in the launcher's process, one raw record
+            # a start (heaptrack_interpret, then heaptrack_print, read them).
+            Launcher.started += 1
+            env["LD_PRELOAD"] = HEAPTRACK_PRELOAD
+            env["DUMP_HEAPTRACK_OUTPUT"] = os.path.join(HEAPTRACK_DIR, f"launcher.{Launcher.started}.raw")
         self.log = open(os.path.join(WORK, "launcher.log"), "a")
         self.process = subprocess.Popen([os.path.join(app, "launcher.exe")], cwd=app, env=env,
                                         stdout=self.log, stderr=subprocess.STDOUT)

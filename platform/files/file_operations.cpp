@@ -153,6 +153,28 @@ bool WriteFileAtomically(const std::u16string& path, std::string_view bytes, int
   return WriteFileAtomically(UTF16ToUTF8(path), bytes, error);
 }
 
+bool WriteFileAtomicallyInPieces(const std::string& path,
+                                 const std::function<bool(const PieceSink& sink)>& produce, int* error) {
+  struct stat old;
+  const bool replacing = ::stat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode);
+  const mode_t mode = replacing ? (old.st_mode & 07777) : 0666;
+  return ReplaceThroughTemporary(
+      path, mode, replacing,
+      [&](int fd) {
+        bool written = true;
+        const PieceSink sink = [&](std::string_view piece) {
+          written = written && WriteAll(fd, piece.data(), piece.size());
+          return written;
+        };
+        if (produce(sink)) return written;
+        // A producer that gave up with every piece written has no errno of
+        // its own to report.
+        if (written) errno = ECANCELED;
+        return false;
+      },
+      error);
+}
+
 bool WriteFileAtomicallyUnflushed(const std::string& path, std::string_view bytes, int* error) {
   struct stat old;
   const bool replacing = ::stat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode);

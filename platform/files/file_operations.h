@@ -17,6 +17,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <istream>
 #include <limits>
 #include <memory>
@@ -51,6 +52,18 @@ std::unique_ptr<uint8_t[]> ReadWholeFileHandle(int fd, uint64_t count, uint64_t*
 bool WriteFileAtomically(const std::string& path, std::string_view bytes, int* error = nullptr);
 bool WriteFileAtomically(const std::u16string& path, std::string_view bytes,
                          int* error = nullptr);
+
+// Receives the pieces of a file's content in order; false when they could
+// not be written (the producer then stops).
+using PieceSink = std::function<bool(std::string_view piece)>;
+
+// Replaces the file's content as WriteFileAtomically does, with the pieces
+// |produce| hands to the sink, so that a large content is written without
+// being held whole. A false from |produce| fails the replacement: the old
+// file stays, and `error` (when given) gets ECANCELED.
+bool WriteFileAtomicallyInPieces(const std::string& path,
+                                 const std::function<bool(const PieceSink& sink)>& produce,
+                                 int* error = nullptr);
 
 // The same replacement without flushing the temporary file to the disk: a
 // process killed at any instant leaves the old content or the new (the page

@@ -57,14 +57,15 @@ TEST(ApplyListTest, ReadingTakesWhatIsWellTyped) {
   EXPECT_FALSE(ReadApplyList(folder.File("missing.txt"), &list));
 }
 
-// Written without a JSON tree, the list is byte for byte what the JSON
+// Written without a JSON tree and in pieces, the list is byte for byte what the JSON
 // writer made of it, at every length and with names the writer escapes;
 // and it reads back as written.
 TEST(ApplyListTest, ListsOfAnyLengthAreWrittenAsTheJsonWriterWroteThem) {
   TempFolder folder;
   const std::string odd[] = {"plain/name.bin", "quote\"d", "back\\slash", "tab\tname", "Données/é.bin",
                              "ctrl\x01", ""};
-  for (size_t count : {1u, 2u, 10u, 24u, 25u, 26u, 40u, 3000u}) {
+  // 9000 names fill several of the pieces the list is written in.
+  for (size_t count : {1u, 2u, 10u, 24u, 25u, 26u, 40u, 3000u, 9000u}) {
     ApplyList list;
     list.version = count % 2 ? "10078_0_1" : "v\"2";
     Json::Value root(Json::objectValue);

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <json/json.h>
 
+#include <cstdio>
 #include <string>
 
 #include "project/Launcher/core/version_map.h"
@@ -172,6 +173,39 @@ TEST(VersionMapReaderTest, WrittenMapsReadBackEntryForEntry) {
   std::string read;
   ReadVersionFromFile(folder.File("version_map.txt"), &read, "default");
   EXPECT_EQ(read, "10077_0_2");
+}
+
+// A map file read in pieces whose last piece is shorter than the others:
+// with every shift of the text by one byte across one entry's length, each
+// piece's boundary falls once on every character of the entries, names and
+// digests alike, and the file still reads as itself, without falling back
+// to the JSON reader.
+TEST(VersionMapReaderTest, FileReadsAlikeWhereverThePiecesEnd) {
+  std::string body;
+  VersionMap expected;
+  for (int i = 0; i < 2500; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "Data/bulk/d%03d/f%06d.bin", i / 1000, i);
+    std::string md5 = kMd5A;
+    md5[i % 32] = "fedcba9876543210"[i % 16];
+    body += std::string(i == 0 ? "" : ",") + "\"" + name + "\":{\"md5\":\"" + md5 + "\",\"size\":" +
+            std::to_string(1000 + i % 9000) + "}";
+    expected[name] = {md5, 1000 + i % 9000};
+  }
+  expected[kVersionKey] = {"10077_0_2", 0};
+  const std::string tail = "},\"version\":\"10077_0_2\"}";
+  const size_t entryBytes = body.size() / 2500 + 1;
+  TempFolder folder;
+  for (size_t shift = 0; shift <= entryBytes; ++shift) {
+    const std::string text = std::string(shift, ' ') + "{\"list\":{" + body + tail;
+    const std::string path = folder.Write("map.txt", text);
+    VersionTable read;
+    MapVersionMember version;
+    ASSERT_EQ(VersionMapReader::ReadFile(path, text.size(), &read, &version), VersionMapReader::Result::kRead)
+        << "shift " << shift;
+    ASSERT_TRUE(read == expected) << "shift " << shift;
+    EXPECT_EQ(version.text, "10077_0_2") << "shift " << shift;
+  }
 }
 
 }  // namespace

@@ -504,6 +504,24 @@ TEST_F(ApplyFlowTest, IdlePollFindsTheNewVersionAndLeavesTheServersAsTheyWere) {
   EXPECT_TRUE(changed);
 }
 
+// The idle state's first poll after the game's check takes the map the
+// check has just read instead of fetching it again, and goes on with it as
+// with a fetched one: it offers the pre-download of the next version.
+TEST_F(ApplyFlowTest, TheFirstPollAfterTheGamesCheckTakesTheMapJustRead) {
+  StartWith(kGameVersion1, kGameVersion2);
+  FlowEnd end = RunGameFlow(false);
+  ASSERT_EQ(end.typeId, kEnterGameStateId) << end.errorText << end.detail;
+  ASSERT_TRUE(h_.WaitForMessage(kMsgPreDownloadStatus, 1, 0));
+  const std::vector<std::string> requests = Requests();
+  EXPECT_TRUE(Contains(requests, "/pre_download?")) << ::testing::PrintToString(requests);
+  EXPECT_TRUE(Contains(requests, "GET /predl/version_map.txt")) << ::testing::PrintToString(requests);
+  EXPECT_EQ(CountOf(requests, "/version_map.txt") - CountOf(requests, "/predl/version_map.txt"), 1u)
+      << ::testing::PrintToString(requests);
+  std::string remote;
+  h_.RunOnWorker([&] { remote = h_.store().worker.remoteGameVersion; });
+  EXPECT_EQ(remote, kGameVersion2);
+}
+
 TEST_F(ApplyFlowTest, DiskShortageAnsweredContinueGoesOnToTheUpdate) {
   h_.KeepBoxesOpen();
   StartWith(kGameVersion1, kGameVersion2);
@@ -517,6 +535,16 @@ TEST_F(ApplyFlowTest, DiskShortageAnsweredContinueGoesOnToTheUpdate) {
   EXPECT_FALSE(waiting.offerRetry);
   ASSERT_TRUE(h_.WaitForBoxes(1));
   EXPECT_EQ(h_.BoxesAsked().size(), 1u);  // the disk box only, no error box
+  // Past the check the flow holds the files that changed, not the server's
+  // map they were found in.
+  size_t remoteHeld = 1;
+  size_t changedHeld = 0;
+  h_.RunOnWorker([&] {
+    remoteHeld = h_.store().worker.versionMaps[VersionMapSlot::kRemoteGame].size();
+    changedHeld = h_.store().worker.versionMaps[VersionMapSlot::kUpdateGame].size();
+  });
+  EXPECT_EQ(remoteHeld, 0u);
+  EXPECT_GT(changedHeld, 0u);
 
   h_.AnswerBox(0, 1);  // STRING_DOWNLOAD_CONTINUE
   FlowEnd done;

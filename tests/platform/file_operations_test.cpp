@@ -60,6 +60,37 @@ TEST(FileOperationsTest, WriteAndReadWholeFiles) {
   EXPECT_FALSE(std::filesystem::exists(tmp.Join("no")));
 }
 
+// A content handed over in pieces is the pieces joined, whatever their
+// sizes (empty ones too, and more than a copy block); a producer that gives
+// up leaves the old file whole and alone.
+TEST(FileOperationsTest, ContentWrittenInPiecesIsThePiecesJoined) {
+  TempFolder tmp;
+  const std::string path = tmp.Write("list.txt", "old");
+  const std::vector<std::string> pieces = {"", "a", std::string(70000, 'x'), "", std::string("\0z", 2), "end"};
+  std::string joined;
+  for (const std::string& piece : pieces) joined += piece;
+  ASSERT_TRUE(platform::WriteFileAtomicallyInPieces(path, [&](const platform::PieceSink& sink) {
+    for (const std::string& piece : pieces) {
+      if (!sink(piece)) return false;
+    }
+    return true;
+  }));
+  EXPECT_EQ(tmp.Read("list.txt"), joined);
+
+  int error = 0;
+  EXPECT_FALSE(platform::WriteFileAtomicallyInPieces(
+      path, [](const platform::PieceSink& sink) { return sink("half") && false; }, &error));
+  EXPECT_EQ(error, ECANCELED);
+  EXPECT_EQ(tmp.Read("list.txt"), joined);
+  EXPECT_EQ(NamesIn(tmp.path()), std::vector<std::string>{"list.txt"});
+
+  bool produced = false;
+  EXPECT_FALSE(platform::WriteFileAtomicallyInPieces(
+      tmp.File("no/such/folder/f"), [&](const platform::PieceSink&) { return produced = true; }, &error));
+  EXPECT_EQ(error, ENOENT);
+  EXPECT_FALSE(produced);
+}
+
 TEST(FileOperationsTest, ReadStreamToStringReadsFromThePosition) {
   std::istringstream in("skip:rest");
   in.seekg(5);

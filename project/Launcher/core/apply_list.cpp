@@ -38,19 +38,29 @@ void AppendQuoted(std::string_view text, std::string* out) {
   out->append(quoted.str());
 }
 
+// The pieces handed to the file at once: large enough that a write call
+// carries thousands of names, small beside the list itself.
+constexpr size_t kPieceBytes = 64 * 1024;
+
 // The list's text as WriteJsonFile writes it, for a list the writer puts
-// on a line a name.
-std::string MultilineText(const ApplyList& list) {
-  std::string text = "{\n\t\"fileList\" : \n\t[\n";
-  for (size_t i = 0; i < list.fileList.size(); ++i) {
-    text.append("\t\t");
-    AppendQuoted(list.fileList[i], &text);
-    text.append(i + 1 < list.fileList.size() ? ",\n" : "\n");
+// on a line a name, handed to |sink| in pieces of about kPieceBytes.
+bool WriteMultilineText(const std::string& version, size_t count, const ApplyListNameAt& nameAt,
+                        const platform::PieceSink& sink) {
+  std::string piece = "{\n\t\"fileList\" : \n\t[\n";
+  piece.reserve(kPieceBytes + 1024);
+  for (size_t i = 0; i < count; ++i) {
+    piece.append("\t\t");
+    AppendQuoted(nameAt(i), &piece);
+    piece.append(i + 1 < count ? ",\n" : "\n");
+    if (piece.size() >= kPieceBytes) {
+      if (!sink(piece)) return false;
+      piece.clear();
+    }
   }
-  text.append("\t],\n\t\"version\" : ");
-  AppendQuoted(list.version, &text);
-  text.append("\n}");
-  return text;
+  piece.append("\t],\n\t\"version\" : ");
+  AppendQuoted(version, &piece);
+  piece.append("\n}");
+  return sink(piece);
 }
 
 // A reader of the list's usual text: an object of "fileList" (plain texts)
@@ -154,11 +164,20 @@ bool ReadApplyList(const std::string& path, ApplyList* list) {
 }
 
 bool WriteApplyList(const std::string& path, const ApplyList& list) {
-  if (list.version.empty() || list.fileList.empty()) return false;
-  if (list.fileList.size() >= kAlwaysMultiline) return platform::WriteFileAtomically(path, MultilineText(list));
+  return WriteApplyList(path, list.version, list.fileList.size(),
+                        [&list](size_t index) { return list.fileList[index]; });
+}
+
+bool WriteApplyList(const std::string& path, const std::string& version, size_t count,
+                    const ApplyListNameAt& nameAt) {
+  if (version.empty() || count == 0) return false;
+  if (count >= kAlwaysMultiline) {
+    return platform::WriteFileAtomicallyInPieces(
+        path, [&](const platform::PieceSink& sink) { return WriteMultilineText(version, count, nameAt, sink); });
+  }
   Json::Value root(Json::objectValue);
-  root["version"] = list.version;
+  root["version"] = version;
   Json::Value& files = root["fileList"] = Json::Value(Json::arrayValue);
-  for (std::string_view name : list.fileList) files.append(std::string(name));
+  for (size_t i = 0; i < count; ++i) files.append(std::string(nameAt(i)));
   return WriteJsonFile(path, root);
 }

@@ -4,7 +4,10 @@
 // interrupted update resumes where it stopped. It names up to every file of
 // the game, so it is read and written without a JSON tree of its names.
 
+#include <cstddef>
+#include <functional>
 #include <string>
+#include <string_view>
 
 #include "project/Launcher/core/name_list.h"
 
@@ -26,3 +29,10 @@ bool ReadApplyList(const std::string& path, ApplyList* list);
 // version is not empty and the list has an entry; otherwise the old file
 // stays untouched. True when written.
 bool WriteApplyList(const std::string& path, const ApplyList& list);
+
+// The same file for |count| names handed out by place (0 to count - 1),
+// written in pieces as they are produced: a list of 100,000 names is never
+// held as one text.
+using ApplyListNameAt = std::function<std::string_view(size_t index)>;
+bool WriteApplyList(const std::string& path, const std::string& version, size_t count,
+                    const ApplyListNameAt& nameAt);

@@ -39,6 +39,12 @@ struct StoreWorkerData {
   std::string downloadingGameVersion;
   std::string displayGameVersion;
   std::string remoteGameVersion;
+  // The game's map the update flow fetched and read last: its version and
+  // when (milliseconds of the process clock, 0 for none). The idle state's
+  // first poll takes it for its own fetch of the map while it is younger
+  // than the poll's period, instead of fetching the same map again.
+  std::string checkedGameMapVersion;
+  int64_t checkedGameMapAtMs = 0;
 
   std::vector<std::string> preDownloadFolders;
   std::string preDownloadVersion;

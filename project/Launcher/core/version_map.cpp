@@ -211,12 +211,16 @@ bool ParseVersionMap(std::string_view text, VersionMap* map, std::string* error,
   return ParseVersionMapTree(std::string(text), map, error, version);
 }
 
+std::string VersionOfMember(const MapVersionMember& member) {
+  const bool named = member.kind == MapVersionMember::Kind::kText ||
+                     (member.kind == MapVersionMember::Kind::kObject && member.objectHasMd5);
+  return named ? member.text : std::string();
+}
+
 bool ReadVersionMapVersion(std::string_view text, std::string* version, std::string* error) {
   MapVersionMember member;
   if (VersionMapReader::CheckText(text, &member) == VersionMapReader::Result::kRead) {
-    const bool named = member.kind == MapVersionMember::Kind::kText ||
-                       (member.kind == MapVersionMember::Kind::kObject && member.objectHasMd5);
-    *version = named ? std::move(member.text) : std::string();
+    *version = VersionOfMember(member);
     return true;
   }
   VersionMap map;

@@ -71,6 +71,10 @@ bool ParseVersionMap(std::string_view text, VersionMap* map, std::string* error,
 // map when the text reads as it goes. |version| is set only on success.
 bool ReadVersionMapVersion(std::string_view text, std::string* version, std::string* error);
 
+// The version a map read with |member| holds (GetVersionMapVersion of it):
+// the "version" text, or the "md5" text of a "version" object; else empty.
+std::string VersionOfMember(const MapVersionMember& member);
+
 // Fills |map| from the members of "list", or of the object itself when "list"
 // is absent or null. Refuses (false, |map| empty) a root that is not an
 // object, a "list" that is not an object, an entry that is not an object, a

@@ -115,9 +115,16 @@ bool VersionMapReader::ReadString(std::string* out) {
     while (run < end_ && *run != '"' && *run != '\\' && static_cast<unsigned char>(*run) >= 0x20) ++run;
     out->append(at_, static_cast<size_t>(run - at_));
     at_ = run;
-    const int c = Peek();
-    if (c < 0 || c < 0x20) return false;  // cut short, or a control character: the JSON reader decides
-    if (run == end_) continue;            // Peek refilled
+    // The run ended with the buffer: the string goes on in the next piece.
+    // (Comparing |run| with the refilled buffer's end told this apart only
+    // while every piece had the same length, so the first character of a
+    // shorter last piece was dropped from the string.)
+    if (at_ == end_) {
+      if (!Refill()) return false;  // cut short: the JSON reader decides
+      continue;
+    }
+    const int c = static_cast<unsigned char>(*at_);
+    if (c < 0x20) return false;  // a control character: the JSON reader decides
     ++at_;
     if (c == '"') return true;
     if (c != '\\') continue;

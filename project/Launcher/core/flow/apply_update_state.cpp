@@ -118,15 +118,19 @@ void ApplyUpdateState::Enter(State*) {
     return;
   }
   const std::string listPath = UpdateFolderPath() + "apply_list.txt";
-  if (ReadApplyList(listPath, &applyList) && applyList.version != store.worker.remoteGameVersion) {
-    applyList.fileList.clear();
+  ApplyList resumed;
+  if (ReadApplyList(listPath, &resumed) && resumed.version == store.worker.remoteGameVersion) {
+    resumedFiles_ = std::move(resumed.fileList);
+  } else {
+    resumedFiles_.clear();
   }
-  applyList.version = store.worker.remoteGameVersion;
+  applyVersion_ = store.worker.remoteGameVersion;
+  appliedPending_.clear();
 
   pendingFiles.clear();
   nextPending = 0;
   {
-    const std::unordered_set<std::string_view> applied(applyList.fileList.begin(), applyList.fileList.end());
+    const std::unordered_set<std::string_view> applied(resumedFiles_.begin(), resumedFiles_.end());
     for (const auto& [name, entry] : store.worker.versionMaps[VersionMapSlot::kUpdateGame]) {
       if (name == "launcher.exe" || name == kVersionKey) continue;
       // A file an interrupted apply already moved into place is not moved
@@ -179,7 +183,18 @@ void ApplyUpdateState::Leave(State*) {
   totalFiles = 0;
   pendingFiles.clear();
   nextPending = 0;
-  applyList.fileList.clear();
+  resumedFiles_.clear();
+  std::vector<uint32_t>().swap(appliedPending_);
+}
+
+std::string_view ApplyUpdateState::AppliedName(size_t index) const {
+  if (index < resumedFiles_.size()) return resumedFiles_[index];
+  return pendingFiles[appliedPending_[index - resumedFiles_.size()]];
+}
+
+void ApplyUpdateState::WriteAppliedList(const std::string& updateFolder) const {
+  WriteApplyList(updateFolder + "apply_list.txt", applyVersion_, AppliedCount(),
+                 [this](size_t index) { return AppliedName(index); });
 }
 
 void ApplyUpdateState::FailApply(const std::string& names, const std::string& gameFolder) {
@@ -208,7 +223,8 @@ void ApplyUpdateState::ApplyGameStep() {
   while (nextPending < pendingFiles.size()) {
     if (!first && platform::NowMicroseconds() - start > g_stepBudget.load()) break;
     first = false;
-    const std::string name(pendingFiles[nextPending++]);
+    const size_t place = nextPending++;
+    const std::string name(pendingFiles[place]);
     const std::string source = updateFolder + name;
     const std::string target = gameFolder + name;
     EnsureParentFolder(target);
@@ -246,11 +262,11 @@ void ApplyUpdateState::ApplyGameStep() {
       failedFiles.push_back(name);
       continue;
     }
-    applyList.fileList.push_back(name);
+    appliedPending_.push_back(static_cast<uint32_t>(place));
     PostApplyProgress();
   }
 
-  WriteApplyList(updateFolder + "apply_list.txt", applyList);
+  WriteAppliedList(updateFolder);
   if (patching) RemoveAppliedPatches(updateFolder, extension);
   if (nextPending < pendingFiles.size()) return;
 
@@ -291,8 +307,8 @@ void ApplyUpdateState::PostApplyProgress() {
 
 void ApplyUpdateState::RemoveAppliedPatches(const std::string& updateFolder, const std::string& extension) {
   const VersionMap& patches = store().worker.versionMaps[VersionMapSlot::kGamePatch];
-  for (; patchesRemovedUpTo_ < applyList.fileList.size(); ++patchesRemovedUpTo_) {
-    const std::string name(applyList.fileList[patchesRemovedUpTo_]);
+  for (; patchesRemovedUpTo_ < AppliedCount(); ++patchesRemovedUpTo_) {
+    const std::string name(AppliedName(patchesRemovedUpTo_));
     if (patches.count(name)) platform::RemoveFileIfPresent(updateFolder + name + extension);
   }
 }

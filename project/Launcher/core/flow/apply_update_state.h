@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "project/Launcher/core/apply_list.h"
@@ -48,9 +49,16 @@ class ApplyUpdateState : public State {
   // A file could not be put into place for want of room on the game's disk:
   // the error box then says so, not only the codes of the failed files.
   bool gameDiskFull = false;
-  ApplyList applyList;
 
  private:
+  // The apply list's names: those an interrupted apply of this version had
+  // moved, then those moved since (by their place in pendingFiles), so that
+  // no name is held twice.
+  size_t AppliedCount() const { return resumedFiles_.size() + appliedPending_.size(); }
+  std::string_view AppliedName(size_t index) const;
+  // Writes the apply list as it stands.
+  void WriteAppliedList(const std::string& updateFolder) const;
+
   // Tells the window the share of files in place when it has changed: a
   // message per file would queue 100,000 repaints of one bar.
   void PostApplyProgress();
@@ -60,5 +68,8 @@ class ApplyUpdateState : public State {
 
   int64_t postedPercent_ = -1;
   size_t patchesRemovedUpTo_ = 0;
+  std::string applyVersion_;
+  NameList resumedFiles_;
+  std::vector<uint32_t> appliedPending_;
 };
 

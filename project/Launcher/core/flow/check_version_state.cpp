@@ -55,6 +55,11 @@ void CheckVersionState::Enter(State*) {
   VersionMap& update = store.ResetVersionMap(updateMapSlot_);
   DiffVersionMaps(&store.worker.versionMaps[localMapSlot_],
                   store.worker.versionMaps[remoteMapSlot_], &update, &removedFiles_);
+  // What the server's map says that the next steps need is in the list of
+  // changed files now; the map file stays for the adoption. For a first
+  // install of a 100,000-file game the map held 6 MB more through the
+  // downloads and the apply.
+  store.ResetVersionMap(remoteMapSlot_);
   store.relay().PostToMainWindow(kMsgCheckProgress, 0, 100);
   result = kStateSucceeded;
 }

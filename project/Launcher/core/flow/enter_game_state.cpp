@@ -288,13 +288,27 @@ void EnterGameState::OnGateReply(const std::string& body) {
       ServerTexts(preDlc, &preDownloadServers);
     }
   }
+  // The map the update flow has just read is the one the poll would fetch:
+  // its version stands for it (about 10 MB for a game of 100,000 files).
+  std::string checked;
+  if (TakeFreshCheckedMap(&checked)) {
+    OnRemoteGameVersion(checked);
+    return;
+  }
   // The poll asks the servers the gate named and leaves the download
   // servers as they are, so a pre-download that runs keeps its own.
   Request(3, "version_map.txt", this->store().downloads().DlcUrlsFor(dlcServers));
 }
 
-void EnterGameState::OnRemoteGameMap(std::string_view body) {
+bool EnterGameState::TakeFreshCheckedMap(std::string* version) {
   LauncherStore& store = this->store();
+  // Taken once: the polls after it fetch the map.
+  const int64_t checkedAt = std::exchange(store.worker.checkedGameMapAtMs, 0);
+  *version = std::exchange(store.worker.checkedGameMapVersion, std::string());
+  return checkedAt > 0 && NowMilliseconds() - checkedAt < pollPeriod && !version->empty();
+}
+
+void EnterGameState::OnRemoteGameMap(std::string_view body) {
   pollStep = 0;
   // The map's version in either form ("version" as text beside "list", or
   // as an object with "md5"): a list-form map must not hide a new version.
@@ -302,6 +316,11 @@ void EnterGameState::OnRemoteGameMap(std::string_view body) {
   std::string text;
   std::string error;
   if (!ReadVersionMapVersion(body, &text, &error)) return;
+  OnRemoteGameVersion(text);
+}
+
+void EnterGameState::OnRemoteGameVersion(const std::string& text) {
+  LauncherStore& store = this->store();
   if (text.empty()) return;
   store.worker.remoteGameVersion = text;
   if (store.IsGameUpdateAvailable()) store.relay().PostToMainWindow(kMsgGameVersionChanged, 0, 0);

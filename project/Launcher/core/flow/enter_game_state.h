@@ -51,6 +51,11 @@ class EnterGameState : public State {
   void OnPreDownloadInfo(const std::string& body);
   void OnGateReply(const std::string& body);
   void OnRemoteGameMap(std::string_view body);
+  // The poll's steps after the game's map: |text| is the map's version.
+  void OnRemoteGameVersion(const std::string& text);
+  // The version of the map the update flow read within the poll's period,
+  // taken once; false when there is none.
+  bool TakeFreshCheckedMap(std::string* version);
   void OnPreDownloadMap(std::string_view body);
   void OnPreDownloadPatchList(std::string_view body);
   void PublishPreDownloadStatus();
