@@ -31,6 +31,7 @@
 #include "tests/support/read_file.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/ui_driver.h"
+#include "tools/publisher/content_cache.h"
 #include "tools/publisher/content_generator.h"
 #include "tools/publisher/local_publisher.h"
 #include "tests/support/message_line.h"
@@ -164,7 +165,9 @@ class InstallWindowE2eTest : public LauncherOnDisplayTest {
     LauncherOnDisplayTest::SetUp();
     if (IsSkipped()) return;
     std::string error;
-    ASSERT_TRUE(content_) << "the publisher's content could not be generated";
+    std::string contentError;
+    ASSERT_TRUE(publisher::ContentCache::ForThisBuild().Get(LAUNCHER_EXE, &generated_, &contentError))
+        << contentError;
     publisher_ = std::make_unique<publisher::LocalPublisher>(generated_);
     ASSERT_TRUE(publisher_->Start());
     // The launcher's version map as the publisher serves it: the launcher
@@ -361,25 +364,9 @@ class InstallWindowE2eTest : public LauncherOnDisplayTest {
     return found;
   }
 
-  // The content, with this launcher program as the launcher's, is made
-  // once for every test (the launcher's patches take a while).
-  static void SetUpTestSuite() {
-    if (content_) return;
-    content_ = new TempFolder();
-    std::string error;
-    if (!publisher::GenerateContent(content_->File("content"), &generated_, &error, LAUNCHER_EXE)) {
-      std::fprintf(stderr, "content: %s\n", error.c_str());
-      delete content_;
-      content_ = nullptr;
-    }
-  }
-  static void TearDownTestSuite() {
-    delete content_;
-    content_ = nullptr;
-  }
-
-  static inline TempFolder* content_ = nullptr;
-  static inline publisher::GeneratedContent generated_;
+  // The content, with this launcher program as the launcher's, made once
+  // for this build's tests (the launcher's patches take a while).
+  publisher::GeneratedContent generated_;
   std::unique_ptr<publisher::LocalPublisher> publisher_;
   std::unique_ptr<GameRecord> game_;
   std::string oldPath_;

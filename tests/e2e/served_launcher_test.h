@@ -23,6 +23,7 @@
 #include "tests/support/read_file.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/temp_folder.h"
+#include "tools/publisher/content_cache.h"
 #include "tools/publisher/content_generator.h"
 #include "tools/publisher/local_publisher.h"
 
@@ -61,12 +62,12 @@ inline std::string WaitForLineIn(const std::string& path, std::chrono::milliseco
 
 class ServedLauncherTest : public LauncherWindowTest {
  protected:
-  // Generates and serves the content, points the launcher's setting file at
+  // Serves the content (made once for this build's tests, shared), points the launcher's setting file at
   // the publisher and gives it the served launcher's version map. The
   // launcher has run before: |closeToHide| is the close choice it saved.
   void ServeThisLauncher(bool closeToHide) {
     std::string error;
-    ASSERT_TRUE(publisher::GenerateContent(content_.File("content"), &generated_, &error, LAUNCHER_EXE)) << error;
+    ASSERT_TRUE(publisher::ContentCache::ForThisBuild().Get(LAUNCHER_EXE, &generated_, &error)) << error;
     publisher_ = std::make_unique<publisher::LocalPublisher>(generated_);
     ASSERT_TRUE(publisher_->Start());
     std::filesystem::create_directories(folder_.File("prog/save"));

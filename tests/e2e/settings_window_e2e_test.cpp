@@ -29,6 +29,7 @@
 #include "tests/support/ui_driver.h"
 #include "tests/ui/skin_checker.h"
 #include "tests/ui/zip_fixture.h"
+#include "tools/publisher/content_cache.h"
 #include "tools/publisher/content_generator.h"
 #include "tools/publisher/local_publisher.h"
 #include "project/Launcher/core/launcher_messages.h"
@@ -429,7 +430,9 @@ class SettingsWithPublisherE2eTest : public SettingsWindowE2eTest {
   void SetUp() override {
     SettingsWindowE2eTest::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
-    ASSERT_TRUE(content_) << "the publisher's content could not be generated";
+    std::string contentError;
+    ASSERT_TRUE(publisher::ContentCache::ForThisBuild().Get(LAUNCHER_EXE, &generated_, &contentError))
+        << contentError;
     publisher_ = std::make_unique<publisher::LocalPublisher>(generated_);
     ASSERT_TRUE(publisher_->Start());
     fs::copy_file(generated_.LauncherFolder(publisher::kLauncherVersionNew) + "launcher_version_map.txt",
@@ -509,25 +512,9 @@ class SettingsWithPublisherE2eTest : public SettingsWindowE2eTest {
     std::ofstream(folder_.File("prog/resources.zip"), std::ios::binary) << ui::testing::BuildZip(members);
   }
 
-  // The content, with this launcher program as the launcher's, is made
-  // once for every test (the launcher's patches take a while).
-  static void SetUpTestSuite() {
-    if (content_) return;
-    content_ = new TempFolder();
-    std::string error;
-    if (!publisher::GenerateContent(content_->File("content"), &generated_, &error, LAUNCHER_EXE)) {
-      std::fprintf(stderr, "content: %s\n", error.c_str());
-      delete content_;
-      content_ = nullptr;
-    }
-  }
-  static void TearDownTestSuite() {
-    delete content_;
-    content_ = nullptr;
-  }
-
-  static inline TempFolder* content_ = nullptr;
-  static inline publisher::GeneratedContent generated_;
+  // The content, with this launcher program as the launcher's, made once
+  // for this build's tests (the launcher's patches take a while).
+  publisher::GeneratedContent generated_;
   std::unique_ptr<publisher::LocalPublisher> publisher_;
   std::string oldPath_;
 };

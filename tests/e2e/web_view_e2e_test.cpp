@@ -34,6 +34,7 @@
 #include "tests/support/ui_driver.h"
 #include "tests/ui/skin_checker.h"
 #include "tests/ui/zip_fixture.h"
+#include "tools/publisher/content_cache.h"
 #include "tools/publisher/content_generator.h"
 #include "tools/publisher/local_publisher.h"
 
@@ -108,7 +109,7 @@ class WebViewE2eTest : public testing::Test {
     // launcher's folder has the publisher's map of it: the launcher finds
     // itself current and does not update (and restart) while it is watched.
     std::string error;
-    ASSERT_TRUE(publisher::GenerateContent(content_.File("content"), &generated_, &error, LAUNCHER_EXE))
+    ASSERT_TRUE(publisher::ContentCache::ForThisBuild().Get(LAUNCHER_EXE, &generated_, &error))
         << error;
     std::filesystem::copy_file(generated_.LauncherFolder(publisher::kLauncherVersionNew) + "launcher_version_map.txt",
                                folder_.File("prog/launcher_version_map.txt"));
@@ -304,7 +305,6 @@ class WebViewE2eTest : public testing::Test {
     return pid;
   }
 
-  TempFolder content_;
   publisher::GeneratedContent generated_;
   std::unique_ptr<publisher::LocalPublisher> publisher_;
   LauncherFolder folder_;

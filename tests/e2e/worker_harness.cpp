@@ -31,6 +31,7 @@
 #include "project/Launcher/core/worker_ticker.h"
 #include "project/Launcher/services/download/download_manager.h"
 #include "tests/core/test_thread.h"
+#include "tools/publisher/content_cache.h"
 
 namespace {
 
@@ -178,7 +179,7 @@ WorkerHarness::WorkerHarness(const std::string& certFile, const std::string& key
                              const std::string& root)
     : root_(root.empty() ? tmp_.path() : root) {
   std::string error;
-  if (!publisher::GenerateContent(root_ + "/content", &content_, &error)) {
+  if (!publisher::ContentCache::ForThisBuild().Get({}, &content_, &error)) {
     ADD_FAILURE() << error;
   }
   publisher_ = std::make_unique<publisher::LocalPublisher>(content_);

@@ -533,6 +533,10 @@ bool GenerateContent(const std::string& rootFolder, GeneratedContent* out, std::
 
 bool PointSkinLinks(GeneratedContent* content, const std::map<std::string, std::string>& links,
                     std::string* error) {
+  if (content->shared) {
+    *error = "the content at " + content->root + " is shared and read-only: generate content of its own to change it";
+    return false;
+  }
   for (const std::string& version : content->launcherVersions) {
     if (version == kLauncherVersionOld) continue;
     FileSet& files = content->launcherFiles[version];

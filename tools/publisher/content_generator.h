@@ -61,6 +61,8 @@ struct GeneratedContent {
   std::map<std::string, FileSet> patchLists;
   // Version -> the version that follows it.
   std::map<std::string, std::string> nextVersion;
+  // Read by other processes too (a ContentCache entry): never written.
+  bool shared = false;
 
   // The folder of a game or launcher version, of a patch folder.
   std::string GameFolder(const std::string& version) const;
@@ -127,7 +129,8 @@ inline constexpr int kPosterHeight = 280;
 // Points the link buttons of the skin package that every launcher version
 // after the first carries at |links| (a link key of the channel
 // configuration -> its address), and rewrites those versions' maps. The
-// addresses name the publisher's pages, known once it listens.
+// addresses name the publisher's pages, known once it listens. Shared
+// content is refused: the change would reach every process that reads it.
 bool PointSkinLinks(GeneratedContent* content, const std::map<std::string, std::string>& links,
                     std::string* error);
 
