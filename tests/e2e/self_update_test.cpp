@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -217,53 +218,87 @@ TEST(SelfUpdateEndToEnd, TheCopyWaitsReplacesAppliesRestartsAndIsGone) {
 // executable, and is the one restarted. The staged file is not always what
 // was staged: after a declined restart the next version may be fetched into
 // its place, and a download stopped at the exit leaves it at its full size
-// with a part never written, a program in its first bytes.
-TEST(SelfUpdateEndToEnd, AStagedLauncherThatIsNoWholeProgramOrNotTheMappedOneLeavesTheOldOneToRestart) {
-  const std::string program = Read(SELF_UPDATE_PROGRAM);
-  std::string unfinished = program;
-  std::fill(unfinished.begin() + static_cast<std::ptrdiff_t>(unfinished.size() / 2), unfinished.end(), '\0');
-  const std::string mapped = program + "launcher 1.0.1";
-  const struct {
-    const char* what;
-    std::string staged;
-    bool mappedAsStaged;  // else the map names |mapped|
-    const char* step;
-  } cases[] = {
-      {"cut short", program.substr(0, program.size() / 2), true, "copy launcher_not_a_program"},
-      {"an error page", "<html><body>502 Bad Gateway</body></html>", true, "copy launcher_not_a_program"},
-      {"empty", "", true, "copy launcher_not_a_program"},
-      {"only the header", program.substr(0, 64), true, "copy launcher_not_a_program"},
-      {"the next version fetched half into its place", unfinished, false, "copy launcher_not_the_mapped_one"},
-      {"another build than the map's", program + "launcher 1.0.2", false, "copy launcher_not_the_mapped_one"},
-  };
-  for (const auto& c : cases) {
-    TempFolder tmp;
-    const std::string app = InstallLauncher(tmp);
-    const std::string oldDigest = Md5OfFile(app + "launcher.exe");
-    if (c.mappedAsStaged) {
-      Stage(app, c.staged);
-    } else {
-      Stage(app, mapped);
-      Write(app + "update/launcher.exe", c.staged);
-    }
+// with a part never written, a program in its first bytes. One test a case:
+// each copies and hashes the whole program several times and starts three
+// processes, over half a minute on a loaded machine.
+enum class Staged { kCutShort, kErrorPage, kEmpty, kHeaderOnly, kNextHalfFetched, kAnotherBuild };
 
-    Child old(app + "launcher.exe", {"old_launcher"}, Environment(tmp));
-    ASSERT_GT(old.pid(), 0) << c.what;
-    old.CloseInput();
-    std::vector<std::string> story;
-    std::string line;
-    while (old.ReadLine(&line)) story.push_back(line);
-    EXPECT_EQ(old.Wait(), 0) << c.what;
-    std::sort(story.begin(), story.end());
-    EXPECT_TRUE(std::binary_search(story.begin(), story.end(), c.step)) << c.what;
-    EXPECT_TRUE(std::binary_search(story.begin(), story.end(), "started " + oldDigest))
-        << c.what;
-    EXPECT_EQ(Md5OfFile(app + "launcher.exe"), oldDigest) << c.what;
-    EXPECT_TRUE(IsExecutable(app + "launcher.exe")) << c.what;
-    // Not put in place: the staged file stays for a later try.
-    EXPECT_EQ(Read(app + "update/launcher.exe"), c.staged) << c.what;
+struct StagedCase {
+  const char* name;
+  Staged staged;
+  bool mappedAsStaged;  // else the map names the next version
+  const char* step;
+};
+
+// The staged file's bytes in each case, made from the built |program|.
+std::string StagedBytes(Staged staged, const std::string& program) {
+  switch (staged) {
+    case Staged::kCutShort:
+      return program.substr(0, program.size() / 2);
+    case Staged::kErrorPage:
+      return "<html><body>502 Bad Gateway</body></html>";
+    case Staged::kEmpty:
+      return "";
+    case Staged::kHeaderOnly:
+      return program.substr(0, 64);
+    case Staged::kNextHalfFetched: {
+      std::string unfinished = program;
+      std::fill(unfinished.begin() + static_cast<std::ptrdiff_t>(unfinished.size() / 2), unfinished.end(), '\0');
+      return unfinished;
+    }
+    case Staged::kAnotherBuild:
+      return program + "launcher 1.0.2";
   }
+  return program;
 }
+
+// Named by its case in test names and failures.
+void PrintTo(const StagedCase& c, std::ostream* out) { *out << c.name; }
+
+class AStagedLauncherThatIsNoWholeProgramOrNotTheMappedOne : public testing::TestWithParam<StagedCase> {};
+
+TEST_P(AStagedLauncherThatIsNoWholeProgramOrNotTheMappedOne, LeavesTheOldOneToRestart) {
+  const StagedCase& c = GetParam();
+  const std::string program = Read(SELF_UPDATE_PROGRAM);
+  const std::string staged = StagedBytes(c.staged, program);
+  TempFolder tmp;
+  const std::string app = InstallLauncher(tmp);
+  const std::string oldDigest = Md5OfFile(app + "launcher.exe");
+  if (c.mappedAsStaged) {
+    Stage(app, staged);
+  } else {
+    Stage(app, program + "launcher 1.0.1");
+    Write(app + "update/launcher.exe", staged);
+  }
+
+  Child old(app + "launcher.exe", {"old_launcher"}, Environment(tmp));
+  ASSERT_GT(old.pid(), 0);
+  old.CloseInput();
+  std::vector<std::string> story;
+  std::string line;
+  while (old.ReadLine(&line)) story.push_back(line);
+  EXPECT_EQ(old.Wait(), 0);
+  std::sort(story.begin(), story.end());
+  EXPECT_TRUE(std::binary_search(story.begin(), story.end(), c.step)) << testing::PrintToString(story);
+  EXPECT_TRUE(std::binary_search(story.begin(), story.end(), "started " + oldDigest))
+      << testing::PrintToString(story);
+  EXPECT_EQ(Md5OfFile(app + "launcher.exe"), oldDigest);
+  EXPECT_TRUE(IsExecutable(app + "launcher.exe"));
+  // Not put in place: the staged file stays for a later try.
+  EXPECT_EQ(Read(app + "update/launcher.exe"), staged);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SelfUpdateEndToEnd, AStagedLauncherThatIsNoWholeProgramOrNotTheMappedOne,
+    testing::Values(StagedCase{"cut_short", Staged::kCutShort, true, "copy launcher_not_a_program"},
+                    StagedCase{"an_error_page", Staged::kErrorPage, true, "copy launcher_not_a_program"},
+                    StagedCase{"empty", Staged::kEmpty, true, "copy launcher_not_a_program"},
+                    StagedCase{"only_the_header", Staged::kHeaderOnly, true, "copy launcher_not_a_program"},
+                    StagedCase{"the_next_version_fetched_half_into_its_place", Staged::kNextHalfFetched, false,
+                               "copy launcher_not_the_mapped_one"},
+                    StagedCase{"another_build_than_the_maps", Staged::kAnotherBuild, false,
+                               "copy launcher_not_the_mapped_one"}),
+    [](const testing::TestParamInfo<StagedCase>& info) { return std::string(info.param.name); });
 
 // The player starts the launcher again at the moment the old one has ended
 // and the copy is about to replace it: that launcher runs the program in

@@ -172,15 +172,34 @@ class WebViewE2eTest : public testing::Test {
     return posted;
   }
 
+  // Whether the launcher has asked the publisher for an activity page.
+  bool ActivityPageAsked() const {
+    for (const auto& request : publisher_->Requests())
+      if (request.path.rfind("/activity/", 0) == 0) return true;
+    return false;
+  }
+
   // The web view once the activity page has loaded into it and it shows.
-  // The page is asked for again as the idle state does (kMsgRefreshPages),
-  // once the gate has answered.
+  // Until the launcher has asked for the page (a refresh it posted before
+  // its window was there is dropped), the page is asked for again as the
+  // idle state does (kMsgRefreshPages), at the 1st, 2nd, 4th, 8th... look.
+  // Once it has asked, the load is left to end: each refresh starts the load
+  // anew, and a refresh at every look kept a busy machine, whose load took
+  // longer than a look, from ever ending one, so the view never showed.
   std::optional<Json::Value> ShownWebView(const LauncherProcess& launcher) {
-    return DumpUntil(launcher, "webview", [this](const Json::Value& c) {
+    int looks = 0;
+    const auto view = DumpUntil(launcher, "webview", [this, &looks](const Json::Value& c) {
       if (c["visible"].asBool() && HasArea(c)) return true;
-      Post(kMsgRefreshPages);
+      ++looks;
+      if ((looks & (looks - 1)) == 0 && !ActivityPageAsked()) Post(kMsgRefreshPages);
       return false;
     });
+    if (!view || !(*view)["visible"].asBool())
+      ADD_FAILURE() << "waited " << kTimeout.count() << " s for the web view to show; last seen: "
+                    << (view ? Json::FastWriter().write(*view) : std::string("no \"webview\" in the dump"))
+                    << "after " << looks << " looks; the publisher's requests:\n"
+                    << publisher_->RequestLogJsonLines();
+    return view;
   }
 
   // Waits until the page the view was last asked for has loaded (it tells
