@@ -2,7 +2,11 @@
 // does: the transfers join the loop and nothing pumps them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <climits>
+#include <iterator>
+#include <utility>
 #include <condition_variable>
 #include <future>
 #include <mutex>
@@ -213,15 +217,49 @@ TEST_F(DownloadLoopTest, SpeedLimitReleasesHeldTransfersOnTheRefillTimer) {
   EXPECT_LT(looks, 400) << "looks at the transfers in " << seconds << " s";
 }
 
-// A transfer the server holds to a steady rate: once the statistics' window
-// is full, every speed reported is within 10 % of that rate, and the time
-// left falls by about a second each second (the reports, with the moments
-// they arrived, are taken over 20 s). The bytes reported follow the bytes
-// as they arrive: between two reports they grow by what the rate gives in
-// the time between, never in steps of a part or a file.
+// The body bytes the server handed to its sockets for one path, over every
+// request of it, by the moment (seconds since |start|) their write began.
+class Delivered {
+ public:
+  Delivered(const std::vector<testsrv::RequestRecord>& requests, const std::string& path,
+            std::chrono::steady_clock::time_point start) {
+    std::vector<std::pair<double, int64_t>> writes;
+    for (const testsrv::RequestRecord& r : requests) {
+      if (r.path != path) continue;
+      int64_t before = 0;
+      for (const auto& [when, sent] : r.timeline) {
+        writes.emplace_back(std::chrono::duration<double>(when - start).count(), sent - before);
+        before = sent;
+      }
+    }
+    std::sort(writes.begin(), writes.end());
+    int64_t total = 0;
+    for (const auto& [at, bytes] : writes) by_.emplace_back(at, total += bytes);
+  }
+  // Bytes written by |at|.
+  int64_t By(double at) const {
+    auto it = std::upper_bound(by_.begin(), by_.end(), std::make_pair(at, INT64_MAX));
+    return it == by_.begin() ? 0 : std::prev(it)->second;
+  }
+  double FirstWrite() const { return by_.empty() ? 0 : by_.front().first; }
+  bool empty() const { return by_.empty(); }
+
+ private:
+  std::vector<std::pair<double, int64_t>> by_;  // (moment, bytes written by then)
+};
+
+// A transfer the server paces to a steady rate, taken over 20 s: once the
+// statistics' window is full, every speed reported is the rate of the bytes
+// the server wrote over that window (within 10 %), the time left is the bytes
+// still to come at the rate they have come, and it falls with the clock as
+// they come. The bytes reported follow the bytes as they arrive, never in
+// steps of a part or a file. The reports are held against what the server
+// actually wrote, not against its nominal rate: a loaded machine deschedules
+// the paced sender too, and it then catches up in bursts.
 TEST_F(DownloadLoopTest, SteadyRateShowsASteadySpeedAndATimeLeftThatFallsWithTheClock) {
   constexpr int64_t kRate = 256 * kKiB;
-  constexpr double kWarmUpSeconds = DownloadStatistics::kSpeedWindowMs / 1000.0 + 1;
+  constexpr double kWindowSeconds = DownloadStatistics::kSpeedWindowMs / 1000.0;
+  constexpr double kWarmUpSeconds = kWindowSeconds + 1;
   Init(DownloadTuning());
   testsrv::Fault steady;
   steady.throttle = kRate;
@@ -236,36 +274,60 @@ TEST_F(DownloadLoopTest, SteadyRateShowsASteadySpeedAndATimeLeftThatFallsWithThe
   int32_t result = 99;
   ASSERT_TRUE(outcome.Wait(&result));
   EXPECT_EQ(result, kDownloadOk);
+  // The client may have read the last bytes before the server logged them.
+  EXPECT_EQ(server_.WaitForBytesSent("/m/s.bin", files[0].size, 10000), files[0].size);
+  const Delivered delivered(server_.Requests(), "/m/s.bin", start);
+  ASSERT_FALSE(delivered.empty());
+  EXPECT_EQ(delivered.By(1e9), files[0].size);
 
   struct Report {
     double at;  // seconds since the start
     int64_t secondsLeft;
     int64_t speed;
   };
-  std::vector<Report> reports;
+  std::vector<Report> all;
   const auto messages = host_.Messages();
   const auto times = host_.Times();
   for (size_t i = 0; i < messages.size(); ++i) {
+    if (std::get<0>(messages[i]) != RecordingHost::kSpeed) continue;
     const double at = std::chrono::duration<double>(times[i] - start).count();
-    if (std::get<0>(messages[i]) != RecordingHost::kSpeed || at < kWarmUpSeconds) continue;
-    reports.push_back({at, std::get<1>(messages[i]), std::get<2>(messages[i])});
+    all.push_back({at, std::get<1>(messages[i]), std::get<2>(messages[i])});
   }
   // The last second's report may come as the file completes.
-  if (!reports.empty()) reports.pop_back();
+  if (!all.empty()) all.pop_back();
+  std::vector<Report> reports;
+  for (const Report& r : all)
+    if (r.at >= kWarmUpSeconds) reports.push_back(r);
   ASSERT_GE(reports.size(), 15u);
   EXPECT_GE(reports.back().at - reports.front().at, 15.0);
+
+  // Each report samples the bytes received; its speed covers them since the
+  // newest earlier report at least a window before it.
   for (const Report& r : reports) {
-    EXPECT_NEAR(static_cast<double>(r.speed), static_cast<double>(kRate), kRate * 0.1)
-        << "at " << r.at << " s";
+    const Report* base = nullptr;
+    for (const Report& b : all)
+      if (r.at - b.at >= kWindowSeconds) base = &b;
+    if (base == nullptr) continue;
+    const double rate = static_cast<double>(delivered.By(r.at) - delivered.By(base->at)) / (r.at - base->at);
+    EXPECT_NEAR(static_cast<double>(r.speed), rate, rate * 0.1) << "at " << r.at << " s";
+  }
+  // The time left: the bytes still to come at the rate they came so far.
+  auto expectedLeft = [&](double at) {
+    const double rate = static_cast<double>(delivered.By(at)) / (at - delivered.FirstWrite());
+    return static_cast<double>(files[0].size - delivered.By(at)) / rate;
+  };
+  for (const Report& r : reports) {
+    const double left = expectedLeft(r.at);
+    EXPECT_NEAR(static_cast<double>(r.secondsLeft), left, left * 0.1 + 1) << "at " << r.at << " s";
   }
   for (size_t i = 1; i < reports.size(); ++i) {
-    const double elapsed = reports[i].at - reports[i - 1].at;
+    const double shouldFall = expectedLeft(reports[i - 1].at) - expectedLeft(reports[i].at);
     const auto fell = static_cast<double>(reports[i - 1].secondsLeft - reports[i].secondsLeft);
-    EXPECT_NEAR(fell, elapsed, 1.5) << "at " << reports[i].at << " s";
+    EXPECT_NEAR(fell, shouldFall, 1.5) << "at " << reports[i].at << " s";
   }
-  const double elapsed = reports.back().at - reports.front().at;
+  const double shouldFall = expectedLeft(reports.front().at) - expectedLeft(reports.back().at);
   const auto fell = static_cast<double>(reports.front().secondsLeft - reports.back().secondsLeft);
-  EXPECT_NEAR(fell, elapsed, elapsed * 0.1 + 1);
+  EXPECT_NEAR(fell, shouldFall, shouldFall * 0.1 + 1);
 
   struct Progress {
     double at;
@@ -280,10 +342,13 @@ TEST_F(DownloadLoopTest, SteadyRateShowsASteadySpeedAndATimeLeftThatFallsWithThe
   // The last report may come as the file completes.
   if (!progress.empty()) progress.pop_back();
   ASSERT_GE(progress.size(), 15u);
-  for (size_t i = 1; i < progress.size(); ++i) {
-    const double between = progress[i].at - progress[i - 1].at;
-    EXPECT_NEAR(static_cast<double>(progress[i].bytes - progress[i - 1].bytes), kRate * between, kRate * 0.15)
-        << "at " << progress[i].at << " s";
+  // Never ahead of the bytes the server had begun to write, and never behind
+  // what it had written a second before (the client reads on its own time,
+  // which a loaded machine delays): a report that waits for a part or a file
+  // to end falls seconds behind.
+  for (const Progress& p : progress) {
+    EXPECT_LE(p.bytes, delivered.By(p.at)) << "at " << p.at << " s";
+    EXPECT_GE(p.bytes, delivered.By(p.at - 1.0)) << "at " << p.at << " s";
   }
 }
 

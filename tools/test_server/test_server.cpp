@@ -542,12 +542,14 @@ RequestRecord* TestServer::FindLogged(uint64_t seq) {
   return i < log_.size() && log_[i].seq == seq ? &log_[i] : nullptr;
 }
 
-void TestServer::UpdateLog(uint64_t seq, int status, int64_t bytesSent) {
+void TestServer::UpdateLog(uint64_t seq, int status, int64_t bytesSent,
+                           std::optional<std::chrono::steady_clock::time_point> writing) {
   {
     std::lock_guard<std::mutex> lock(mutex_);
     if (RequestRecord* rec = FindLogged(seq)) {
       rec->status = status;
       rec->bytesSent = bytesSent;
+      if (writing) rec->timeline.emplace_back(*writing, bytesSent);
     }
   }
   cv_.notify_all();  // WaitForRequest may wait for an answer's progress
@@ -716,9 +718,13 @@ bool TestServer::SendBody(Connection& conn, const Content& content, int64_t begi
       for (size_t i = 0; i < n; ++i) buf[i] = static_cast<char>(buf[i] ^ 0x5a);
     const int64_t at = fault.corruptAt - (begin + sent);
     if (at >= 0 && at < want) buf[static_cast<size_t>(at)] = static_cast<char>(buf[static_cast<size_t>(at)] ^ 0x5a);
+    const auto writing = std::chrono::steady_clock::now();
     if (!conn.WriteAll(buf.data(), n)) return false;
     sent += want;
-    UpdateLog(logSeq, status, sent);
+    if (fault.throttle > 0)
+      UpdateLog(logSeq, status, sent, writing);
+    else
+      UpdateLog(logSeq, status, sent);
   }
   if (fault.dropAfter >= 0 && sent >= fault.dropAfter) return false;
   return true;

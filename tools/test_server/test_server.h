@@ -11,8 +11,10 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace testsrv {
@@ -72,6 +74,11 @@ struct RequestRecord {
   std::string body;
   int status = 0;
   int64_t bytesSent = 0;      // body bytes handed to the socket
+  // For a throttled answer: the body bytes handed to the socket by the end
+  // of each write, with the moment that write began (no client can hold them
+  // earlier), so a test can tell the rate the server actually kept: a loaded
+  // machine deschedules the paced sender too.
+  std::vector<std::pair<std::chrono::steady_clock::time_point, int64_t>> timeline;
 };
 
 struct TlsFiles {
@@ -143,7 +150,9 @@ class TestServer {
   // A request's log entry is known by its sequence number: ClearRequests
   // may empty the log while an earlier answer is still being sent.
   uint64_t LogRequest(const RequestRecord& rec);
-  void UpdateLog(uint64_t seq, int status, int64_t bytesSent);
+  // |writing| is the moment a paced write began, added to the timeline.
+  void UpdateLog(uint64_t seq, int status, int64_t bytesSent,
+                 std::optional<std::chrono::steady_clock::time_point> writing = std::nullopt);
   RequestRecord* FindLogged(uint64_t seq);  // with mutex_ held
   bool SendBody(Connection& conn, const Content& content, int64_t begin,
                 int64_t length, const Fault& fault, uint64_t logSeq);
