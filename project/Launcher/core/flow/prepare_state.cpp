@@ -200,6 +200,12 @@ void PrepareState::DigestGameFolder() {
         posted = percent;
       });
   totalFiles_ = static_cast<int32_t>(std::max<int64_t>(listed, 0));
+  // The map is put in name order and given its exact size now, while it is
+  // the only large thing held: the server's map is read beside it next, and
+  // the sort's buffer and the room its growth left (up to half again of a
+  // 100,000-file game's 6 MB) would be held at the same moment.
+  local.size();
+  local.ShrinkToFit();
 }
 
 void PrepareState::Update() {
