@@ -478,10 +478,14 @@ TEST_F(ApplyFlowTest, IdlePollFindsTheNewVersionAndLeavesTheServersAsTheyWere) {
   machine_->computer_name = "Player PC#1";
   StartWith(kGameVersion1, kGameVersion2);
   std::string remote;
-  // The idle state polls on its first tick; each look waits for the worker.
-  for (int i = 0; i < 2000 && remote != kGameVersion2; ++i) {
-    h_.RunOnWorker([&] { remote = h_.store().worker.remoteGameVersion; });
-  }
+  // The idle state polls on its first tick and tells the window of the new
+  // version. Looking at the worker in a loop instead kept it busy with the
+  // looks, and its ticker, which runs when the worker has nothing queued,
+  // then never came to the poll.
+  EXPECT_TRUE(h_.WaitForMessageWhere(
+      [](const RelayedMessage& m) { return m.message == kMsgGameVersionChanged; }))
+      << ::testing::PrintToString(h_.RequestTargets());
+  h_.RunOnWorker([&] { remote = h_.store().worker.remoteGameVersion; });
   ASSERT_EQ(remote, kGameVersion2) << ::testing::PrintToString(h_.RequestTargets());
   std::vector<std::string> servers;
   int32_t step = -1;
