@@ -516,11 +516,21 @@ TEST_F(ApplyFlowTest, TheFirstPollAfterTheGamesCheckTakesTheMapJustRead) {
   FlowEnd end = RunGameFlow(false);
   ASSERT_EQ(end.typeId, kEnterGameStateId) << end.errorText << end.detail;
   ASSERT_TRUE(h_.WaitForMessage(kMsgPreDownloadStatus, 1, 0));
-  const std::vector<std::string> requests = Requests();
-  EXPECT_TRUE(Contains(requests, "/pre_download?")) << ::testing::PrintToString(requests);
-  EXPECT_TRUE(Contains(requests, "GET /predl/version_map.txt")) << ::testing::PrintToString(requests);
-  EXPECT_EQ(CountOf(requests, "/version_map.txt") - CountOf(requests, "/predl/version_map.txt"), 1u)
-      << ::testing::PrintToString(requests);
+  // The idle state of the launcher's own flow may still poll as the game's
+  // flow starts. The game's flow fetches the map just before its patch list;
+  // the poll after it takes that map and fetches no other.
+  const std::vector<std::string> all = Requests();
+  const auto patchList = std::find_if(all.begin(), all.end(), [](const std::string& r) {
+    return r.find("/dlc/patchs/") != std::string::npos && r.find("patch_list.txt") != std::string::npos;
+  });
+  ASSERT_NE(patchList, all.end()) << ::testing::PrintToString(all);
+  ASSERT_NE(patchList, all.begin());
+  EXPECT_EQ(*(patchList - 1), "GET /dlc/version_map.txt") << ::testing::PrintToString(all);
+  const std::vector<std::string> requests(patchList, all.end());
+  EXPECT_TRUE(Contains(requests, "/pre_download?")) << ::testing::PrintToString(all);
+  EXPECT_TRUE(Contains(requests, "GET /predl/version_map.txt")) << ::testing::PrintToString(all);
+  EXPECT_EQ(CountOf(requests, "/version_map.txt") - CountOf(requests, "/predl/version_map.txt"), 0u)
+      << ::testing::PrintToString(all);
   std::string remote;
   h_.RunOnWorker([&] { remote = h_.store().worker.remoteGameVersion; });
   EXPECT_EQ(remote, kGameVersion2);
