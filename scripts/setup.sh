@@ -4,13 +4,23 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 
-missing=()
+wanted=()
 while read -r pkg; do
   [[ -z "$pkg" || "$pkg" == \#* ]] && continue
-  if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed'; then
-    missing+=("$pkg")
-  fi
+  wanted+=("$pkg")
 done < "$here/packages.txt"
+
+# One query for every package: a query per package took 15 s on a loaded
+# machine, in each of CI's three phases.
+declare -A installed=()
+while IFS=$'\t' read -r pkg status; do
+  if [[ "$status" == "install ok installed" ]]; then installed[$pkg]=1; fi
+done < <(dpkg-query -W -f='${Package}\t${Status}\n' "${wanted[@]}" 2>/dev/null || true)
+
+missing=()
+for pkg in "${wanted[@]}"; do
+  [[ -n "${installed[$pkg]:-}" ]] || missing+=("$pkg")
+done
 
 if ((${#missing[@]} == 0)); then
   exit 0
