@@ -208,4 +208,58 @@ TEST(VersionMapReaderTest, FileReadsAlikeWhereverThePiecesEnd) {
   }
 }
 
+// A map is read into a table made its size by a first count of the text:
+// read from memory and from a file in pieces, each form gives the map the
+// JSON tree gave and holds no more room than a copy of it (the count missed
+// nothing and added nothing, so the table neither grew nor kept spare room).
+// Each map holds over 30 bytes of names: a string's first room beyond its
+// own 15 bytes is at least 30.
+TEST(VersionMapReaderTest, MapsAreReadIntoTablesOfTheirExactSize) {
+  const std::string entry = std::string(R"({"md5": ")") + kMd5A + R"(", "size": 5})";
+  const std::string upper = R"({"md5": "0123456789ABCDEF0123456789ABCDEF", "size": 9})";
+  std::string large = R"({"version": "10077_0_3", "list": {)";
+  for (int i = 0; i < 3000; ++i) {
+    large += std::string(i == 0 ? "" : ",") + "\"Data/bulk/d" + std::to_string(i % 7) + "/f" + std::to_string(i) +
+             ".bin\": " + entry;
+  }
+  large += "}}";
+  const std::string texts[] = {
+      // The publisher's form; "version" falls between the names.
+      std::string(R"({"list": {"Data/bulk/a.bin": )") + entry + R"(, "zeta/last.bin": )" + entry +
+          R"(}, "version": "10077_0_1"})",
+      // Names out of order, with backslashes, escapes and UTF-8.
+      std::string(R"({"list": {"Dir\\Sub\\f.bin": )") + entry + R"(, "Données/é.bin": )" + entry +
+          R"(, "a\"quoted\".bin": )" + upper + R"(}, "version": "10077_0_1"})",
+      // A version that is itself 32 lower-case digits, and no version.
+      std::string(R"({"list": {"Data/bulk/d000/first.bin": )") + entry + R"(}, "version": ")" + kMd5A + R"("})",
+      std::string(R"({"list": {"Data/bulk/a.bin": )") + entry + R"(, "Data/bulk/b.bin": )" + entry + "}}",
+      // Without a list, the version as an object; with a null list.
+      std::string(R"({"version": {"md5": "1.0.0", "size": "0"}, "launcher.exe": )") + entry +
+          R"(, "skin/skin_package.zip": )" + upper + "}",
+      std::string(R"({"list": null, "Data/bulk/a.bin": )") + entry + R"(, "version": "10077_0_1"})",
+      // Files beside a list, which they are not part of.
+      std::string(R"({"stray/file.bin": )") + entry + R"(, "list": {"Data/bulk/a.bin": )" + entry +
+          R"(}, "version": "10077_0_1"})",
+      // Larger than the reader's buffer.
+      large,
+  };
+  TempFolder folder;
+  for (const std::string& text : texts) {
+    const TreeResult tree = ParseAsTree(text);
+    ASSERT_TRUE(tree.ok) << text;
+    const std::string path = folder.Write("map.txt", text);
+    VersionTable fromText;
+    VersionTable fromFile;
+    MapVersionMember version;
+    ASSERT_EQ(VersionMapReader::ReadText(text, &fromText, &version), VersionMapReader::Result::kRead) << text;
+    ASSERT_EQ(VersionMapReader::ReadFile(path, text.size(), &fromFile, &version), VersionMapReader::Result::kRead)
+        << text;
+    for (const VersionTable* read : {&fromText, &fromFile}) {
+      EXPECT_TRUE(*read == tree.map) << text;
+      const VersionTable copy = *read;  // its records and names without spare room
+      EXPECT_EQ(read->MemoryBytes(), copy.MemoryBytes()) << text;
+    }
+  }
+}
+
 }  // namespace

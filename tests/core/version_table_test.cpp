@@ -84,6 +84,34 @@ TEST(VersionTableTest, ChangesInAnyOrderReadAsTheMapGaveThem) {
   EXPECT_EQ(table.begin(), table.end());
 }
 
+// A name set in its place, into a table read in order, is where Set would
+// put it: first, between two names, last, over a name held or erased.
+TEST(VersionTableTest, ANameSetInOrderReadsAsOneSetAnyWay) {
+  const char* const names[] = {"Data/a.bin", "Data/m.bin", "Data/z.bin", "AAA", "Data/n.bin", "zzz",
+                               "Data/m.bin", "version"};
+  VersionTable table;
+  Model model;
+  for (int i = 0; i < 100; ++i) {
+    const std::string name = "Data/f" + std::to_string(1000 + i * 2);
+    table.Append(name, {Digest(i), i + 1});
+    model[name] = {Digest(i), i + 1};
+  }
+  ASSERT_TRUE(table.SortUnique());
+  ASSERT_EQ(table.erase("Data/f1010"), 1u);
+  model.erase("Data/f1010");
+  uint32_t n = 500;
+  for (const char* name : {"Data/f1010", "Data/f1011"}) {
+    table.SetInOrder(name, {Digest(n), 7});
+    model[name] = {Digest(n++), 7};
+  }
+  for (const char* name : names) {
+    const VersionEntry entry{std::string(name) == "version" ? "10077_0_2" : Digest(n++), 9};
+    table.SetInOrder(name, entry);
+    model[name] = entry;
+    ExpectSame(table, model);
+  }
+}
+
 TEST(VersionTableTest, DiffIsTheOneTheMapGave) {
   std::mt19937 random(37);
   for (int round = 0; round < 20; ++round) {

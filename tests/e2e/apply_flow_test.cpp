@@ -248,6 +248,14 @@ TEST_F(ApplyFlowTest, TheIdleStateKeepsNoMapOfTheUpdateItEndsNorOfTheNextVersion
   });
   EXPECT_TRUE(held.empty()) << ::testing::PrintToString(held);
   EXPECT_GT(offeredSize, 0u);
+  // The next version's map, kept in a file beside the program while its
+  // answer was let go, is gone too: only the program's own files stay.
+  std::vector<std::string> left;
+  for (const auto& entry : fs::directory_iterator(h_.programFolder())) {
+    const std::string name = entry.path().filename().string();
+    if (name.find("predownload") != std::string::npos && entry.is_regular_file()) left.push_back(name);
+  }
+  EXPECT_TRUE(left.empty()) << ::testing::PrintToString(left);
 }
 
 TEST_F(ApplyFlowTest, PatchResultOfADamagedFileIsRefusedAndTheRetryFetchesItWhole) {

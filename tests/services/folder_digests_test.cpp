@@ -46,6 +46,10 @@ struct Outcome {
   int64_t listed = 0;
   int64_t lastDone = -1;
   int64_t lastTotal = -1;
+  // What the walk told before the digests, and how many were found by then.
+  int64_t listedFiles = -1;
+  int64_t listedNameBytes = -1;
+  size_t foundWhenListed = 0;
 };
 
 Outcome RunDigests(const ThreadStarter& threads, const std::string& folder,
@@ -61,6 +65,11 @@ Outcome RunDigests(const ThreadStarter& threads, const std::string& folder,
         EXPECT_GE(done, outcome.lastDone);
         outcome.lastDone = done;
         outcome.lastTotal = total;
+      },
+      [&](int64_t files, int64_t nameBytes) {
+        outcome.listedFiles = files;
+        outcome.listedNameBytes = nameBytes;
+        outcome.foundWhenListed = outcome.found.size();
       });
   return outcome;
 }
@@ -105,6 +114,8 @@ TEST(FolderDigestsTest, DigestsEveryReadableFileByItsNameInTheFolder) {
   ASSERT_EQ(::mkfifo(tmp.File("fifo").c_str(), 0600), 0);
   // The dangling link and the FIFO are listed, then left out.
   const int64_t listed = static_cast<int64_t>(expected.size()) + 2;
+  int64_t nameBytes = static_cast<int64_t>(std::string("dangling").size() + std::string("fifo").size());
+  for (const auto& [name, digest] : expected) nameBytes += static_cast<int64_t>(name.size());
 
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -113,6 +124,9 @@ TEST(FolderDigestsTest, DigestsEveryReadableFileByItsNameInTheFolder) {
     EXPECT_EQ(outcome.listed, listed);
     EXPECT_EQ(outcome.lastDone, listed);
     EXPECT_EQ(outcome.lastTotal, listed);
+    EXPECT_EQ(outcome.listedFiles, listed);
+    EXPECT_EQ(outcome.listedNameBytes, nameBytes);
+    EXPECT_EQ(outcome.foundWhenListed, 0u);
   }
   FolderDigests digests{ThreadStarter()};
   EXPECT_EQ(digests.Run(tmp.File("missing"), {}, [](auto&, auto&, int64_t) {}, {}), -1);

@@ -24,15 +24,39 @@ VersionMapReader::VersionMapReader(std::string_view text, int fd, VersionTable* 
   if (fd_ >= 0) buffer_.reset(new char[kBufferBytes]);
 }
 
-VersionMapReader::~VersionMapReader() {
-  if (fd_ >= 0) ::close(fd_);
-}
-
 VersionMapReader::Result VersionMapReader::ReadText(std::string_view text, VersionTable* map,
                                                     MapVersionMember* version) {
   // What the JSON reader refuses at once is its to tell.
   if (text.empty() || text.size() > kMaxJsonTextBytes) return Result::kUnsure;
-  VersionMapReader reader(text, -1, map);
+  if (map != nullptr) return ReadIntoSizedTable(text, -1, 0, map, version);
+  VersionMapReader reader(text, -1, nullptr);
+  return reader.ReadDocument(version);
+}
+
+VersionMapReader::Result VersionMapReader::ReadIntoSizedTable(std::string_view text, int fd, uint64_t maxBytes,
+                                                              VersionTable* map, MapVersionMember* version) {
+  // A second pass over the text costs less than the table's growth: the
+  // block of names and the records double as they grow, and the larger
+  // copy is held beside the smaller one (about 10 MB at once for a game of
+  // 100,000 files, where the table itself takes under 6 MB).
+  VersionMapReader reader(text, fd, map);
+  reader.maxBytes_ = maxBytes;
+  reader.counting_ = true;  // to tell whether the text changed since
+  {
+    VersionMapReader counter(text, fd, nullptr);
+    counter.maxBytes_ = maxBytes;
+    counter.counting_ = true;
+    MapVersionMember counted;
+    if (counter.ReadDocument(&counted) == Result::kRead) {
+      reader.sized_ = true;
+      reader.reserveEntries_ = counter.mapEntries_;
+      reader.reserveTextBytes_ = counter.mapTextBytes_;
+      reader.reserveForTop_ = counter.mapFromTop_;
+    }
+  }
+  // The file is read again from its start; one that changed between the
+  // passes is read as it is now, the reservation being only room.
+  if (fd >= 0 && ::lseek(fd, 0, SEEK_SET) != 0) return Result::kUnsure;
   return reader.ReadDocument(version);
 }
 
@@ -67,9 +91,17 @@ VersionMapReader::Result VersionMapReader::ReadFile(const std::string& path, uin
     ::close(fd);
     return Result::kUnsure;
   }
-  VersionMapReader reader(std::string_view(), fd, map);
-  reader.maxBytes_ = std::min<uint64_t>(maxBytes, kMaxJsonTextBytes);
-  return reader.ReadDocument(version);
+  const uint64_t bound = std::min<uint64_t>(maxBytes, kMaxJsonTextBytes);
+  Result result;
+  if (map != nullptr) {
+    result = ReadIntoSizedTable(std::string_view(), fd, bound, map, version);
+  } else {
+    VersionMapReader reader(std::string_view(), fd, nullptr);
+    reader.maxBytes_ = bound;
+    result = reader.ReadDocument(version);
+  }
+  ::close(fd);
+  return result;
 }
 
 bool VersionMapReader::Refill() {
@@ -179,6 +211,8 @@ VersionMapReader::Result VersionMapReader::ReadDocument(MapVersionMember* versio
   *version = MapVersionMember();
   if (map_ != nullptr) map_->clear();
   VersionTable topFiles;
+  // The files end in the map, or in the files without a list that become it.
+  if (map_ != nullptr) (reserveForTop_ ? topFiles : *map_).Reserve(reserveEntries_, reserveTextBytes_);
   bool listSeen = false;
   bool listNull = false;
   if (!Expect('{')) return Result::kUnsure;
@@ -205,14 +239,24 @@ VersionMapReader::Result VersionMapReader::ReadDocument(MapVersionMember* versio
     const bool unique = NamesAreUnique(listForm ? &listNames_ : &topNames_, hasVersion);
     return unique ? Result::kRead : Result::kUnsure;
   }
+  const VersionEntry versionEntry{hasVersion ? version->text : std::string(), 0};
+  if (counting_) {
+    mapFromTop_ = !listForm;
+    mapEntries_ = (listForm ? listEntries_ : topEntries_) + (hasVersion ? 1 : 0);
+    mapTextBytes_ = (listForm ? listTextBytes_ : topTextBytes_) +
+                    (hasVersion ? VersionTable::TextBytes(kVersionKey, versionEntry) : 0);
+  }
   if (map_ == nullptr) return Result::kRead;
   if (!listForm) *map_ = std::move(topFiles);
   if (!map_->SortUnique()) return Result::kUnsure;  // names given twice: the JSON reader decides
   if (hasVersion) {
     if (map_->count(kVersionKey)) return Result::kUnsure;
-    map_->Set(kVersionKey, VersionEntry{version->text, 0});
+    // In its place: appended, it would leave the table to a sort.
+    map_->SetInOrder(kVersionKey, versionEntry);
   }
-  map_->ShrinkToFit();
+  // The room reserved is exact unless the file changed between the passes.
+  const bool exact = sized_ && mapEntries_ == reserveEntries_ && mapTextBytes_ == reserveTextBytes_;
+  if (!exact) map_->ShrinkToFit();
   return Result::kRead;
 }
 
@@ -236,6 +280,7 @@ bool VersionMapReader::ReadTopMember(const std::string& key, bool* listSeen, boo
   VersionEntry entry;
   if (!ReadEntry(&entry)) return false;
   if (checkNames_) return CheckName(key, &topNames_);
+  if (counting_) CountEntry(key, entry, false);
   if (map_ == nullptr) return true;
   if (!IsSafeRelativeName(key)) return false;
   topFiles->Append(NormalizeMapPath(key), entry);
@@ -251,11 +296,18 @@ bool VersionMapReader::ReadFiles(VersionTable* files, bool inList) {
     if (inList && name_ == kVersionKey) return false;  // the map refuses it
     if (!ReadEntry(&entry)) return false;
     if (checkNames_ && !CheckName(name_, &listNames_)) return false;
+    if (counting_) CountEntry(name_, entry, inList);
     if (files == nullptr) continue;
     if (!IsSafeRelativeName(name_)) return false;
     files->Append(NormalizeMapPath(name_), entry);
   } while (Expect(','));
   return Expect('}');
+}
+
+void VersionMapReader::CountEntry(const std::string& name, const VersionEntry& entry, bool inList) {
+  // A name keeps its length in the map ("\\" becomes "/").
+  (inList ? listEntries_ : topEntries_) += 1;
+  (inList ? listTextBytes_ : topTextBytes_) += VersionTable::TextBytes(name, entry);
 }
 
 bool VersionMapReader::ReadEntry(VersionEntry* entry) {

@@ -35,22 +35,29 @@ class VersionMapReader {
   enum class Result { kRead, kUnsure };
 
   // Reads |text|. With |map| null only the text's form and its version are
-  // read. On kUnsure |map| may hold part of the entries.
+  // read. On kUnsure |map| may hold part of the entries. A map is read
+  // after a first pass that counts its entries and their text, into a
+  // table of exactly that size.
   static Result ReadText(std::string_view text, VersionTable* map, MapVersionMember* version);
   // Reads |text| as ReadText does with a map, holding none: every name is
   // checked as the map would check it, and two names that may be one make
   // kUnsure. kRead when reading it into a map would give kRead.
   static Result CheckText(std::string_view text, MapVersionMember* version);
-  // Reads the file at |path| in pieces; kUnsure also when it cannot be read
-  // or is larger than |maxBytes|.
+  // Reads the file at |path| in pieces (twice with a map, as ReadText);
+  // kUnsure also when it cannot be read or is larger than |maxBytes|.
   static Result ReadFile(const std::string& path, uint64_t maxBytes, VersionTable* map,
                          MapVersionMember* version);
 
  private:
   VersionMapReader(std::string_view text, int fd, VersionTable* map);
-  ~VersionMapReader();
 
+  // Reads the text (or the file from its start) twice: once to count what
+  // the table will hold, then into |map| with that room reserved.
+  static Result ReadIntoSizedTable(std::string_view text, int fd, uint64_t maxBytes, VersionTable* map,
+                                   MapVersionMember* version);
   Result ReadDocument(MapVersionMember* version);
+  // Counting: what the map read from this document holds.
+  void CountEntry(const std::string& name, const VersionEntry& entry, bool inList);
   bool ReadTopMember(const std::string& key, bool* listSeen, bool* listNull, VersionTable* topFiles,
                      MapVersionMember* version);
   bool ReadFiles(VersionTable* files, bool inList);
@@ -87,4 +94,19 @@ class VersionMapReader {
   bool checkNames_ = false;
   std::vector<uint64_t> listNames_;
   std::vector<uint64_t> topNames_;
+  // Counting (without a map): the records and the bytes of text of the
+  // list's files and of the files without a list, then of the map read.
+  bool counting_ = false;
+  size_t listEntries_ = 0;
+  size_t listTextBytes_ = 0;
+  size_t topEntries_ = 0;
+  size_t topTextBytes_ = 0;
+  size_t mapEntries_ = 0;
+  size_t mapTextBytes_ = 0;
+  bool mapFromTop_ = false;
+  // Reading into a map: the room a count of the same text found.
+  bool sized_ = false;
+  size_t reserveEntries_ = 0;
+  size_t reserveTextBytes_ = 0;
+  bool reserveForTop_ = false;
 };

@@ -85,12 +85,7 @@ void VersionTable::Set(std::string_view name, const VersionEntry& entry) {
     if (name <= last) {
       const size_t at = Lower(name);
       if (at < records_.size() && Name(records_[at]) == name) {
-        Record& record = records_[at];
-        if (record.nameLength & kRemoved) {
-          record.nameLength &= ~kRemoved;
-          --removed_;
-        }
-        SetEntry(&record, entry);
+        ReplaceEntry(&records_[at], entry);
         return;
       }
       sorted_ = false;
@@ -124,6 +119,27 @@ bool VersionTable::SortUnique() {
 void VersionTable::ShrinkToFit() {
   records_.shrink_to_fit();
   names_.shrink_to_fit();
+}
+
+void VersionTable::Reserve(size_t entries, size_t textBytes) {
+  records_.reserve(entries);
+  names_.reserve(textBytes);
+}
+
+size_t VersionTable::TextBytes(std::string_view name, const VersionEntry& entry) {
+  uint8_t digest[16];
+  return name.size() + (PackDigest(entry.md5, digest) ? 0 : entry.md5.size());
+}
+
+void VersionTable::SetInOrder(std::string_view name, const VersionEntry& entry) {
+  Normalize();
+  const size_t at = Lower(name);
+  if (at < records_.size() && Name(records_[at]) == name) {
+    ReplaceEntry(&records_[at], entry);
+    return;
+  }
+  const Record record = MakeRecord(name, entry);
+  records_.insert(records_.begin() + static_cast<std::ptrdiff_t>(at), record);
 }
 
 void VersionTable::AppendFrom(const VersionTable& other, const const_iterator& it) {
@@ -206,6 +222,14 @@ void VersionTable::SetEntry(Record* record, const VersionEntry& entry) {
   names_.append(entry.md5);
   std::memcpy(record->md5, &offset, sizeof offset);
   std::memcpy(record->md5 + sizeof offset, &length, sizeof length);
+}
+
+void VersionTable::ReplaceEntry(Record* record, const VersionEntry& entry) {
+  if (record->nameLength & kRemoved) {
+    record->nameLength &= ~kRemoved;
+    --removed_;
+  }
+  SetEntry(record, entry);
 }
 
 void VersionTable::Normalize() const {

@@ -112,6 +112,19 @@ class VersionTable {
   bool SortUnique();
   // Gives back the room reserved for growth.
   void ShrinkToFit();
+  // Makes room for |entries| records and |textBytes| of names and texts
+  // (TextBytes of each), so that a reader that counted them first fills the
+  // table without growing it: growing doubles the block of names and the
+  // records, and the larger copy is held beside the smaller one.
+  void Reserve(size_t entries, size_t textBytes);
+  // The bytes the block of names keeps for |name| with |entry|: the name,
+  // and the digest's text when it is no digest of 32 lower-case digits.
+  static size_t TextBytes(std::string_view name, const VersionEntry& entry);
+  // Adds or replaces the entry of |name| at its place in name order, moving
+  // the records after it: for one name set into a large table in order,
+  // which Set would append and leave to a sort (and its buffer of half the
+  // records) at the next lookup.
+  void SetInOrder(std::string_view name, const VersionEntry& entry);
 
   // Appends the element of |other| at |it| (a name after every name here).
   void AppendFrom(const VersionTable& other, const const_iterator& it);
@@ -145,6 +158,8 @@ class VersionTable {
   Item ItemAt(size_t index) const;
   Record MakeRecord(std::string_view name, const VersionEntry& entry);
   void SetEntry(Record* record, const VersionEntry& entry);
+  // Sets the entry of a record found by its name, an erased one again.
+  void ReplaceEntry(Record* record, const VersionEntry& entry);
   // Sorts what was appended (the last of a name wins) and drops erased
   // records.
   void Normalize() const;

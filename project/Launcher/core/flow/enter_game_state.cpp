@@ -101,6 +101,8 @@ void EnterGameState::Enter(State*) {
   lastRecheck_ = NowMilliseconds();
   lastPoll_ = 0;
   polledOnce_ = false;
+  publishAfterAnswer_ = false;
+  DropPolledMapFile();
 
   if (store.flags.launcherReplaced || store.flags.browserFilesChanged || store.flags.fontsChanged) {
     // The game waits for the restart that installs the staged files. A
@@ -220,6 +222,7 @@ void EnterGameState::Request(int32_t step, const std::string& path,
         request->servers, request->path, std::string(), RouteRequestDoneCallback(), JobToken());
     answering_ = false;
     if (!sent && !nextRequest_ && pollStep == request->step) pollStep = 0;
+    if (std::exchange(publishAfterAnswer_, false)) PublishPreDownloadStatus();
     request = std::exchange(nextRequest_, std::nullopt);
   }
 }
@@ -338,12 +341,12 @@ void EnterGameState::OnRemoteGameVersion(const std::string& text) {
 void EnterGameState::OnPreDownloadMap(std::string_view body) {
   LauncherStore& store = this->store();
   pollStep = 0;
-  // Read into its slot, which it replaces only when it is a map.
-  VersionMap& map = store.worker.versionMaps[VersionMapSlot::kRemotePreDownload];
-  std::string error;
-  if (!ParseVersionMap(body, &map, &error)) return;
-  const std::string version = GetVersionMapVersion(map);
-  if (version.empty()) return;
+  std::string version;
+  if (!TakePreDownloadMap(body, &version)) return;
+  if (version.empty()) {
+    DropPolledMapFile();
+    return;
+  }
   store.worker.preDownloadVersion = version;
   if (ComparePreDownloadVersion(version, store.worker.localGameVersion,
                                 store.worker.remoteGameVersion) != 1) {
@@ -356,7 +359,50 @@ void EnterGameState::OnPreDownloadMap(std::string_view body) {
             this->store().downloads().DlcUrlsFor(preDownloadServers));
     return;
   }
+  // Once the answer is gone: the map may be read from its file then.
+  if (answering_) {
+    publishAfterAnswer_ = true;
+    return;
+  }
   PublishPreDownloadStatus();
+}
+
+bool EnterGameState::TakePreDownloadMap(std::string_view body, std::string* version) {
+  // Checked here and read from a file once the answer is gone: a game's
+  // map answers with about 10 MB, which its table (6 MB) would otherwise
+  // be read beside.
+  MapVersionMember member;
+  if (VersionMapReader::CheckText(body, &member) == VersionMapReader::Result::kRead &&
+      platform::WriteFileAtomicallyUnflushed(PolledMapPath(), body)) {
+    store().ResetVersionMap(VersionMapSlot::kRemotePreDownload);
+    polledMapKept_ = true;
+    *version = VersionOfMember(member);
+    return true;
+  }
+  // Read into its slot, which it replaces only when it is a map.
+  VersionMap& map = store().worker.versionMaps[VersionMapSlot::kRemotePreDownload];
+  std::string error;
+  if (!ParseVersionMap(body, &map, &error)) return false;
+  DropPolledMapFile();  // the slot holds the map now
+  *version = GetVersionMapVersion(map);
+  return true;
+}
+
+bool EnterGameState::ReadPolledMap() {
+  if (!polledMapKept_) return true;  // read with the answer
+  VersionMap& map = store().ResetVersionMap(VersionMapSlot::kRemotePreDownload);
+  std::string error;
+  const bool read = LoadVersionMapFile(PolledMapPath(), &map, &error);
+  DropPolledMapFile();
+  return read;
+}
+
+void EnterGameState::DropPolledMapFile() {
+  if (std::exchange(polledMapKept_, false)) platform::RemoveFileIfPresent(PolledMapPath());
+}
+
+std::string EnterGameState::PolledMapPath() {
+  return NormalizePath(kbase::UTF16ToUTF8(store().ProgramFolder()), true) + "tmp_polled_predownload_map.txt";
 }
 
 void EnterGameState::OnPreDownloadPatchList(std::string_view body) {
@@ -377,6 +423,7 @@ void EnterGameState::ReleasePreDownloadMaps() {
   // The status is all the idle state keeps of the next version: a
   // pre-download reads its maps again when it starts.
   LauncherStore& store = this->store();
+  DropPolledMapFile();
   if (store.worker.preDownloadState) return;
   for (VersionMapSlot slot : {VersionMapSlot::kRemotePreDownload, VersionMapSlot::kUpdatePreDownload,
                               VersionMapSlot::kPreDownloadPatch, VersionMapSlot::kLocalPreDownload,
@@ -406,7 +453,7 @@ void EnterGameState::PublishPreDownloadSize() {
     if (starter) starter();
     return;
   }
-  if (!store.LoadLocalGameVersionMap()) {
+  if (!ReadPolledMap() || !store.LoadLocalGameVersionMap()) {
     store.relay().PostToMainWindow(kMsgPreDownloadStatus, 0, 0);
     return;
   }

@@ -57,6 +57,15 @@ class EnterGameState : public State {
   // taken once; false when there is none.
   bool TakeFreshCheckedMap(std::string* version);
   void OnPreDownloadMap(std::string_view body);
+  // The version of the pre-download's map |body|; the map is kept in a
+  // file to be read after the answer (or read into its slot at once when
+  // the file cannot be written or the text is left to the JSON reader).
+  // False when |body| is no map.
+  bool TakePreDownloadMap(std::string_view body, std::string* version);
+  // Reads the kept map into its slot, and removes the file.
+  bool ReadPolledMap();
+  void DropPolledMapFile();
+  std::string PolledMapPath();
   void OnPreDownloadPatchList(std::string_view body);
   void PublishPreDownloadStatus();
   void PublishPreDownloadSize();
@@ -71,6 +80,10 @@ class EnterGameState : public State {
   };
   std::optional<NextRequest> nextRequest_;
   bool answering_ = false;
+  // The pre-download's status waits for the answer of its map to be gone.
+  bool publishAfterAnswer_ = false;
+  // The pre-download's map waits in PolledMapPath().
+  bool polledMapKept_ = false;
   int64_t lastRecheck_ = 0;  // milliseconds of the process clock
   int64_t lastPoll_ = 0;
   bool polledOnce_ = false;

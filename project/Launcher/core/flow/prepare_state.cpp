@@ -198,12 +198,17 @@ void PrepareState::DigestGameFolder() {
         const int64_t percent = total > 0 ? done * 90 / total : 90;
         if (percent != posted) store.relay().PostToMainWindow(kMsgCheckProgress, 0, percent);
         posted = percent;
+      },
+      [&local](int64_t files, int64_t nameBytes) {
+        // Made its size before it is filled: growing, its records and names
+        // double, the larger copy held beside the smaller one.
+        local.Reserve(static_cast<size_t>(files), static_cast<size_t>(nameBytes));
       });
   totalFiles_ = static_cast<int32_t>(std::max<int64_t>(listed, 0));
-  // The map is put in name order and given its exact size now, while it is
-  // the only large thing held: the server's map is read beside it next, and
-  // the sort's buffer and the room its growth left (up to half again of a
-  // 100,000-file game's 6 MB) would be held at the same moment.
+  // The map is put in name order now, while it is the only large thing
+  // held: the server's map is read beside it next, and the sort's buffer
+  // would be held at the same moment. The room of files listed but not
+  // found (gone or unreadable since) is given back.
   local.size();
   local.ShrinkToFit();
 }

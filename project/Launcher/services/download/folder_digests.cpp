@@ -86,12 +86,17 @@ void FolderDigests::Digest(Job* job, char* buffer, size_t bufferBytes) {
 }
 
 int64_t FolderDigests::Run(const std::string& folder, const std::vector<std::string>& excluded,
-                           const FileFound& found, const Progress& progress) {
+                           const FileFound& found, const Progress& progress, const Listed& listed) {
   // A first walk counts the files, so the progress is a share of them all;
   // it also brings the folders into the cache for the second.
   int64_t total = 0;
-  if (!Walk(folder, excluded, [&total](const auto&, const auto&, std::string) { ++total; }))
-    return -1;
+  int64_t nameBytes = 0;
+  const bool walked = Walk(folder, excluded, [&](const auto&, const auto&, const std::string& name) {
+    ++total;
+    nameBytes += static_cast<int64_t>(name.size());
+  });
+  if (!walked) return -1;
+  if (listed) listed(total, nameBytes);
   found_ = &found;
   progress_ = &progress;
   done_ = 0;

@@ -38,6 +38,8 @@ class FolderDigests {
       std::function<void(const std::string& name, const std::string& md5, int64_t size)>;
   // Files done so far and files listed in all.
   using Progress = std::function<void(int64_t done, int64_t total)>;
+  // The files listed and the bytes of their names, before any is digested.
+  using Listed = std::function<void(int64_t files, int64_t nameBytes)>;
 
   // When the hashing threads start: once a read of the calling thread has
   // waited for the disk (the folder is not in the page cache), or at once.
@@ -54,10 +56,12 @@ class FolderDigests {
   // and a symbolic link to a folder is not followed. Every other file that
   // can be opened and read to its end is found, on the calling thread; one
   // that cannot, or is no regular file, is left out. Blocks until every
-  // file is done. The number of files listed; -1 when |folder| cannot be
+  // file is done. |listed| (when given) hears what the walk found before
+  // the first file is digested, so a table of the results can be made its
+  // size at once. The number of files listed; -1 when |folder| cannot be
   // opened.
   int64_t Run(const std::string& folder, const std::vector<std::string>& excluded,
-              const FileFound& found, const Progress& progress);
+              const FileFound& found, const Progress& progress, const Listed& listed = {});
 
  private:
   struct Job {
