@@ -121,10 +121,12 @@ class DisplayScaleE2eTest : public window_driver::ServedLauncherTest {
   int TitleTextHeightNear(const LauncherProcess& launcher, int expected) {
     const auto deadline = std::chrono::steady_clock::now() + kStartTimeout;
     int seen = 0;
+    ui_driver::DumpPacer pacer;
     do {
       const auto title = ui_driver::FindControl(Dump(launcher), "wnd_title");
       if (title) seen = TitleTextHeight(*title);
       if (expected == 0 ? seen > 0 : std::abs(seen - expected) <= 1) break;
+      pacer.Wait();
     } while (std::chrono::steady_clock::now() < deadline);
     return seen;
   }

@@ -228,12 +228,14 @@ class InstallWindowE2eTest : public LauncherOnDisplayTest {
                                        const std::string& window = "Launcher") {
     const auto deadline = std::chrono::steady_clock::now() + kTimeout;
     std::optional<Json::Value> control;
+    ui_driver::DumpPacer pacer;
     while (std::chrono::steady_clock::now() < deadline) {
       // The panels reuse their names: the one shown, else any.
       const ui_driver::Dump dump = Dump(launcher);
       control = FindShown(dump, name, window);
       if (!control) control = ui_driver::FindControl(dump, name, window);
       if (control && test(*control)) return control;
+      pacer.Wait();
     }
     ADD_FAILURE() << "waited " << kTimeout.count() << " s in vain for " << window << "/" << name
                   << "; last seen: " << (control ? control->toStyledString() : std::string("nothing"));
@@ -243,11 +245,13 @@ class InstallWindowE2eTest : public LauncherOnDisplayTest {
   bool DumpUntilGone(const LauncherProcess& launcher, const std::string& window) {
     const auto deadline = std::chrono::steady_clock::now() + kTimeout;
     ui_driver::Dump dump;
+    ui_driver::DumpPacer pacer;
     while (std::chrono::steady_clock::now() < deadline) {
       dump = Dump(launcher);
       bool present = false;
       for (const Json::Value& line : dump) present = present || line["window"].asString() == window;
       if (!dump.empty() && !present) return true;
+      pacer.Wait();
     }
     ADD_FAILURE() << "waited " << kTimeout.count() << " s in vain for " << window
                   << " to close; the last dump shows:\n" << ui_driver::Summary(dump);

@@ -78,10 +78,12 @@ class LauncherWindowTest : public LauncherOnDisplayTest {
                             int line = __builtin_LINE()) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     ui_driver::Dump dump;
+    ui_driver::DumpPacer pacer;
     for (;;) {
       dump = Dump(launcher);
       if (!dump.empty() && test(dump)) return dump;
       if (std::chrono::steady_clock::now() >= deadline) break;
+      pacer.Wait();
     }
     std::fprintf(stderr, "%s:%d: waited %lld ms in vain for the launcher's windows to show a state; last dump:\n%s",
                  file, line, static_cast<long long>(timeout.count()), ui_driver::Summary(dump).c_str());

@@ -131,8 +131,9 @@ TEST_F(MainPagesE2eTest, NewsTabsShowTheGatesNewsAndALineOpensItsAddress) {
   ASSERT_TRUE(ui_driver::MoveToCentre(shown[0]));
   std::optional<std::vector<int>> tip;
   const auto deadline = std::chrono::steady_clock::now() + kStartTimeout;
-  while (!(tip = ui_driver::ShownTooltipRect()) && std::chrono::steady_clock::now() < deadline) {
-  }
+  // The tooltip is a top-level window of its own: its showing wakes the pacer.
+  ui_driver::DumpPacer pacer;
+  while (!(tip = ui_driver::ShownTooltipRect()) && std::chrono::steady_clock::now() < deadline) pacer.Wait();
   ASSERT_TRUE(tip) << "no tooltip shown over the news line";
   const Json::Value& next = shown[1]["rect"];
   const int left = std::max((*tip)[0], next[0].asInt());

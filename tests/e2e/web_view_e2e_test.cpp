@@ -155,9 +155,11 @@ class WebViewE2eTest : public testing::Test {
                                        const std::function<bool(const Json::Value&)>& test) {
     const auto deadline = std::chrono::steady_clock::now() + kTimeout;
     std::optional<Json::Value> control;
+    ui_driver::DumpPacer pacer;
     while (std::chrono::steady_clock::now() < deadline) {
       control = ui_driver::FindControl(ui_driver::RequestDump(launcher.pid(), folder_.dumpFile(), 10s), name);
       if (control && test(*control)) return control;
+      pacer.Wait();
     }
     return control;
   }

@@ -27,8 +27,11 @@ trap 'exit 130' INT
 
 # The server writes its display number into the pipe once it accepts
 # clients; the read ends at that line, or empty-handed when the server dies.
+# No test draws with OpenGL (the launcher presents images, the browser engine
+# renders without a GPU): without GLX the server does not load Mesa and its
+# compiler at every start, about half of the server's start-up work.
 mkfifo "$work/display"
-Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$work/display" 2>"$work/server.log" &
+Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp -extension GLX 3>"$work/display" 2>"$work/server.log" &
 server=$!
 if ! read -r number <"$work/display" || [[ -z $number ]]; then
   echo "own_display: the X server did not start" >&2

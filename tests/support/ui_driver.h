@@ -21,6 +21,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -42,10 +43,10 @@ inline Dump ReadDump(const std::string& path) {
   Dump lines;
   std::string line;
   Json::CharReaderBuilder builder;
+  const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
   while (std::getline(in, line)) {
     Json::Value value;
     std::string error;
-    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
     if (!reader->parse(line.data(), line.data() + line.size(), &value, &error)) return {};
     lines.push_back(value);
   }
@@ -95,6 +96,56 @@ inline Dump RequestDump(pid_t pid, const std::string& path, std::chrono::millise
   ::close(watch);
   return dump;
 }
+
+// Paces a loop that dumps until the launcher's windows show a state. A dump
+// costs the launcher a measurement of every text of every window and the
+// test a parse of every line; asked for again the moment one arrives, the
+// dumps kept the launcher's UI thread busy with nothing but them and took
+// the processor from the work the test waits for. After a dump that did not
+// show the state yet, Wait() returns as soon as a top-level window is made,
+// shown, hidden, moved or destroyed (a dialog opening or closing: the X
+// server tells at once), or after kInterval, the longest a change that is
+// only painted (a hover, a text, a progress) waits to be seen.
+class DumpPacer {
+ public:
+  static constexpr auto kInterval = std::chrono::milliseconds(100);
+
+  DumpPacer() : display_(XOpenDisplay(nullptr)) {
+    if (display_ == nullptr) return;
+    XSelectInput(display_, DefaultRootWindow(display_), SubstructureNotifyMask);
+    XFlush(display_);
+  }
+  ~DumpPacer() {
+    if (display_ != nullptr) XCloseDisplay(display_);
+  }
+  DumpPacer(const DumpPacer&) = delete;
+  DumpPacer& operator=(const DumpPacer&) = delete;
+
+  // Until the windows may show something new: at once when a window
+  // changed since the last call (during the dump just read), else on the
+  // next change or after kInterval.
+  void Wait() {
+    if (Drained()) return;
+    pollfd p{display_ != nullptr ? ConnectionNumber(display_) : -1, POLLIN, 0};
+    ::poll(&p, 1, static_cast<int>(kInterval.count()));
+    Drained();
+  }
+
+ private:
+  // Reads every event the server has sent; whether there was one.
+  bool Drained() {
+    if (display_ == nullptr) return false;
+    bool any = false;
+    while (XPending(display_) > 0) {
+      XEvent event;
+      XNextEvent(display_, &event);
+      any = true;
+    }
+    return any;
+  }
+
+  Display* display_;
+};
 
 // What a dump shows, a line a shown control (window/name, its text, value,
 // enabled and rectangle), for a failing wait's message; at most |most| lines.
