@@ -1,20 +1,31 @@
 # launcher_add_test(<name> LABEL <label> SOURCES <files...> LIBS <targets...>
-#                   [OWN_DISPLAY] [WHOLE] [SERIAL <gtest filter>] [LOCK <resource>]
-#                   [DEFINITIONS <definitions...>] [HELPERS <targets...>]
-#                   [PROPERTIES <ctest properties...>])
+#                   [OWN_DISPLAY] [WHOLE] [THREADED] [SERIAL <gtest filter>]
+#                   [LOCK <resource>] [DEFINITIONS <definitions...>]
+#                   [HELPERS <targets...>] [PROPERTIES <ctest properties...>])
 # Builds one GoogleTest program and registers each of its tests with CTest
 # under the given label. With OWN_DISPLAY each test runs on an X server of
 # its own (launcher_on_own_display). With WHOLE the program is one CTest
 # test instead (a suite whose cases share something costly to start, such as
-# the browser engine). Tests matched by SERIAL (those that measure a rate or
-# a duration) run while no other test runs; tests with a LOCK run one at a
-# time among those holding the same resource. DEFINITIONS are the program's
-# compile definitions (typically the paths of the HELPERS, programs the tests
-# start, which are built first); PROPERTIES are added to every test.
+# the browser engine). THREADED says that a test of the program starts a
+# second thread in one of our processes (the test program or a program of
+# ours it starts): its tests also carry the label "threaded", which the
+# ThreadSanitizer build runs; a build with LAUNCHER_THREADED_TESTS_ONLY
+# leaves the other programs out. Tests matched by SERIAL (those that measure
+# a rate or a duration) run while no other test runs; tests with a LOCK run
+# one at a time among those holding the same resource. DEFINITIONS are the
+# program's compile definitions (typically the paths of the HELPERS,
+# programs the tests start, which are built first); PROPERTIES are added to
+# every test.
 function(launcher_add_test name)
-  cmake_parse_arguments(T "OWN_DISPLAY;WHOLE" "LABEL;SERIAL;LOCK"
+  cmake_parse_arguments(T "OWN_DISPLAY;WHOLE;THREADED" "LABEL;SERIAL;LOCK"
                         "SOURCES;LIBS;DEFINITIONS;HELPERS;PROPERTIES" ${ARGN})
+  if(LAUNCHER_THREADED_TESTS_ONLY AND NOT T_THREADED)
+    return()
+  endif()
   add_executable(${name} ${T_SOURCES})
+  if(T_THREADED)
+    add_dependencies(threaded_tests ${name})
+  endif()
   if(T_OWN_DISPLAY)
     launcher_on_own_display(${name})
   endif()
@@ -33,20 +44,80 @@ function(launcher_add_test name)
   if(T_WHOLE)
     add_test(NAME ${name} COMMAND ${name})
     set_tests_properties(${name} PROPERTIES ${properties})
+    launcher_test_extras(${name} ${T_LABEL} "${T_THREADED}" TESTS ${name})
   elseif(T_SERIAL)
     gtest_discover_tests(${name}
       TEST_FILTER "-${T_SERIAL}"
+      TEST_LIST ${name}_TESTS
       PROPERTIES ${properties}
       DISCOVERY_TIMEOUT 60)
+    launcher_test_extras(${name} ${T_LABEL} "${T_THREADED}" TEST_LIST ${name}_TESTS)
     gtest_discover_tests(${name}
       TEST_FILTER "${T_SERIAL}"
+      TEST_LIST ${name}_SERIAL_TESTS
       PROPERTIES ${properties} RUN_SERIAL TRUE
       DISCOVERY_TIMEOUT 60)
+    launcher_test_extras(${name} ${T_LABEL} "${T_THREADED}" TEST_LIST ${name}_SERIAL_TESTS)
   else()
     gtest_discover_tests(${name}
+      TEST_LIST ${name}_TESTS
       PROPERTIES ${properties}
       DISCOVERY_TIMEOUT 60)
+    launcher_test_extras(${name} ${T_LABEL} "${T_THREADED}" TEST_LIST ${name}_TESTS)
   endif()
+endfunction()
+
+# launcher_test_extras(<target> <label> <threaded> TESTS <names...> | TEST_LIST <variable>)
+# The test properties that gtest_discover_tests cannot carry (a property of
+# several values, or one that names the test). A threaded program's tests
+# get the label "threaded" beside their own. With LAUNCHER_THREAD_PROBE the
+# tests run with the thread probe (tests/support/thread_probe.c) preloaded
+# into every process they start: each of our programs that starts a thread
+# is noted in the build tree's thread_probe.log under the test's name, which
+# scripts/check_threaded.sh holds against the label. TESTS names tests
+# registered already; TEST_LIST the variable in which gtest_discover_tests
+# leaves the discovered names at test time, whose properties are then set
+# from a file CTest reads after the discovered tests.
+function(launcher_test_extras target label threaded)
+  cmake_parse_arguments(P "" "TEST_LIST" "TESTS" ${ARGN})
+  # AddressSanitizer wants its runtime first among the loaded libraries; the
+  # probe comes before it and only forwards the call, so that check is off.
+  set(probe_environment
+    "LD_PRELOAD=path_list_prepend:$<TARGET_FILE:thread_probe>"
+    "ASAN_OPTIONS=string_append::verify_asan_link_order=0"
+    "LAUNCHER_THREAD_PROBE=set:${LAUNCHER_THREAD_PROBE_LOG}")
+  if(LAUNCHER_THREAD_PROBE)
+    add_dependencies(${target} thread_probe)
+  endif()
+  if(P_TESTS)
+    foreach(test IN LISTS P_TESTS)
+      if(threaded)
+        set_tests_properties(${test} PROPERTIES LABELS "${label};threaded")
+      endif()
+      if(LAUNCHER_THREAD_PROBE)
+        set_tests_properties(${test} PROPERTIES ENVIRONMENT_MODIFICATION
+          "${probe_environment};LAUNCHER_THREAD_PROBE_TEST=set:${test}")
+      endif()
+    endforeach()
+    return()
+  endif()
+  set(content "")
+  if(threaded)
+    string(APPEND content " LABELS \"${label};threaded\"")
+  endif()
+  if(LAUNCHER_THREAD_PROBE)
+    string(APPEND content " ENVIRONMENT_MODIFICATION \"${probe_environment};LAUNCHER_THREAD_PROBE_TEST=set:\${test}\"")
+  endif()
+  if(content STREQUAL "")
+    return()
+  endif()
+  get_property(counter TARGET ${target} PROPERTY CTEST_DISCOVERED_TEST_COUNTER)
+  set(include_file "${CMAKE_CURRENT_BINARY_DIR}/${target}[${counter}]_extras.cmake")
+  file(GENERATE OUTPUT "${include_file}" CONTENT "foreach(test IN LISTS ${P_TEST_LIST})
+  set_tests_properties(\"\${test}\" PROPERTIES${content})
+endforeach()
+")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${include_file}")
 endfunction()
 
 # launcher_on_own_display(<target>)

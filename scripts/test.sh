@@ -21,9 +21,14 @@ if [[ -n "$labels" ]]; then args+=(-L "$labels"); fi
 if [[ -n "$excluded" ]]; then args+=(-E "$excluded"); fi
 # Tests that need a display start an X server of their own
 # (tests/support/own_display.sh); none inherits one from here.
+# The thread probe's notes are of this run alone (scripts/check_threaded.sh).
+rm -f "build/$preset/thread_probe.log"
 status=0
 env -u DISPLAY -u XAUTHORITY ctest "${args[@]}" || status=$?
 # The slowest tests and those that could not mount (a failure where
 # LAUNCHER_REQUIRE_MOUNTS=1 says mounting is required).
 bash scripts/test_report.sh "$junit" || status=1
+# A test that starts threads in our programs without the "threaded" label,
+# which the ThreadSanitizer run selects, fails the run (debug preset).
+bash scripts/check_threaded.sh "build/$preset" --preset "$preset" || status=1
 exit "$status"
