@@ -174,6 +174,7 @@ void CefControl::OnPaint(const BrowserPtr&, const std::string& picture,
                          const Json::Value& metadata) {
   // A picture already on its way when the control was hidden is dropped.
   if (picture.empty() || !handler_ || !handler_->IsPaintingEnabled()) return;
+  ResendHeldMove();
   if (metadata.isObject() && metadata["popup"].asBool()) {
     if (!popup_shown_) return;
     const Json::Value& anchor = metadata["anchor"];
@@ -499,6 +500,16 @@ void CefControl::EndCutPress(platform::WPARAM wparam) {
   last_click_count_ = 1;
 }
 
+void CefControl::ResendHeldMove() {
+  if (held_move_resends_left_ == 0) return;
+  if (pressed_button_.empty() || !GetBrowser()) {
+    held_move_resends_left_ = 0;
+    return;
+  }
+  --held_move_resends_left_;
+  SendMouse("mouseMoved", held_move_point_, "none", 0, held_move_wparam_);
+}
+
 void CefControl::SendPointerLeave(platform::WPARAM wparam) {
   // A point outside the view: the page's hover ends.
   handler_->DispatchInput(GetBrowser(), "Input.dispatchMouseEvent",
@@ -623,6 +634,9 @@ bool CefControl::HandleMouseMessage(platform::UINT message, platform::WPARAM wpa
         return true;
       }
       SendMouse("mouseMoved", point, "none", 0, wparam);
+      held_move_resends_left_ = InputEventBuilder::MouseButtons(wparam) != 0 ? kHeldMoveResends : 0;
+      held_move_point_ = point;
+      held_move_wparam_ = wparam;
       return true;
     case platform::WM_LBUTTONDOWN:
     case platform::WM_RBUTTONDOWN:
@@ -650,6 +664,7 @@ bool CefControl::HandleMouseMessage(platform::UINT message, platform::WPARAM wpa
       last_click_count_ = 1;
       swallow_release_ = false;
       pressed_button_ = button;
+      held_move_resends_left_ = 0;
       SendMouse("mousePressed", point, button, 1, wparam);
       return true;
     }
@@ -667,6 +682,7 @@ bool CefControl::HandleMouseMessage(platform::UINT message, platform::WPARAM wpa
       SendMouse("mouseReleased", point, button, last_click_count_, wparam);
       last_click_count_ = 1;
       pressed_button_.clear();
+      held_move_resends_left_ = 0;
       // The middle button pastes the desktop's primary selection where it
       // was pressed (the press put the caret there); the page holds back
       // the engine's own paste of its last selection.
@@ -684,6 +700,7 @@ bool CefControl::HandleMouseMessage(platform::UINT message, platform::WPARAM wpa
       last_click_count_ = 2;
       swallow_release_ = false;
       pressed_button_ = button;
+      held_move_resends_left_ = 0;
       SendMouse("mousePressed", point, button, 2, wparam);
       handled = true;
       return true;

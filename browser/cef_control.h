@@ -125,6 +125,9 @@ class CefControl : public CefControlBase, public ui::IUIMessageFilter {
                  int click_count, platform::WPARAM wparam);
   void SendPointerLeave(platform::WPARAM wparam);
   void EndCutPress(platform::WPARAM wparam);
+  // Sends the latest move made with a button held once more, as long as
+  // pictures that follow it are owed one (see held_move_resends_left_).
+  void ResendHeldMove();
   bool HandleMouseMessage(platform::UINT message, platform::WPARAM wparam, platform::LPARAM lparam,
                           bool& handled);
 
@@ -190,6 +193,17 @@ class CefControl : public CefControlBase, public ui::IUIMessageFilter {
   // none) and the last point sent to the page.
   std::string pressed_button_;
   platform::Point last_point_{};
+  // The engine's thumb drag (a scroll bar) takes one move a frame and drops
+  // the moves that reach it before its next frame begins; with the pointer
+  // then at rest, the page would stay short of it for good. So the latest
+  // move made with a button held is sent again after each of the next few
+  // pictures: a picture comes once the engine has drawn a frame, and the
+  // move sent after it falls in a later one. A move to the same point drags
+  // nothing further.
+  static constexpr int kHeldMoveResends = 2;
+  int held_move_resends_left_ = 0;
+  platform::Point held_move_point_{};
+  platform::WPARAM held_move_wparam_ = 0;
 };
 
 }  // namespace jov_comp
