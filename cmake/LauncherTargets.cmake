@@ -23,6 +23,7 @@ function(launcher_add_test name)
     return()
   endif()
   add_executable(${name} ${T_SOURCES})
+  launcher_compile_test_in_batches(${name})
   if(T_THREADED)
     add_dependencies(threaded_tests ${name})
   endif()
@@ -118,6 +119,21 @@ function(launcher_test_extras target label threaded)
 endforeach()
 ")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${include_file}")
+endfunction()
+
+# launcher_compile_test_in_batches(<target>)
+# A test program's sources compile as one unit a LAUNCHER_TEST_BATCH_SIZE
+# files at a time: gtest, gmock and the project's headers are then parsed
+# once a batch instead of once a file. Batches never mix programs, so each
+# file's helpers need only be distinct within its own program.
+# The fixtures of a file live in its anonymous namespace; GCC's warning
+# about a type with such a base in an included file is meant for headers,
+# which many units include, while a batch includes each test file once.
+function(launcher_compile_test_in_batches target)
+  set_target_properties(${target} PROPERTIES
+    UNITY_BUILD ON
+    UNITY_BUILD_BATCH_SIZE ${LAUNCHER_TEST_BATCH_SIZE})
+  target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
 endfunction()
 
 # launcher_on_own_display(<target>)

@@ -7,6 +7,8 @@
 
 #include "tests/support/temp_folder.h"
 
+namespace apply_list_test {
+
 TEST(ApplyListTest, WrittenListHasTheCommonStyleAndReadsBack) {
   TempFolder folder;
   ApplyList list{"10078_0_1", {"KVOR.exe", "KVOR_Data/a.bin"}};
@@ -84,3 +86,5 @@ TEST(ApplyListTest, ListsOfAnyLengthAreWrittenAsTheJsonWriterWroteThem) {
     EXPECT_EQ(read, list) << count;
   }
 }
+
+}  // namespace apply_list_test

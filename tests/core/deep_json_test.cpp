@@ -12,6 +12,8 @@
 #include "project/Launcher/services/system/json_helpers.h"
 #include "tests/support/temp_folder.h"
 
+namespace deep_json_test {
+
 namespace {
 
 std::vector<std::string> DeepDocuments() {
@@ -44,3 +46,5 @@ TEST(DeepJsonTest, EveryDocumentReaderTakesDeepNestingAsAFailedRead) {
 }
 
 }  // namespace
+
+}  // namespace deep_json_test

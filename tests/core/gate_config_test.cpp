@@ -4,6 +4,8 @@
 
 #include "project/Launcher/services/system/json_helpers.h"
 
+namespace gate_config_test {
+
 namespace {
 
 GateConfig FromText(const std::string& text) {
@@ -74,3 +76,5 @@ TEST(GateConfigTest, IntervalsOutsideOneToNinetyNineUseTheDefaults) {
     EXPECT_EQ(EffectivePreDownloadPollMinutes(config), c.poll) << c.interval;
   }
 }
+
+}  // namespace gate_config_test

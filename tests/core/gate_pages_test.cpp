@@ -4,6 +4,8 @@
 
 #include "project/Launcher/services/system/json_helpers.h"
 
+namespace gate_pages_test {
+
 namespace {
 
 GatePages FromText(const std::string& text) {
@@ -99,3 +101,5 @@ TEST(GatePagesTest, CountsAreBounded) {
   // The first entries are the ones kept.
   EXPECT_EQ(pages.posters.back().image, "p" + std::to_string(kMaxGatePosters - 1) + ".png");
 }
+
+}  // namespace gate_pages_test

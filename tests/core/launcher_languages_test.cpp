@@ -6,6 +6,8 @@
 
 #include "platform/locale/user_locale.h"
 
+namespace launcher_languages_test {
+
 TEST(LauncherLanguagesTest, LocaleIdentifiersSelectTheirLanguage) {
   struct Case {
     uint32_t localeId;
@@ -87,3 +89,5 @@ TEST(UserLocaleTest, MessagesLocaleComesFromTheFirstSetVariable) {
   EXPECT_EQ(platform::LocaleCountry("en_us"), std::nullopt);
   EXPECT_EQ(platform::LocaleCountry("es_419"), std::nullopt);
 }
+
+}  // namespace launcher_languages_test

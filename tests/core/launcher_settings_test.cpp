@@ -5,6 +5,8 @@
 #include "project/Launcher/services/system/json_helpers.h"
 #include "tests/support/temp_folder.h"
 
+namespace launcher_settings_test {
+
 namespace {
 
 Json::Value Parse(const std::string& text) {
@@ -118,3 +120,5 @@ TEST(LauncherSettingsTest, SpeedLimitNeverOverflows) {
   EXPECT_EQ(SpeedLimitBytesPerSecond(true, 0), 0);
   EXPECT_EQ(SpeedLimitBytesPerSecond(true, -1), 0);
 }
+
+}  // namespace launcher_settings_test

@@ -15,6 +15,8 @@
 #include "project/Launcher/services/system/json_helpers.h"
 #include "tests/support/temp_folder.h"
 
+namespace version_map_reader_test {
+
 namespace {
 
 constexpr char kMd5A[] = "0123456789abcdef0123456789abcdef";
@@ -263,3 +265,5 @@ TEST(VersionMapReaderTest, MapsAreReadIntoTablesOfTheirExactSize) {
 }
 
 }  // namespace
+
+}  // namespace version_map_reader_test

@@ -4,6 +4,8 @@
 
 #include "tests/support/temp_folder.h"
 
+namespace version_map_test {
+
 namespace {
 
 constexpr char kMd5A[] = "0123456789abcdef0123456789abcdef";
@@ -186,3 +188,5 @@ TEST(VersionMapTest, IsValidJsonNeedsText) {
   EXPECT_FALSE(IsValidJson("{", 1, &error));
   EXPECT_FALSE(error.empty());
 }
+
+}  // namespace version_map_test

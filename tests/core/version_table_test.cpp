@@ -14,6 +14,8 @@
 
 #include "project/Launcher/core/version_map.h"
 
+namespace version_table_test {
+
 namespace {
 
 using Model = std::map<std::string, VersionEntry>;
@@ -155,3 +157,5 @@ TEST(VersionTableTest, DiffIsTheOneTheMapGave) {
 }
 
 }  // namespace
+
+}  // namespace version_table_test

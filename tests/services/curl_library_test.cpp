@@ -8,6 +8,8 @@
 
 #include "project/Launcher/services/download/download_manager.h"
 
+namespace curl_library_test {
+
 namespace {
 
 // Whether libcurl's shared object is mapped into this process.
@@ -75,3 +77,5 @@ TEST_F(CurlLibraryTest, AManagerThatNeverTransferredNeverLoadsIt) {
 }
 
 }  // namespace
+
+}  // namespace curl_library_test

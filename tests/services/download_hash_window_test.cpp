@@ -14,6 +14,8 @@
 #include "tests/support/temp_folder.h"
 #include "tools/test_server/test_server.h"
 
+namespace download_hash_window_test {
+
 namespace {
 
 constexpr int64_t kMiB = 1 << 20;
@@ -83,3 +85,5 @@ TEST(DownloadHashWindowTest, PartsFarApartAreJudgedOnceAndGiveTheirMemoryBack) {
 }
 
 }  // namespace
+
+}  // namespace download_hash_window_test

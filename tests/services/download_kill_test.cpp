@@ -25,6 +25,8 @@
 #include "tests/support/temp_folder.h"
 #include "tools/test_server/test_server.h"
 
+namespace download_kill_test {
+
 namespace {
 
 constexpr int64_t kMiB = 1 << 20;
@@ -334,3 +336,5 @@ TEST(DownloadKillFullDiskTest, RerunWithRoomFetchesNothingThatWasOnTheDisk) {
 }
 
 }  // namespace
+
+}  // namespace download_kill_test

@@ -19,6 +19,8 @@
 #include "tests/support/temp_folder.h"
 #include "tools/test_server/test_server.h"
 
+namespace download_loop_test {
+
 namespace {
 
 constexpr int64_t kKiB = 1024;
@@ -353,3 +355,5 @@ TEST_F(DownloadLoopTest, SteadyRateShowsASteadySpeedAndATimeLeftThatFallsWithThe
 }
 
 }  // namespace
+
+}  // namespace download_loop_test

@@ -16,6 +16,8 @@
 #include "tests/support/temp_folder.h"
 #include "tools/test_server/test_server.h"
 
+namespace download_manager_test {
+
 namespace {
 
 constexpr int64_t kMiB = 1 << 20;
@@ -1110,3 +1112,5 @@ TEST_F(DownloadManagerTest, TheFirstProgressCountsTheFilesAlreadyHere) {
 }
 
 }  // namespace
+
+}  // namespace download_manager_test

@@ -22,6 +22,8 @@
 #include "tests/support/temp_folder.h"
 #include "tools/test_server/test_server.h"
 
+namespace download_many_files_test {
+
 namespace {
 
 #ifdef __SANITIZE_THREAD__
@@ -331,3 +333,5 @@ TEST(DownloadManyFilesTest, AFileThatFailsFailsAloneWithItsReason) {
 }
 
 }  // namespace
+
+}  // namespace download_many_files_test

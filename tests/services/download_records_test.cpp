@@ -19,6 +19,8 @@
 #include "tests/support/temp_folder.h"
 #include "tools/test_server/test_server.h"
 
+namespace download_records_test {
+
 namespace {
 
 constexpr int64_t kMiB = 1 << 20;
@@ -696,3 +698,5 @@ TEST(DownloadRecordsTest, CheckMarksTakeNoBlockOfTheirOwn) {
 }
 
 }  // namespace
+
+}  // namespace download_records_test

@@ -13,6 +13,8 @@
 #include "tests/support/temp_folder.h"
 #include "tools/test_server/test_server.h"
 
+namespace download_requests_test {
+
 namespace {
 
 struct MemoryOutcome {
@@ -331,3 +333,5 @@ TEST_F(DownloadRequestsTest, OnlyHttpAndHttpsAreFollowed) {
 }
 
 }  // namespace
+
+}  // namespace download_requests_test

@@ -17,6 +17,8 @@
 #include "tests/support/temp_folder.h"
 #include "tools/test_server/test_server.h"
 
+namespace download_resume_test {
+
 namespace {
 
 constexpr int64_t kMiB = 1 << 20;
@@ -188,3 +190,5 @@ TEST(DownloadResumeTest, RepeatedKillsOverSeveralFilesEndWithEveryDigest) {
 }
 
 }  // namespace
+
+}  // namespace download_resume_test

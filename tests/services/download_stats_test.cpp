@@ -12,6 +12,8 @@
 #include "tests/support/temp_folder.h"
 #include "tools/test_server/test_server.h"
 
+namespace download_stats_test {
+
 namespace {
 
 class StatsHost : public RecordingHost {
@@ -329,3 +331,5 @@ TEST(DownloadCancelTest, LocalFileThatCannotBeMadeFailsAtOnce) {
 }
 
 }  // namespace
+
+}  // namespace download_stats_test

@@ -12,6 +12,8 @@
 #include "tests/support/temp_folder.h"
 #include "tools/test_server/test_server.h"
 
+namespace download_threads_test {
+
 namespace {
 
 class WorkerHost : public RecordingHost {
@@ -113,3 +115,5 @@ TEST(DownloadThreadsTest, UiThreadPausesLimitsAndStopsTheWorkersTransfers) {
 }
 
 }  // namespace
+
+}  // namespace download_threads_test

@@ -16,6 +16,8 @@
 
 #include "tests/support/temp_folder.h"
 
+namespace file_download_test {
+
 namespace {
 
 // MD5 of "abc".
@@ -146,3 +148,5 @@ TEST(FileDownloadTest, ServedSizesAreKeptOnceEachInTheOrderTheyCame) {
 }
 
 }  // namespace
+
+}  // namespace file_download_test

@@ -16,6 +16,8 @@
 #include "tests/support/temp_folder.h"
 #include "tools/test_server/test_server.h"
 
+namespace file_hasher_test {
+
 namespace {
 
 constexpr int64_t kKiB = 1024;
@@ -396,3 +398,5 @@ TEST(FileHasherTest, AThreadRefusedLeavesTheHasherOnTheCallersThread) {
 }
 
 }  // namespace
+
+}  // namespace file_hasher_test

@@ -11,6 +11,8 @@
 #include "tests/support/small_disk.h"
 #include "tests/support/temp_folder.h"
 
+namespace resume_info_test {
+
 namespace {
 
 constexpr int64_t kMiB = 1 << 20;
@@ -167,3 +169,5 @@ TEST(JoinUrlTest, AddsExactlyTheMissingSeparator) {
 }
 
 }  // namespace
+
+}  // namespace resume_info_test

@@ -21,7 +21,7 @@ namespace {
 
 using Members = SkinChecker::Members;
 
-const Members& BuiltPackage() {
+const Members& BuiltPackageMembers() {
   static const Members members = SkinChecker::ReadArchive(LAUNCHER_SKIN_ZIP);
   return members;
 }
@@ -33,13 +33,13 @@ std::string Zipped(const Members& members) {
 }
 
 std::string BuiltWithout(const std::string& name) {
-  Members members = BuiltPackage();
+  Members members = BuiltPackageMembers();
   EXPECT_EQ(members.erase(name), 1u) << name;
   return Zipped(members);
 }
 
 std::string BuiltWith(const std::string& name, const std::string& bytes) {
-  Members members = BuiltPackage();
+  Members members = BuiltPackageMembers();
   members[name] = bytes;
   return Zipped(members);
 }
@@ -103,7 +103,7 @@ TEST_F(SkinPackageChoiceTest, APackageWithoutWhatTheProgramNeedsIsSetAsideForThe
       // it is read.
       {"a zip bomb member", BuiltWith(kGlobal, std::string(64u << 20, ' '))},
   };
-  const std::string carriedGlobal = BuiltPackage().at(kGlobal);
+  const std::string carriedGlobal = BuiltPackageMembers().at(kGlobal);
   for (const auto& c : cases) {
     trace_.clear();
     folder_.Write("resources.zip", c.bytes);
@@ -131,7 +131,7 @@ TEST_F(SkinPackageChoiceTest, ASoundPackageThatCannotBeCopiedStaysBesideTheProgr
   folder_.Write("resources.zip", package);
   folder_.Write("update", "a file where the update folder should be");
   EXPECT_FALSE(PrepareSkinPackage());
-  EXPECT_EQ(OpenGlobal(), BuiltPackage().at(kGlobal));
+  EXPECT_EQ(OpenGlobal(), BuiltPackageMembers().at(kGlobal));
   EXPECT_EQ(folder_.Read("resources.zip"), package);
   EXPECT_FALSE(folder_.Exists("resources.zip.refused"));
   EXPECT_TRUE(trace_.empty());

@@ -20,7 +20,7 @@
 namespace ui::testing {
 namespace {
 
-constexpr uint32_t kRed = 0xFFFF0000;
+constexpr uint32_t kRedPixel = 0xFFFF0000;
 
 struct SeenMessage {
   platform::UINT message;
@@ -65,7 +65,7 @@ class WindowHostTest : public ControlTreeTest {
   void SetUp() override {
     platform::InstallWindowBackend(&backend_);
     GlobalManager::Startup(u"/nonexistent/", nullptr, u"", u"en");
-    GlobalManager::AddTextColor(u"red", kRed);
+    GlobalManager::AddTextColor(u"red", kRedPixel);
   }
   void TearDown() override {
     for (auto& window : windows_) {
@@ -131,7 +131,7 @@ TEST_F(WindowHostTest, FirstPaintLaysOutAndFadesInLaterPaintsDoNot) {
   EXPECT_EQ(picture->constant_alpha, 255);
   // Our own pixels: the root's opaque red everywhere.
   ASSERT_EQ(picture->width, 300);
-  EXPECT_EQ(picture->pixels[static_cast<size_t>(150 * picture->width + 10)], kRed);
+  EXPECT_EQ(picture->pixels[static_cast<size_t>(150 * picture->width + 10)], kRedPixel);
 
   const int presents = backend_.PresentCount(Native(window));
   root->Invalidate();
@@ -228,7 +228,7 @@ TEST_F(WindowHostTest, APartialRepaintSendsItsRectangleAndLeavesTheRightPicture)
   ASSERT_TRUE(partial.has_value());
   EXPECT_EQ(partial->sent, (platform::Rect{area.left, area.top, area.right, area.bottom}));
   EXPECT_EQ(partial->pixels[static_cast<size_t>((area.top + 5) * partial->width + area.left + 5)], kGreen);
-  EXPECT_EQ(partial->pixels[static_cast<size_t>(150 * partial->width + 250)], kRed);
+  EXPECT_EQ(partial->pixels[static_cast<size_t>(150 * partial->width + 250)], kRedPixel);
 
   platform::InvalidateRect(window->GetHWND(), nullptr, false);
   Drain();
@@ -434,7 +434,7 @@ TEST_F(WindowHostTest, LayeredPaintWithShadowKeepsCornerAlphaAndMakesTheRestOpaq
       const bool corner_x = x < inner.left + kCornerZone || x >= inner.right - kCornerZone;
       const bool corner_y = y < inner.top + kCornerZone || y >= inner.bottom - kCornerZone;
       if (corner_x && corner_y) continue;
-      inner_wrong += pixel(x, y) == kRed ? 0 : 1;
+      inner_wrong += pixel(x, y) == kRedPixel ? 0 : 1;
     }
   }
   EXPECT_EQ(margin_wrong, 0) << "the shadow keeps its own alpha";
@@ -445,7 +445,7 @@ TEST_F(WindowHostTest, LayeredPaintWithShadowKeepsCornerAlphaAndMakesTheRestOpaq
     EXPECT_LT(alpha, 255u) << corner.x << "," << corner.y;
     EXPECT_GE(alpha, kShade >> 24) << corner.x << "," << corner.y;
   }
-  EXPECT_EQ(pixel(150, 100), kRed);
+  EXPECT_EQ(pixel(150, 100), kRedPixel);
 }
 
 // The window's own handlers hear "windowclose" once the native window is

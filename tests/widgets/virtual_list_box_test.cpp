@@ -15,7 +15,7 @@
 namespace ui::testing {
 namespace {
 
-constexpr int kRowHeight = 10;
+constexpr int kVirtualRowHeight = 10;
 
 // Rows named by their index; remembers which row each element shows.
 class CountingProvider : public VirtualListDataProvider {
@@ -42,7 +42,7 @@ class CountingProvider : public VirtualListDataProvider {
 class VirtualListBoxTest : public WidgetTest {
  protected:
   // A list 100 pixels high (room for 10 rows) over the provider's rows.
-  VirtualListBox* MakeList(int elements, int row_height = kRowHeight, bool scroll_bar = true) {
+  VirtualListBox* MakeList(int elements, int row_height = kVirtualRowHeight, bool scroll_bar = true) {
     list_ = new VirtualListBox();
     if (scroll_bar) list_->SetAttribute(u"vscrollbar", u"true");
     list_->SetDataProvider(&provider_);
@@ -56,7 +56,7 @@ class VirtualListBoxTest : public WidgetTest {
   std::vector<int> PlacedRows() const {
     std::vector<int> rows;
     for (int i = 0; i < list_->GetCount(); ++i) {
-      rows.push_back(list_->GetItemAt(static_cast<size_t>(i))->GetPos().top / kRowHeight);
+      rows.push_back(list_->GetItemAt(static_cast<size_t>(i))->GetPos().top / kVirtualRowHeight);
     }
     return rows;
   }
@@ -64,7 +64,7 @@ class VirtualListBoxTest : public WidgetTest {
   void ExpectFilled(int first_row, int last_row) {
     for (int i = 0; i < list_->GetCount(); ++i) {
       Control* element = list_->GetItemAt(static_cast<size_t>(i));
-      const int row = element->GetPos().top / kRowHeight;
+      const int row = element->GetPos().top / kVirtualRowHeight;
       if (row < first_row || row > last_row) continue;
       ASSERT_TRUE(provider_.shown_.count(element)) << "row " << row << " never filled";
       EXPECT_EQ(provider_.shown_[element], row) << "element " << i;
@@ -91,29 +91,29 @@ class VirtualListBoxTest : public WidgetTest {
 TEST_F(VirtualListBoxTest, ElementsAreReusedAndRefilledWhileScrolling) {
   MakeList(12);
   EXPECT_EQ(list_->GetCount(), 12);
-  EXPECT_EQ(list_->GetScrollRange().cy, 1000 * kRowHeight - 100) << "range covers all rows";
+  EXPECT_EQ(list_->GetScrollRange().cy, 1000 * kVirtualRowHeight - 100) << "range covers all rows";
   std::vector<int> expected = Range(0, 10);
   expected.insert(expected.begin(), -1);
   EXPECT_EQ(PlacedRows(), expected) << "one spare above row 0, the rest on rows 0 to 10";
   ExpectFilled(0, 10);
 
   const int fills = provider_.fills_;
-  list_->SetScrollPos(UiSize{0, kRowHeight});
+  list_->SetScrollPos(UiSize{0, kVirtualRowHeight});
   EXPECT_EQ(provider_.fills_, fills) << "row 10 still reaches the bottom: nothing moves";
   EXPECT_EQ(PlacedRows(), expected);
 
-  list_->SetScrollPos(UiSize{0, 3 * kRowHeight});
+  list_->SetScrollPos(UiSize{0, 3 * kVirtualRowHeight});
   EXPECT_EQ(PlacedRows(), Range(3, 14));
   ExpectFilled(3, 14);
 
-  list_->SetScrollPos(UiSize{0, 2 * kRowHeight});
+  list_->SetScrollPos(UiSize{0, 2 * kVirtualRowHeight});
   EXPECT_EQ(PlacedRows(), Range(1, 12)) << "the spare goes above the first visible row";
   ExpectFilled(1, 12);
 
-  list_->SetScrollPos(UiSize{0, 500 * kRowHeight + 5});
+  list_->SetScrollPos(UiSize{0, 500 * kVirtualRowHeight + 5});
   EXPECT_EQ(PlacedRows(), Range(500, 511)) << "a jump down places from the first visible row";
   ExpectFilled(500, 511);
-  list_->SetScrollPos(UiSize{0, 200 * kRowHeight});
+  list_->SetScrollPos(UiSize{0, 200 * kVirtualRowHeight});
   std::vector<int> around = Range(200, 210);
   around.insert(around.begin(), 199);
   EXPECT_EQ(PlacedRows(), around) << "a jump up places a spare above";
@@ -170,13 +170,13 @@ TEST_F(VirtualListBoxTest, TooFewElementsForTheViewPlaceNoSpares) {
   ASSERT_TRUE(list_->IsVirtual());
   EXPECT_EQ(PlacedRows(), Range(0, 4)) << "no element above the first row";
   ExpectFilled(0, 4);
-  list_->SetScrollPos(UiSize{0, 20 * kRowHeight});
+  list_->SetScrollPos(UiSize{0, 20 * kVirtualRowHeight});
   EXPECT_EQ(PlacedRows(), Range(20, 24));
   ExpectFilled(20, 24);
 }
 
 TEST_F(VirtualListBoxTest, WithoutAVerticalScrollBarTheListShowsTheFirstRows) {
-  MakeList(12, kRowHeight, false);
+  MakeList(12, kVirtualRowHeight, false);
   EXPECT_EQ(list_->GetVScrollBar(), nullptr);
   list_->SetScrollPos(UiSize{0, 300});
   Key(list_, 0x23);
