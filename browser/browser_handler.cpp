@@ -771,7 +771,9 @@ void BrowserHandler::HandlePopup(const BrowserPtr& browser, const Json::Value& m
   const bool open = message["open"].asBool();
   if (open == popup_open_ && !open) return;
   popup_open_ = open;
+  popup_closing_ = false;
   popup_moves_in_flight_ = 0;
+  ++popup_generation_;
   if (open) {
     // The page measures in CSS pixels, the view in device pixels.
     const auto scaled = [this](const Json::Value& v) {
@@ -826,7 +828,7 @@ void BrowserHandler::PickPopupRowFromChoice(const BrowserPtr& browser, int rows_
 }
 
 void BrowserHandler::PickPopupRowBy(const BrowserPtr& browser, const std::string& arguments) {
-  if (!popup_open_ || !browser) return;
+  if (!popup_open_ || popup_closing_ || !browser) return;
   // Escape closes the engine's list (with the choice it shows); the row is
   // then chosen in the page, which sees input and change as from the list.
   // The pick waits for the engine to have handled the key: keys and scripts
@@ -835,13 +837,16 @@ void BrowserHandler::PickPopupRowBy(const BrowserPtr& browser, const std::string
   Json::Value params;
   params["expression"] = std::string("window.") + ClientApp::kPickPopupRow + "(" + arguments + ")";
   params["userGesture"] = true;
+  popup_closing_ = true;
   TapKey(browser, "Escape", 27, [this, browser, params](const Json::Value*, const Json::Value*) {
     Command(browser, "Runtime.evaluate", params);
   });
 }
 
 void BrowserHandler::MovePopupChoice(const BrowserPtr& browser, int rows) {
-  if (!popup_open_ || !browser || rows == 0) return;
+  // Arrow keys sent after the Escape that closes the list would reach the
+  // closed drop-down and change its value.
+  if (!popup_open_ || popup_closing_ || !browser || rows == 0) return;
   // The list takes keys only: its choice moves, and the list scrolls to
   // keep it in sight. Its picture is taken once the engine has handled the
   // last key: one taken before would still show the old choice, and a
@@ -851,22 +856,22 @@ void BrowserHandler::MovePopupChoice(const BrowserPtr& browser, int rows) {
   for (int i = 0; i < count; ++i) {
     std::function<void(const Json::Value*, const Json::Value*)> handled;
     if (i + 1 == count)
-      handled = [this, browser](const Json::Value*, const Json::Value*) {
-        if (popup_moves_in_flight_ > 0) --popup_moves_in_flight_;
-        CapturePopup(browser);
+      handled = [this, browser, generation = popup_generation_](const Json::Value*, const Json::Value*) {
+        PopupMoveHandled(browser, generation);
       };
     rows > 0 ? TapKey(browser, "ArrowDown", 40, handled) : TapKey(browser, "ArrowUp", 38, handled);
   }
 }
 
 void BrowserHandler::CancelPopup(const BrowserPtr& browser) {
-  if (!popup_open_ || !browser) return;
+  if (!popup_open_ || popup_closing_ || !browser) return;
   // Escape closes the engine's list; once the engine has handled it, the
   // page gives the select back its first choice (the list's close may have
   // committed the row it showed).
   Json::Value params;
   params["expression"] = std::string("window.") + ClientApp::kRestorePopupChoice + "()";
   params["userGesture"] = true;
+  popup_closing_ = true;
   TapKey(browser, "Escape", 27, [this, browser, params](const Json::Value*, const Json::Value*) {
     Command(browser, "Runtime.evaluate", params);
   });
@@ -876,8 +881,24 @@ void BrowserHandler::DispatchKeyEvent(const BrowserPtr& browser, const Json::Val
   // A key may move an open list's choice: its picture is taken again once
   // the engine has handled the key, not before, when it would still show
   // the choice the key moved from.
+  // Until then the list's picture is not current: a press counted from it
+  // would miss the key's move.
+  if (popup_open_) ++popup_moves_in_flight_;
   Command(browser, "Input.dispatchKeyEvent", params,
-          [this, browser](const Json::Value*, const Json::Value*) { CapturePopup(browser); });
+          [this, browser, counted = popup_open_, generation = popup_generation_](const Json::Value*,
+                                                                                 const Json::Value*) {
+            if (counted) {
+              PopupMoveHandled(browser, generation);
+            } else {
+              CapturePopup(browser);
+            }
+          });
+}
+
+void BrowserHandler::PopupMoveHandled(const BrowserPtr& browser, uint64_t generation) {
+  // A move sent to a list since closed counts for none opened after it.
+  if (generation == popup_generation_ && popup_moves_in_flight_ > 0) --popup_moves_in_flight_;
+  CapturePopup(browser);
 }
 
 void BrowserHandler::TapKey(const BrowserPtr& browser, const char* key, int virtual_key,

@@ -314,6 +314,9 @@ class BrowserHandler : public std::enable_shared_from_this<BrowserHandler>,
   void BrowserClosed(const BrowserPtr& browser);
   void HandleBinding(const BrowserPtr& browser, const Json::Value& params);
   void HandlePopup(const BrowserPtr& browser, const Json::Value& message);
+  // The engine handled a key sent to the list of |generation|: its picture
+  // is taken again.
+  void PopupMoveHandled(const BrowserPtr& browser, uint64_t generation);
   // Closes the open list and calls the page's pick with |arguments|.
   void PickPopupRowBy(const BrowserPtr& browser, const std::string& arguments);
   // Presses and releases |key|; |handled| runs once the engine has handled
@@ -368,6 +371,11 @@ class BrowserHandler : public std::enable_shared_from_this<BrowserHandler>,
   bool popup_capture_again_ = false;
   // Moves of the open list's choice whose keys the engine has not handled.
   int popup_moves_in_flight_ = 0;
+  // The Escape that closes the open list was sent (a pick or a cancel).
+  bool popup_closing_ = false;
+  // Counts the lists opened and closed, so that a key's answer is matched
+  // with the list it was sent to.
+  uint64_t popup_generation_ = 0;
   ViewRect popup_anchor_;
   UnregistedCallbackList<std::function<void()>> after_created_;
   std::map<int, PageCall> page_calls_;

@@ -193,6 +193,7 @@ void CefControl::OnPopupShow(const BrowserPtr&, bool show) {
   popup_shown_ = show;
   popup_hover_moved_ = 0;
   popup_hover_deferred_ = false;
+  popup_press_deferred_.reset();
   if (show) return;
   popup_rect_ = ViewRect{};
   popup_choice_row_ = ViewRect{};
@@ -253,6 +254,13 @@ bool CefControl::LocatePopup() {
   // The pointer moved on while the picture was made (a wheel notch's move
   // of the choice is left where it went).
   if (popup_hover_deferred_ && pointer_inside_) HoverPopupRow(last_point_);
+  // A press made meanwhile counts from this picture; after a move the
+  // hover just sent, from the next one.
+  if (popup_press_deferred_ && handler_->IsPopupPictureCurrent()) {
+    const platform::Point press = *popup_press_deferred_;
+    popup_press_deferred_.reset();
+    PickPopupRowNow(press);
+  }
   return true;
 }
 
@@ -341,6 +349,15 @@ void CefControl::ClosePopup() {
 
 bool CefControl::PickPopupRow(platform::Point client_point) {
   if (!OnPopupList(client_point)) return false;
+  if (!handler_->IsPopupPictureCurrent()) {
+    popup_press_deferred_ = client_point;
+    return true;
+  }
+  PickPopupRowNow(client_point);
+  return true;
+}
+
+void CefControl::PickPopupRowNow(platform::Point client_point) {
   const int y = client_point.y - GetPos().top - popup_rect_.y;
   if (!popup_choice_row_.IsEmpty()) {
     // Counted from the list's choice: where the picture shows it, moved by a
@@ -350,7 +367,6 @@ bool CefControl::PickPopupRow(platform::Point client_point) {
     // No row highlighted (nothing chosen yet): the list shows its top.
     handler_->PickPopupRow(GetBrowser(), (y + 0.5) / popup_rect_.height);
   }
-  return true;
 }
 
 void CefControl::HandleEvent(ui::EventArgs& event) {

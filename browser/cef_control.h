@@ -97,8 +97,11 @@ class CefControl : public CefControlBase, public ui::IUIMessageFilter {
   bool LocatePopup();
   // The point lies on the open pop-up widget.
   bool OnPopupList(platform::Point client_point) const;
-  // A press on the pop-up widget picks its row there; true when it was one.
+  // A press on the pop-up widget picks its row there, or once the list's
+  // picture shows every move of its choice; true when it was one.
   bool PickPopupRow(platform::Point client_point);
+  // Picks the row at the point, counted from the list's picture.
+  void PickPopupRowNow(platform::Point client_point);
   // Rows from the list's highlighted row to the one at the point.
   int RowsFromChoice(platform::Point client_point) const;
   // The pointer over the open list moves its choice to the row there.
@@ -158,6 +161,10 @@ class CefControl : public CefControlBase, public ui::IUIMessageFilter {
   int popup_hover_moved_ = 0;
   // A pointer move over the list waited for its picture.
   bool popup_hover_deferred_ = false;
+  // A press on the list waits for a picture that shows every move of its
+  // choice: rows counted from an older one (the list before a move, or
+  // the last list's picture come late) would pick a row off.
+  std::optional<platform::Point> popup_press_deferred_;
   // The last captured picture with the list; it is compared with the view's
   // picture of the same moment, so it waits while a newer view picture is
   // still being decoded, and is compared again when one comes.
