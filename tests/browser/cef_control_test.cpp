@@ -817,6 +817,39 @@ TEST_F(CefControlSelectTest, ALongListPicksTheRowUnderThePointerWhereverItHasScr
   EXPECT_TRUE(WaitForEval("changes[changes.length - 1]", above));
 }
 
+// A press on the list while the page is too busy to move its choice picks
+// the row under the pointer in the list as it is once the moves asked
+// before the press are drawn, and nothing changes the drop-down after.
+TEST_F(CefControlSelectTest, APressWhileTheListsMovesAreOnTheirWayCountsFromTheListTheyMake) {
+  OpenPage("/long-select.html");
+  ASSERT_TRUE(WaitOnUi([this] { return control_->painted_frame_count() > 0; }));
+  Eval("changes = []; document.getElementById('s').selectedIndex = 10; 1");
+  const jov_comp::ViewRect list = OpenList();
+  ASSERT_FALSE(list.IsEmpty());
+  const auto [top, height] = ChoiceRow(list);
+  ASSERT_GT(height, 0);
+  MoveTo(kControlRect.left + list.x + list.width / 3, kControlRect.top + top + height / 2);
+  ASSERT_TRUE(WaitOnUi([this] { return control_->IsPopupPictureSettled(); }));
+  // The page's thread is held for a while, unanswered: the notch's keys
+  // and every picture wait behind it.
+  OnUi([this] {
+    control_->GetHandler()->EvaluateScript(
+        control_->GetBrowser(), "{ const end = Date.now() + 1500; while (Date.now() < end); } 1",
+        [](const Json::Value*) {});
+  });
+  Button(5);
+  // The row above the choice: 09 as shown, 12 once the notch has moved the
+  // choice to 13 and the list with it.
+  MoveTo(kControlRect.left + list.x + list.width / 3, kControlRect.top + top - height / 2);
+  Button(1);
+  EXPECT_TRUE(WaitForEval("document.getElementById('s').value", "item 12"));
+  EXPECT_TRUE(WaitOnUi([this] { return control_->popup_rect().IsEmpty(); }));
+  // The page saw one change, the pick: none for the row the list showed
+  // before the notch, none from a move sent after the list had closed.
+  EXPECT_TRUE(WaitForEval("String(document.activeElement.id)", "s"));
+  EXPECT_EQ(Eval("document.getElementById('s').value + ' ' + changes.join(',')"), "item 12 item 12");
+}
+
 // A list closed without a pick, by Escape, by a press elsewhere in the
 // window or by the window losing the keyboard, gives the drop-down back the
 // choice it opened with, whatever row the arrows moved to.
