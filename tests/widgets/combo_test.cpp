@@ -156,12 +156,16 @@ TEST_F(ComboTest, PopupIsAsHighAsItsRowsUpToTheDropBoxHeight) {
   }
 }
 
+// The list stays on the combo's monitor, inside its work area: on the side
+// the skin asks for where it fits, else on the other side, else (a large
+// scale on a low screen) on the side with more room, shortened to it.
 TEST_F(ComboTest, PopupOpensAboveOnlyWhereTheCombosOwnMonitorHasNoRoom) {
   struct Case {
     const char* name;
     platform::Point host;
     bool popup_top;
     Rect expected;
+    int drop_height = 150;
   } cases[] = {
       {"primary, room below", {100, 100}, false, {120, 151, 300, 301}},
       {"primary, above its task bar", {100, 900}, false, {120, 770, 300, 920}},
@@ -169,12 +173,18 @@ TEST_F(ComboTest, PopupOpensAboveOnlyWhereTheCombosOwnMonitorHasNoRoom) {
       // the primary monitor must not decide.
       {"second monitor, room below", {2000, 900}, false, {2020, 951, 2200, 1101}},
       {"second monitor, near its bottom", {2000, 1990}, false, {2020, 1860, 2200, 2010}},
-      {"popuptop", {100, 100}, true, {120, -30, 300, 120}},
+      {"popuptop", {100, 400}, true, {120, 270, 300, 420}},
+      {"popuptop, no room above", {100, 100}, true, {120, 151, 300, 301}},
+      // 602 pixels of rows (20 rows and the frame) fit neither side.
+      {"room on neither side, more below", {100, 400}, false, {120, 451, 300, 1040}, 700},
+      {"room on neither side, more above", {100, 500}, false, {120, 0, 300, 520}, 700},
+      {"popuptop, room on neither side, more below", {100, 400}, true, {120, 451, 300, 1040}, 700},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     OpenHost(c.host, 20);
     if (c.popup_top) combo_->SetAttribute(u"popuptop", u"true");
+    combo_->SetAttribute(u"dropboxsize", u"0," + ToU16(c.drop_height));
     const platform::HWND popup = ClickCombo();
     ASSERT_NE(popup, nullptr);
     EXPECT_EQ(WindowRect(popup), c.expected);

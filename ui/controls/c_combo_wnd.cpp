@@ -32,6 +32,23 @@ int PopupHeight(ListBox* list, int width, int max_height) {
   return std::min(height, max_height);
 }
 
+// The list's place in the monitor's work area: |below| the combo, or |above|
+// it where the skin asks (|top_first|), on the other side where the first
+// has no room for it.
+UiRect PlaceInWorkArea(const UiRect& below, const UiRect& above, bool top_first, const platform::Rect& work) {
+  const bool fits_below = below.bottom <= work.bottom;
+  const bool fits_above = above.top >= work.top;
+  if (fits_below && (!top_first || !fits_above)) return below;
+  if (fits_above) return above;
+  // Room for the whole list on neither side (a large scale on a low
+  // screen): the side with more room holds a shorter list, which scrolls,
+  // so that no row opens off the screen, out of the pointer's reach.
+  const int room_below = work.bottom - below.top;
+  const int room_above = above.bottom - work.top;
+  if (room_below >= room_above) return UiRect{below.left, below.top, below.right, work.bottom};
+  return UiRect{above.left, work.top, above.right, above.bottom};
+}
+
 }  // namespace
 
 CComboWnd::CComboWnd(Combo* combo) : owner_(combo), initial_selection_(combo->GetCurSel()) {}
@@ -46,8 +63,8 @@ UiRect CComboWnd::PopupRect(Combo* combo) {
   const UiSize drop = combo->GetDropBoxSize();
   const int right = drop.cx > 0 ? pos.left + drop.cx : pos.right;
   const int height = PopupHeight(combo->GetListBox(), right - pos.left, drop.cy);
-  const UiRect below{pos.left, pos.bottom + 1, right, pos.bottom + 1 + height};
-  const UiRect below_screen = ClientToScreenRect(hwnd, below);
+  const UiRect below = ClientToScreenRect(hwnd, UiRect{pos.left, pos.bottom + 1, right, pos.bottom + 1 + height});
+  const UiRect above = ClientToScreenRect(hwnd, UiRect{pos.left, pos.top - height, right, pos.top});
 
   // The monitor that holds the combo decides, not the primary one: a combo
   // on a second screen opens its list on that screen.
@@ -55,10 +72,9 @@ UiRect CComboWnd::PopupRect(Combo* combo) {
   const platform::Point centre{(combo_screen.left + combo_screen.right) / 2,
                                (combo_screen.top + combo_screen.bottom) / 2};
   const std::optional<platform::MonitorInfo> monitor = platform::MonitorFromPoint(centre);
-  const bool no_room_below = monitor.has_value() && below_screen.bottom > monitor->work.bottom;
-  if (!no_room_below && !combo->IsPopupTop()) return below_screen;
-  const UiRect above{pos.left, pos.top - height, right, pos.top};
-  return ClientToScreenRect(hwnd, above);
+  const bool top_first = combo->IsPopupTop();
+  if (!monitor.has_value()) return top_first ? above : below;
+  return PlaceInWorkArea(below, above, top_first, monitor->work);
 }
 
 CComboWnd* CComboWnd::Open(Combo* combo) {
