@@ -124,8 +124,25 @@ class LauncherWindowTest : public LauncherOnDisplayTest {
     // A move beside the centre first: the pointer may already rest on the
     // centre (where an earlier window had the same control), and a move to
     // where it is reports no motion.
-    if (!placed || !ui_driver::MoveToCentre(*placed, -1) || !ui_driver::MoveToCentre(*placed)) return std::nullopt;
-    const auto hot = until([](const Json::Value& c) { return c["state"].asInt() == kHotState; });
+    const auto pointAt = [](const Json::Value& c) { return ui_driver::MoveToCentre(c, -1) && ui_driver::MoveToCentre(c); };
+    if (!placed || !pointAt(*placed)) return std::nullopt;
+    // A control that moves after the pointer was put on it (its window
+    // scaled or placed late on a loaded machine) gets the pointer again at
+    // its new place; so does one whose window took no notice of the move
+    // for a while.
+    Json::Value pointedAt = (*placed)["rect"];
+    auto pointedWhen = std::chrono::steady_clock::now();
+    const auto hot = until([&](const Json::Value& c) {
+      if (c["state"].asInt() == kHotState) return true;
+      const bool moved = c["rect"] != pointedAt;
+      if ((moved || std::chrono::steady_clock::now() - pointedWhen > std::chrono::seconds(2)) &&
+          c["window_shown"].asBool() && LaidOut(c)) {
+        pointedAt = c["rect"];
+        pointedWhen = std::chrono::steady_clock::now();
+        pointAt(c);
+      }
+      return false;
+    });
     if (!hot || !ui_driver::ClickCentre(*hot)) return std::nullopt;
     return hot;
   }
@@ -201,23 +218,34 @@ class LauncherWindowTest : public LauncherOnDisplayTest {
   // its box opened, and waits until the list has closed. (A second click on
   // the box would close that list.)
   bool ChooseInOpenLanguageList(const LauncherProcess& launcher, const std::string& language) {
-    // The open list, a pop-up window of its own, offers the languages by name.
-    std::optional<Json::Value> row;
-    DumpUntil(launcher, [&row, &language](const ui_driver::Dump& d) {
-      row.reset();
+    // The open list, a pop-up window of its own, offers the languages by
+    // name. The row is clicked once it shows the pointer's hover: the
+    // pop-up then takes input where the row is.
+    const auto row = HoverAndClick(launcher, [&language](const ui_driver::Dump& d) -> std::optional<Json::Value> {
       for (const Json::Value& line : d)
-        if (line["window"] == "ComboWnd" && line["text"] == language && LaidOut(line)) row = line;
-      return row.has_value();
+        if (line["window"] == "ComboWnd" && line["text"] == language) return line;
+      return std::nullopt;
     });
-    EXPECT_TRUE(row) << "the language list shows no \"" << language << "\"";
-    if (!row || !ui_driver::ClickCentre(*row)) return false;
+    EXPECT_TRUE(row) << "the language list shows no \"" << language << "\" that takes the pointer";
+    if (!row) return false;
     // The list closes once a row is chosen.
-    const ui_driver::Dump closed = DumpUntil(launcher, [](const ui_driver::Dump& d) {
+    const auto listGone = [](const ui_driver::Dump& d) {
       for (const Json::Value& line : d)
         if (line["window"] == "ComboWnd") return false;
       return true;
-    });
-    return !closed.empty();
+    };
+    const ui_driver::Dump closed = DumpUntil(launcher, listGone);
+    if (!closed.empty() && listGone(closed)) return true;
+    std::string seen;
+    for (const Json::Value& line : closed) {
+      if (line["window"] != "ComboWnd") continue;
+      const Json::Value& r = line["rect"];
+      seen += "\n  \"" + line["text"].asString() + "\" [" + r[0].asString() + "," + r[1].asString() + "," +
+              r[2].asString() + "," + r[3].asString() + "] state " + line["state"].asString();
+    }
+    ADD_FAILURE() << "the list stayed open after a click on \"" << language << "\" at "
+                  << (*row)["rect"].toStyledString() << "it shows:" << seen;
+    return false;
   }
 
   // Until the launcher's own check has ended (its file check reported,
