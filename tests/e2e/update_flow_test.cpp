@@ -327,6 +327,22 @@ TEST_F(UpdateFlowTest, TheIdlePollThatReachesTheGateClearsTheUnreachableServers)
   EXPECT_FALSE(h_.store().flags.updateServerUnreachable);
 }
 
+// A poll's map is kept beside the program until the poll reads it; one left
+// by a launcher killed in between is removed when the idle state is entered.
+TEST_F(UpdateFlowTest, APolledMapLeftByAKilledLauncherIsRemovedWhenTheIdleStateIsEntered) {
+  StartWithCurrentLauncher();
+  RunGameFlow();
+  const std::string kept = h_.programFolder() + "tmp_polled_predownload_map.txt";
+  std::ofstream(kept) << "{\"version\":\"10077_0_3\"}";
+  ASSERT_TRUE(std::filesystem::exists(kept));
+  h_.RunOnWorker([&] {
+    StoreStateMachine& machine = h_.store().stateMachine();
+    machine.ChangeState(nullptr);
+    machine.ChangeState(std::make_unique<EnterGameState>());
+  });
+  EXPECT_FALSE(std::filesystem::exists(kept));
+}
+
 // Failures of the game flow's requests tell what happened: an empty gate
 // answer gives the parser's reason, a mirror's status names the status and
 // the file.

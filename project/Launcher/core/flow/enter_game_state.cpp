@@ -102,6 +102,9 @@ void EnterGameState::Enter(State*) {
   lastPoll_ = 0;
   polledOnce_ = false;
   publishAfterAnswer_ = false;
+  // A map an earlier poll kept is read only by that poll: one left by a
+  // launcher killed before reading it goes now, not at the next poll.
+  polledMapKept_ = true;
   DropPolledMapFile();
 
   if (store.flags.launcherReplaced || store.flags.browserFilesChanged || store.flags.fontsChanged) {
