@@ -71,8 +71,8 @@ class LauncherWindowTest : public LauncherOnDisplayTest {
   }
   // Dumps until |test| holds for a whole dump (the window handles requests
   // in order, so each dump shows what was asked for before it); the last
-  // dump, which the caller checks again. A wait that runs out says where it
-  // was made (the caller's line) and what the last dump showed.
+  // dump. A wait that runs out fails the test at the caller's line, with
+  // what the last dump showed.
   ui_driver::Dump DumpUntil(const LauncherProcess& launcher, const std::function<bool(const ui_driver::Dump&)>& test,
                             std::chrono::milliseconds timeout = kStartTimeout, const char* file = __builtin_FILE(),
                             int line = __builtin_LINE()) {
@@ -85,8 +85,11 @@ class LauncherWindowTest : public LauncherOnDisplayTest {
       if (std::chrono::steady_clock::now() >= deadline) break;
       pacer.Wait();
     }
-    std::fprintf(stderr, "%s:%d: waited %lld ms in vain for the launcher's windows to show a state; last dump:\n%s",
-                 file, line, static_cast<long long>(timeout.count()), ui_driver::Summary(dump).c_str());
+    // Every wait is for a state the launcher must reach: one that never
+    // came fails the test here, whatever the caller makes of the last dump.
+    ADD_FAILURE_AT(file, line) << "waited " << timeout.count()
+                               << " ms in vain for the launcher's windows to show a state; last dump:\n"
+                               << ui_driver::Summary(dump);
     return dump;
   }
   // Dumps until the control |name| of |window| satisfies |test|; the
