@@ -104,8 +104,8 @@ void EnterGameState::Enter(State*) {
   publishAfterAnswer_ = false;
   // A map an earlier poll kept is read only by that poll: one left by a
   // launcher killed before reading it goes now, not at the next poll.
-  polledMapKept_ = true;
-  DropPolledMapFile();
+  polledMapKept_ = false;
+  platform::RemoveFileIfPresent(PolledMapPath());
 
   if (store.flags.launcherReplaced || store.flags.browserFilesChanged || store.flags.fontsChanged) {
     // The game waits for the restart that installs the staged files. A
