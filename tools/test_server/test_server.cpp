@@ -447,6 +447,17 @@ int64_t TestServer::WaitForBytesSent(const std::string& path, int64_t bytes, int
   return total;
 }
 
+int64_t TestServer::WaitForTotalBytesSent(int64_t bytes, int timeoutMs) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  int64_t total = 0;
+  cv_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] {
+    total = 0;
+    for (const auto& r : log_) total += r.bytesSent;
+    return total >= bytes;
+  });
+  return total;
+}
+
 void TestServer::AcceptLoop() {
   while (!stopping_) {
     const int fd = accept4(listen_fd_, nullptr, nullptr, SOCK_CLOEXEC);
@@ -681,7 +692,8 @@ bool TestServer::HandleRequest(Connection& conn, RequestRecord& rec, bool* keepA
 
 bool TestServer::SendBody(Connection& conn, const Content& content, int64_t begin,
                           int64_t length, const Fault& fault, uint64_t logSeq) {
-  std::vector<char> buf(kChunk);
+  // A game's many tiny files each take a buffer of their own size.
+  std::vector<char> buf(static_cast<size_t>(std::clamp<int64_t>(length, 1, static_cast<int64_t>(kChunk))));
   const auto start = std::chrono::steady_clock::now();
   int64_t sent = 0;
   int status = 0;
