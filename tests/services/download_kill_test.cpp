@@ -88,8 +88,9 @@ bool SomeFileJudged(const std::vector<ServedFile>& files, const TempFolder& dir)
 
 // Which bytes of a file on the disk are the served ones, as counts: the
 // entry at b is how many of the bytes before b are (so a range's count is
-// a difference of two entries, and the last entry the file's count).
-using InPlace = std::vector<int64_t>;
+// a difference of two entries, and the last entry the file's count). Four
+// bytes an entry: the files are megabytes.
+using InPlace = std::vector<uint32_t>;
 
 // The bytes of |f| on the disk that are the served ones (a hole of the sized
 // file reads as zeros, which the pattern's bytes seldom are).
@@ -103,8 +104,8 @@ InPlace BytesInPlace(const ServedFile& f, const testsrv::Content& content) {
   InPlace before(static_cast<size_t>(f.size) + 1, 0);
   const char* d = disk.data();
   const char* s = served.data();
-  int64_t* out = before.data();
-  int64_t count = 0;
+  uint32_t* out = before.data();
+  uint32_t count = 0;
   for (size_t i = 0; i < static_cast<size_t>(f.size); ++i) {
     if (i < onDisk && d[i] == s[i] && s[i] != '\0') ++count;
     out[i + 1] = count;
@@ -112,7 +113,7 @@ InPlace BytesInPlace(const ServedFile& f, const testsrv::Content& content) {
   return before;
 }
 
-int64_t PresentBytes(const InPlace& inPlace) { return inPlace.back(); }
+int64_t PresentBytes(const InPlace& inPlace) { return static_cast<int64_t>(inPlace.back()); }
 
 // The bytes the server sent in answer to the requests it logged that were
 // on the disk already (|inPlace|, by file).
@@ -126,7 +127,8 @@ int64_t FetchedAgain(const testsrv::TestServer& server, const std::vector<Served
     const size_t i = static_cast<size_t>(file - files.begin());
     const int64_t begin = std::min(std::max<int64_t>(0, r.rangeBegin), file->size);
     const int64_t end = std::min(begin + std::max<int64_t>(0, r.bytesSent), file->size);
-    again += inPlace[i][static_cast<size_t>(end)] - inPlace[i][static_cast<size_t>(begin)];
+    again += static_cast<int64_t>(inPlace[i][static_cast<size_t>(end)]) -
+             static_cast<int64_t>(inPlace[i][static_cast<size_t>(begin)]);
   }
   return again;
 }

@@ -58,6 +58,25 @@ class StringContent : public Content {
 // Bytes are a pseudo-random block of a prime length, shifted by a value that
 // changes from one repetition to the next, so misplaced data never matches.
 class PatternContent : public Content {
+  // Copies |n| bytes of |src| to |out|, each plus |shift| (modulo 256), eight
+  // at a time: a sanitizer checks each access, and contents of a hundred
+  // megabytes are read several times over.
+  static void AddToEachByte(const char* src, char* out, size_t n, unsigned char shift) {
+    constexpr uint64_t kLow7 = 0x7f7f7f7f7f7f7f7full;
+    constexpr uint64_t kHigh = 0x8080808080808080ull;
+    const uint64_t add = 0x0101010101010101ull * shift;
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+      uint64_t x = 0;
+      std::memcpy(&x, src + i, 8);
+      // The low seven bits of each byte add without reaching the next byte;
+      // the top bit takes the two top bits and that carry.
+      const uint64_t sum = ((x & kLow7) + (add & kLow7)) ^ ((x ^ add) & kHigh);
+      std::memcpy(out + i, &sum, 8);
+    }
+    for (; i < n; ++i) out[i] = static_cast<char>(static_cast<unsigned char>(src[i]) + shift);
+  }
+
  public:
   static constexpr size_t kPeriod = 65521;
   PatternContent(int64_t size, uint32_t seed) : size_(size), block_(kPeriod) {
@@ -77,10 +96,7 @@ class PatternContent : public Content {
       const uint64_t round = static_cast<uint64_t>(offset) / kPeriod;
       const size_t at = static_cast<size_t>(static_cast<uint64_t>(offset) % kPeriod);
       const size_t take = std::min(n, kPeriod - at);
-      const auto shift = static_cast<unsigned char>(round * 131u);
-      const char* src = block_.data() + at;
-      for (size_t i = 0; i < take; ++i)
-        out[i] = static_cast<char>(static_cast<unsigned char>(src[i]) + shift);
+      AddToEachByte(block_.data() + at, out, take, static_cast<unsigned char>(round * 131u));
       out += take;
       offset += static_cast<int64_t>(take);
       n -= take;
