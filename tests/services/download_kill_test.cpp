@@ -50,6 +50,10 @@ int64_t SentBytes(const testsrv::TestServer& server) {
   return sent;
 }
 
+// How long a wait for the server's bytes lasts before the child is looked at
+// again: the bytes wake it as they go out, the child's end does not.
+constexpr int kChildLookMs = 50;
+
 // The bytes the process read through read() and pread(): from files (the
 // transfers' sockets are read with recv(), which this count leaves out).
 int64_t ReadCharacters(const std::string& ioFile) {
@@ -82,33 +86,49 @@ bool SomeFileJudged(const std::vector<ServedFile>& files, const TempFolder& dir)
   return false;
 }
 
+// Which bytes of a file on the disk are the served ones, as counts: the
+// entry at b is how many of the bytes before b are (so a range's count is
+// a difference of two entries, and the last entry the file's count). Four
+// bytes an entry: the files are megabytes.
+using InPlace = std::vector<uint32_t>;
+
 // The bytes of |f| on the disk that are the served ones (a hole of the sized
 // file reads as zeros, which the pattern's bytes seldom are).
-std::vector<bool> BytesInPlace(const ServedFile& f, const testsrv::Content& content) {
-  std::vector<bool> in(static_cast<size_t>(f.size), false);
+InPlace BytesInPlace(const ServedFile& f, const testsrv::Content& content) {
   std::ifstream file(f.local, std::ios::binary);
   std::string disk(static_cast<size_t>(f.size), '\0');
   file.read(disk.data(), f.size);
-  disk.resize(static_cast<size_t>(file.gcount()));
+  const size_t onDisk = static_cast<size_t>(file.gcount());
   std::string served(static_cast<size_t>(f.size), '\0');
   content.Read(0, served.data(), served.size());
-  for (size_t i = 0; i < disk.size(); ++i) in[i] = disk[i] == served[i] && served[i] != '\0';
-  return in;
+  InPlace before(static_cast<size_t>(f.size) + 1, 0);
+  const char* d = disk.data();
+  const char* s = served.data();
+  uint32_t* out = before.data();
+  uint32_t count = 0;
+  for (size_t i = 0; i < static_cast<size_t>(f.size); ++i) {
+    if (i < onDisk && d[i] == s[i] && s[i] != '\0') ++count;
+    out[i + 1] = count;
+  }
+  return before;
 }
+
+int64_t PresentBytes(const InPlace& inPlace) { return static_cast<int64_t>(inPlace.back()); }
 
 // The bytes the server sent in answer to the requests it logged that were
 // on the disk already (|inPlace|, by file).
 int64_t FetchedAgain(const testsrv::TestServer& server, const std::vector<ServedFile>& files,
-                     const std::vector<std::vector<bool>>& inPlace) {
+                     const std::vector<InPlace>& inPlace) {
   int64_t again = 0;
   for (const auto& r : server.Requests()) {
     const auto file = std::find_if(files.begin(), files.end(),
                                    [&](const ServedFile& f) { return "/m/" + f.name == r.path; });
     if (file == files.end()) continue;
     const size_t i = static_cast<size_t>(file - files.begin());
-    const int64_t begin = std::max<int64_t>(0, r.rangeBegin);
-    for (int64_t b = begin; b < begin + r.bytesSent && b < file->size; ++b)
-      again += inPlace[i][static_cast<size_t>(b)] ? 1 : 0;
+    const int64_t begin = std::min(std::max<int64_t>(0, r.rangeBegin), file->size);
+    const int64_t end = std::min(begin + std::max<int64_t>(0, r.bytesSent), file->size);
+    again += static_cast<int64_t>(inPlace[i][static_cast<size_t>(end)]) -
+             static_cast<int64_t>(inPlace[i][static_cast<size_t>(begin)]);
   }
   return again;
 }
@@ -155,24 +175,33 @@ TEST_P(DownloadKillTest, RerunFetchesAtMostASecondAndReadsOnlyWhatWasThere) {
 
   const pid_t first = SpawnChild({mirror, "--list", list});
   ASSERT_GT(first, 0);
-  auto due = [&] {
+  // Whether the kill is due, waiting up to kChildLookMs for the server's
+  // bytes that make it so; a file being judged shows only on the disk, which
+  // is looked at every millisecond.
+  auto dueWithinALook = [&] {
     switch (c.when) {
-      case KillCase::kRateShare:
-        return SentBytes(server) >= std::max<int64_t>(1, static_cast<int64_t>(c.share * rate));
-      case KillCase::kAllShare:
-        return SentBytes(server) >= static_cast<int64_t>(c.share * static_cast<double>(total));
+      case KillCase::kRateShare: {
+        const int64_t mark = std::max<int64_t>(1, static_cast<int64_t>(c.share * rate));
+        return server.WaitForTotalBytesSent(mark, kChildLookMs) >= mark;
+      }
+      case KillCase::kAllShare: {
+        const auto mark = static_cast<int64_t>(c.share * static_cast<double>(total));
+        return server.WaitForTotalBytesSent(mark, kChildLookMs) >= mark;
+      }
       case KillCase::kFileEnd:
-        return server.BytesSent("/m/" + files[1].name) >= files[1].size;
+        return server.WaitForBytesSent("/m/" + files[1].name, files[1].size, kChildLookMs) >=
+               files[1].size;
       case KillCase::kJudged:
-        return SomeFileJudged(files, dir);
+        if (SomeFileJudged(files, dir)) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return false;
     }
     return true;
   };
   for (;;) {
     int status = 0;
     ASSERT_EQ(waitpid(first, &status, WNOHANG), 0) << "the download ended before the kill";
-    if (due()) break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (dueWithinALook()) break;
   }
   kill(first, SIGKILL);
   WaitChild(first);
@@ -180,11 +209,11 @@ TEST_P(DownloadKillTest, RerunFetchesAtMostASecondAndReadsOnlyWhatWasThere) {
   // What had reached the disk (the server's count also holds what still sat
   // in the sockets).
   const auto contents = ContentsOf(files, 90);
-  std::vector<std::vector<bool>> inPlace;
+  std::vector<InPlace> inPlace;
   int64_t present = 0;
   for (size_t i = 0; i < files.size(); ++i) {
     inPlace.push_back(BytesInPlace(files[i], *contents[i]));
-    present += std::count(inPlace.back().begin(), inPlace.back().end(), true);
+    present += PresentBytes(inPlace.back());
   }
 
   server.ClearRequests();
@@ -257,16 +286,16 @@ TEST(DownloadKillTest, KillWhileLaterPartsWaitInMemoryLosesNothingOnTheDisk) {
   const pid_t first = SpawnChild({mirror, "--list", list, "--part-size", parts});
   ASSERT_GT(first, 0);
   // Past the first half of every part: the later parts' bytes are in memory.
-  while (SentBytes(server) < files[0].size / 2) {
+  for (;;) {
     int status = 0;
     ASSERT_EQ(waitpid(first, &status, WNOHANG), 0) << "the download ended before the kill";
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (server.WaitForTotalBytesSent(files[0].size / 2, kChildLookMs) >= files[0].size / 2) break;
   }
   kill(first, SIGKILL);
   WaitChild(first);
   const auto contents = ContentsOf(files, 120);
-  const std::vector<std::vector<bool>> inPlace = {BytesInPlace(files[0], *contents[0])};
-  const int64_t present = std::count(inPlace[0].begin(), inPlace[0].end(), true);
+  const std::vector<InPlace> inPlace = {BytesInPlace(files[0], *contents[0])};
+  const int64_t present = PresentBytes(inPlace[0]);
 
   server.ClearRequests();
   server.ClearFaults();
@@ -309,11 +338,11 @@ TEST(DownloadKillFullDiskTest, RerunWithRoomFetchesNothingThatWasOnTheDisk) {
   int status = WaitChild(SpawnChild({mirror, "--list", list}));
   ASSERT_TRUE(WIFEXITED(status));
   ASSERT_EQ(WEXITSTATUS(status), 1) << "the disk should have been full";
-  std::vector<std::vector<bool>> inPlace;
+  std::vector<InPlace> inPlace;
   int64_t present = 0;
   for (size_t i = 0; i < files.size(); ++i) {
     inPlace.push_back(BytesInPlace(files[i], *contents[i]));
-    present += std::count(inPlace.back().begin(), inPlace.back().end(), true);
+    present += PresentBytes(inPlace.back());
   }
   ASSERT_GT(present, 5 * kMiB);  // most of the disk took the files' bytes
 

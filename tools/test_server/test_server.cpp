@@ -58,6 +58,25 @@ class StringContent : public Content {
 // Bytes are a pseudo-random block of a prime length, shifted by a value that
 // changes from one repetition to the next, so misplaced data never matches.
 class PatternContent : public Content {
+  // Copies |n| bytes of |src| to |out|, each plus |shift| (modulo 256), eight
+  // at a time: a sanitizer checks each access, and contents of a hundred
+  // megabytes are read several times over.
+  static void AddToEachByte(const char* src, char* out, size_t n, unsigned char shift) {
+    constexpr uint64_t kLow7 = 0x7f7f7f7f7f7f7f7full;
+    constexpr uint64_t kHigh = 0x8080808080808080ull;
+    const uint64_t add = 0x0101010101010101ull * shift;
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+      uint64_t x = 0;
+      std::memcpy(&x, src + i, 8);
+      // The low seven bits of each byte add without reaching the next byte;
+      // the top bit takes the two top bits and that carry.
+      const uint64_t sum = ((x & kLow7) + (add & kLow7)) ^ ((x ^ add) & kHigh);
+      std::memcpy(out + i, &sum, 8);
+    }
+    for (; i < n; ++i) out[i] = static_cast<char>(static_cast<unsigned char>(src[i]) + shift);
+  }
+
  public:
   static constexpr size_t kPeriod = 65521;
   PatternContent(int64_t size, uint32_t seed) : size_(size), block_(kPeriod) {
@@ -77,10 +96,7 @@ class PatternContent : public Content {
       const uint64_t round = static_cast<uint64_t>(offset) / kPeriod;
       const size_t at = static_cast<size_t>(static_cast<uint64_t>(offset) % kPeriod);
       const size_t take = std::min(n, kPeriod - at);
-      const auto shift = static_cast<unsigned char>(round * 131u);
-      const char* src = block_.data() + at;
-      for (size_t i = 0; i < take; ++i)
-        out[i] = static_cast<char>(static_cast<unsigned char>(src[i]) + shift);
+      AddToEachByte(block_.data() + at, out, take, static_cast<unsigned char>(round * 131u));
       out += take;
       offset += static_cast<int64_t>(take);
       n -= take;
@@ -447,6 +463,17 @@ int64_t TestServer::WaitForBytesSent(const std::string& path, int64_t bytes, int
   return total;
 }
 
+int64_t TestServer::WaitForTotalBytesSent(int64_t bytes, int timeoutMs) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  int64_t total = 0;
+  cv_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] {
+    total = 0;
+    for (const auto& r : log_) total += r.bytesSent;
+    return total >= bytes;
+  });
+  return total;
+}
+
 void TestServer::AcceptLoop() {
   while (!stopping_) {
     const int fd = accept4(listen_fd_, nullptr, nullptr, SOCK_CLOEXEC);
@@ -681,7 +708,8 @@ bool TestServer::HandleRequest(Connection& conn, RequestRecord& rec, bool* keepA
 
 bool TestServer::SendBody(Connection& conn, const Content& content, int64_t begin,
                           int64_t length, const Fault& fault, uint64_t logSeq) {
-  std::vector<char> buf(kChunk);
+  // A game's many tiny files each take a buffer of their own size.
+  std::vector<char> buf(static_cast<size_t>(std::clamp<int64_t>(length, 1, static_cast<int64_t>(kChunk))));
   const auto start = std::chrono::steady_clock::now();
   int64_t sent = 0;
   int status = 0;

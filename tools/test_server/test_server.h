@@ -139,6 +139,9 @@ class TestServer {
   // may have read the last bytes before the server counted them. Returns the
   // total then (or at the timeout).
   int64_t WaitForBytesSent(const std::string& path, int64_t bytes, int timeoutMs);
+  // Waits until the logged requests' body bytes sum to at least |bytes|;
+  // returns the sum then (or at the time-out).
+  int64_t WaitForTotalBytesSent(int64_t bytes, int timeoutMs);
 
  private:
   struct Connection;

@@ -187,10 +187,18 @@ void DownloadManager::PumpTransfers() {
       std::chrono::steady_clock::now() + std::chrono::milliseconds(tuning_.pumpBudgetMs);
   for (;;) {
     Service();
-    if (!running_ || transfers_.active_empty()) return;
+    if (!running_) return;
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
                           deadline - std::chrono::steady_clock::now())
                           .count();
+    if (transfers_.active_empty()) {
+      // Only hashes and checks of present files are left: they wake the
+      // driver as they move, and a wait for that (at most 5 ms) spares a
+      // caller that pumps until they end from spinning on a core.
+      if (HasTransferWork() && left > 0)
+        driver_.WaitForWake(static_cast<int>(std::min<int64_t>(left, 5)));
+      return;
+    }
     if (left <= 0) return;
     // Nothing tells this wait of a hasher's progress or the budget's
     // refill: it ends within 5 ms to look at them.

@@ -1,5 +1,7 @@
 #include "project/Launcher/services/download/transfer_pool.h"
 
+#include <algorithm>
+
 #include "project/Launcher/services/download/curl_handle_options.h"
 #include "project/Launcher/services/download/file_download.h"
 #include "project/Launcher/services/download/request_client.h"
@@ -27,6 +29,16 @@ void TransferPool::ConfigureHandle(CURL* easy) const {
   ApplyCommonCurlOptions(easy, host_->CaFile(), tuning_.connectTimeoutSeconds);
 }
 
+long TransferPool::ReceiveBufferFor(const DownloadTask& task) const {
+  // libcurl makes a transfer's buffer as the transfer starts and frees it at
+  // its end. A buffer beyond the part's bytes is never filled: a game of many
+  // small files made and dropped half a megabyte for each of them. 16 kB
+  // (libcurl's own default) holds an answer's headers in a few reads.
+  constexpr int64_t kLeastBytes = 16384;
+  const int64_t wanted = std::max(task.end - task.begin + 1, kLeastBytes);
+  return static_cast<long>(std::min<int64_t>(wanted, tuning_.receiveBufferBytes));
+}
+
 bool TransferPool::EnsureMulti() {
   if (!multi_) {
     multi_ = curl_multi_init();
@@ -46,7 +58,6 @@ void TransferPool::FillHandlePool() {
     curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, callbacks_.onHeader);
     curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, callbacks_.onProgress);
-    curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, tuning_.receiveBufferBytes);
     // No total time-out: a slow transfer that moves goes on; one that receives
     // nothing for stallSeconds fails and is tried again.
     curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
@@ -97,6 +108,7 @@ bool TransferPool::StartTask(DownloadTask& task, std::string* error) {
     curl_easy_setopt(task.easy, CURLOPT_HEADERDATA, &task);
     curl_easy_setopt(task.easy, CURLOPT_XFERINFODATA, &task);
     curl_easy_setopt(task.easy, CURLOPT_RANGE, range.c_str());
+    curl_easy_setopt(task.easy, CURLOPT_BUFFERSIZE, ReceiveBufferFor(task));
     curl_easy_setopt(task.easy, CURLOPT_ERRORBUFFER, task.errorText);
     const CURLMcode added = curl_multi_add_handle(multi_, task.easy);
     if (added != CURLM_OK) {

@@ -108,6 +108,9 @@ class TransferPool {
   // The multi handle, made on first use; false when libcurl is unavailable.
   bool EnsureMulti();
   void ConfigureHandle(CURL* easy) const;
+  // The receive buffer for |task|'s transfer: no larger than the bytes it
+  // asks for, at most the tuning's.
+  long ReceiveBufferFor(const DownloadTask& task) const;
   void AppendTrace(const std::string& line) { trace_.Append(line); }
 
   DownloadHost* const& host_;
