@@ -155,9 +155,12 @@ std::string Joined(const std::vector<std::string>& problems) {
 // The languages one launcher walks: it starts in the first (given by its
 // setting file or its command line) and the player switches it to each
 // next one in the settings window, which changes the windows' texts at run
-// time. A few walks run side by side rather than one long one. Japanese is
-// not offered in the language list (a launcher set to it shows Korean), so
-// it can only begin a walk.
+// time. Each walk follows the order of the language list, which opens with
+// the current language at its top: the next one is the row below it, in
+// view. Three walks rather than one of all eighteen: the test runner runs
+// them side by side, and none keeps a runner busy for minutes at the end
+// of a run. Japanese is not offered in the list (a launcher set to it
+// shows Korean), so it begins a walk, followed by what follows Korean.
 struct LanguageWalk {
   const char* name;
   std::vector<int> languages;
@@ -167,9 +170,9 @@ struct LanguageWalk {
 void PrintTo(const LanguageWalk& walk, std::ostream* out) { *out << walk.name; }
 
 const LanguageWalk kWalks[] = {
-    {"ja_to_vi", {2, 0, 1, 3, 4, 5}},
-    {"fr_to_th", {6, 7, 8, 9, 10, 11}},
-    {"pt_BR_to_ms", {12, 13, 14, 15, 16, 17}},
+    {"ja_to_pl", {2, 7, 10, 11, 17, 5, 13, 16}},
+    {"en_to_pt_BR", {0, 6, 15, 14, 12}},
+    {"es_to_ko", {9, 8, 1, 4, 3}},
 };
 constexpr int kJapanese = 2;
 constexpr int kKorean = 3;
@@ -456,14 +459,14 @@ void LanguageTextsE2eTest::CheckDownloadWindows(LauncherProcess& launcher, bool 
 // A first start, served, in every language of the walk: the install
 // panel, the install-path dialog and the question the first close asks.
 // That question comes once a run, so each language has a launcher of its
-// own for this part, all in this one test. The last of them then starts
-// the download, held by the publisher part-way, and walks back through the
-// languages: the download panel and the question a close during the
-// download asks, in each.
+// own for this part, all in this one test, from the walk's last language
+// to its first. The last launcher then starts the download, held by the
+// publisher part-way, and walks through the languages: the download panel
+// and the question a close during the download asks, in each.
 TEST_P(LanguageTextsE2eTest, FirstStartInstallPanelPathDialogDownloadAndCloseQuestions) {
   const std::vector<int>& languages = Languages();
   std::unique_ptr<LauncherProcess> launcher;
-  for (size_t i = 0; i < languages.size(); ++i) {
+  for (size_t i = languages.size(); i-- > 0;) {
     language_ = languages[i];
     SCOPED_TRACE("language " + Code() + ", first start");
     if (launcher) {
@@ -487,14 +490,12 @@ TEST_P(LanguageTextsE2eTest, FirstStartInstallPanelPathDialogDownloadAndCloseQue
   hold.holdAfter = kHoldAfter;
   publisher_->SetFault(kProgramPath, hold);
   ASSERT_TRUE(HoverAndClick(*launcher, kGame, "Launcher"));
-  for (size_t i = languages.size(); i-- > 0;) {
-    // Japanese, not in the list, shows Korean's texts, checked already.
-    if (languages[i] == kJapanese) continue;
-    if (languages[i] != language_) {
+  for (size_t i = 0; i < languages.size(); ++i) {
+    if (i > 0) {
       ASSERT_TRUE(OpenSettingsAndSwitchTo(*launcher, languages[i])) << Lines(*launcher);
     }
     SCOPED_TRACE("language " + Code() + ", during the download");
-    CheckDownloadWindows(*launcher, i + 1 == languages.size());
+    CheckDownloadWindows(*launcher, i == 0);
     if (HasFatalFailure()) return;
   }
   // Ended while the download is held: a download that completed would
