@@ -185,6 +185,13 @@ void ReleaseImage(ImageInfo* image) {
   delete image;
 }
 
+// A visit of the whole tree (it finds nothing): the control's size is
+// estimated again at the next layout.
+Control* MarkForNewEstimate(Control* control, void*) {
+  control->SetReEstimateSize(true);
+  return nullptr;
+}
+
 }  // namespace
 
 FontInfo::~FontInfo() {
@@ -263,10 +270,16 @@ void GlobalManager::ReloadSkin(const std::u16string& resource_path, const std::f
     LanguageTable::GetInstance().LoadFromFile(u"./" + table);
   }
   if (done) done();
-  // Texts the layout set from the table change only on the next paint, so
-  // every window repaints in the new language now.
+  // Texts the layout set from the table change only on the next paint, and
+  // they change their sizes too: every control of every window estimates
+  // its size again and the window lays itself out anew before it repaints
+  // in the new language. (A repaint alone kept the old language's places:
+  // a label sized by its text cut the longer new one.)
   for (const RegisteredWindowList::Entry& entry : RegisteredWindowList::GetInstance().entries()) {
-    if (entry.window != nullptr && entry.window->GetRoot() != nullptr) entry.window->GetRoot()->Invalidate();
+    Control* root = entry.window != nullptr ? entry.window->GetRoot() : nullptr;
+    if (root == nullptr) continue;
+    root->FindControl(MarkForNewEstimate, nullptr, 0);
+    root->ArrangeSelf();
   }
 }
 

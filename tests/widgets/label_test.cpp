@@ -10,6 +10,7 @@
 #include "tests/ui/zip_fixture.h"
 #include "tests/widgets/widget_fixture.h"
 #include "ui/box.h"
+#include "ui/hbox.h"
 #include "ui/render/text_effect_gdiplus.h"
 #include "ui/skin_archive.h"
 #include "ui/window.h"
@@ -125,6 +126,59 @@ TEST_F(LabelTest, ASkinReloadRepaintsEveryWindowInTheNewLanguage) {
   for (auto& window : windows) platform::DestroyWindow(window->GetHWND());
   drain();
   windows.clear();
+  platform::InstallWindowBackend(nullptr);
+}
+
+// A label sized by its text takes the size of the new language's text when
+// the skin reloads, and its neighbour moves along: the window lays itself
+// out again, not only repaints with the places the old texts had.
+TEST_F(LabelTest, ASkinReloadLaysOutTextSizedLabelsForTheNewLanguage) {
+  platform::MemoryBackend backend;
+  platform::InstallWindowBackend(&backend);
+  LanguageTable::GetInstance().LoadFromMemory("STRING_T=i\n");
+  auto drain = [] {
+    platform::MSG msg;
+    while (platform::PeekMessage(&msg, nullptr, 0, 0, platform::PM_REMOVE)) {
+      platform::TranslateMessage(&msg);
+      platform::DispatchMessage(&msg);
+    }
+  };
+  Window window;
+  const platform::HWND hwnd = window.Create(nullptr, u"reload", 0, 0, true, UiRect{0, 0, 400, 60});
+  ASSERT_NE(hwnd, nullptr);
+  window.AttachWindowHandle(hwnd);
+  platform::ShowWindow(hwnd, platform::SW_SHOWNOACTIVATE);
+  auto* root = new HBox;
+  auto* label = new Label;
+  label->SetAttribute(u"font", u"title_24");
+  label->SetAttribute(u"width", u"auto");
+  label->SetAttribute(u"height", u"auto");
+  label->SetAttribute(u"textid", u"STRING_T");
+  auto* neighbour = new Control;
+  neighbour->SetAttribute(u"width", u"20");
+  root->Add(label);
+  root->Add(neighbour);
+  ASSERT_TRUE(window.AttachRoot(root));
+  for (int i = 0; i < 30; ++i) {  // past the fade-in
+    Advance(16);
+    drain();
+  }
+  const int old_width = label->GetPos().Width();
+  ASSERT_GT(old_width, 0);
+  EXPECT_EQ(neighbour->GetPos().left, label->GetPos().right);
+
+  const std::string archive = BuildZip({{"resources/lang/en.ini", "STRING_T=WWWWWW\n"}});
+  SkinArchive::Set(OpenZipArchive(archive.data(), archive.size(), kZipFromMemory, nullptr));
+  ASSERT_NE(SkinArchive::Get(), nullptr);
+  // The new skin has no global.xml: its font is given as the reload ends.
+  GlobalManager::ReloadSkin(u"", [] { GlobalManager::AddFont(u"title_24", u"DejaVu Sans", 24, false, false, false, false); });
+  drain();
+  EXPECT_GT(label->GetPos().Width(), 4 * old_width);
+  EXPECT_EQ(neighbour->GetPos().left, label->GetPos().right);
+
+  SkinArchive::Close();
+  platform::DestroyWindow(window.GetHWND());
+  drain();
   platform::InstallWindowBackend(nullptr);
 }
 
