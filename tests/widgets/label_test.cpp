@@ -66,6 +66,15 @@ UiRect PictureInk(const platform::MemoryBackend::Picture& picture, const UiRect&
   return ink;
 }
 
+// Handles every message the thread has.
+void DrainMessages() {
+  platform::MSG msg;
+  while (platform::PeekMessage(&msg, nullptr, 0, 0, platform::PM_REMOVE)) {
+    platform::TranslateMessage(&msg);
+    platform::DispatchMessage(&msg);
+  }
+}
+
 // A language switch reloads the skin; every open window repaints at once, so
 // a label whose text comes from the table shows the new language without
 // anything else touching it.
@@ -74,13 +83,6 @@ TEST_F(LabelTest, ASkinReloadRepaintsEveryWindowInTheNewLanguage) {
   platform::InstallWindowBackend(&backend);
   LanguageTable::GetInstance().LoadFromMemory("STRING_T=i\n");
 
-  auto drain = [] {
-    platform::MSG msg;
-    while (platform::PeekMessage(&msg, nullptr, 0, 0, platform::PM_REMOVE)) {
-      platform::TranslateMessage(&msg);
-      platform::DispatchMessage(&msg);
-    }
-  };
   std::vector<std::unique_ptr<Window>> windows;
   std::vector<platform::NativeWindow> natives;
   for (int i = 0; i < 2; ++i) {
@@ -101,7 +103,7 @@ TEST_F(LabelTest, ASkinReloadRepaintsEveryWindowInTheNewLanguage) {
   }
   for (int i = 0; i < 30; ++i) {  // past the fade-in
     Advance(16);
-    drain();
+    DrainMessages();
   }
   const UiRect area{0, 0, 300, 60};
   std::vector<int> presents;
@@ -116,7 +118,7 @@ TEST_F(LabelTest, ASkinReloadRepaintsEveryWindowInTheNewLanguage) {
   SkinArchive::Set(OpenZipArchive(archive.data(), archive.size(), kZipFromMemory, nullptr));
   ASSERT_NE(SkinArchive::Get(), nullptr);
   GlobalManager::ReloadSkin(u"", nullptr);
-  drain();
+  DrainMessages();
   for (size_t i = 0; i < natives.size(); ++i) {
     EXPECT_GT(backend.PresentCount(natives[i]), presents[i]) << "window " << i;
     EXPECT_GT(PictureInk(*backend.LastPicture(natives[i]), area).Width(), 4 * old_widths[i]) << "window " << i;
@@ -124,7 +126,7 @@ TEST_F(LabelTest, ASkinReloadRepaintsEveryWindowInTheNewLanguage) {
 
   SkinArchive::Close();
   for (auto& window : windows) platform::DestroyWindow(window->GetHWND());
-  drain();
+  DrainMessages();
   windows.clear();
   platform::InstallWindowBackend(nullptr);
 }
@@ -136,13 +138,6 @@ TEST_F(LabelTest, ASkinReloadLaysOutTextSizedLabelsForTheNewLanguage) {
   platform::MemoryBackend backend;
   platform::InstallWindowBackend(&backend);
   LanguageTable::GetInstance().LoadFromMemory("STRING_T=i\n");
-  auto drain = [] {
-    platform::MSG msg;
-    while (platform::PeekMessage(&msg, nullptr, 0, 0, platform::PM_REMOVE)) {
-      platform::TranslateMessage(&msg);
-      platform::DispatchMessage(&msg);
-    }
-  };
   Window window;
   const platform::HWND hwnd = window.Create(nullptr, u"reload", 0, 0, true, UiRect{0, 0, 400, 60});
   ASSERT_NE(hwnd, nullptr);
@@ -161,7 +156,7 @@ TEST_F(LabelTest, ASkinReloadLaysOutTextSizedLabelsForTheNewLanguage) {
   ASSERT_TRUE(window.AttachRoot(root));
   for (int i = 0; i < 30; ++i) {  // past the fade-in
     Advance(16);
-    drain();
+    DrainMessages();
   }
   const int old_width = label->GetPos().Width();
   ASSERT_GT(old_width, 0);
@@ -172,13 +167,13 @@ TEST_F(LabelTest, ASkinReloadLaysOutTextSizedLabelsForTheNewLanguage) {
   ASSERT_NE(SkinArchive::Get(), nullptr);
   // The new skin has no global.xml: its font is given as the reload ends.
   GlobalManager::ReloadSkin(u"", [] { GlobalManager::AddFont(u"title_24", u"DejaVu Sans", 24, false, false, false, false); });
-  drain();
+  DrainMessages();
   EXPECT_GT(label->GetPos().Width(), 4 * old_width);
   EXPECT_EQ(neighbour->GetPos().left, label->GetPos().right);
 
   SkinArchive::Close();
   platform::DestroyWindow(window.GetHWND());
-  drain();
+  DrainMessages();
   platform::InstallWindowBackend(nullptr);
 }
 
