@@ -281,9 +281,12 @@ class DesktopE2eTest : public ServedLauncherTest {
       const auto combo = ui_driver::FindControl(d, "combo_set_language", kSettings);
       return combo && LaidOut(*combo) && WindowRectInDump(d, kSettings) == settings_rect;
     });
-    const auto combo = ui_driver::FindControl(dump, "combo_set_language", kSettings);
-    ASSERT_TRUE(combo);
-    ASSERT_TRUE(ui_driver::ClickCentre(*combo));
+    ASSERT_TRUE(ui_driver::FindControl(dump, "combo_set_language", kSettings));
+    // Clicked once it shows the pointer's hover: a click that lands before
+    // the window takes input (a window manager maps it late on a loaded
+    // machine) opens nothing.
+    const auto combo = HoverAndClick(launcher, "combo_set_language", kSettings);
+    ASSERT_TRUE(combo) << "the language box shows no hover";
     Window list = 0;
     std::optional<ScreenRect> list_rect;
     ASSERT_TRUE(WaitForServer(
@@ -554,11 +557,13 @@ TEST_P(LanguageListE2eTest, AClickOnTheBoxOfTheOpenListClosesItAndItStaysClosed)
   const int scaled = width * GetParam().dpi / 96;
   for (const bool apart : {false, true}) {
     SCOPED_TRACE(apart ? "released after the list went" : "pressed and released at once");
-    const auto box = ControlUntil(launcher, "combo_set_language", kSettings, [scaled](const Json::Value& c) {
-      return c["window_shown"].asBool() && LaidOut(c) && RectOf(c).right - RectOf(c).left == scaled;
+    // Clicked at its scaled place once it shows the pointer's hover there.
+    const auto box = HoverAndClick(launcher, [scaled](const ui_driver::Dump& d) -> std::optional<Json::Value> {
+      const auto c = ui_driver::FindControl(d, "combo_set_language", kSettings);
+      if (c && RectOf(*c).right - RectOf(*c).left == scaled) return c;
+      return std::nullopt;
     });
-    ASSERT_TRUE(box);
-    ASSERT_TRUE(ui_driver::ClickCentre(*box));
+    ASSERT_TRUE(box) << "the language box shows no hover at its scaled size";
     ASSERT_TRUE(ListShown(DumpUntil(launcher, ListShown))) << "the list did not open";
     const Window list = WindowOfClass(kComboList);
     ASSERT_NE(list, 0u);
@@ -591,9 +596,7 @@ TEST_P(LanguageListE2eTest, AClickOnTheBoxOfTheOpenListClosesItAndItStaysClosed)
     EXPECT_FALSE(again != 0 && ServerRect(display(), again).has_value()) << "a list shows on the screen";
   }
   // The list still opens, and a row still picks.
-  const auto box = ControlUntil(launcher, "combo_set_language", kSettings, LaidOut);
-  ASSERT_TRUE(box);
-  ASSERT_TRUE(ui_driver::ClickCentre(*box));
+  ASSERT_TRUE(HoverAndClick(launcher, "combo_set_language", kSettings)) << "the language box shows no hover";
   ASSERT_TRUE(ChooseInOpenLanguageList(launcher, "English"));
   EXPECT_TRUE(Exit(launcher));
 }
