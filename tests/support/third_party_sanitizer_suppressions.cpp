@@ -15,12 +15,5 @@ extern "C" const char* __tsan_default_suppressions() {
          "race:libglib-2.0.so\n"
          "race:libpango-1.0.so\n"
          "race:libpangoft2-1.0.so\n"
-         "race:libharfbuzz.so\n"
-         // Their own calls into the interceptors are not recorded: found
-         // racing, each was otherwise symbolised to be matched above.
-         "called_from_lib:libfontconfig.so\n"
-         "called_from_lib:libglib-2.0.so\n"
-         "called_from_lib:libpango-1.0.so\n"
-         "called_from_lib:libpangoft2-1.0.so\n"
-         "called_from_lib:libharfbuzz.so\n";
+         "race:libharfbuzz.so\n";
 }
