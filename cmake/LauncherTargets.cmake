@@ -24,6 +24,7 @@ function(launcher_add_test name)
   endif()
   add_executable(${name} ${T_SOURCES})
   launcher_compile_test_in_batches(${name})
+  launcher_use_test_headers(${name})
   if(T_THREADED)
     add_dependencies(threaded_tests ${name})
   endif()
@@ -134,6 +135,20 @@ function(launcher_compile_test_in_batches target)
     UNITY_BUILD ON
     UNITY_BUILD_BATCH_SIZE ${LAUNCHER_TEST_BATCH_SIZE})
   target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+endfunction()
+
+# launcher_use_test_headers(<target>)
+# The target compiles with the test programs' precompiled headers
+# (tests/CMakeLists.txt). The compiler takes a precompiled header only where
+# the unit's flags match those it was built with, and refuses it otherwise
+# (-Winvalid-pch, an error here): every test program therefore compiles with
+# -pthread, which defines _REENTRANT, and sees JsonCpp's headers.
+function(launcher_use_test_headers target)
+  target_compile_options(${target} PRIVATE -pthread)
+  target_include_directories(${target} SYSTEM PRIVATE ${TEST_JSONCPP_INCLUDE_DIRS})
+  if(NOT target STREQUAL "test_precompiled_headers")
+    target_precompile_headers(${target} REUSE_FROM test_precompiled_headers)
+  endif()
 endfunction()
 
 # launcher_on_own_display(<target>)
