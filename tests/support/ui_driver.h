@@ -48,7 +48,7 @@ inline Dump ReadDump(const std::string& path) {
     Json::Value value;
     std::string error;
     if (!reader->parse(line.data(), line.data() + line.size(), &value, &error)) return {};
-    lines.push_back(value);
+    lines.push_back(std::move(value));
   }
   if (lines.empty() || !lines.back()["end"].asBool()) return {};
   return lines;
