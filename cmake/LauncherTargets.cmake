@@ -138,12 +138,15 @@ function(launcher_compile_test_in_batches target)
 endfunction()
 
 # launcher_use_test_headers(<target>)
-# The target compiles with the test programs' precompiled headers
-# (tests/CMakeLists.txt). The compiler takes a precompiled header only where
+# With LAUNCHER_TEST_PRECOMPILED_HEADERS the target compiles with the test
+# programs' precompiled headers (tests/CMakeLists.txt). The compiler takes a precompiled header only where
 # the unit's flags match those it was built with, and refuses it otherwise
 # (-Winvalid-pch, an error here): every test program therefore compiles with
 # -pthread, which defines _REENTRANT, and sees JsonCpp's headers.
 function(launcher_use_test_headers target)
+  if(NOT LAUNCHER_TEST_PRECOMPILED_HEADERS)
+    return()
+  endif()
   target_compile_options(${target} PRIVATE -pthread)
   target_include_directories(${target} SYSTEM PRIVATE ${TEST_JSONCPP_INCLUDE_DIRS})
   if(NOT target STREQUAL "test_precompiled_headers")
