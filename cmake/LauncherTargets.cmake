@@ -139,10 +139,11 @@ endfunction()
 
 # launcher_use_test_headers(<target>)
 # With LAUNCHER_TEST_PRECOMPILED_HEADERS the target compiles with the test
-# programs' precompiled headers (tests/CMakeLists.txt). The compiler takes a precompiled header only where
-# the unit's flags match those it was built with, and refuses it otherwise
-# (-Winvalid-pch, an error here): every test program therefore compiles with
-# -pthread, which defines _REENTRANT, and sees JsonCpp's headers.
+# programs' precompiled headers (tests/CMakeLists.txt). The compiler takes a
+# precompiled header only where the unit's flags match those it was built
+# with, and refuses it otherwise (-Winvalid-pch, an error here): every test
+# program therefore compiles with -pthread, which defines _REENTRANT, and
+# sees JsonCpp's headers.
 function(launcher_use_test_headers target)
   if(NOT LAUNCHER_TEST_PRECOMPILED_HEADERS)
     return()
