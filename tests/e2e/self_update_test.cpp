@@ -19,6 +19,7 @@
 #include "project/Launcher/services/download/file_md5.h"
 #include "project/Launcher/services/system/json_helpers.h"
 #include "project/Launcher/services/system/self_update.h"
+#include "tests/support/read_file.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/temp_folder.h"
 
@@ -31,11 +32,6 @@ std::string Md5OfFile(const std::string& path) {
   std::string md5;
   int64_t size = 0;
   return FileMd5(file, md5, size) ? md5 : std::string();
-}
-
-std::string Read(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 void Write(const std::string& path, const std::string& bytes) {
@@ -150,7 +146,7 @@ TEST(SelfUpdateEndToEnd, TheCopyWaitsReplacesAppliesRestartsAndIsGone) {
     const std::string program = SELF_UPDATE_PROGRAM;
     // The new launcher: the same program with bytes after its end, so its
     // digest differs and it still runs.
-    Stage(app, Read(program) + std::string("new launcher build"));
+    Stage(app, ReadFile(program) + std::string("new launcher build"));
     const std::string newDigest = Md5OfFile(app + "update/launcher.exe");
     Write(app + "cef/libcef.so", "old engine");
     Write(app + "update/cef/libcef.so", "new engine");
@@ -173,7 +169,7 @@ TEST(SelfUpdateEndToEnd, TheCopyWaitsReplacesAppliesRestartsAndIsGone) {
 
     // While the old launcher runs, nothing has been replaced.
     EXPECT_NE(Md5OfFile(app + "launcher.exe"), newDigest);
-    EXPECT_EQ(Read(app + "cef/libcef.so"), "old engine");
+    EXPECT_EQ(ReadFile(app + "cef/libcef.so"), "old engine");
     if (c.deletedWhileRunning) {
       ASSERT_TRUE(fs::remove(app + "launcher.exe"));
     }
@@ -195,11 +191,11 @@ TEST(SelfUpdateEndToEnd, TheCopyWaitsReplacesAppliesRestartsAndIsGone) {
     EXPECT_EQ(Md5OfFile(app + "launcher.exe"), newDigest);
     // Every later start (a desktop entry, the autostart) can run it too.
     EXPECT_TRUE(IsExecutable(app + "launcher.exe"));
-    EXPECT_EQ(Read(app + "cef/libcef.so"), "new engine");
-    EXPECT_EQ(Read(app + "cef/locales/en-US.pak"), "new locale");
+    EXPECT_EQ(ReadFile(app + "cef/libcef.so"), "new engine");
+    EXPECT_EQ(ReadFile(app + "cef/locales/en-US.pak"), "new locale");
     EXPECT_FALSE(fs::exists(app + "update/cef_update.txt"));
-    EXPECT_EQ(Read(tmp.File("data/fonts/NewFont.ttf")), "font bytes");
-    EXPECT_EQ(Read(app + "NewFont.ttf"), "font bytes");
+    EXPECT_EQ(ReadFile(tmp.File("data/fonts/NewFont.ttf")), "font bytes");
+    EXPECT_EQ(ReadFile(app + "NewFont.ttf"), "font bytes");
     EXPECT_FALSE(fs::exists(app + "update/font_update.txt"));
     // What was put in place is gone from the update folder: the staged
     // program, the browser files with their folders, the font.
@@ -259,7 +255,7 @@ class AStagedLauncherThatIsNoWholeProgramOrNotTheMappedOne : public testing::Tes
 
 TEST_P(AStagedLauncherThatIsNoWholeProgramOrNotTheMappedOne, LeavesTheOldOneToRestart) {
   const StagedCase& c = GetParam();
-  const std::string program = Read(SELF_UPDATE_PROGRAM);
+  const std::string program = ReadFile(SELF_UPDATE_PROGRAM);
   const std::string staged = StagedBytes(c.staged, program);
   TempFolder tmp;
   const std::string app = InstallLauncher(tmp);
@@ -285,7 +281,7 @@ TEST_P(AStagedLauncherThatIsNoWholeProgramOrNotTheMappedOne, LeavesTheOldOneToRe
   EXPECT_EQ(Md5OfFile(app + "launcher.exe"), oldDigest);
   EXPECT_TRUE(IsExecutable(app + "launcher.exe"));
   // Not put in place: the staged file stays for a later try.
-  EXPECT_EQ(Read(app + "update/launcher.exe"), staged);
+  EXPECT_EQ(ReadFile(app + "update/launcher.exe"), staged);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -310,7 +306,7 @@ TEST(SelfUpdateEndToEnd, ALauncherStartedBeforeTheCopyReplacesItKeepsItsProgramA
   TempFolder tmp;
   const std::string app = InstallLauncher(tmp);
   const std::string oldDigest = Md5OfFile(app + "launcher.exe");
-  Stage(app, Read(SELF_UPDATE_PROGRAM) + std::string("new launcher build"));
+  Stage(app, ReadFile(SELF_UPDATE_PROGRAM) + std::string("new launcher build"));
   Write(app + "cef/libcef.so", "old engine");
   Write(app + "update/cef/libcef.so", "new engine");
   WriteJsonStringList(app + "update/cef_update.txt", {"cef/libcef.so"});
@@ -333,7 +329,7 @@ TEST(SelfUpdateEndToEnd, ALauncherStartedBeforeTheCopyReplacesItKeepsItsProgramA
   EXPECT_EQ(old.Wait(), 0);
   EXPECT_EQ(story, (std::vector<std::string>{"old exit", "copy launcher_ended", "copy launcher_running"}));
   EXPECT_EQ(Md5OfFile(app + "launcher.exe"), oldDigest);
-  EXPECT_EQ(Read(app + "cef/libcef.so"), "old engine");
+  EXPECT_EQ(ReadFile(app + "cef/libcef.so"), "old engine");
   EXPECT_TRUE(fs::exists(app + "update/launcher.exe"));
   EXPECT_TRUE(fs::exists(app + "update/cef_update.txt"));
   EXPECT_FALSE(fs::exists(app + "launcher_temp.exe"));
@@ -361,8 +357,8 @@ TEST(SelfUpdateEndToEnd, ReplaceRefusesAnyOtherSourceTargetOrProgram) {
     EXPECT_EQ(line, "copy refused") << values[0] << " " << values[1] << " " << values[2];
     EXPECT_EQ(copy.Wait(), kReplaceRefused);
   }
-  EXPECT_EQ(Read(app + "victim"), "keep me");
-  EXPECT_EQ(Read(app + "launcher.exe"), Read(SELF_UPDATE_PROGRAM));
+  EXPECT_EQ(ReadFile(app + "victim"), "keep me");
+  EXPECT_EQ(ReadFile(app + "launcher.exe"), ReadFile(SELF_UPDATE_PROGRAM));
 }
 
 TEST(SelfUpdateArguments, FiveArgumentsWhateverIsEmpty) {
