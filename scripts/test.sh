@@ -5,11 +5,15 @@
 #                                         matches the regular expression
 #   scripts/test.sh tsan 'e2e' 'Tray'     ... leaving out the tests whose name
 #                                         matches the third expression
+#   scripts/test.sh tsan threaded '' build/debug/thread_probe.log
+#                                         ... and only the tests that the thread
+#                                         probe's notes of a debug run name
 set -euo pipefail
 cd "$(dirname "$0")/.."
 preset=${1:-debug}
 labels=${2:-}
 excluded=${3:-}
+probe_notes=${4:-}
 
 bash scripts/setup.sh
 cmake --preset "$preset" >/dev/null
@@ -19,6 +23,11 @@ junit="$PWD/build/$preset/ctest-junit.xml"
 args=(--preset "$preset" --no-tests=error -j "$(nproc)" --output-junit "$junit")
 if [[ -n "$labels" ]]; then args+=(-L "$labels"); fi
 if [[ -n "$excluded" ]]; then args+=(-E "$excluded"); fi
+if [[ -n "$probe_notes" ]]; then
+  selection="build/$preset/tests_starting_threads"
+  bash scripts/tests_starting_threads.sh "$probe_notes" "$selection" --preset "$preset"
+  args+=(-I "$selection")
+fi
 # Tests that need a display start an X server of their own
 # (tests/support/own_display.sh); none inherits one from here.
 # The thread probe's notes are of this run alone (scripts/check_threaded.sh).
