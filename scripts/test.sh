@@ -24,7 +24,8 @@ args=(--preset "$preset" --no-tests=error -j "$(nproc)" --output-junit "$junit")
 if [[ -n "$labels" ]]; then args+=(-L "$labels"); fi
 if [[ -n "$excluded" ]]; then args+=(-E "$excluded"); fi
 if [[ -n "$probe_notes" ]]; then
-  selection="build/$preset/tests_starting_threads"
+  # ctest reads the file from the build folder: the path is absolute.
+  selection="$PWD/build/$preset/tests_starting_threads"
   bash scripts/tests_starting_threads.sh "$probe_notes" "$selection" --preset "$preset"
   args+=(-I "$selection")
 fi
