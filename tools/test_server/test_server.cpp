@@ -700,14 +700,23 @@ bool TestServer::HandleRequest(Connection& conn, RequestRecord& rec, bool* keepA
                   "Content-Length: " + std::to_string(length) + "\r\n" +
                   (*keepAlive ? "" : "Connection: close\r\n") + "\r\n";
   UpdateLog(logSeq, status, 0);
-  if (!conn.WriteAll(h.data(), h.size())) return false;
-  if (head_only) return true;
+  if (head_only) return conn.WriteAll(h.data(), h.size());
   if (!faulty) fault = Fault{};
-  return SendBody(conn, *content, begin, length, fault, logSeq);
+  return SendAnswer(conn, std::move(h), *content, begin, length, fault, logSeq);
 }
 
-bool TestServer::SendBody(Connection& conn, const Content& content, int64_t begin,
-                          int64_t length, const Fault& fault, uint64_t logSeq) {
+bool TestServer::SendAnswer(Connection& conn, std::string head, const Content& content, int64_t begin,
+                            int64_t length, const Fault& fault, uint64_t logSeq) {
+  // The head goes out with the body's first bytes, in one write, as a server
+  // that sends a file in one packet with its head does: a client that has
+  // the head has those bytes in its connection too, so a file of one chunk
+  // lies whole in it. Before a wait (a stall, a hold), a dropped connection
+  // or an empty body the head goes out alone.
+  auto sendHead = [&] {
+    const bool sentHead = head.empty() || conn.WriteAll(head.data(), head.size());
+    head.clear();
+    return sentHead;
+  };
   // A game's many tiny files each take a buffer of their own size.
   std::vector<char> buf(static_cast<size_t>(std::clamp<int64_t>(length, 1, static_cast<int64_t>(kChunk))));
   const auto start = std::chrono::steady_clock::now();
@@ -721,18 +730,23 @@ bool TestServer::SendBody(Connection& conn, const Content& content, int64_t begi
     if (stopping_) return false;
     int64_t want = std::min<int64_t>(kChunk, length - sent);
     if (fault.dropAfter >= 0) {
-      if (sent >= fault.dropAfter) return false;
+      if (sent >= fault.dropAfter) {
+        sendHead();
+        return false;
+      }
       want = std::min(want, fault.dropAfter - sent);
     }
     if (fault.stallAfter >= 0) {
-      if (sent >= fault.stallAfter) return WaitStalled();
+      if (sent >= fault.stallAfter) return sendHead() && WaitStalled();
       want = std::min(want, fault.stallAfter - sent);
     }
     if (fault.holdAfter >= 0) {
-      if (sent < fault.holdAfter)
+      if (sent < fault.holdAfter) {
         want = std::min(want, fault.holdAfter - sent);
-      else if (!WaitReleased(std::chrono::milliseconds(200)))
-        want = 1;
+      } else {
+        if (!sendHead()) return false;
+        if (!WaitReleased(std::chrono::milliseconds(200))) want = 1;
+      }
     }
     if (fault.throttle > 0) {
       // Pace the body: never ahead of throttle bytes per second since start.
@@ -741,19 +755,29 @@ bool TestServer::SendBody(Connection& conn, const Content& content, int64_t begi
       std::this_thread::sleep_until(due);
     }
     const size_t n = static_cast<size_t>(want);
-    if (!content.Read(begin + sent, buf.data(), n)) return false;
+    if (!content.Read(begin + sent, buf.data(), n)) {
+      sendHead();
+      return false;
+    }
     if (fault.corrupt)
       for (size_t i = 0; i < n; ++i) buf[i] = static_cast<char>(buf[i] ^ 0x5a);
     const int64_t at = fault.corruptAt - (begin + sent);
     if (at >= 0 && at < want) buf[static_cast<size_t>(at)] = static_cast<char>(buf[static_cast<size_t>(at)] ^ 0x5a);
     const auto writing = std::chrono::steady_clock::now();
-    if (!conn.WriteAll(buf.data(), n)) return false;
+    if (!head.empty()) {
+      head.append(buf.data(), n);
+      if (!conn.WriteAll(head.data(), head.size())) return false;
+      head.clear();
+    } else if (!conn.WriteAll(buf.data(), n)) {
+      return false;
+    }
     sent += want;
     if (fault.throttle > 0)
       UpdateLog(logSeq, status, sent, writing);
     else
       UpdateLog(logSeq, status, sent);
   }
+  if (!sendHead()) return false;  // an empty body
   if (fault.dropAfter >= 0 && sent >= fault.dropAfter) return false;
   return true;
 }

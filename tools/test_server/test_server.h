@@ -157,8 +157,10 @@ class TestServer {
   void UpdateLog(uint64_t seq, int status, int64_t bytesSent,
                  std::optional<std::chrono::steady_clock::time_point> writing = std::nullopt);
   RequestRecord* FindLogged(uint64_t seq);  // with mutex_ held
-  bool SendBody(Connection& conn, const Content& content, int64_t begin,
-                int64_t length, const Fault& fault, uint64_t logSeq);
+  // Sends an answer's |head| and its body; the head goes out with the
+  // body's first bytes, in one write.
+  bool SendAnswer(Connection& conn, std::string head, const Content& content, int64_t begin,
+                  int64_t length, const Fault& fault, uint64_t logSeq);
   bool WaitStalled();
   // Waits up to |wait| for ReleaseStalls; true once it was called.
   bool WaitReleased(std::chrono::milliseconds wait);
