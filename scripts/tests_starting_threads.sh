@@ -6,9 +6,10 @@
 # threaded test program's other tests (a hasher refused its thread, a state
 # machine driven on the test's own thread) were fully checked by that debug
 # run. Fails when the notes name no test of the tree, which would otherwise
-# select every test or none without saying so.
+# select every test or none without saying so. ctest reads the file from the
+# build folder: give ctest its absolute path.
 #   scripts/tests_starting_threads.sh <probe notes> <file to write> <ctest arguments selecting the tree...>
-#   scripts/tests_starting_threads.sh build/debug/thread_probe.log build/tsan/starting_threads --preset tsan
+#   scripts/tests_starting_threads.sh build/debug/thread_probe.log "$PWD/build/tsan/tests_starting_threads" --preset tsan
 set -euo pipefail
 notes=$1
 file=$2
