@@ -20,7 +20,10 @@ cmake --preset "$preset" >/dev/null
 cmake --build --preset "$preset"
 
 junit="$PWD/build/$preset/ctest-junit.xml"
-args=(--preset "$preset" --no-tests=error -j "$(nproc)" --output-junit "$junit")
+# Two tests a processor: a test spends part of its time waiting (on a
+# launcher's timers, its X server, a served stall), and with one a processor
+# the processors stood idle a sixth of a debug run.
+args=(--preset "$preset" --no-tests=error -j "$((2 * $(nproc)))" --output-junit "$junit")
 if [[ -n "$labels" ]]; then args+=(-L "$labels"); fi
 if [[ -n "$excluded" ]]; then args+=(-E "$excluded"); fi
 if [[ -n "$probe_notes" ]]; then
