@@ -21,6 +21,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <functional>
+#include <map>
 #include <memory>
 #include <cstdio>
 #include <cstring>
@@ -148,26 +149,32 @@ class DumpPacer {
 };
 
 // What a dump shows, a line a shown control (window/name, its text, value,
-// enabled and rectangle), for a failing wait's message; at most |most| lines.
+// state, enabled and rectangle), for a failing wait's message; at most
+// |most| lines a window, so that the controls of a pop-up or a dialog (what
+// a wait is mostly about) are not hidden behind the main window's.
 inline std::string Summary(const Dump& dump, size_t most = 80) {
   if (dump.empty()) return "  (no dump)\n";
   std::string text;
-  size_t shown = 0;
+  std::map<std::string, size_t> shown;  // shown controls by window
   for (const Json::Value& line : dump) {
     if (!line.isMember("window") || !line["visible"].asBool()) continue;
-    if (++shown > most) continue;
+    const std::string window = line["window"].asString();
+    if (++shown[window] > most) continue;
     const Json::Value& rect = line["rect"];
-    text += "  " + line["window"].asString() + "/" + line["name"].asString();
+    text += "  " + window + "/" + line["name"].asString();
     if (!line["text"].asString().empty()) text += " \"" + line["text"].asString() + "\"";
     const Json::Value& value = line["value"];
     if (value.isNumeric() || value.isBool() || value.isString()) text += " value=" + value.asString();
+    if (line["state"].isInt() && line["state"].asInt() != 0) text += " state=" + line["state"].asString();
     if (line.isMember("enabled") && !line["enabled"].asBool()) text += " disabled";
     if (rect.size() == 4)
       text += " [" + rect[0].asString() + "," + rect[1].asString() + "," + rect[2].asString() + "," +
               rect[3].asString() + "]";
     text += "\n";
   }
-  if (shown > most) text += "  ... and " + std::to_string(shown - most) + " more shown controls\n";
+  for (const auto& [window, count] : shown) {
+    if (count > most) text += "  ... and " + std::to_string(count - most) + " more shown controls of " + window + "\n";
+  }
   return text;
 }
 
