@@ -307,11 +307,17 @@ TEST_F(MainFormTest, TheTeardownEndsTheUiLoopOnceThePartsChildrenAreGone) {
 }
 
 TEST_F(MainFormTest, TheTeardownStopsWaitingForChildrenAfterTheBoundedWait) {
-  ASSERT_NE(Open(true, std::chrono::milliseconds(300)), nullptr);
+  constexpr auto kWait = std::chrono::milliseconds(300);
+  ASSERT_NE(Open(true, kWait), nullptr);
   readyAfter_ = 1000000;  // a child that never goes
+  const auto closed = std::chrono::steady_clock::now();
   Send(platform::WM_CLOSE);
   loop_.RunWithRunState();
-  EXPECT_GT(polls_, 1);
+  // The loop ended although the child never went, and not before the wait
+  // was over. How often the child was looked at within the wait depends on
+  // how soon the loop ran, so only the one look is certain.
+  EXPECT_GE(std::chrono::steady_clock::now() - closed, kWait);
+  EXPECT_GE(polls_, 1);
   EXPECT_EQ(journal_.back(), "ui_loop_ending");
 }
 
