@@ -11,6 +11,8 @@ namespace ui {
 namespace {
 
 constexpr int64_t kMicrosecondsPerMs = 1000;
+// How long a waiting tick holds back the next one.
+constexpr int64_t kTickWaitsAtMostUs = 1000 * kMicrosecondsPerMs;
 
 platform::LRESULT TimerWindowProc(platform::HWND hwnd, platform::UINT message, platform::WPARAM wparam,
                                   platform::LPARAM lparam) {
@@ -53,6 +55,7 @@ bool TimerManager::AddTimer(const std::weak_ptr<kbase::WeakFlag>& flag, const kb
 }
 
 void TimerManager::Poll() {
+  tick_posted_us_.store(0);
   const int64_t now = platform::NowMicroseconds();
   while (!tasks_.empty()) {
     if (tasks_.front().due_us > now) break;
@@ -102,13 +105,23 @@ uint32_t TimerManager::GetTimerPeriod() const { return period_ms_; }
 
 void TimerManager::RunTimer(uint32_t period_ms) {
   const platform::HWND window = window_;
-  timer_.Start(period_ms, [window] { platform::PostMessage(window, kMsgTimerManagerTick, 0, 0); });
+  std::atomic<int64_t>* posted_us = &tick_posted_us_;  // the manager outlives the thread
+  timer_.Start(period_ms, [window, posted_us] {
+    const int64_t now = platform::NowMicroseconds();
+    const int64_t waiting_since = posted_us->load();
+    if (waiting_since != 0 && now - waiting_since < kTickWaitsAtMostUs) return;
+    posted_us->store(std::max<int64_t>(now, 1));
+    if (!platform::PostMessage(window, kMsgTimerManagerTick, 0, 0)) posted_us->store(0);
+  });
   period_ms_ = period_ms;
 }
 
 void TimerManager::StopTimer() {
   timer_.Stop();
   period_ms_ = 0;
+  // A tick still queued may never be handled (the window goes at shutdown):
+  // the next timer must be free to post.
+  tick_posted_us_.store(0);
 }
 
 }  // namespace ui

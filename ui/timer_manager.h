@@ -8,9 +8,15 @@
 // The timer thread ticks every 16 ms while a task is due within two of those
 // periods (the animations), and otherwise once, sized to the nearest task, so
 // a window at rest wakes only when a task is due; it stops when no task is
-// left and at shutdown.
+// left and at shutdown. One tick message waits in the queue at a time (another
+// follows a waiting one only after a second, so a tick that was somehow lost
+// cannot stop every timer): a UI thread slower than the period (a large
+// window painted on a loaded machine) would otherwise fall ever further
+// behind a growing pile of ticks, and its windows, whose paints come after
+// every posted message, would not paint.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -36,7 +42,8 @@ class TimerManager {
   // a task runs at most once a poll. Always true.
   bool AddTimer(const std::weak_ptr<kbase::WeakFlag>& flag, const kbase::StdClosure& callback,
                 uint32_t interval_ms, int run_count);
-  // Runs every task that is due (on the tick message).
+  // Runs every task that is due (on the tick message). The timer thread may
+  // post the next tick from here on.
   void Poll();
   // Stops and joins the timer thread, drops every task and the hidden window.
   void Shutdown();
@@ -69,6 +76,9 @@ class TimerManager {
   std::vector<TimerTask> tasks_;  // a heap, earliest due on top
   platform::HWND window_ = nullptr;
   uint32_t period_ms_ = 0;
+  // When the tick message now in the queue was posted (process clock, us);
+  // 0 when none waits. Set by the timer thread, cleared by Poll.
+  std::atomic<int64_t> tick_posted_us_{0};
   platform::PeriodicTimer timer_;
 };
 

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
+#include <thread>
 
 #include "platform/clock/fake_clock.h"
 #include "platform/message/message_api.h"
@@ -138,6 +140,43 @@ TEST_F(TimerManagerTest, ShutdownStopsTheThreadAndDropsTasks) {
   EXPECT_EQ(manager_->GetTaskCount(), 0u);
   AdvanceAndPoll(32);
   EXPECT_EQ(runs, 0);
+}
+
+// On the real clock: while a task keeps the UI thread busy for several
+// periods (a large window painted on a loaded machine), the timer thread comes
+// round again and again, and leaves one tick waiting, not one for each time
+// round. A pile of ticks would keep the windows from painting (their paints
+// come after every posted message) and grow while the thread stays slow.
+TEST(TimerManagerTickTest, ASlowUiThreadFindsOneTickWaitingAndALostTickHoldsTheNextBackOnlyASecond) {
+  TimerManager* manager = TimerManager::GetInstance();
+  kbase::WeakCallbackFlag slow;
+  int runs = 0;
+  // The slow work itself: a task that holds the UI thread for six periods.
+  manager->AddTimer(slow.GetWeakFlag(), [&runs] {
+    ++runs;
+    std::this_thread::sleep_for(std::chrono::milliseconds(6 * TimerManager::kFastPeriodMs));
+  }, TimerManager::kFastPeriodMs, -1);
+  platform::MSG message;
+  while (runs == 0) {
+    ASSERT_EQ(platform::GetMessage(&message, nullptr, 0, 0), 1);
+    platform::DispatchMessage(&message);
+  }
+  slow.Cancel();
+  int waiting = 0;
+  while (platform::PeekMessage(&message, nullptr, kMsgTimerManagerTick, kMsgTimerManagerTick, platform::PM_REMOVE))
+    ++waiting;
+  EXPECT_LE(waiting, 1);
+
+  // The waiting tick was taken away unhandled: the next one still comes,
+  // and the timers run on.
+  kbase::WeakCallbackFlag next;
+  manager->AddTimer(next.GetWeakFlag(), [&runs] { ++runs; }, TimerManager::kFastPeriodMs, 1);
+  while (runs == 1) {
+    ASSERT_EQ(platform::GetMessage(&message, nullptr, 0, 0), 1);
+    platform::DispatchMessage(&message);
+  }
+  EXPECT_EQ(runs, 2);
+  manager->Shutdown();
 }
 
 }  // namespace
