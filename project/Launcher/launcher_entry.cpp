@@ -61,7 +61,11 @@ void RequestLauncherExit(LauncherStore& store) {
 
 // SIGINT and SIGTERM end the launcher as the exit message does; SIGUSR1
 // writes the UI dump when $LAUNCHER_UI_DUMP names its file. They are read
-// from a signalfd on the UI thread's queue.
+// from a signalfd on the UI thread's queue. A dump waits while a window
+// waits for the paint that lays it out: paints come after every posted
+// message, so on a loaded machine dumps asked for one after the other (each
+// a while in the making, with timer ticks posted meanwhile) would otherwise
+// keep a window rebuilt at a new scale from ever being laid out.
 class ProgramSignals : public platform::EventSource {
  public:
   static sigset_t Set() {
@@ -99,7 +103,12 @@ class ProgramSignals : public platform::EventSource {
         exit = true;
       }
     }
-    if (dump) WriteUiDump();
+    if (dump) dumpOwed_ = true;
+    // The queue goes on to that paint meanwhile, and pumps this source again.
+    if (dumpOwed_ && !UiDump::WaitsForAFirstLayout()) {
+      dumpOwed_ = false;
+      WriteUiDump();
+    }
     if (exit && !exitRequested_) {
       exitRequested_ = true;
       ProgramRecord::Get().Line("signal");
@@ -116,6 +125,7 @@ class ProgramSignals : public platform::EventSource {
 
   LauncherStore& store_;
   int fd_ = -1;
+  bool dumpOwed_ = false;
   bool exitRequested_ = false;
 };
 

@@ -18,6 +18,7 @@
 #include "project/Launcher/core/launcher_messages.h"
 #include "project/Launcher/skin_package.h"
 #include "project/Launcher/windows/main_form/main_form.h"
+#include "project/Launcher/windows/main_form/ui_dump.h"
 #include "project/Launcher/windows/main_form/main_pages_part.h"
 #include "project/Launcher/windows/main_form/tray_menu_part.h"
 #include "project/Launcher/windows/panels_part/main_panels_part.h"
@@ -156,9 +157,15 @@ TEST_F(MainFormPartsTest, ANewScaleBuildsTheLayoutAgainWithThePartsAndThePreDown
   ASSERT_GT(webViewBefore.cx, 0);
 
   platform::Rect suggested{};
+  EXPECT_FALSE(UiDump::WaitsForAFirstLayout());
   platform::SendMessage(hwnd_, platform::WM_DPICHANGED, platform::MakeWParam(144, 144),
                         reinterpret_cast<platform::LPARAM>(&suggested));
+  // The new layout gets its places on the paint to come: until then a dump
+  // would show it with none.
+  EXPECT_TRUE(UiDump::WaitsForAFirstLayout());
   Drain();
+  EXPECT_FALSE(UiDump::WaitsForAFirstLayout());
+  EXPECT_GT(form->mainButton()->GetPos(true).Width(), 0);
   EXPECT_EQ(ui::DpiManager::GetInstance()->GetScale(), 150);
   platform::Rect after;
   platform::GetWindowRect(hwnd_, &after);

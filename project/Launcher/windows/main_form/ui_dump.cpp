@@ -264,6 +264,16 @@ std::string UiDump::Lines() {
   return out;
 }
 
+bool UiDump::WaitsForAFirstLayout() {
+  for (const ui::RegisteredWindowList::Entry& entry : ui::RegisteredWindowList::GetInstance().entries()) {
+    // A window nothing will paint (not shown yet) is dumped as it is.
+    if (entry.window != nullptr && entry.window->IsFirstLayoutPending() &&
+        platform::GetUpdateRect(entry.hwnd, nullptr, false))
+      return true;
+  }
+  return false;
+}
+
 bool UiDump::WriteTo(const std::string& path) {
   const std::string temporary = path + ".tmp";
   std::FILE* file = std::fopen(temporary.c_str(), "wb");

@@ -24,4 +24,8 @@ class UiDump {
   // Writes the dump to |path| through a temporary file renamed over it, so a
   // reader never sees half a dump. False when it could not be written.
   static bool WriteTo(const std::string& path);
+  // A window waits for the paint that lays it out for the first time (a
+  // window just made, or rebuilt at a new scale): a dump now would show it
+  // with no places at all.
+  static bool WaitsForAFirstLayout();
 };
