@@ -12,30 +12,36 @@ for argument in "$@"; do
   if [[ $argument == --gtest_list_tests ]]; then exec "$@"; fi
 done
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/own_display.XXXXXX")
+# The server's messages are kept for the case where it does not start. The
+# script makes no temporary folder or pipe of its own: a test run starts a
+# server for every test that shows a window, and each program started costs.
+log="${TMPDIR:-/tmp}/own_display.$$.log"
 server=
 cleanup() {
   if [[ -n $server ]]; then
     kill "$server" 2>/dev/null
     wait "$server" 2>/dev/null
   fi
-  rm -rf "$work"
+  rm -f "$log"
 }
 trap cleanup EXIT
 trap 'exit 143' TERM
 trap 'exit 130' INT
 
-# The server writes its display number into the pipe once it accepts
-# clients; the read ends at that line, or empty-handed when the server dies.
+# The server writes its display number to its standard output, a pipe read
+# here, once it accepts clients; the read ends at that line, or empty-handed
+# when the server dies.
 # No test draws with OpenGL (the launcher presents images, the browser engine
 # renders without a GPU): without GLX the server does not load Mesa and its
 # compiler at every start, about half of the server's start-up work.
-mkfifo "$work/display"
-Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp -extension GLX 3>"$work/display" 2>"$work/server.log" &
+exec {from_server}< <(exec Xvfb -displayfd 1 -screen 0 1920x1080x24 -nolisten tcp -extension GLX 2>"$log")
 server=$!
-if ! read -r number <"$work/display" || [[ -z $number ]]; then
+number=
+read -r -u "$from_server" number
+exec {from_server}<&-
+if [[ -z $number ]]; then
   echo "own_display: the X server did not start" >&2
-  cat "$work/server.log" >&2
+  cat "$log" >&2
   exit 1
 fi
 
