@@ -11,19 +11,32 @@ namespace platform {
 
 namespace {
 
-// Fontconfig keeps its configuration and caches for the whole process; they
-// are released at exit so leak checkers see a clean process.
+// Fontconfig keeps its configuration and caches for the whole process. They
+// are not released at exit: FcFini asserts that
+// nothing holds them any more, and the text engine's font map (or the thread
+// that starts it) may still hold them when the process ends, which aborted
+// the exit of a launcher that had done everything else in order.
 bool InitFontconfig() {
   static std::once_flag once;
   static bool ready = false;
-  std::call_once(once, [] {
-    ready = FcInit() == FcTrue;
-    if (ready) std::atexit([] { FcFini(); });
-  });
+  std::call_once(once, [] { ready = FcInit() == FcTrue; });
   return ready;
 }
 
 }  // namespace
+
+}  // namespace platform
+
+#if defined(__SANITIZE_ADDRESS__)
+// Fontconfig's configuration and caches live until the process ends, partly
+// in memory the leak checker cannot see as reachable, so it would report them
+// at every exit. A program that sets its own list (a test's) replaces this.
+extern "C" __attribute__((weak)) const char* __lsan_default_suppressions() {
+  return "leak:libfontconfig.so\n";
+}
+#endif
+
+namespace platform {
 
 std::string UserFontFolder() {
   const char* data = std::getenv("XDG_DATA_HOME");
