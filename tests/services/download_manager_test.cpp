@@ -386,16 +386,20 @@ TEST_F(DownloadManagerTest, FullDiskStopsTheFileAndARerunResumes) {
     if (p.index == 1) secondKept = p.begin == failedAt;
   EXPECT_TRUE(secondKept) << failedAt;
 
+  // The rerun asks the other mirror, which the first run never asked: a
+  // request of the first run that the server reads only now (a loaded
+  // machine) is answered on the first mirror and cannot count as the rerun's.
   full = false;
   manager_.CancelAllTasks(0);
-  server_.ClearRequests();
+  mirrors_ = {Mirror("b")};
   FileOutcome rerun;
   ASSERT_TRUE(Download("full.bin", local, md5, size, &rerun));
   EXPECT_EQ(rerun.result, kDownloadOk) << rerun.message;
   EXPECT_EQ(Md5Of(local), md5);
-  for (const auto& r : RequestsFor("/a/full.bin"))
+  EXPECT_FALSE(RequestsFor("/b/full.bin").empty());
+  for (const auto& r : RequestsFor("/b/full.bin"))
     EXPECT_FALSE(r.rangeBegin >= secondPart && r.rangeBegin < failedAt) << r.range;
-  EXPECT_LT(server_.BytesSent("/a/full.bin"), size);
+  EXPECT_LT(server_.BytesSent("/b/full.bin"), size);
   manager_.SetWriteFault(nullptr);
 }
 
