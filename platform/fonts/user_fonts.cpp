@@ -12,10 +12,10 @@ namespace platform {
 namespace {
 
 // Fontconfig keeps its configuration and caches for the whole process. They
-// are not released at exit: FcFini asserts that
-// nothing holds them any more, and the text engine's font map (or the thread
-// that starts it) may still hold them when the process ends, which aborted
-// the exit of a launcher that had done everything else in order.
+// are not released at exit: FcFini asserts that nothing holds them any more,
+// and the text engine's font map (or the thread that starts it) may still
+// hold them when the process ends, which aborted the exit of a launcher that
+// had done everything else in order.
 bool InitFontconfig() {
   static std::once_flag once;
   static bool ready = false;
@@ -24,19 +24,6 @@ bool InitFontconfig() {
 }
 
 }  // namespace
-
-}  // namespace platform
-
-#if defined(__SANITIZE_ADDRESS__)
-// Fontconfig's configuration and caches live until the process ends, partly
-// in memory the leak checker cannot see as reachable, so it would report them
-// at every exit. A program that sets its own list (a test's) replaces this.
-extern "C" __attribute__((weak)) const char* __lsan_default_suppressions() {
-  return "leak:libfontconfig.so\n";
-}
-#endif
-
-namespace platform {
 
 std::string UserFontFolder() {
   const char* data = std::getenv("XDG_DATA_HOME");
@@ -72,3 +59,12 @@ std::string FontFileFamilies(const std::string& path) {
 }
 
 }  // namespace platform
+
+#if defined(__SANITIZE_ADDRESS__)
+// Fontconfig's configuration and caches live until the process ends, partly
+// in memory the leak checker cannot see as reachable, so it would report them
+// at every exit. A program that sets its own list (a test's) replaces this.
+extern "C" __attribute__((weak)) const char* __lsan_default_suppressions() {
+  return "leak:libfontconfig.so\n";
+}
+#endif
