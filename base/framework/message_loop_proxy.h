@@ -28,7 +28,8 @@ class MessageLoopProxy : public SupportWeakCallback {
   // True when the calling thread's current loop is this proxy's loop.
   virtual bool IsOnLoopThread();
 
-  // Called by the loop's destructor.
+  // Called by the loop's destructor, and by a thread before it destroys the
+  // loop it ran.
   virtual void DetachLoop();
 
  protected:

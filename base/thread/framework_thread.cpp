@@ -79,6 +79,10 @@ void FrameworkThread::Run() {
     std::lock_guard<std::mutex> lock(proxy_lock_);
     proxy_.reset();
   }
+  // Other threads may still hold the proxy (Stop posts its quit through it):
+  // their posts are refused from before the loop's destruction begins, so
+  // none reaches a loop that is partly destroyed.
+  loop->message_loop_proxy()->DetachLoop();
   loop.reset();
   message_loop_ = nullptr;
   set_thread_id(0);

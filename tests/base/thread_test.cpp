@@ -100,6 +100,47 @@ TEST_F(ThreadTest, StopFromTwoThreadsAtOnceEndsTheThreadOnce) {
   EXPECT_EQ(21, runs.load());
 }
 
+// A loop that ends by itself is destroyed while other threads may still post
+// to it through its proxy (the main thread stopping the worker does). Every
+// post must either reach a whole loop or be refused; under ThreadSanitizer a
+// post into the loop's destruction is reported as a race.
+TEST_F(ThreadTest, PostsWhileALoopThatQuitItselfIsDestroyedAreRefused) {
+  // Says when its loop has stopped running, just before the loop is destroyed.
+  struct EndingWorker : FrameworkThread {
+    EndingWorker() : FrameworkThread("MiscThread") {}
+    ~EndingWorker() override { Stop(); }
+    void Cleanup() override { ended = true; }
+    std::atomic<bool> ended{false};
+  };
+  for (MessageLoop::Type type : {MessageLoop::kDefaultMessageLoop, MessageLoop::kUIMessageLoop,
+                                 MessageLoop::kIOMessageLoop}) {
+    SCOPED_TRACE(type);
+    EndingWorker worker;
+    ASSERT_TRUE(worker.StartWithLoop(type));
+    std::shared_ptr<MessageLoopProxy> proxy = worker.message_loop_proxy();
+    std::atomic<int> ran{0};
+    std::atomic<bool> quit_posted{false};
+    std::thread poster([&] {
+      // One task at a time while the loop runs, so that it can become idle
+      // and quit; once it has stopped, as fast as posts are accepted.
+      int posted = 0;
+      while (proxy->PostTask([&ran] { ran++; })) {
+        ++posted;
+        if (posted == 10)
+          quit_posted = proxy->PostTask([] { FrameworkThread::QuitCurrentLoop(); });
+        while (ran < posted && !worker.ended)
+          std::this_thread::yield();
+      }
+    });
+    poster.join();  // ends on the first refused post
+    EXPECT_TRUE(quit_posted);
+    EXPECT_GE(ran.load(), 10);
+    EXPECT_FALSE(proxy->PostTask([] {}));
+    worker.Stop();
+    EXPECT_FALSE(worker.IsRunning());
+  }
+}
+
 TEST_F(ThreadTest, StopWithoutStartDoesNothing) {
   Worker worker(kWorkerId);
   worker.Stop();
