@@ -144,6 +144,37 @@ TEST_F(WorkerTickerTest, SleepsWhileTheStateWaitsAndTicksAtItsDeadlineOrOnWork) 
   EXPECT_EQ(probe_.updates, rested);
 }
 
+// The idle state's tick is due, but the worker was busy or descheduled and
+// a task posted to it runs first, bringing a deadline already past (the page
+// refresh of a launcher on a machine up longer than the refresh period).
+// That deadline is met by one tick and the worker sleeps again. Before, the
+// task re-planned the tick, the replaced tick then ran first and re-planned
+// it in turn, and so on: the worker ran replaced ticks without end and never
+// the real one, a whole processor for as long as the launcher stayed open.
+TEST_F(WorkerTickerTest, APastDeadlineBroughtWhileATickIsDueIsMetOnceAndTheWorkerSleeps) {
+  TickedWorker worker(store_);
+  ASSERT_TRUE(worker.Start());
+  RunOn(kThreadMisc, [this] { store_.stateMachine().ChangeState(std::make_unique<ProbeState>(&probe_)); });
+  Settle(worker);
+  RunOn(kThreadMisc, [this] { probe_.deadlineMs = NowMs() + 60000; });
+  const int before = probe_.updates;
+  // A task that runs past the planned tick (the clock moves on while it
+  // runs) and brings a deadline already past.
+  RunOn(kThreadMisc, [this] {
+    clock_.Advance(61000000);
+    probe_.deadlineMs = 1;
+  });
+  Settle(worker);
+  if (HasFatalFailure()) return;
+  EXPECT_EQ(probe_.updates, before + 1);
+  EXPECT_EQ(probe_.deadlineMs, 0) << "the past deadline was never met";
+
+  const uint64_t ticks = worker.ticks();
+  Advance(worker, 500);
+  EXPECT_EQ(probe_.updates, before + 1);
+  EXPECT_LE(worker.ticks(), ticks + 1);
+}
+
 // The idle state waits for the page refresh, the launcher's recheck and the
 // poll, at the times its Update acts on them; a poll under way is work.
 TEST_F(WorkerTickerTest, TheIdleStateWaitsForItsRefreshRecheckAndPoll) {

@@ -63,8 +63,11 @@ void WorkerTicker::Schedule(int64_t at, int64_t now) {
 }
 
 void WorkerTicker::RunTick(uint64_t generation) {
-  if (!started_ || generation != generation_) return;  // replaced by an earlier tick
+  // A tick that was replaced changed nothing either: were it taken for a
+  // change, its run would re-plan the tick and replace the planned one, whose
+  // run would do the same, and the worker would never tick again.
   tick_ran_ = true;
+  if (!started_ || generation != generation_) return;  // replaced by an earlier tick
   ++ticks_;
   scheduled_at_ = kNever;
   MiscThread::Tick(store_);
@@ -88,7 +91,9 @@ void WorkerTicker::AfterTask() {
   if (HasWork(store_)) {
     busy_ = true;
     Schedule(now, now);
-  } else if (const int64_t next = NextDeadline(store_); next < scheduled_at_) {
+  } else if (const int64_t next = std::max(NextDeadline(store_), now); next < scheduled_at_) {
+    // Only a tick sooner than the planned one replaces it: a planned tick
+    // already due runs as it is.
     Schedule(next, now);
   }
 }

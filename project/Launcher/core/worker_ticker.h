@@ -49,7 +49,7 @@ class WorkerTicker {
   LauncherStore& store_;
   bool started_ = false;
   bool busy_ = true;           // the last plan was the 2 ms tick
-  bool tick_ran_ = false;      // the task just run was a tick
+  bool tick_ran_ = false;      // the task just run was a tick, planned or replaced
   int64_t scheduled_at_ = kNever;
   uint64_t generation_ = 0;    // the scheduled tick; older ones are dropped
   uint64_t ticks_ = 0;
