@@ -35,12 +35,14 @@ bool IsRegistered(const std::string& line) { return line.rfind("main_window_regi
 std::vector<std::string> WithoutTicks(const std::vector<std::string>& lines) {
   std::vector<std::string> kept;
   // The UI tick, what the launcher's own update check (started by the
-  // worker's first tick) tells the window meanwhile, and the window's first
-  // frame, whose place depends on when the X server exposes it.
+  // worker's first tick) tells the window meanwhile, the pages' refresh
+  // (sent at the idle state's first update on a machine up longer than the
+  // refresh period, then every period), and the window's first frame, whose
+  // place depends on when the X server exposes it.
   std::copy_if(lines.begin(), lines.end(), std::back_inserter(kept), [](const std::string& line) {
     if (line == "main_window_first_frame") return false;
     for (uint32_t message : {kMsgUiTick, kMsgRefreshState, kMsgCheckProgress, kMsgDownloadSpeed,
-                             kMsgDownloadProgress, kMsgWindowOnTop}) {
+                             kMsgDownloadProgress, kMsgWindowOnTop, kMsgRefreshPages}) {
       if (line.rfind("message " + std::to_string(message) + " ", 0) == 0) return false;
     }
     return true;
