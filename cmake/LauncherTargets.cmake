@@ -72,7 +72,8 @@ endfunction()
 # launcher_test_extras(<target> <label> <threaded> TESTS <names...> | TEST_LIST <variable>)
 # The test properties that gtest_discover_tests cannot carry (a property of
 # several values, or one that names the test). A threaded program's tests
-# get the label "threaded" beside their own. With LAUNCHER_THREAD_PROBE the
+# get the label "threaded" beside their own. In an AddressSanitizer build
+# they run with the runtime's options set below. With LAUNCHER_THREAD_PROBE the
 # tests run with the thread probe (tests/support/thread_probe.c) preloaded
 # into every process they start: each of our programs that starts a thread
 # is noted in the build tree's thread_probe.log under the test's name, which
@@ -82,14 +83,23 @@ endfunction()
 # from a file CTest reads after the discovered tests.
 function(launcher_test_extras target label threaded)
   cmake_parse_arguments(P "" "TEST_LIST" "TESTS" ${ARGN})
-  # AddressSanitizer wants its runtime first among the loaded libraries; the
-  # probe comes before it and only forwards the call, so that check is off.
-  set(probe_environment
-    "LD_PRELOAD=path_list_prepend:$<TARGET_FILE:thread_probe>"
-    "ASAN_OPTIONS=string_append::verify_asan_link_order=0"
-    "LAUNCHER_THREAD_PROBE=set:${LAUNCHER_THREAD_PROBE_LOG}")
+  set(environment "")
+  if("address" IN_LIST LAUNCHER_SANITIZE)
+    # Clang 14's AddressSanitizer runtime misreads the dynamic thread-local
+    # blocks of Debian 12's C library when it tracks them, and its leak check
+    # at a process's exit then scans a range that is not memory and crashes.
+    # Untracked, those blocks are still scanned as the heap memory they are.
+    list(APPEND environment "ASAN_OPTIONS=string_append::intercept_tls_get_addr=0")
+  endif()
   if(LAUNCHER_THREAD_PROBE)
     add_dependencies(${target} thread_probe)
+    # A shared AddressSanitizer runtime (GCC's) wants to come first among the
+    # loaded libraries; the probe comes before it and only forwards the call,
+    # so that check is off.
+    list(APPEND environment
+      "LD_PRELOAD=path_list_prepend:$<TARGET_FILE:thread_probe>"
+      "ASAN_OPTIONS=string_append::verify_asan_link_order=0"
+      "LAUNCHER_THREAD_PROBE=set:${LAUNCHER_THREAD_PROBE_LOG}")
   endif()
   if(P_TESTS)
     foreach(test IN LISTS P_TESTS)
@@ -98,7 +108,9 @@ function(launcher_test_extras target label threaded)
       endif()
       if(LAUNCHER_THREAD_PROBE)
         set_tests_properties(${test} PROPERTIES ENVIRONMENT_MODIFICATION
-          "${probe_environment};LAUNCHER_THREAD_PROBE_TEST=set:${test}")
+          "${environment};LAUNCHER_THREAD_PROBE_TEST=set:${test}")
+      elseif(environment)
+        set_tests_properties(${test} PROPERTIES ENVIRONMENT_MODIFICATION "${environment}")
       endif()
     endforeach()
     return()
@@ -108,7 +120,9 @@ function(launcher_test_extras target label threaded)
     string(APPEND content " LABELS \"${label};threaded\"")
   endif()
   if(LAUNCHER_THREAD_PROBE)
-    string(APPEND content " ENVIRONMENT_MODIFICATION \"${probe_environment};LAUNCHER_THREAD_PROBE_TEST=set:\${test}\"")
+    string(APPEND content " ENVIRONMENT_MODIFICATION \"${environment};LAUNCHER_THREAD_PROBE_TEST=set:\${test}\"")
+  elseif(environment)
+    string(APPEND content " ENVIRONMENT_MODIFICATION \"${environment}\"")
   endif()
   if(content STREQUAL "")
     return()
@@ -134,7 +148,7 @@ function(launcher_compile_test_in_batches target)
   set_target_properties(${target} PROPERTIES
     UNITY_BUILD ON
     UNITY_BUILD_BATCH_SIZE ${LAUNCHER_TEST_BATCH_SIZE})
-  target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+  target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
 endfunction()
 
 # launcher_use_test_headers(<target>)

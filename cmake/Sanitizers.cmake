@@ -6,6 +6,10 @@ if(LAUNCHER_SANITIZE)
   set(_flags "")
   foreach(s IN LISTS LAUNCHER_SANITIZE)
     list(APPEND _flags "-fsanitize=${s}")
+    # GCC and Clang name the sanitizer in use differently (or not at all):
+    # the code asks LAUNCHER_SANITIZE_ADDRESS, _UNDEFINED or _THREAD.
+    string(TOUPPER "${s}" _name)
+    add_compile_definitions(LAUNCHER_SANITIZE_${_name}=1)
   endforeach()
   list(APPEND _flags -fno-omit-frame-pointer -fno-sanitize-recover=all)
   add_compile_options(${_flags})

@@ -60,7 +60,7 @@ std::string FontFileFamilies(const std::string& path) {
 
 }  // namespace platform
 
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(LAUNCHER_SANITIZE_ADDRESS)
 // Fontconfig's configuration and caches live until the process ends, partly
 // in memory the leak checker cannot see as reachable, so it would report them
 // at every exit. A program that sets its own list (a test's) replaces this.

@@ -615,7 +615,7 @@ TEST_F(CefControlTest, HiddenControlGetsNoPictures) {
     EXPECT_EQ(OnUi([this] { return control_->painted_frame_count(); }), before);
     EXPECT_EQ(OnUi([this] { return control_->ViewPixelAt(5, 5); }), last) << "the last picture before hiding stays";
     // Shown again, the pictures come back with the new colour.
-    OnUi([this, &c] { c.show(true); });
+    OnUi([&c] { c.show(true); });
     EXPECT_TRUE(WaitOnUi([this, before = before, &c] {
       const uint32_t p = control_->ViewPixelAt(5, 5);
       const bool coloured = c.red ? Red(p) > 240 && Blue(p) < 16 : Blue(p) > 240 && Red(p) < 16;
@@ -862,7 +862,7 @@ TEST_F(CefControlSelectTest, AListClosedWithoutAPickKeepsTheChoiceItOpenedWith) 
          MoveTo(5, 5);
          Button(1);
        }},
-      {"the window losing the keyboard", [this] {
+      {"the window losing the keyboard", [] {
          XSetInputFocus(input_, PointerRoot, RevertToPointerRoot, CurrentTime);
          XFlush(input_);
        }},

@@ -444,7 +444,7 @@ TEST_F(WebViewE2eTest, TheEngineListensForDeveloperToolsOnlyWhileTheyAreShown) {
       Quit(launcher);
       continue;
     }
-    const auto tools = DumpUntil(launcher, "webview_debug", [this, &launcher](const Json::Value& c) {
+    const auto tools = DumpUntil(launcher, "webview_debug", [&launcher](const Json::Value& c) {
       return c["visible"].asBool() && testing_support::ListeningPortsOf(launcher.pid()).size() == 1;
     });
     ASSERT_TRUE(tools && (*tools)["visible"].asBool()) << "the tools do not show";
@@ -457,7 +457,7 @@ TEST_F(WebViewE2eTest, TheEngineListensForDeveloperToolsOnlyWhileTheyAreShown) {
 
     // F12 in the tools: the page shows again and the port closes.
     ASSERT_TRUE(ui_driver::PressKey("F12"));
-    const auto back = DumpUntil(launcher, "webview", [this, &launcher](const Json::Value& c) {
+    const auto back = DumpUntil(launcher, "webview", [&launcher](const Json::Value& c) {
       return c["visible"].asBool() && testing_support::ListeningPortsOf(launcher.pid()).empty();
     });
     ASSERT_TRUE(back && (*back)["visible"].asBool()) << "the page does not come back";

@@ -1080,7 +1080,7 @@ TEST_F(X11BackendTest, AWindowManagerCountsOnlyWhenItsCheckWindowNamesItself) {
 
 // An X server of the test's own, to be killed under a connected back-end.
 TEST(X11ConnectionLossTest, LosingTheServerDoesNotEndTheProgram) {
-#if defined(__SANITIZE_THREAD__)
+#if defined(LAUNCHER_SANITIZE_THREAD)
   // libX11 releases its display lock on its own I/O-error path in a way that
   // ThreadSanitizer reports inside XPending; the behaviour is checked by the
   // other builds.

@@ -26,7 +26,7 @@ namespace download_many_files_test {
 
 namespace {
 
-#ifdef __SANITIZE_THREAD__
+#ifdef LAUNCHER_SANITIZE_THREAD
 // ThreadSanitizer's shadow of every allocation made along the way stays
 // resident: the memory of the run says nothing of what it holds, and the run
 // is several times slower. Its point there is the threads.

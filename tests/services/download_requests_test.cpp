@@ -134,7 +134,7 @@ TEST_F(DownloadRequestsTest, AnswerWithoutHttpIsNamedByLibcurlsMessage) {
   socklen_t length = sizeof addr;
   getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &length);
   const int attempts = DownloadManager::kAttemptsPerMirror;
-  std::thread answerer([listener, attempts] {
+  std::thread answerer([listener] {
     for (int i = 0; i < attempts; ++i) {
       const int fd = accept(listener, nullptr, nullptr);
       if (fd < 0) return;

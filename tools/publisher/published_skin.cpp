@@ -155,7 +155,7 @@ bool WritePublishedSkin(const std::string& builtPackage, const std::string& targ
   }
   for (const auto& [name, bytes] : edits.addedMembers) {
     const auto same = std::find_if(members.begin(), members.end(),
-                                   [&name](const auto& member) { return member.first == name; });
+                                   [&added = name](const auto& member) { return member.first == added; });
     if (same != members.end()) {
       same->second = bytes;
     } else {
