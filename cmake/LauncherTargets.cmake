@@ -5,8 +5,13 @@
 # Builds one GoogleTest program and registers each of its tests with CTest
 # under the given label. With OWN_DISPLAY each test runs on an X server of
 # its own (launcher_on_own_display). With WHOLE the program is one CTest
-# test instead (a suite whose cases share something costly to start, such as
-# the browser engine). THREADED says that a test of the program starts a
+# test instead: a suite whose cases share something costly to start (the
+# browser engine), or a program of many short tests, where a process for
+# each test costs more than the tests do (a sanitized process's start and
+# its leak check at exit took about a third of a second on a loaded
+# machine, the tests themselves a few milliseconds). A WHOLE program
+# reports no skipped case to CTest, so the programs whose cases can skip
+# (for want of a mount, a display) register each case. THREADED says that a test of the program starts a
 # second thread in one of our processes (the test program or a program of
 # ours it starts): its tests also carry the label "threaded", which the
 # ThreadSanitizer build runs; a build with LAUNCHER_THREADED_TESTS_ONLY
