@@ -11,16 +11,16 @@
 # its leak check at exit took about a third of a second on a loaded
 # machine, the tests themselves a few milliseconds). A WHOLE program
 # reports no skipped case to CTest, so the programs whose cases can skip
-# (for want of a mount, a display) register each case. THREADED says that a test of the program starts a
-# second thread in one of our processes (the test program or a program of
-# ours it starts): its tests also carry the label "threaded", which the
-# ThreadSanitizer build runs; a build with LAUNCHER_THREADED_TESTS_ONLY
-# leaves the other programs out. Tests matched by SERIAL (those that measure
-# a rate or a duration) run while no other test runs; tests with a LOCK run
-# one at a time among those holding the same resource. DEFINITIONS are the
-# program's compile definitions (typically the paths of the HELPERS,
-# programs the tests start, which are built first); PROPERTIES are added to
-# every test.
+# (for want of a mount, a display) register each case. THREADED says that
+# a test of the program starts a second thread in one of our processes (the
+# test program or a program of ours it starts): its tests also carry the
+# label "threaded", which the ThreadSanitizer build runs; a build with
+# LAUNCHER_THREADED_TESTS_ONLY leaves the other programs out. Tests matched
+# by SERIAL (those that measure a rate or a duration) run while no other
+# test runs; tests with a LOCK run one at a time among those holding the
+# same resource. DEFINITIONS are the program's compile definitions
+# (typically the paths of the HELPERS, programs the tests start, which are
+# built first); PROPERTIES are added to every test.
 function(launcher_add_test name)
   cmake_parse_arguments(T "OWN_DISPLAY;WHOLE;THREADED" "LABEL;SERIAL;LOCK"
                         "SOURCES;LIBS;DEFINITIONS;HELPERS;PROPERTIES" ${ARGN})
